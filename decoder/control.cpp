@@ -1,0 +1,86 @@
+// Decoder control block, registration and event delivery.
+#include <cstring>
+
+#include "decoder.h"
+
+zel_rds_ctrl zel_rds_cb;
+
+namespace {
+
+constexpr uint8_t kNoTpTa = 0xFF;       // no TP/TA received since Reset
+constexpr uint8_t kNoPty = 32;          // no programme type received since Reset
+constexpr uint8_t kNoEonTaState = 0xFF; // no 14B state held
+constexpr uint16_t kAfNotAnnounced = 255;
+
+// Clears every byte of the block except the re-entry guard, which belongs to
+// the call in progress, not to the decoded state.
+void clear_block(zel_rds_ctrl *cb) {
+  const uint8_t busy = cb->busy;
+  std::memset(cb, 0, sizeof *cb);
+  cb->busy = busy;
+}
+
+}  // namespace
+
+extern "C" {
+
+uint32_t ZEL_RdsVersion(void) {
+  return (uint32_t{ZEL_RDS_VERSION_MAJOR} << 16) | (uint32_t{ZEL_RDS_VERSION_MINOR} << 8) |
+         uint32_t{ZEL_RDS_VERSION_PATCH};
+}
+
+uint8_t zel_rds_evt_enabled(const zel_rds_ctrl *cb, uint8_t event) {
+  // Events 1..15 use bit event-1, events 17..19 bit event-2; 0 and 16 have none.
+  if (event == ZEL_RDS_EVT_REGISTER || event == ZEL_RDS_EVT_CODE_TABLE) return 1;
+  if (event >= ZEL_RDS_EVT_COUNT) return 0;
+  const unsigned bit = event < ZEL_RDS_EVT_CODE_TABLE ? event - 1u : event - 2u;
+  return (cb->evt_mask >> bit) & 1u;
+}
+
+void zel_rds_raise(zel_rds_ctrl *cb, uint8_t event, void *payload) {
+  if (cb->p_cback == nullptr || !zel_rds_evt_enabled(cb, event)) return;
+  cb->p_cback(event, payload, cb->app_id);
+}
+
+void ZEL_FmRDSInitDecoder(void) { clear_block(&zel_rds_cb); }
+
+uint8_t ZEL_FmRDSRegister(uint8_t pty_names, uint32_t evt_mask, zel_rds_cback p_cback,
+                          uint8_t app_id) {
+  zel_rds_ctrl *cb = &zel_rds_cb;
+  if (p_cback == nullptr) return ZEL_RDS_REFUSED;
+  uint8_t status = ZEL_RDS_REFUSED;
+  if (cb->app_id == 0 || cb->app_id == app_id) {
+    clear_block(cb);
+    // The name table has two sets only: any nonzero choice selects RBDS.
+    cb->pty_names = pty_names != 0 ? 1 : 0;
+    cb->app_id = app_id;
+    cb->p_cback = p_cback;
+    cb->evt_mask = evt_mask;
+    status = ZEL_RDS_OK;
+  }
+  p_cback(ZEL_RDS_EVT_REGISTER, &status, app_id);
+  return status;
+}
+
+uint8_t ZEL_FmRDSResetDecoder(uint8_t app_id) {
+  zel_rds_ctrl *cb = &zel_rds_cb;
+  if (app_id != cb->app_id || cb->suspended != 0 || cb->busy != 0) return ZEL_RDS_CALL_REFUSED;
+  const uint32_t evt_mask = cb->evt_mask;
+  const zel_rds_cback p_cback = cb->p_cback;
+  const uint8_t pty_names = cb->pty_names;
+  clear_block(cb);
+  std::memset(cb->rt_text, ' ', ZEL_RDS_RT_LEN);
+  std::memset(cb->rt_blk_err, 0xFF, sizeof cb->rt_blk_err);
+  std::memset(cb->ps_text, ' ', 8);
+  cb->pty = kNoPty;
+  cb->tp_ta = kNoTpTa;
+  cb->eon_ta_state = kNoEonTaState;
+  cb->af.expected = kAfNotAnnounced;
+  cb->evt_mask = evt_mask;
+  cb->p_cback = p_cback;
+  cb->app_id = app_id;
+  cb->pty_names = pty_names;
+  return ZEL_RDS_OK;
+}
+
+}  // extern "C"
