@@ -1,0 +1,66 @@
+// Real captures: RDS group logs recorded off air (one group per line, four
+// hex blocks, "----" for a block not received), turned into the receiver's
+// block records. The logs live outside the project, in ZELRDS_REAL_DATA_DIR;
+// tests skip when it is absent.
+#ifndef ZELRDS_TESTS_CAPTURE_H
+#define ZELRDS_TESTS_CAPTURE_H
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "fixture.h"
+
+namespace zt {
+
+inline std::string real_data_path(const std::string &file) {
+  return std::string(ZELRDS_REAL_DATA_DIR) + "/" + file;
+}
+
+inline bool real_data_present(const std::string &file) {
+  std::ifstream in(real_data_path(file));
+  return in.good();
+}
+
+// Turns a hex group log into block records: a missing block is left out,
+// the third block is C' when block B says version B.
+inline Stream load_hex_capture(const std::string &file) {
+  Stream s;
+  std::ifstream in(real_data_path(file));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#' || line[0] == '%') continue;
+    std::istringstream words(line);
+    std::string w[4];
+    if (!(words >> w[0] >> w[1] >> w[2] >> w[3])) continue;
+    Group g;
+    for (int i = 0; i < 4; ++i) {
+      if (w[i] == "----") {
+        g.drop(i);
+      } else {
+        g.blk[i] = static_cast<uint16_t>(std::stoul(w[i], nullptr, 16));
+      }
+    }
+    // Without block B the version is unknown: a received third block is
+    // then labelled C, as a receiver in sync but unsure of the type would.
+    s.group(g);
+  }
+  return s;
+}
+
+// Decodes a capture with a fresh registration (every event) and returns
+// the recorded events.
+inline const std::vector<Event> &decode_capture(const std::string &file, uint8_t pty_names = 0,
+                                                std::size_t chunk = 48) {
+  ZEL_FmRDSInitDecoder();
+  ZEL_FmRDSRegister(pty_names, ZEL_RDS_MASK_ALL, Recorder::cback, 1);
+  ZEL_FmRDSResetDecoder(1);
+  Recorder::clear();
+  feed(load_hex_capture(file), chunk);
+  return Recorder::events();
+}
+
+}  // namespace zt
+
+#endif  // ZELRDS_TESTS_CAPTURE_H
