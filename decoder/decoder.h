@@ -73,10 +73,11 @@ ZEL_RDS_EXPORT void zel_rds_af_add_freq(zel_rds_af_list *list, uint8_t code,
 ZEL_RDS_EXPORT uint16_t zel_rds_af_code_to_freq(uint8_t code, uint8_t lfmf,
                                                 uint8_t *band);
 ZEL_RDS_EXPORT uint8_t zel_rds_af_code_invalid(uint8_t code);
-// The reporting step of a list: returns 1 when the list is to be reported
-// now, and marks it reported (reported = 1, report_due = 0) in every case
-// where the step runs.
-ZEL_RDS_EXPORT uint8_t zel_rds_af_report_step(zel_rds_af_list *list);
+// The reporting step of a list, in two halves so that the caller raises its
+// own event in between: 1 when the list is due (complete and not reported
+// yet, or marked due); after a due list, raised or not, mark it reported.
+ZEL_RDS_EXPORT uint8_t zel_rds_af_report_due(const zel_rds_af_list *list);
+ZEL_RDS_EXPORT void zel_rds_af_mark_reported(zel_rds_af_list *list);
 
 // ---- Clock time, programme item number, slow labelling ----------------
 
