@@ -1,8 +1,56 @@
-// Programme type name (group 10A). Not yet decoded.
+// Programme type name (group 10A): eight characters sent four at a time in
+// blocks C and D, in two segments, reported once all four pairs are in.
+#include <cstddef>
+#include <cstring>
+
+#include "bits.h"
 #include "decoder.h"
+
+namespace {
+
+constexpr uint8_t kPtynComplete = 0xFF;  // all four pairs received
+
+// Block B, group 10A: GGGG V T PPPPP AB 0 0 0 C0. The A/B flag is not used:
+// a changed pair replaces its characters whatever the flag says.
+unsigned ptyn_segment(const uint8_t *group) {
+  return zel::get_bits<1>(zel::lsb_of(group, zel::kBlockB), 0);
+}
+
+// Takes one pair: `place` is its first character (0, 2, 4 or 6).
+void take_pair(zel_rds_ctrl *cb, const uint8_t *pair, unsigned place, bool offer_designator) {
+  if (offer_designator && zel_rds_chk_code_table(cb, pair) != ZEL_RDS_NO_CODE_TABLE) return;
+  // An unchanged pair is skipped in every state, so a complete name sent
+  // again stays held and is not reported again.
+  if (std::memcmp(cb->ptyn_text + place, pair, 2) == 0) return;
+  if (cb->ptyn_mask == kPtynComplete) {
+    cb->ptyn_mask = 0;
+    std::memset(cb->ptyn_text, 0, sizeof cb->ptyn_text);
+  }
+  std::memcpy(cb->ptyn_text + place, pair, 2);
+  cb->ptyn_mask = static_cast<uint8_t>(cb->ptyn_mask | (0x3u << place));
+  if (cb->ptyn_mask != kPtynComplete) return;
+  zel_rds_name_evt evt{cb->ptyn_text};
+  zel_rds_raise(cb, ZEL_RDS_EVT_PTYN, &evt);
+}
+
+}  // namespace
 
 extern "C" {
 
-void zel_rds_read_ptyn(zel_rds_ctrl *, const uint8_t *) {}
+void zel_rds_read_ptyn(zel_rds_ctrl *cb, const uint8_t *group) {
+  const unsigned seg = ptyn_segment(group);
+  // Segment 0 may open with a designator in either of its pairs.
+  const bool first = seg == 0;
+  struct Half {
+    uint8_t id;
+    std::size_t blk;
+  };
+  constexpr Half kHalves[] = {{ZEL_RDS_BLK_C, zel::kBlockC}, {ZEL_RDS_BLK_D, zel::kBlockD}};
+  for (unsigned h = 0; h < 2; ++h) {
+    const Half &half = kHalves[h];
+    if (!zel_rds_blk_quality(half.id, zel::status_of(group, half.blk), 1)) continue;
+    take_pair(cb, group + half.blk + 1, 4u * seg + 2u * h, first);
+  }
+}
 
 }  // extern "C"
