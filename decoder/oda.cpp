@@ -1,22 +1,74 @@
-// Open data applications: the registry of announced applications (group
-// 3A) and the report of application groups (events 12 and 18).
+// Open data applications (IEC 62106): the registry of announced applications
+// (group 3A) and the report of application groups (events 12 and 18).
+// RadioText Plus is decoded apart, in rtplus.cpp.
 #include "bits.h"
 #include "decoder.h"
 
 namespace {
 
 // Application identifications with a fixed meaning here.
-constexpr uint16_t kAidRtPlus = 0x4BD7;  // RadioText Plus, decoded into tags
-constexpr uint16_t kAidDabXref = 0xCD46; // reported as event 18
+constexpr uint16_t kAidRtPlus = 0x4BD7;   // RadioText Plus, decoded into tags
+constexpr uint16_t kAidDabXref = 0xCD46;  // reported as event 18
 constexpr uint16_t kAidDabXref2 = 0x4B02;
+constexpr uint16_t kAidNone = 0;          // an application withdrawn
+
+// The AID must be exact: a wrong one would route data to the wrong
+// application. The message bits are the application's own and only reported.
+constexpr uint8_t kAidMaxError = 0;
+constexpr uint8_t kMsgMaxError = 2;
+// Announcements are reported with this group type code.
+constexpr uint8_t kGroup3A = 0x3A;
+constexpr uint8_t kVersionA = 0xA;
+constexpr uint8_t kVersionB = 0xB;
+// Application group 00000 (0A, never an application group): the data, if
+// any, travel in the 3A group itself.
+constexpr unsigned kNoAppGroup = 0;
 
 bool reported_apart(uint16_t aid) { return aid == kAidDabXref || aid == kAidDabXref2; }
+
+uint8_t oda_event(uint16_t aid) { return reported_apart(aid) ? ZEL_RDS_EVT_ODA_DAB : ZEL_RDS_EVT_ODA; }
+
+//   Block B of 3A: GGGG V T PPPPP NNNN v   application group number N, version v
+uint8_t app_group_code(uint16_t b) {
+  const unsigned a = zel::get_bits<5>(b, 0);
+  if (a == kNoAppGroup) return 0;
+  const unsigned version = zel::get_bool(a, 0) ? kVersionB : kVersionA;
+  return static_cast<uint8_t>((zel::get_bits<4>(a, 1) << 4) | version);
+}
+
+// The entry for a group type: the one that holds it, else the first free one.
+zel_rds_oda_entry *entry_for(zel_rds_ctrl *cb, uint8_t code) {
+  for (zel_rds_oda_entry &entry : cb->oda_reg) {
+    if (entry.grp == code || entry.grp == 0) return &entry;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
 extern "C" {
 
-void zel_rds_read_oda_aid(zel_rds_ctrl *, const uint8_t *) {}
+//   Block C: application message bits     Block D: AID
+void zel_rds_read_oda_aid(zel_rds_ctrl *cb, const uint8_t *group) {
+  if (!zel_rds_blk_quality(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kAidMaxError) ||
+      !zel_rds_blk_quality(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kMsgMaxError)) {
+    return;
+  }
+  const uint8_t code = app_group_code(zel::block_of(group, zel::kBlockB));
+  zel_rds_oda_entry *entry = entry_for(cb, code);
+  if (entry == nullptr) return;  // ten other group types hold the registry
+  const uint16_t aid = zel::block_of(group, zel::kBlockD);
+  // Code 0 leaves the entry free (grp 0), so the next type announced takes it.
+  entry->grp = code;
+  entry->aid = aid;
+  // AID 0 withdraws the application; RT+ announces nothing the host needs.
+  if (aid == kAidNone || aid == kAidRtPlus) return;
+  zel_rds_oda_evt evt{};
+  evt.aid = aid;
+  evt.grp_type = kGroup3A;
+  evt.msg = zel::block_of(group, zel::kBlockC);
+  zel_rds_raise(cb, oda_event(aid), &evt);
+}
 
 void zel_rds_read_seg_data(const uint8_t *group, zel_rds_seg_data *out) {
   out->addr = static_cast<uint8_t>(zel::get_bits<5>(zel::lsb_of(group, zel::kBlockB), 0));
@@ -24,6 +76,7 @@ void zel_rds_read_seg_data(const uint8_t *group, zel_rds_seg_data *out) {
   out->blk_d = zel::block_of(group, zel::kBlockD);
 }
 
+// Blocks C and D are the application's: reported whatever their error level.
 void zel_rds_read_oda(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type, uint16_t aid) {
   if (aid == kAidRtPlus && zel_rds_evt_enabled(cb, ZEL_RDS_EVT_RTPLUS)) {
     zel_rds_read_rtplus(cb, group);
@@ -33,8 +86,8 @@ void zel_rds_read_oda(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type, 
   evt.aid = aid;
   evt.grp_type = grp_type;
   zel_rds_read_seg_data(group, &evt.data);
-  if ((grp_type & 0x0F) == 0xB) evt.data.blk_c = 0;  // C' carries the PI
-  zel_rds_raise(cb, reported_apart(aid) ? ZEL_RDS_EVT_ODA_DAB : ZEL_RDS_EVT_ODA, &evt);
+  if ((grp_type & 0x0F) == kVersionB) evt.data.blk_c = 0;  // C' carries the PI
+  zel_rds_raise(cb, oda_event(aid), &evt);
 }
 
 }  // extern "C"
