@@ -1,0 +1,52 @@
+// Bit packing for the encoder's blocks. Every value a host gives is cut to
+// its field's width here, so that an oversized value never spills into the
+// neighbouring fields of a block.
+#ifndef ZEL_RDS_ENCODER_BITS_H
+#define ZEL_RDS_ENCODER_BITS_H
+
+#include <cstdint>
+
+#include "encoder.h"
+
+namespace zel::enc {
+
+// A block is 16 bits; an RT+ tag word is 18 (6 + 6 + 6).
+constexpr unsigned kMaxWordBits = 18;
+
+// value cut to Width bits and placed at bit lsb (bit 0 = least significant).
+template <unsigned Width>
+constexpr uint32_t put_bits(uint32_t value, unsigned lsb) {
+  static_assert(Width >= 1 && Width <= kMaxWordBits, "field wider than a tag word");
+  return (value & ((uint32_t{1} << Width) - 1u)) << lsb;
+}
+
+// Width bits of v starting at bit lsb.
+template <unsigned Width>
+constexpr uint32_t get_bits(uint32_t v, unsigned lsb) {
+  static_assert(Width >= 1 && Width <= kMaxWordBits, "field wider than a tag word");
+  return (v >> lsb) & ((uint32_t{1} << Width) - 1u);
+}
+
+// One block, most significant byte first.
+inline void put_block(uint8_t *out, uint32_t block) {
+  out[0] = static_cast<uint8_t>(get_bits<8>(block, 8));
+  out[1] = static_cast<uint8_t>(get_bits<8>(block, 0));
+}
+
+// A block of two characters, the first in the high byte.
+inline void put_chars(uint8_t *out, uint8_t first, uint8_t second) {
+  out[0] = first;
+  out[1] = second;
+}
+
+// Encodings of control-block members that several files share.
+constexpr uint8_t kSchedActive = 0x10;    // sched[].flags: takes part in the choice
+constexpr uint8_t kSchedSelected = 0x01;  // sched[].flags: won the last choice by credit
+constexpr uint16_t kPendingContinuous = 0xFF;  // pending: no bookkeeping
+constexpr uint8_t kRtAbFlag = 0x20;       // rt_state: text A/B flag
+constexpr uint8_t kPtynAbFlag = 0x10;     // ptyn_state: PTYN A/B flag
+constexpr uint8_t kCr = 0x0D;             // RadioText end marker and fill
+
+}  // namespace zel::enc
+
+#endif  // ZEL_RDS_ENCODER_BITS_H

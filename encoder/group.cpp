@@ -1,0 +1,81 @@
+// The group builder: blocks A..D of one group from its writer table, the
+// writers every group shares (PI, block B), and the designator table.
+#include <cstdint>
+
+#include "bits.h"
+#include "encoder.h"
+
+using zel::enc::get_bits;
+using zel::enc::put_bits;
+using zel::enc::put_block;
+
+namespace {
+
+constexpr zel_rdse_grp_ops kGroup0 = {zel_rdse_bits_ps, zel_rdse_blk_af, zel_rdse_blk_ps};
+constexpr zel_rdse_grp_ops kGroup2 = {zel_rdse_bits_rt, zel_rdse_blk_rt, zel_rdse_blk_rt};
+constexpr zel_rdse_grp_ops kGroup3 = {zel_rdse_bits_oda, zel_rdse_blk_zero, zel_rdse_blk_aid};
+constexpr zel_rdse_grp_ops kGroup4 = {zel_rdse_bits_ct, zel_rdse_blk_ct_c, zel_rdse_blk_ct_d};
+constexpr zel_rdse_grp_ops kGroup10 = {zel_rdse_bits_ptyn, zel_rdse_blk_ptyn, zel_rdse_blk_ptyn};
+constexpr zel_rdse_grp_ops kGroup11 = {zel_rdse_bits_rtp, zel_rdse_blk_rtp_c, zel_rdse_blk_rtp_d};
+
+constexpr unsigned kBlockBytes = 2;
+constexpr unsigned kGroupBlocks = 4;
+constexpr unsigned kBlockB = 1;
+
+bool is_version_b(uint8_t grp_code) { return get_bits<1>(grp_code, 3) != 0; }
+
+}  // namespace
+
+extern "C" {
+
+// Indexed by group number (bits 7..4 of grp_code); null = no writers.
+const zel_rdse_grp_ops *const zel_rdse_grp_tab[16] = {
+    &kGroup0, nullptr, &kGroup2, &kGroup3, &kGroup4, nullptr,  nullptr,   nullptr,
+    nullptr,  nullptr, &kGroup10, &kGroup11, nullptr, nullptr, nullptr,   nullptr,
+};
+
+// IEC 62106: the pairs 0x0F0F, 0x0E0E and 0x1B6E designate tables G0, G1
+// and G2; index 3 repeats the default table.
+const uint16_t zel_rdse_code_tab[4] = {0x0F0F, 0x0E0E, 0x1B6E, 0x0F0F};
+
+void zel_rdse_blk_pi(uint8_t *out, zel_rdse_ctrl *cb) { put_block(out, cb->pi); }
+
+// Block B: GGGG V T PPPPP xxxxx (group number, version, TP, PTY, five bits of
+// the group's own).
+void zel_rdse_blk_b(uint8_t *out, zel_rdse_ctrl *cb, uint8_t grp_code) {
+  put_block(out, put_bits<4>(get_bits<4>(grp_code, 4), 12) | put_bits<1>(is_version_b(grp_code), 11) |
+                     put_bits<1>(cb->tp, 10) | put_bits<5>(cb->pty, 5) |
+                     put_bits<5>(cb->blk_b_bits, 0));
+  cb->blk_b_bits = 0;
+}
+
+uint8_t zel_rdse_build_grp(zel_rdse_ctrl *cb, uint8_t **out, uint16_t *remaining,
+                           uint8_t grp_code) {
+  static_assert(sizeof zel_rdse_grp_tab / sizeof zel_rdse_grp_tab[0] == 16,
+                "one entry per group number");
+  const zel_rdse_grp_ops *ops = zel_rdse_grp_tab[get_bits<4>(grp_code, 4)];
+  if (ops == nullptr) return ZEL_RDSE_UNKNOWN;
+  ops->bits(*out, cb);
+  // Version B groups repeat the PI code in block C.
+  const zel_rdse_blk_fn writers[kGroupBlocks] = {
+      zel_rdse_blk_pi, nullptr, is_version_b(grp_code) ? zel_rdse_blk_pi : ops->blk_c, ops->blk_d};
+  for (unsigned blk = 0; blk < kGroupBlocks && *remaining >= kBlockBytes; ++blk) {
+    if (blk == kBlockB) {
+      zel_rdse_blk_b(*out, cb, grp_code);
+    } else {
+      writers[blk](*out, cb);
+    }
+    *out += kBlockBytes;
+    *remaining = static_cast<uint16_t>(*remaining - kBlockBytes);
+  }
+  return ZEL_RDSE_OK;
+}
+
+void zel_rdse_add_blk_tag(uint8_t *out, uint8_t blk) {
+  if (out == nullptr) return;
+  // The status byte of a decoder block record: identity in bits 7..4,
+  // error level 0.
+  *out = static_cast<uint8_t>(blk << 4);
+}
+
+}  // extern "C"

@@ -1,0 +1,104 @@
+// Schedule construction and feature bookkeeping: which group types are sent,
+// with which weights, and which features have had their content sent once.
+#include <cstdint>
+
+#include "bits.h"
+#include "encoder.h"
+
+using zel::enc::kPendingContinuous;
+using zel::enc::kSchedActive;
+using zel::enc::kSchedSelected;
+
+extern "C" {
+
+// clang-format off
+const zel_rdse_sched_rec zel_rdse_sched_tab[6] = {
+  // weight, one-shot, group     feature (mask >> 4)
+  {400, 0, 0x0A},  // 0A          bit 0: 0x010 AF (turns group 0 into 0A)
+  {320, 0, 0x2A},  // 2A          bit 1: 0x020 RadioText
+  {200, 0, 0xAA},  // 10A         bit 2: 0x040 PTY name
+  {100, 1, 0x4A},  // 4A          bit 3: 0x080 clock time, on a countdown
+  {100, 0, 0xBA},  // 11A         bit 4: 0x100 RT+ tags
+  {100, 0, 0x3A},  // 3A          bit 5: 0x200, and always after 11A
+};
+// clang-format on
+
+}  // extern "C"
+
+namespace {
+
+static_assert(sizeof zel_rdse_sched_tab / sizeof zel_rdse_sched_tab[0] == ZEL_RDSE_SCHED_ENTRIES,
+              "one schedule record per schedule entry");
+
+// Group 0 is always scheduled: as 0B with this credit, or as 0A by record 0.
+constexpr int32_t kGroup0Weight = 400;
+constexpr uint8_t kGroup0B = 0x08;
+constexpr unsigned kAfRecord = 0;
+// Announcing RT+ in 3A goes with its tags in 11A: record 4 pulls in record 5.
+constexpr unsigned kRtPlusRecord = 4;
+// The normalised weights add up to about this: with 100 per group, one
+// replenish round pays for about eleven groups.
+constexpr int64_t kWeightTotal = 1140;
+
+// Hex designation (0x2A, 0xBA) to group code: number in bits 7..4, the
+// version letter A/B as bit 3 (0/1).
+uint8_t grp_code_of(uint8_t designation) {
+  constexpr unsigned kVersionA = 0xA;
+  constexpr unsigned kVersionShift = 3;
+  const unsigned number = designation & 0xF0u;
+  const unsigned version = (designation & 0x0Fu) - kVersionA;
+  return static_cast<uint8_t>(number + (version << kVersionShift));
+}
+
+}  // namespace
+
+extern "C" {
+
+void zel_rdse_init_sched(uint32_t bits) {
+  zel_rdse_sched *sched = zel_rdse_cb.sched;
+  sched[0].credit = kGroup0Weight;
+  sched[0].grp_code = kGroup0B;
+  sched[0].flags = kSchedActive | kSchedSelected;
+  int64_t total = kGroup0Weight;
+  unsigned slot = 0;
+  bool forced = false;
+  for (unsigned i = 0; i < ZEL_RDSE_SCHED_ENTRIES; ++i, bits >>= 1) {
+    if (bits == 0 && !forced) break;
+    if ((bits & 1u) == 0 && !forced) continue;
+    const zel_rdse_sched_rec &rec = zel_rdse_sched_tab[i];
+    if (i == kRtPlusRecord) forced = true;
+    if (i != kAfRecord) {
+      ++slot;
+      total += rec.weight;
+    }
+    sched[slot].credit = rec.weight;
+    sched[slot].one_shot = static_cast<uint8_t>(rec.one_shot);
+    sched[slot].grp_code = grp_code_of(rec.grp);
+    sched[slot].flags |= kSchedActive;  // the selected bit stays as it was
+  }
+  // Only the entries of this build: an entry left over from an earlier build
+  // (the 3A entry of bit 0x200, which a rebuild from feat_mask no longer
+  // includes) would otherwise be scaled up again at every cycle end.
+  for (unsigned i = 0; i <= slot && sched[i].credit != 0; ++i) {
+    sched[i].credit = static_cast<int32_t>(sched[i].credit * kWeightTotal / total);
+    sched[i].weight = sched[i].credit;
+  }
+}
+
+void zel_rdse_upd_feat_mask(zel_rdse_ctrl *cb, uint32_t bits) {
+  if (cb->pending == kPendingContinuous) return;
+  cb->pending = static_cast<uint16_t>(cb->pending & ~bits);
+  if (cb->mode == ZEL_RDSE_MODE_CONTINUOUS || cb->cur >= ZEL_RDSE_SCHED_ENTRIES) return;
+  // Group 0 carries PS and AF together and never drops out.
+  zel_rdse_sched &e = cb->sched[cb->cur];
+  if (zel::enc::get_bits<4>(e.grp_code, 4) != 0) e.flags &= static_cast<uint8_t>(~kSchedActive);
+}
+
+void zel_rdse_upd_ps_scroll(void) {
+  zel_rdse_ctrl *cb = &zel_rdse_cb;
+  constexpr uint8_t kCountdown = 0x0F;
+  if (cb->mode != ZEL_RDSE_MODE_CONTINUOUS || cb->ps.scroll_on == 0) return;
+  if ((cb->ps.scroll_delay & kCountdown) != 0) --cb->ps.scroll_delay;
+}
+
+}  // extern "C"
