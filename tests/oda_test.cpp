@@ -19,8 +19,8 @@ constexpr uint16_t kAidRtPlus = 0x4BD7;
 constexpr uint16_t kAidTmc = 0xCD46;
 constexpr uint16_t kAidTmc2 = 0x4B02;
 constexpr uint16_t kMsg = 0x0066;
-constexpr uint16_t kBlkC = 0x5555;
-constexpr uint16_t kBlkD = 0x6666;
+constexpr uint16_t kBlkC = 0x5AC3;
+constexpr uint16_t kBlkD = 0x6E97;
 constexpr uint8_t kAddr = 0x15;
 
 class OdaTest : public zt::DecoderTest {};
@@ -272,7 +272,7 @@ void expect_fallback(uint8_t code, const zt::Event &e) {
   EXPECT_EQ(tdc.len, version_b ? 2 : 4);
   const std::vector<uint8_t> data(tdc.data, tdc.data + 4);
   const std::vector<uint8_t> expect =
-      version_b ? std::vector<uint8_t>{0x66, 0x66, 0, 0} : std::vector<uint8_t>{0x55, 0x55, 0x66, 0x66};
+      version_b ? std::vector<uint8_t>{0x6E, 0x97, 0, 0} : std::vector<uint8_t>{0x5A, 0xC3, 0x6E, 0x97};
   EXPECT_EQ(data, expect);
 }
 
