@@ -116,12 +116,16 @@ const DeduceCase kDeduceCases[] = {
     {"count 225 sets method A at once", 2, 3, {{count_code(1), T}}, {1}, 3},
     {"short B list (N 3): tuned code in the second pair", 0, 0,
      {{count_code(3), T}, {X, T}, {Y, Z}}, {0, 0, 2}, 0},
+    {"N 4 already needs the tuned code in both pairs", 0, 0,
+     {{count_code(4), T}, {X, T}, {Y, Z}}, {0, 0, 1}, 0},
     {"long list (N 5): tuned code in one pair only is A", 0, 0,
      {{count_code(5), T}, {T, X}, {Y, Z}}, {0, 0, 1}, 0},
     {"long list (N 5): tuned code in both pairs is B", 0, 0,
      {{count_code(5), T}, {T, X}, {Y, T}}, {0, 0, 2}, 0},
     {"no count code: one code recurring in three pairs is B", 0, 0,
      {{T, X}, {Y, T}, {T, Z}}, {0, 0, 2}, 0},
+    {"no count code: recurring code second, then first: B", 0, 0,
+     {{X, T}, {T, Y}, {T, Z}}, {0, 0, 2}, 0},
     {"two codes shared, preference picks different ones: A", 0, 0,
      {{X, Y}, {X, Y}, {Y, Z}}, {0, 0, 1}, 0},
     {"nothing shared: A", 0, 0, {{X, Y}, {Z, W}, {T, 100}}, {0, 0, 1}, 0},
@@ -291,7 +295,8 @@ const CodesCase kCodesCases[] = {
     {"B: 250 in a pair without the tuned code marks LF/MF", 2,
      {{count_code(5), kTuned}, {3, 250}, {kTuned, 17}}, {kTunedFreq, 540}, {1, 3}},
     {"B: tuned code 224..250 is not listed", 2, {{count_code(5), 240}}, {}, {}},
-    {"B: pairs before any count pair are ignored", 2, {{kTuned, fm(F2)}}, {}, {}},
+    {"B: pairs before any count pair are ignored, an LF/MF marker too", 2,
+     {{kTuned, fm(F2)}, {3, 250}, {count_code(5), kTuned}, {kTuned, 16}}, {kTunedFreq, 8910}, {1, 1}},
 };
 
 TEST(AfCodes, ListedEntriesByMethod) {
