@@ -74,17 +74,27 @@ std::string syscalls_during(const Streams &streams) {
   return "not checked (seccomp unavailable)";
 }
 
-// Callbacks of each event number within the current one-record call; a call
-// of one record completes at most one group.
-unsigned g_in_call[ZEL_RDS_EVT_COUNT];
+// Callbacks of each event within the current one-record call; a call of one
+// record completes at most one group. Event 17 carries one item of another
+// network per callback, so its items count apart (a 14A group of variant 13
+// reports the PTY and the TA of that network in two callbacks).
+constexpr unsigned kEonSubTypes = 8;
+unsigned g_in_call[ZEL_RDS_EVT_COUNT + kEonSubTypes];
 unsigned g_most = 0;
-uint8_t g_most_event = 0;
+std::string g_most_event;
 
-void count_in_call(uint8_t event, void * /*payload*/, uint8_t /*app_id*/) {
+void count_in_call(uint8_t event, void *payload, uint8_t /*app_id*/) {
   if (event >= ZEL_RDS_EVT_COUNT) return;
-  if (++g_in_call[event] > g_most) {
-    g_most = g_in_call[event];
-    g_most_event = event;
+  unsigned key = event;
+  std::string name = std::to_string(event);
+  if (event == ZEL_RDS_EVT_EON && payload != nullptr) {
+    const unsigned sub_type = static_cast<const zel_rds_eon_evt *>(payload)->sub_type % kEonSubTypes;
+    key = ZEL_RDS_EVT_COUNT + sub_type;
+    name += " sub-type " + std::to_string(sub_type);
+  }
+  if (++g_in_call[key] > g_most) {
+    g_most = g_in_call[key];
+    g_most_event = name;
   }
 }
 
@@ -104,7 +114,7 @@ std::string most_callbacks_of_one_event_per_group(const Streams &streams) {
   one(streams.clean);
   one(streams.noisy);
   for (const BlockStream &s : streams.real) one(s);
-  return std::to_string(g_most) + " (event " + std::to_string(g_most_event) + ")";
+  return std::to_string(g_most) + " (event " + g_most_event + ")";
 }
 
 }  // namespace

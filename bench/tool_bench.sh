@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The tool benchmark: `zelrds decode` of a large hex group log to JSON Lines,
+# in groups per second on one core, against only reading the same lines and
+# splitting them into blocks (zelrds_split_lines).
+#
+# Usage: bench/tool_bench.sh [BUILD_DIR] [GROUPS]
+#   BUILD_DIR  a build with -DZELRDS_BUILD_BENCH=ON (default build-bench)
+#   GROUPS     groups in the generated log (default 1000000)
+# Two logs are generated: the benchmark station (every group type, no
+# errors) and the real captures repeated to the same length.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+groups=${2:-1000000}
+tool=$build/tools/zelrds
+gen=$build/bench/zelrds_bench
+split=$build/bench/zelrds_split_lines
+real_dir=${ZELRDS_REAL_DATA_DIR:-../shared/data/real}
+for f in "$gen" "$split"; do
+  [ -x "$f" ] || { echo "tool_bench: $f missing: build with -DZELRDS_BUILD_BENCH=ON" >&2; exit 1; }
+done
+if [ ! -x "$tool" ]; then
+  echo "tool_bench: skipped: $tool not built"
+  exit 0
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$gen" --hex-log="$groups" > "$work/station.hex"
+if compgen -G "$real_dir/*.hex" >/dev/null; then
+  while [ "$(wc -l < "$work/real.hex" 2>/dev/null || echo 0)" -lt "$groups" ]; do
+    cat "$real_dir"/*.hex >> "$work/real.hex"
+  done
+  head -n "$groups" "$work/real.hex" > "$work/real1.hex" && mv "$work/real1.hex" "$work/real.hex"
+fi
+
+# One core, so that the figure is the tool's own single-threaded rate.
+pin=()
+command -v taskset >/dev/null && pin=(taskset -c "${ZELRDS_BENCH_CPU:-1}")
+runs=${ZELRDS_BENCH_RUNS:-3}
+
+# best_of INPUT OUTPUT COMMAND...: the shortest elapsed time of $runs runs
+# (seconds), with user+system time and the largest resident set of that run.
+best_of() {
+  local input=$1 output=$2
+  shift 2
+  local best=""
+  for _ in $(seq "$runs"); do
+    /usr/bin/time -f '%e %U %S %M' -o "$work/time" "${pin[@]}" "$@" < "$input" > "$output"
+    read -r e u s m < "$work/time"
+    if [ -z "$best" ] || awk -v a="$e" -v b="${best%% *}" 'BEGIN{exit !(a<b)}'; then
+      best="$e $u $s $m"
+    fi
+  done
+  echo "$best"
+}
+
+printf '%-8s %-22s %9s %9s %12s %8s %8s\n' log command elapsed_s cpu_s Mgroups/s x_split maxrss_MB
+for log in station real; do
+  input=$work/$log.hex
+  [ -s "$input" ] || continue
+  n=$(wc -l < "$input")
+  read -r se su ss sm <<< "$(best_of "$input" /dev/null "$split")"
+  read -r te tu ts tm <<< "$(best_of "$input" "$work/out.jsonl" "$tool" decode)"
+  lines=$(wc -l < "$work/out.jsonl")
+  awk -v log="$log" -v n="$n" -v se="$se" -v su="$su" -v ss="$ss" -v sm="$sm" \
+      -v te="$te" -v tu="$tu" -v ts="$ts" -v tm="$tm" 'BEGIN {
+    sc = su + ss; tc = tu + ts
+    if (se <= 0) se = 0.005; if (te <= 0) te = 0.005
+    printf "%-8s %-22s %9.2f %9.2f %12.2f %8s %8.1f\n", log, "split lines", se, sc, n / se / 1e6, "1.0", sm / 1024
+    printf "%-8s %-22s %9.2f %9.2f %12.2f %8.1f %8.1f\n", log, "zelrds decode", te, tc, n / te / 1e6, te / se, tm / 1024
+  }'
+  echo "         ($n groups in, $lines JSON lines out)"
+done
