@@ -80,7 +80,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       row(out, "all real captures", kChipChunk.name, zel_ns / groups, read_ns / groups, 0,
           peer_ns / groups);
     }
-    print_header(out, "encoder");
+    char head[160];
+    std::snprintf(head, sizeof head, "\n%-26s %-8s %9s %10s   %s\n", "encoder", "", "ns/group",
+                  "Mgroups/s", "x the cost of only writing the same groups");
+    out << head;
     encoder_row(out, "encode/continuous/255", "write/255");
     encoder_row(out, "encode/continuous/1", "write/1");
     encoder_row(out, "encode/cycle", "write/255");

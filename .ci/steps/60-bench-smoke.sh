@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Smoke run of the benchmarks (a few seconds, no figures kept): they build,
+# every benchmark runs once briefly, the decoder and encoder make no system
+# call and allocate nothing, and the tool and footprint scripts work.
+set -euo pipefail
+. scripts/common.sh
+scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" libbenchmark-dev libv4l-dev time
+dir=build-bench-smoke
+zelrds_build "$dir" -DZELRDS_BUILD_BENCH=ON -DZELRDS_BUILD_TESTS=OFF >/dev/null
+out=$("$dir/bench/zelrds_bench" --benchmark_min_time=0.001 --benchmark_color=false 2>&1) || {
+  echo "$out"
+  exit 1
+}
+echo "$out" | sed -n '/^Summary/,$p'
+echo "$out" | grep -q '^allocations while decoding and encoding: 0$' || { echo "$out" | head -20; echo "bench smoke: allocations found"; exit 1; }
+echo "$out" | grep -q '^system calls while decoding and encoding: none' || { echo "$out" | head -20; echo "bench smoke: system calls found"; exit 1; }
+ZELRDS_BENCH_RUNS=1 bench/tool_bench.sh "$dir" 20000
+bench/footprint.sh "$dir-footprint" >/dev/null
