@@ -3,6 +3,7 @@
 // both versions; a per-pair memory of error levels keeps a worse reception
 // from overwriting a better one. Every group that stores a pair reports the
 // whole buffer.
+#include <cstddef>
 #include <cstring>
 
 #include "bits.h"
@@ -59,53 +60,53 @@ void clear_text(zel_rds_ctrl *cb, uint8_t ab) {
   std::memset(cb->rt_blk_err, kNothingReceived, sizeof cb->rt_blk_err);
 }
 
-// Block C of a 2A group: characters 4s, 4s+1. Returns true when stored.
-bool read_block_c(zel_rds_ctrl *cb, const uint8_t *group, unsigned seg) {
-  const uint8_t *rec = group + zel::kBlockC;
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_C, rec[0], 1)) return false;
-  const uint8_t *pair = rec + 1;
-  // Only the first two characters of a text may designate a code table.
-  if (seg == 0 && zel_rds_chk_code_table(cb, pair) != ZEL_RDS_NO_CODE_TABLE) return false;
-  if (zel_rds_cmp_blk_quality(rec, cb, static_cast<uint8_t>(seg), kTypeBlockC2A) == 0) {
-    return false;
-  }
-  uint32_t bits = 1u << seg;
-  // A return here ends the text: block D of this segment and every later
-  // segment count as received.
-  if (has_return(pair)) bits |= segments_from(seg) | (segments_from(seg) << kHighHalf);
-  cb->rt_seg_mask |= bits;
-  store_pair(cb, 4u * seg, pair);
-  return true;
+// Entry k of the error-level memory that guards a block; the block's
+// characters are 2k and 2k+1.
+unsigned entry_of(uint8_t type, unsigned seg) {
+  if (type == kTypeBlockC2A) return 2u * seg;
+  if (type == kTypeBlockD2A) return 2u * seg + 1u;
+  return seg;
 }
 
-// Block D of a 2A group: characters 4s+2, 4s+3. Returns true when stored.
-bool read_block_d(zel_rds_ctrl *cb, const uint8_t *group, unsigned seg) {
-  const uint8_t *rec = group + zel::kBlockD;
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_D, rec[0], 1)) return false;
-  if (zel_rds_cmp_blk_quality(rec, cb, static_cast<uint8_t>(seg), kTypeBlockD2A) == 0) {
-    return false;
+// The parts a taken block marks as received. A carriage return ends the
+// text, so every place after it counts as received too.
+uint32_t received_bits(uint8_t type, unsigned seg, bool ends_text) {
+  const uint32_t later_c = segments_from(seg + 1);  // block C of the later segments
+  const uint32_t from_d = segments_from(seg) << kHighHalf;  // block D from this segment on
+  if (type == kTypeBlockC2A) {
+    return (1u << seg) | (ends_text ? segments_from(seg) | from_d : 0u);
   }
-  const uint8_t *pair = rec + 1;
-  uint32_t bits = 1u << (kHighHalf + seg);
-  if (has_return(pair)) bits |= segments_from(seg + 1) | (segments_from(seg) << kHighHalf);
-  cb->rt_seg_mask |= bits;
-  store_pair(cb, 4u * seg + 2u, pair);
-  return true;
+  if (type == kTypeBlockD2A) return (1u << (kHighHalf + seg)) | (ends_text ? later_c | from_d : 0u);
+  // A 2B segment stands for both blocks of a 2A segment.
+  const uint32_t low = (1u << seg) | (ends_text ? later_c : 0u);
+  return low | (low << kHighHalf);
 }
 
-// Block D of a 2B group: characters 2s, 2s+1, marked in both halves.
-bool read_version_b(zel_rds_ctrl *cb, const uint8_t *group, unsigned seg) {
-  const uint8_t *rec = group + zel::kBlockD;
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_D, rec[0], 1)) return false;
+// One text block of a group: where it stands and how it is judged.
+struct TextBlock {
+  std::size_t offset;  // in the group record
+  uint8_t id;
+  uint8_t type;        // comparison type
+  bool opens_text;     // its segment-0 pair may designate a code table
+};
+constexpr TextBlock kBlockC2A = {zel::kBlockC, ZEL_RDS_BLK_C, kTypeBlockC2A, true};
+constexpr TextBlock kBlockD2A = {zel::kBlockD, ZEL_RDS_BLK_D, kTypeBlockD2A, false};
+constexpr TextBlock kBlockD2B = {zel::kBlockD, ZEL_RDS_BLK_D, kTypeBlockD2B, true};
+
+// Returns true when the block's pair was stored.
+bool read_block(zel_rds_ctrl *cb, const uint8_t *group, unsigned seg, const TextBlock &blk) {
+  const uint8_t *rec = group + blk.offset;
+  if (!zel_rds_blk_quality(blk.id, rec[0], 1)) return false;
   const uint8_t *pair = rec + 1;
-  if (seg == 0 && zel_rds_chk_code_table(cb, pair) != ZEL_RDS_NO_CODE_TABLE) return false;
-  if (zel_rds_cmp_blk_quality(rec, cb, static_cast<uint8_t>(seg), kTypeBlockD2B) == 0) {
+  // Only the first two characters of a text may designate a code table; a
+  // designator is neither judged nor stored.
+  if (blk.opens_text && seg == 0 &&
+      zel_rds_chk_code_table(cb, pair) != ZEL_RDS_NO_CODE_TABLE) {
     return false;
   }
-  uint32_t low = 1u << seg;
-  if (has_return(pair)) low |= segments_from(seg + 1);
-  cb->rt_seg_mask |= low | (low << kHighHalf);
-  store_pair(cb, 2u * seg, pair);
+  if (zel_rds_cmp_blk_quality(rec, cb, static_cast<uint8_t>(seg), blk.type) == 0) return false;
+  cb->rt_seg_mask |= received_bits(blk.type, seg, has_return(pair));
+  store_pair(cb, 2u * entry_of(blk.type, seg), pair);
   return true;
 }
 
@@ -117,9 +118,7 @@ uint8_t zel_rds_cmp_blk_quality(const uint8_t *block, zel_rds_ctrl *cb, uint8_t 
                                 uint8_t type) {
   // Outside the three block kinds and 16 segments there is no entry to judge by.
   if (index >= kSegments || type < kTypeBlockC2A || type > kTypeBlockD2B) return 0;
-  unsigned k = index;  // entry k guards characters 2k and 2k+1
-  if (type == kTypeBlockC2A) k = 2u * index;
-  if (type == kTypeBlockD2A) k = 2u * index + 1u;
+  const unsigned k = entry_of(type, index);
   const unsigned place = 2u * k;
   const uint8_t level = error_level(block);
   uint8_t &entry = cb->rt_blk_err[k];
@@ -145,11 +144,11 @@ void zel_rds_read_rt(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type) {
   const unsigned seg = rt_segment(group);
   bool stored = false;
   if (grp_type == kGroup2A) {
-    const bool c = read_block_c(cb, group, seg);
-    const bool d = read_block_d(cb, group, seg);  // judged whatever became of block C
+    const bool c = read_block(cb, group, seg, kBlockC2A);
+    const bool d = read_block(cb, group, seg, kBlockD2A);  // whatever became of block C
     stored = c || d;
   } else {
-    stored = read_version_b(cb, group, seg);
+    stored = read_block(cb, group, seg, kBlockD2B);
   }
   if (!stored) return;
   zel_rds_rt_evt evt{cb->rt_text, grp_type, static_cast<uint8_t>(cb->rt_seg_mask == kRtComplete)};
