@@ -138,9 +138,19 @@ TEST_F(EonTest, LinkagePinAndPtyTa) {
   const uint16_t link = 0xBB3C;
   const uint16_t pin = static_cast<uint16_t>((31 << 11) | (13 << 6) | 45);
   const uint16_t pty_ta = static_cast<uint16_t>((10 << 11) | 0x0001);
-  zt::feed(zt::Stream().group(eon(12, link, kX)).group(eon(14, pin, kX)).group(eon(13, pty_ta, kY)));
+  const uint16_t link2 = 0x5A01;  // LA 0, EG 1, ILS 0, bit 12 set, LSN 0xA01
+  zt::feed(zt::Stream()
+               .group(eon(12, link, kX))
+               .group(eon(14, pin, kX))
+               .group(eon(13, pty_ta, kY))
+               .group(eon(12, link2, kX)));
   const auto events = eon_events();
-  ASSERT_EQ(events.size(), 4u);
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[4].la, 0);
+  EXPECT_EQ(events[4].eg, 1);
+  EXPECT_EQ(events[4].ils, 0);
+  EXPECT_EQ(events[4].lsn_hi, 0xA);
+  EXPECT_EQ(events[4].lsn_lo, 0x01);
   EXPECT_EQ(events[0].sub_type, ZEL_RDS_EON_LINK);
   EXPECT_EQ(events[0].la, 1);
   EXPECT_EQ(events[0].eg, 0);
@@ -215,6 +225,10 @@ const TaCase kTaCases[] = {
     {"a fourth is silent, a new state needs three again",
      {{kX, 0x01}, {kX, 0x01}, {kX, 0x01}, {kX, 0x01}, {kX, 0x10}, {kX, 0x10}, {kX, 0x10}},
      {{kX, 0x01}, {kX, 0x10}}},
+    {"reported once however long it repeats", std::vector<TaStep>(7, TaStep{kX, 0x01}),
+     {{kX, 0x01}}},
+    {"a new network starts from no state, even with the same flags",
+     {{kX, 0x01}, {kX, 0x01}, {kY, 0x01}, {kY, 0x01}, {kY, 0x01}}, {{kY, 0x01}}},
     {"state 0 counts like any other", {{kX, 0x00}, {kX, 0x00}, {kX, 0x00}}, {{kX, 0x00}}},
     {"two networks alternating never report",
      {{kX, 0x01}, {kY, 0x01}, {kX, 0x01}, {kY, 0x01}, {kX, 0x01}, {kY, 0x01}}, {}},
