@@ -21,7 +21,9 @@ constexpr uint8_t kSpace = 0x20;
 constexpr unsigned kTags = ZEL_RDS_RTP_TAGS;
 static_assert(std::size(zel_rds_rtp{}.tags) == kTags, "tag places of the record");
 
-bool is_empty(const zel_rds_rtp_tag &t) { return t.content_type == 0 && t.start == 0 && t.length == 0; }
+bool is_empty(const zel_rds_rtp_tag &t) {
+  return t.content_type == 0 && t.start == 0 && t.length == 0;
+}
 bool is_item_type(uint8_t type) { return type >= kFirstItemType && type <= kLastItemType; }
 
 // Removes the tag at place i; the tags behind it move forward.

@@ -133,7 +133,9 @@ TEST_F(ClockPinSlcTest, ProgrammeItemNumberChangesRangeAndBound) {
     SCOPED_TRACE(c.name);
     start(0, ZEL_RDS_MASK_ALL);
     Stream s;
-    for (const PinStep &g : c.groups) s.group(pin_group(g.d, 0x0E12, g.version_b).error(3, g.err_d));
+    for (const PinStep &g : c.groups) {
+      s.group(pin_group(g.d, 0x0E12, g.version_b).error(3, g.err_d));
+    }
     zt::feed(s);
     const auto events = Recorder::of(ZEL_RDS_EVT_PIN);
     ASSERT_EQ(events.size(), c.reported.size());

@@ -102,7 +102,9 @@ TEST(OdaRealData, Bayern1ClockTimeOdaAndRadioTextPlus) {
     for (unsigned i = 0; i < rtp.tag_count && i < ZEL_RDS_RTP_TAGS; ++i) {
       const zel_rds_rtp_tag &t = rtp.tags[i];
       const auto *text = reinterpret_cast<const char *>(zel_rds_cb.rt_text);
-      tagged.insert({t.content_type, std::string(text + t.start, std::min<unsigned>(t.length + 1u, ZEL_RDS_RT_LEN - t.start))});
+      // The length marker counts the characters after the first.
+      const unsigned len = std::min<unsigned>(t.length + 1u, ZEL_RDS_RT_LEN - t.start);
+      tagged.insert({t.content_type, std::string(text + t.start, len)});
     }
   };
   const std::vector<zt::Event> events = zt::decode_capture(file);

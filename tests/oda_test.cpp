@@ -272,7 +272,8 @@ void expect_fallback(uint8_t code, const zt::Event &e) {
   EXPECT_EQ(tdc.len, version_b ? 2 : 4);
   const std::vector<uint8_t> data(tdc.data, tdc.data + 4);
   const std::vector<uint8_t> expect =
-      version_b ? std::vector<uint8_t>{0x6E, 0x97, 0, 0} : std::vector<uint8_t>{0x5A, 0xC3, 0x6E, 0x97};
+      version_b ? std::vector<uint8_t>{0x6E, 0x97, 0, 0}
+                : std::vector<uint8_t>{0x5A, 0xC3, 0x6E, 0x97};
   EXPECT_EQ(data, expect);
 }
 

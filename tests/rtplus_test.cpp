@@ -56,7 +56,9 @@ Group rtplus_group(const RtpGroup &g) {
 std::vector<Tag> tags_of(const zel_rds_rtp &rtp) {
   std::vector<Tag> out;
   for (const zel_rds_rtp_tag &t : rtp.tags) {
-    if (t.content_type != 0 || t.start != 0 || t.length != 0) out.push_back({t.content_type, t.start, t.length});
+    if (t.content_type != 0 || t.start != 0 || t.length != 0) {
+      out.push_back({t.content_type, t.start, t.length});
+    }
   }
   return out;
 }
@@ -157,7 +159,8 @@ TEST_F(RtPlusTest, TagListAfterOneGroup) {
     EXPECT_EQ(got.toggle, c.group.toggle);
     // Held tags stand in front; the places behind them are all 0.
     for (std::size_t i = c.after.size(); i < ZEL_RDS_RTP_TAGS; ++i) {
-      EXPECT_EQ(got.tags[i].content_type | got.tags[i].start | got.tags[i].length, 0) << "place " << i;
+      const zel_rds_rtp_tag &t = got.tags[i];
+      EXPECT_EQ(t.content_type | t.start | t.length, 0) << "place " << i;
     }
     EXPECT_EQ(std::memcmp(&got, &zel_rds_cb.rtp, sizeof got), 0);
   }
