@@ -2,6 +2,7 @@
 // PTY name and the RadioTexts decoded from each log. Texts are compared as
 // received, in the RDS character set (0xF2 = æ, 0x97 = ö); the expected
 // values are those listed beside the captures (decoded there by redsea).
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ std::string text_end(const std::string &text) {
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
 }
+
+// Names a case by its capture instead of dumping the record's bytes.
+void PrintTo(const Station &st, std::ostream *os) { *os << st.file; }
 
 class TextsRealTest : public ::testing::TestWithParam<Station> {};
 
