@@ -1,6 +1,5 @@
 // Programme type name (group 10A): eight characters sent four at a time in
 // blocks C and D, in two segments, reported once all four pairs are in.
-#include <cstddef>
 #include <cstring>
 
 #include "bits.h"
@@ -41,15 +40,11 @@ void zel_rds_read_ptyn(zel_rds_ctrl *cb, const uint8_t *group) {
   const unsigned seg = ptyn_segment(group);
   // Segment 0 may open with a designator in either of its pairs.
   const bool first = seg == 0;
-  struct Half {
-    uint8_t id;
-    std::size_t blk;
-  };
-  constexpr Half kHalves[] = {{ZEL_RDS_BLK_C, zel::kBlockC}, {ZEL_RDS_BLK_D, zel::kBlockD}};
-  for (unsigned h = 0; h < 2; ++h) {
-    const Half &half = kHalves[h];
-    if (!zel_rds_blk_quality(half.id, zel::status_of(group, half.blk), 1)) continue;
-    take_pair(cb, group + half.blk + 1, 4u * seg + 2u * h, first);
+  if (zel_rds_blk_quality(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 1)) {
+    take_pair(cb, group + zel::kBlockC + 1, 4u * seg, first);
+  }
+  if (zel_rds_blk_quality(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 1)) {
+    take_pair(cb, group + zel::kBlockD + 1, 4u * seg + 2u, first);
   }
 }
 

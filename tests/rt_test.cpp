@@ -1,5 +1,6 @@
 // RadioText (2A, 2B): assembly, completion through a carriage return, the
 // A/B flag, designators and the error-level memory.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,58 @@ TEST_F(RtTest, ComparisonRefusesAnIndexOrTypeWithoutAnEntry) {
       EXPECT_EQ(zel_rds_cb.rt_blk_err[k], r.result != 0 && k == r.entry ? 0 : 0xFF) << k;
     }
   }
+}
+
+// A text event as the application sees it.
+struct Seen {
+  uint8_t event;
+  uint8_t grp_type;  // RadioText only
+  uint8_t complete;  // RadioText only
+  std::string text;
+  bool operator==(const Seen &o) const {
+    return event == o.event && grp_type == o.grp_type && complete == o.complete && text == o.text;
+  }
+};
+void PrintTo(const Seen &s, std::ostream *os) {
+  *os << "event " << int{s.event} << " type " << std::hex << int{s.grp_type} << " complete "
+      << int{s.complete} << " \"" << s.text << '"';
+}
+
+// A station interleaving all its text groups: each event comes when its
+// text is due, with the text as it then stands.
+class StationTextsTest : public zt::DecoderTest {};
+
+TEST_F(StationTextsTest, InterleavedGroupsYieldEveryTextEvent) {
+  zt::feed(Stream()
+               .group(zt::ps_group(0, "DR"))
+               .group(zt::rt_a_group(0, "Orie"))
+               .group(zt::ptyn_group(0, "RDS "))
+               .group(zt::ps_group(1, " P"))
+               .group(zt::rt_a_group(1, "nt\r "))
+               .group(zt::ps_group(2, "1 "))
+               .group(zt::ptyn_group(1, "PTYN"))
+               .group(zt::ps_group(3, "  "))
+               .group(zt::rt_b_group(0, "Hi", true))
+               .group(zt::ps_group(0, "DR"))
+               .group(zt::ptyn_group(0, "RDS ")));
+  std::vector<Seen> seen;
+  for (const zt::Event &e : Recorder::events()) {
+    if (e.event == ZEL_RDS_EVT_RT) {
+      const auto evt = e.as<zel_rds_rt_evt>();
+      seen.push_back({e.event, evt.grp_type, evt.complete, e.text});
+    } else if (e.event == ZEL_RDS_EVT_PS || e.event == ZEL_RDS_EVT_PTYN) {
+      seen.push_back({e.event, 0, 0, e.text});
+    }
+  }
+  const std::vector<Seen> expected = {
+      {ZEL_RDS_EVT_RT, 0x2A, 0, padded("Orie")},
+      {ZEL_RDS_EVT_RT, 0x2A, 1, std::string("Orient\0 ", 8) + std::string(56, ' ')},
+      {ZEL_RDS_EVT_PTYN, 0, 0, "RDS PTYN"},
+      {ZEL_RDS_EVT_PS, 0, 0, "DR P1   "},
+      {ZEL_RDS_EVT_RT, 0x2B, 0, padded("Hi")},
+  };
+  EXPECT_EQ(seen, expected);
+  EXPECT_TRUE(Recorder::of(ZEL_RDS_EVT_CODE_TABLE).empty());
 }
 
 }  // namespace
