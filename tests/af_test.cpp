@@ -402,4 +402,35 @@ TEST(AfInvariants, RandomCodePairs) {
   }
 }
 
+// Fields a host may have overwritten must not lead any step out of the record.
+TEST(AfInvariants, HostWrittenFieldsStayInsideTheRecord) {
+  struct Guarded {
+    uint8_t before[16];
+    zel_rds_af_list list;
+    uint8_t after[16];
+  } g;
+  std::memset(&g, 0xA5, sizeof g);
+  std::mt19937 rng(7);
+  for (int i = 0; i < 2000; ++i) {
+    if (i % 50 == 0) {
+      g.list.count = static_cast<uint8_t>(rng());
+      g.list.sample_len = static_cast<uint16_t>(rng() % 4);
+      g.list.mismatch = static_cast<uint8_t>(rng());
+    }
+    const uint8_t codes[2] = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
+    zel_rds_deduce_method(&g.list, codes[0], codes[1]);
+    (i % 2 == 0 ? zel_rds_decode_af_a : zel_rds_decode_af_b)(&g.list, codes);
+  }
+  for (uint8_t b : g.before) ASSERT_EQ(b, 0xA5);
+  for (uint8_t b : g.after) ASSERT_EQ(b, 0xA5);
+}
+
+TEST_F(AfTest, UnknownMethodDecodesNothing) {
+  zel_rds_cb.af.method = 7;
+  zel_rds_cb.af.mismatch = 0;
+  zt::feed(af_stream({{X, Y}}));  // sample still filling: no verdict
+  EXPECT_EQ(zel_rds_cb.af.method, 7);
+  EXPECT_EQ(zel_rds_cb.af.count, 0);
+}
+
 }  // namespace
