@@ -2,6 +2,7 @@
 // successive code pairs, the list is built by that method's rules
 // (IEC 62106, AF methods A and B) and reported once complete, or once its
 // count pair has come round again without completing it.
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -41,8 +42,8 @@ constexpr uint8_t kBandMf = 3;
 constexpr std::size_t kListEntriesBytes = offsetof(zel_rds_af_list, method);
 static_assert(kListEntriesBytes == 78, "the entries of a list fill its first 78 bytes");
 
-// A method-A sample with a count code of 4 or more must show the tuned code
-// in two pairs before it is taken for method B.
+// A sample opened by a count of 4 or more must show the code sent with the
+// count in both following pairs before it is taken for method B.
 constexpr unsigned kShortListMax = 3;
 // The sixth disagreeing verdict in a row switches the method.
 constexpr uint8_t kMismatchLimit = 4;
