@@ -1,0 +1,315 @@
+// The encode loop: the credit schedule group by group, continuous and cycle
+// mode, the count byte and results, and the long-run shares of the groups.
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "enc_fixture.h"
+
+namespace {
+
+using zt::Bytes;
+using zt::EncoderTest;
+using zt::group_names;
+
+constexpr uint8_t kContinuous = 0;
+constexpr uint8_t kCycle = 1;
+
+class EncLoop : public EncoderTest {
+ protected:
+  // A station with content for every feature.
+  static void full_station() {
+    zt::set_af({8760, 10790});
+    ASSERT_EQ(zt::set_rt({{"HELLO WORL", 1}}), ZEL_RDSE_OK);
+    const uint8_t ptyn[8] = {'C', 'L', 'A', 'S', 'S', 'I', 'C', '1'};
+    ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, ptyn);
+    const zel_rdse_ct ct = {60000, 13, 45, 2, 0};
+    ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_CT, &ct);
+  }
+};
+
+TEST_F(EncLoop, TwelveGroupsOfMask078WithTheirCredits) {
+  ZEL_RdsEncSetFeatMask(0x078);
+  struct Step {
+    const char *group;
+    std::vector<int32_t> credits;  // after the pass: 0A, 2A, 10A
+  };
+  const Step steps[] = {
+      {"0A", {395, 396, 247}}, {"2A", {395, 296, 247}}, {"0A", {295, 296, 247}},
+      {"2A", {295, 196, 247}}, {"0A", {195, 196, 247}}, {"10A", {195, 196, 147}},
+      {"2A", {195, 96, 147}},  {"0A", {95, 96, 147}},   {"10A", {95, 96, 47}},
+      {"2A", {590, 392, 294}},  // replenish round: 2A was sent with 96
+      {"0A", {490, 392, 294}}, {"0A", {390, 392, 294}},
+  };
+  for (const Step &s : steps) {
+    uint8_t result = 0;
+    const Bytes g = encode(1, kContinuous, &result);
+    EXPECT_EQ(result, ZEL_RDSE_FULL);
+    EXPECT_EQ(group_names(g), s.group);
+    EXPECT_EQ(credits(3), s.credits) << "after " << s.group;
+  }
+  EXPECT_EQ(zel_rdse_cb.cur, 1) << "2A goes next";
+}
+
+TEST_F(EncLoop, GroupSequencesByMask) {
+  struct Row {
+    uint32_t mask;
+    std::string groups;
+  };
+  const Row rows[] = {
+      {0x038, "0A 0A 2A 0A 2A 0A 2A 0A 2A 0A 2A 0A 0A 2A"},
+      {0x008, "0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B"},
+      {0x018, "0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A"},
+      {0x088, "0B 0B 0B 0B 4A 0B 0B 0B 4A 0B 0B 0B 4A 0B"},
+      {0x200, "0B 0B 0B 0B 0B 0B 0B 3A 0B 3A 0B 3A 0B 0B"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << r.mask);
+    ZEL_RdsEncSetFeatMask(r.mask);
+    EXPECT_EQ(group_names(encode(14, kContinuous)), r.groups);
+  }
+}
+
+TEST_F(EncLoop, FirstReplenishOfMask038AfterTheTwelfthGroup) {
+  ZEL_RdsEncSetFeatMask(0x038);
+  encode(11, kContinuous);
+  EXPECT_EQ(zel_rdse_cb.cur, 0);
+  EXPECT_EQ(credits(2), (std::vector<int32_t>{33, 6}));
+  encode(1, kContinuous);  // 0A sent with 33: this pass replenishes
+  EXPECT_EQ(credits(2), (std::vector<int32_t>{33 - 100 + 633, 6 + 506}));
+}
+
+TEST_F(EncLoop, ContinuousModeFillsTheBufferAndKeepsTheCount) {
+  ZEL_RdsEncSetFeatMask(0x078);
+  Bytes out(11 * 8, 0xEE);
+  uint8_t count = 10;
+  EXPECT_EQ(ZEL_RdsEncode(&count, out.data(), kContinuous), ZEL_RDSE_FULL);
+  EXPECT_EQ(count, 10);
+  EXPECT_EQ(zt::hex(out.data() + 80, 8), "EE EE EE EE EE EE EE EE") << "80 bytes written";
+  EXPECT_EQ(group_names(Bytes(out.begin(), out.begin() + 80)),
+            "0A 2A 0A 2A 0A 10A 2A 0A 10A 2A");
+  EXPECT_EQ(zel_rdse_cb.pending, 0xFF);
+}
+
+TEST_F(EncLoop, RefusedCallsWriteNothing) {
+  struct Row {
+    const char *name;
+    bool enabled;
+    uint8_t mode;
+    uint8_t count;
+    uint16_t pending;
+    uint8_t result;
+    uint8_t count_after;
+  };
+  const Row rows[] = {
+      {"disabled", false, kContinuous, 4, 0, ZEL_RDSE_DISABLED, 4},
+      {"disabled, cycle", false, kCycle, 4, 0, ZEL_RDSE_DISABLED, 4},
+      {"no room, continuous", true, kContinuous, 0, 0x038, ZEL_RDSE_FULL, 0},
+      {"no room, cycle going on", true, kCycle, 0, 0x038, ZEL_RDSE_FULL, 0},
+      {"no room, cycle done", true, kCycle, 0, 0, ZEL_RDSE_OK, 0},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    ZEL_RdsEncDisable();
+    if (r.enabled) {
+      enable(zt::make_ps("STATION1"));
+      ZEL_RdsEncSetFeatMask(0x038);
+      zel_rdse_cb.pending = r.pending;
+    }
+    Bytes out(32, 0xEE);
+    uint8_t count = r.count;
+    EXPECT_EQ(ZEL_RdsEncode(&count, out.data(), r.mode), r.result);
+    EXPECT_EQ(count, r.count_after);
+    EXPECT_EQ(out, Bytes(32, 0xEE));
+  }
+  enable(zt::make_ps("STATION1"));
+  uint8_t count = 3;
+  EXPECT_EQ(ZEL_RdsEncode(nullptr, nullptr, kCycle), ZEL_RDSE_FULL);
+  EXPECT_EQ(ZEL_RdsEncode(&count, nullptr, kContinuous), ZEL_RDSE_FULL);
+}
+
+TEST_F(EncLoop, SevenGroupCycleOfMask038) {
+  zt::set_af({8760, 10790});
+  ASSERT_EQ(zt::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);
+  ZEL_RdsEncSetFeatMask(0x038);
+  Bytes out(40 * 8, 0xEE);
+  uint8_t count = 40;
+  EXPECT_EQ(ZEL_RdsEncode(&count, out.data(), kCycle), ZEL_RDSE_OK);
+  EXPECT_EQ(count, 7);
+  EXPECT_EQ(group_names(Bytes(out.begin(), out.begin() + 56)), "0A 0A 2A 0A 2A 0A 2A");
+  EXPECT_EQ(out[56], 0xEE);
+  EXPECT_EQ(zel_rdse_cb.pending, 0x038);
+  EXPECT_EQ(zel_rdse_cb.sched[1].flags & 0x10, 0x10) << "rebuilt: 2A active again";
+  EXPECT_EQ(zel_rdse_cb.sched[1].weight, 506);
+}
+
+TEST_F(EncLoop, CycleGoesOnInTheNextCall) {
+  zt::set_af({8760, 10790});
+  ASSERT_EQ(zt::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);
+  ZEL_RdsEncSetFeatMask(0x038);
+  uint8_t result = 0;
+  uint8_t count = 0;
+  EXPECT_EQ(group_names(encode(3, kCycle, &result, &count)), "0A 0A 2A");
+  EXPECT_EQ(result, ZEL_RDSE_FULL);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(zel_rdse_cb.pending, 0x028) << "AF done, PS and RadioText pending";
+  const Bytes rest = encode(40, kCycle, &result, &count);
+  EXPECT_EQ(result, ZEL_RDSE_OK);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(group_names(Bytes(rest.begin(), rest.begin() + 32)), "0A 2A 0A 2A");
+}
+
+TEST_F(EncLoop, FinishedEntryAtIndex1KeepsItsCredit) {
+  std::vector<uint16_t> long_list;
+  for (uint16_t i = 0; i < 25; ++i) long_list.push_back(static_cast<uint16_t>(8800 + 10 * i));
+  zt::set_af(long_list);  // 13 groups: outlasts the RadioText
+  ASSERT_EQ(zt::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);
+  ZEL_RdsEncSetFeatMask(0x038);
+  encode(6, kCycle);  // 0A 0A 2A 0A 2A 0A: the next 2A finishes the text
+  ASSERT_EQ(zel_rdse_cb.cur, 1);
+  const int32_t credit = zel_rdse_cb.sched[1].credit;
+  const int32_t credit0 = zel_rdse_cb.sched[0].credit;
+  EXPECT_EQ(group_names(encode(1, kCycle)), "2A");
+  EXPECT_EQ(zel_rdse_cb.sched[1].flags & 0x10, 0) << "dropped out";
+  EXPECT_EQ(zel_rdse_cb.sched[1].credit, credit);
+  EXPECT_EQ(zel_rdse_cb.sched[1].weight, 506);
+  EXPECT_EQ(zel_rdse_cb.sched[0].credit, credit0) << "0A did not pay: 2A sent last";
+  uint8_t result = 0;
+  EXPECT_EQ(group_names(encode(5, kCycle, &result)), "0A 0A 0A 0A 0A");
+  EXPECT_EQ(result, ZEL_RDSE_FULL);
+}
+
+TEST_F(EncLoop, FinishedEntryAtIndex2HandsOverToIndex1) {
+  ASSERT_EQ(zt::set_rt({{std::string(64, 'r'), 255}}), ZEL_RDSE_OK);  // 16 segments
+  const uint8_t ptyn[8] = {'C', 'L', 'A', 'S', 'S', 'I', 'C', '1'};
+  ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, ptyn);
+  ZEL_RdsEncSetFeatMask(0x078);
+  EXPECT_EQ(group_names(encode(9, kCycle)), "0A 2A 0A 2A 0A 10A 2A 0A 10A");
+  // 10A finished with 147: 47 of it and all its weight go to 2A (96).
+  EXPECT_EQ(credits(3), (std::vector<int32_t>{95, 143, 0}));
+  EXPECT_EQ(zel_rdse_cb.sched[1].weight, 396 + 247);
+  EXPECT_EQ(zel_rdse_cb.sched[2].weight, 0);
+  EXPECT_EQ(zel_rdse_cb.sched[2].flags & 0x10, 0);
+  EXPECT_EQ(zel_rdse_cb.cur, 1);
+}
+
+TEST_F(EncLoop, CycleModeAfterContinuousModeKeepsBookkeepingOff) {
+  full_station();
+  ZEL_RdsEncSetFeatMask(0x078);
+  encode(5, kContinuous);
+  uint8_t result = 0;
+  uint8_t count = 0;
+  encode(200, kCycle, &result, &count);
+  EXPECT_EQ(result, ZEL_RDSE_FULL);
+  EXPECT_EQ(count, 200);
+  EXPECT_EQ(zel_rdse_cb.pending, 0xFF);
+  ZEL_RdsEncSetFeatMask(0x078);  // a new mask starts a cycle
+  encode(200, kCycle, &result, &count);
+  EXPECT_EQ(result, ZEL_RDSE_OK);
+}
+
+TEST_F(EncLoop, EnableWithoutFeatureMask) {
+  uint8_t result = 0;
+  EXPECT_EQ(group_names(encode(5, kContinuous, &result)), "0A 0A 0A 0A 0A");
+  EXPECT_EQ(result, ZEL_RDSE_FULL);
+  enable(zt::make_ps("STATION1"));  // the continuous call set pending to 0xFF
+  uint8_t count = 0;
+  encode(5, kCycle, &result, &count);
+  EXPECT_EQ(result, ZEL_RDSE_OK);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(zel_rdse_cb.sched[0].grp_code, 0x08);
+  EXPECT_EQ(zel_rdse_cb.sched[0].weight, 1140);
+}
+
+// A cycle ends once PS, AF, RadioText, PTY name and RT+ are sent: clock time
+// and the designator hold no content of their own.
+TEST_F(EncLoop, EveryFeatureMaskCompletesItsCycle) {
+  struct Row {
+    uint32_t mask;
+    bool rt_tags;
+  };
+  const Row rows[] = {
+      {0x008, true}, {0x018, true}, {0x038, true}, {0x078, true}, {0x088, true},
+      {0x0F8, true}, {0x178, true}, {0x1F8, true}, {0x9F8, true}, {0x808, true},
+      {0x138, false},  // RT+ without tags: 11A sends dummy tags and is done
+      {0x300, true},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << r.mask);
+    full_station();
+    if (!r.rt_tags) {
+      ASSERT_EQ(zt::set_rt({{"NO TAGS", 255}}), ZEL_RDSE_OK);
+    }
+    ZEL_RdsEncSetFeatMask(r.mask);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      uint8_t result = 0;
+      uint8_t count = 0;
+      encode(255, kCycle, &result, &count);
+      EXPECT_EQ(result, ZEL_RDSE_OK) << "cycle " << cycle;
+      EXPECT_GT(count, 0);
+      EXPECT_LT(count, 40);
+      EXPECT_EQ(zel_rdse_cb.pending, r.mask & 0x9F8);
+    }
+  }
+}
+
+TEST_F(EncLoop, OneShotClockTimeRunsOnItsCountdown) {
+  // Sent when its credit, lowered by 100 a group, has run down to 0 or
+  // below; then reloaded with its weight: a gap of ceil(weight / 100) groups.
+  struct Row {
+    uint32_t mask;
+    unsigned entry;
+    int32_t weight;
+    unsigned gap;
+  };
+  const Row rows[] = {{0x088, 1, 228, 3}, {0x0F8, 3, 111, 2}, {0x1F8, 3, 93, 1}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << r.mask);
+    ZEL_RdsEncSetFeatMask(r.mask);
+    ASSERT_EQ(zel_rdse_cb.sched[r.entry].weight, r.weight);
+    std::vector<unsigned> at;
+    for (unsigned i = 0; i < 1140; ++i) {
+      const Bytes g = encode(1, kContinuous);
+      if (zt::group_name(g.data()) == "4A") at.push_back(i);
+    }
+    ASSERT_GT(at.size(), 2u);
+    EXPECT_EQ(at[0], r.gap + 1) << "the first countdown starts at the weight";
+    for (std::size_t k = 1; k < at.size(); ++k) EXPECT_EQ(at[k] - at[k - 1], r.gap + 1) << k;
+  }
+}
+
+TEST_F(EncLoop, LongRunSharesFollowTheWeights) {
+  const uint32_t masks[] = {0x008, 0x018, 0x038, 0x048, 0x078, 0x088, 0x0F8,
+                            0x118, 0x178, 0x100, 0x200, 0x1F8};
+  constexpr unsigned kGroups = 11400;
+  for (uint32_t mask : masks) {
+    SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << mask);
+    ZEL_RdsEncSetFeatMask(mask);
+    std::map<std::string, double> weight;  // normal entries only
+    double total_weight = 0;
+    for (const zel_rdse_sched &s : zel_rdse_cb.sched) {
+      if ((s.flags & 0x10) == 0 || s.one_shot != 0) continue;
+      const std::string name = std::to_string(s.grp_code >> 4) + ((s.grp_code & 8) ? "B" : "A");
+      weight[name] = s.weight;
+      total_weight += s.weight;
+    }
+    std::map<std::string, unsigned> sent;
+    unsigned normal = 0;
+    for (unsigned done = 0; done < kGroups; done += 200) {
+      const Bytes out = encode(200, kContinuous);
+      for (std::size_t off = 0; off < out.size(); off += 8) {
+        const std::string name = zt::group_name(out.data() + off);
+        ++sent[name];
+        if (weight.count(name) != 0) ++normal;
+      }
+    }
+    for (const auto &w : weight) {
+      const double share = static_cast<double>(sent[w.first]) / normal;
+      EXPECT_NEAR(share, w.second / total_weight, 0.01) << w.first;
+    }
+    for (int32_t c : credits(6)) EXPECT_LT(std::abs(c), 2000) << "credits stay bounded";
+  }
+}
+
+}  // namespace
