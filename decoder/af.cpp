@@ -52,7 +52,7 @@ bool is_count(uint8_t code) { return code >= kCodeCountMin && code <= kCodeCount
 
 // Codes 224..250 stand for no frequency: in a place where a frequency is
 // offered they are never listed (they would read as 109.9..112.5 MHz).
-bool is_special(uint8_t code) { return code >= kCodeNoAf && code <= kCodeLfMf; }
+bool not_a_frequency(uint8_t code) { return code >= kCodeNoAf && code <= kCodeLfMf; }
 
 // Entries held, bounded by the capacity whatever a host wrote into count.
 unsigned held(const zel_rds_af_list *list) {
@@ -124,7 +124,7 @@ void add_offered(zel_rds_af_list *list, uint8_t code) {
     list->lfmf_next = 1;
     return;
   }
-  if (is_special(code)) return;
+  if (not_a_frequency(code)) return;
   zel_rds_af_add_freq(list, code, list->lfmf_next);
   list->lfmf_next = 0;
 }
@@ -284,7 +284,7 @@ void zel_rds_decode_af_b(zel_rds_af_list *list, const uint8_t *codes) {
     list->expected = m;
     list->num_af = m;
     list->tuned_code = code2;
-    if (!is_special(code2)) zel_rds_af_add_freq(list, code2, 0);
+    if (!not_a_frequency(code2)) zel_rds_af_add_freq(list, code2, 0);
   } else if (code1 >= code2) {
     if (list->expected != 0) {
       --list->expected;

@@ -43,13 +43,15 @@ extern "C" {
 // unallocated and broadcaster variants) raise nothing.
 // clang-format off
 const zel_rds_eon_handler zel_rds_eon_action[16] = {
-  zel_rds_eon_ps,          zel_rds_eon_ps,          zel_rds_eon_ps,          zel_rds_eon_ps,  // 0..3
-  zel_rds_eon_af_a,                                                                           // 4
-  zel_rds_eon_mapped_freq, zel_rds_eon_mapped_freq, zel_rds_eon_mapped_freq,                  // 5..7
-  zel_rds_eon_mapped_freq,                                                                    // 8
-  nullptr,                 nullptr,                 nullptr,                                  // 9..11
-  zel_rds_eon_link,        zel_rds_eon_pty_ta,      zel_rds_eon_pin,                          // 12..14
-  nullptr,                                                                                    // 15
+  zel_rds_eon_ps,          zel_rds_eon_ps,          // 0, 1
+  zel_rds_eon_ps,          zel_rds_eon_ps,          // 2, 3
+  zel_rds_eon_af_a,                                 // 4
+  zel_rds_eon_mapped_freq, zel_rds_eon_mapped_freq, // 5, 6
+  zel_rds_eon_mapped_freq, zel_rds_eon_mapped_freq, // 7, 8
+  nullptr,                 nullptr,                 // 9, 10
+  nullptr,                                          // 11
+  zel_rds_eon_link,        zel_rds_eon_pty_ta,      // 12, 13
+  zel_rds_eon_pin,         nullptr,                 // 14, 15
 };
 // clang-format on
 static_assert(std::size(zel_rds_eon_action) == kVariants, "one entry per 14A variant");

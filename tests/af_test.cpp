@@ -24,8 +24,8 @@ constexpr uint8_t count_code(unsigned n) { return static_cast<uint8_t>(224 + n);
 
 // A group 0A whose block C carries the codes (c1, c2).
 zt::Group af_group(Pair p) {
-  return zt::Group(kPi, zt::block_b(0, false, 0, 0, 0), static_cast<uint16_t>((p.first << 8) | p.second),
-                   0x2020);
+  const auto c = static_cast<uint16_t>((p.first << 8) | p.second);
+  return zt::Group(kPi, zt::block_b(0, false, 0, 0, 0), c, 0x2020);
 }
 
 zt::Stream af_stream(const Pairs &pairs, int times = 1) {
@@ -286,8 +286,8 @@ const CodesCase kCodesCases[] = {
      {kTunedFreq, F2, 8800}, {1, 1, 1}},
     {"B: descending pair adds nothing", 2, {{count_code(3), kTuned}, {fm(F2), kTuned}},
      {kTunedFreq}, {1}},
-    {"B: invalid code drops the whole pair", 2, {{count_code(3), kTuned}, {kTuned, 205}, {0, kTuned}},
-     {kTunedFreq}, {1}},
+    {"B: invalid code drops the whole pair", 2,
+     {{count_code(3), kTuned}, {kTuned, 205}, {0, kTuned}}, {kTunedFreq}, {1}},
     {"B: alternative 224..249 is no frequency", 2, {{count_code(5), kTuned}, {kTuned, 240}},
      {kTunedFreq}, {1}},
     {"B: alternative 250 marks the next code LF/MF", 2,
@@ -296,7 +296,8 @@ const CodesCase kCodesCases[] = {
      {{count_code(5), kTuned}, {3, 250}, {kTuned, 17}}, {kTunedFreq, 540}, {1, 3}},
     {"B: tuned code 224..250 is not listed", 2, {{count_code(5), 240}}, {}, {}},
     {"B: pairs before any count pair are ignored, an LF/MF marker too", 2,
-     {{kTuned, fm(F2)}, {3, 250}, {count_code(5), kTuned}, {kTuned, 16}}, {kTunedFreq, 8910}, {1, 1}},
+     {{kTuned, fm(F2)}, {3, 250}, {count_code(5), kTuned}, {kTuned, 16}},
+     {kTunedFreq, 8910}, {1, 1}},
 };
 
 TEST(AfCodes, ListedEntriesByMethod) {

@@ -57,7 +57,8 @@ TEST_F(EonTest, NameFillsInAfterAnotherNetwork) {
     EXPECT_EQ(events[i].sub_type, ZEL_RDS_EON_PS);
     EXPECT_EQ(events[i].p_ps, zel_rds_cb.eon_ps);
   }
-  EXPECT_EQ(eon_texts(), (std::vector<std::string>{"", " C      ", " CUL    ", " CULTU  ", " CULTURE"}));
+  EXPECT_EQ(eon_texts(),
+            (std::vector<std::string>{"", " C      ", " CUL    ", " CULTU  ", " CULTURE"}));
   EXPECT_EQ(zel_rds_cb.eon_ps[8], 0);
 }
 
@@ -94,7 +95,8 @@ TEST_F(EonTest, AfListReportedOnceWhenComplete) {
   EXPECT_EQ(e.pi_on, kX);
   EXPECT_EQ(e.sub_type, ZEL_RDS_EON_AF);
   EXPECT_EQ(e.af.num_af, 3);
-  EXPECT_EQ(std::vector<uint16_t>(e.af.freq, e.af.freq + 4), (std::vector<uint16_t>{8780, 9100, 9420, 0}));
+  EXPECT_EQ(std::vector<uint16_t>(e.af.freq, e.af.freq + 4),
+            (std::vector<uint16_t>{8780, 9100, 9420, 0}));
   EXPECT_EQ(std::vector<uint8_t>(e.af.band, e.af.band + 4), (std::vector<uint8_t>{1, 1, 1, 0}));
   EXPECT_EQ(e.af.method, 0);
 }
@@ -242,7 +244,9 @@ TEST_F(EonTest, TpTaOfOtherNetworkThreeInARow) {
   for (const TaCase &c : kTaCases) {
     start(0, ZEL_RDS_MASK_ALL);
     zt::Stream s;
-    for (const TaStep &st : c.steps) s.group(eon_ta(st.tp_ta, st.pi_on).error(3, st.d_error ? 2 : 0));
+    for (const TaStep &st : c.steps) {
+      s.group(eon_ta(st.tp_ta, st.pi_on).error(3, st.d_error ? 2 : 0));
+    }
     zt::feed(s);
     std::vector<std::pair<uint16_t, uint8_t>> got;
     for (const zel_rds_eon_evt &e : eon_events()) {
