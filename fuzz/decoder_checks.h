@@ -1,0 +1,42 @@
+// Properties of the decoder that hold whatever the stream: every event and
+// its payload, the control block between and during calls, and the
+// entry points' answers to refused, empty and null calls.
+#ifndef ZELRDS_FUZZ_DECODER_CHECKS_H
+#define ZELRDS_FUZZ_DECODER_CHECKS_H
+
+#include <cstdint>
+
+#include "zel_rds.h"
+
+namespace zf {
+
+// Sees every event after it passed its checks (the round trip keeps values).
+using EventSink = void (*)(uint8_t event, const void *payload);
+
+// What a callback may do to the decoder that is calling it.
+enum class Reentry : uint8_t {
+  kNone,
+  kDecodeAndReset,  // both must be refused and change nothing
+  kRegisterAgain,   // the same application registers again (clears the block)
+};
+
+// Init, Register (with the checking callback) and Reset, each checked.
+void start_decoder(uint8_t pty_names, uint32_t evt_mask, uint8_t app_id, EventSink sink);
+// Decode with its answer checked: a refused, empty or null call changes
+// nothing; every other call leaves a consistent control block.
+uint8_t checked_decode(uint8_t app_id, uint8_t *data, uint16_t len);
+// Reset with its answer checked.
+void checked_reset(uint8_t app_id);
+// Register again, as the running application or as another one.
+void checked_register(uint8_t pty_names, uint32_t evt_mask, uint8_t app_id);
+// The host's hold flag.
+void set_suspended(uint8_t value);
+// What the callback does once, at the next event raised inside a decode.
+void reenter_at_next_event(Reentry kind);
+
+void check_decoder_state(const zel_rds_ctrl &cb);
+void check_af_list(const zel_rds_af_list &list);
+
+}  // namespace zf
+
+#endif  // ZELRDS_FUZZ_DECODER_CHECKS_H

@@ -1,0 +1,28 @@
+// Properties of the encoder that hold whatever the host sets: output never
+// beyond 8 bytes per offered group, every group well formed, results within
+// their codes, refused calls without effect, indices within their tables.
+#ifndef ZELRDS_FUZZ_ENCODER_CHECKS_H
+#define ZELRDS_FUZZ_ENCODER_CHECKS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "zel_rds.h"
+
+namespace zf {
+
+// cfg points at the host's record (the caller sizes it exactly).
+void checked_enable(const zel_rdse_enable *cfg);
+void checked_disable();
+void checked_set_feat_mask(uint32_t feat_mask);
+// value must hold the type's record (the caller sizes it exactly).
+uint8_t checked_set_value(uint32_t type, const void *value);
+// Encodes into a buffer of 8 * count bytes followed by a guard zone; the
+// groups written are appended to *groups when it is not null.
+uint8_t checked_encode(uint8_t count, uint8_t mode, std::vector<uint8_t> *groups);
+
+void check_encoder_state(const zel_rdse_ctrl &cb);
+
+}  // namespace zf
+
+#endif  // ZELRDS_FUZZ_ENCODER_CHECKS_H

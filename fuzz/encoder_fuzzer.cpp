@@ -1,0 +1,172 @@
+// Encoder: a sequence of host calls chosen by the input: Enable with any
+// station settings, Disable, SetFeatMask with any mask, SetValue of every
+// type (unknown ones too) with hostile lengths, counts and texts, and Encode
+// in both modes with every count byte. Each value record and text lives in
+// a buffer of exactly its size, so a read beyond what the host passed is
+// caught; the output buffer is followed by a guard zone.
+//
+// Input: a list of calls, each an opcode byte and its arguments.
+#include <cstring>
+#include <vector>
+
+#include "encoder_checks.h"
+#include "fuzz_input.h"
+#include "harness.h"
+
+namespace {
+
+constexpr unsigned kMaxCalls = 256;
+
+// A heap copy of exactly one record.
+template <typename T>
+std::vector<uint8_t> exact(const T &v) {
+  std::vector<uint8_t> b(sizeof v);
+  std::memcpy(b.data(), &v, sizeof v);
+  return b;
+}
+
+zel_rdse_ps read_ps(zf::Input &in) {
+  zel_rdse_ps ps{};
+  ps.scroll_on = in.u8();
+  ps.scroll_delay = in.u8();
+  ps.scroll_step = in.u8();
+  // Mostly a length within 1..16, sometimes anything.
+  const uint8_t len = in.u8();
+  ps.text_len = (len & 0x80u) != 0 ? len : static_cast<uint8_t>(len % 17);
+  for (uint8_t &c : ps.text) c = in.u8();
+  return ps;
+}
+
+// A length that is usually small, sometimes at the RadioText's edges, and
+// sometimes far beyond them.
+uint16_t hostile_len(zf::Input &in) {
+  const uint8_t sel = in.u8();
+  switch (sel >> 6) {
+    case 0: return static_cast<uint16_t>(sel & 0x3Fu);
+    case 1: return static_cast<uint16_t>(58 + (sel & 0x0Fu));
+    case 2: return static_cast<uint16_t>(sel);
+    default: return in.u16();
+  }
+}
+
+void set_radiotext(zf::Input &in) {
+  zel_rdse_rt rt{};
+  std::vector<uint8_t> texts[ZEL_RDSE_RT_ITEMS];
+  for (unsigned i = 0; i < ZEL_RDSE_RT_ITEMS; ++i) {
+    const uint16_t len = hostile_len(in);
+    texts[i].resize(len);
+    const uint8_t seed = in.u8();
+    for (uint16_t j = 0; j < len; ++j) texts[i][j] = static_cast<uint8_t>(seed + j);
+    rt.item[i].text = len == 0 ? nullptr : texts[i].data();
+    rt.item[i].len = len;
+    rt.item[i].rtp_type = in.u8();
+  }
+  const uint8_t count = in.u8();
+  rt.count = (count & 0x80u) != 0 ? in.u16() : static_cast<uint16_t>(count % 6);
+  std::vector<uint8_t> rec = exact(rt);
+  zf::checked_set_value(ZEL_RDSE_FEAT_RT, rec.data());
+}
+
+void set_value(zf::Input &in) {
+  static const uint32_t kTypes[] = {ZEL_RDSE_VAL_PI,      ZEL_RDSE_VAL_PTY,   ZEL_RDSE_VAL_TP,
+                                    ZEL_RDSE_FEAT_PS,     ZEL_RDSE_FEAT_AF,   ZEL_RDSE_FEAT_RT,
+                                    ZEL_RDSE_FEAT_PTYN,   ZEL_RDSE_FEAT_CT,   ZEL_RDSE_FEAT_RTPLUS,
+                                    ZEL_RDSE_VAL_TA_MS,   ZEL_RDSE_VAL_AUX,   ZEL_RDSE_FEAT_CODE_TABLE,
+                                    0u,                   0xFFFFFFFFu,        0x1000u};
+  const uint8_t sel = in.u8();
+  const uint32_t type = sel == 0xFF ? in.u32() : kTypes[sel % (sizeof kTypes / sizeof kTypes[0])];
+  switch (type) {
+    case ZEL_RDSE_VAL_PI: {
+      const uint16_t pi = in.u16();
+      zf::checked_set_value(type, exact(pi).data());
+      break;
+    }
+    case ZEL_RDSE_VAL_PTY: {
+      const uint32_t pty = in.u32();
+      zf::checked_set_value(type, exact(pty).data());
+      break;
+    }
+    case ZEL_RDSE_FEAT_PS: {
+      const zel_rdse_ps ps = read_ps(in);
+      zf::checked_set_value(type, exact(ps).data());
+      break;
+    }
+    case ZEL_RDSE_FEAT_AF: {
+      zel_rdse_af af{};
+      for (uint16_t &f : af.freq) f = static_cast<uint16_t>((875u + in.u8()) * 10u);
+      const uint8_t count = in.u8();
+      af.count = (count & 0x80u) != 0 ? in.u16() : static_cast<uint16_t>(count % 27);
+      zf::checked_set_value(type, exact(af).data());
+      break;
+    }
+    case ZEL_RDSE_FEAT_RT: set_radiotext(in); break;
+    case ZEL_RDSE_FEAT_PTYN: {
+      std::vector<uint8_t> name(8);
+      for (uint8_t &c : name) c = in.u8();
+      zf::checked_set_value(type, name.data());
+      break;
+    }
+    case ZEL_RDSE_FEAT_CT: {
+      zel_rdse_ct ct{};
+      ct.mjd = in.u32() >> (in.u8() & 15u);
+      ct.hour = in.u8();
+      ct.minute = in.u8();
+      ct.lto = in.u8();
+      ct.spare = in.u8();
+      zf::checked_set_value(type, exact(ct).data());
+      break;
+    }
+    default: {
+      // One byte (TP, TA/MS, aux, code table), or a type without a value.
+      std::vector<uint8_t> byte(1, in.u8());
+      zf::checked_set_value(type, byte.data());
+      break;
+    }
+  }
+}
+
+uint32_t feature_mask(zf::Input &in) {
+  const uint8_t sel = in.u8();
+  if (sel == 0xFF) return in.u32();
+  // Combinations of the kept features, with bit 0x200 now and then.
+  static const uint16_t kBits[] = {ZEL_RDSE_FEAT_PS,   ZEL_RDSE_FEAT_AF,  ZEL_RDSE_FEAT_RT,
+                                   ZEL_RDSE_FEAT_PTYN, ZEL_RDSE_FEAT_CT,  ZEL_RDSE_FEAT_RTPLUS,
+                                   ZEL_RDSE_FEAT_ODA,  ZEL_RDSE_FEAT_CODE_TABLE};
+  const uint8_t which = in.u8();
+  uint32_t m = 0;
+  for (unsigned i = 0; i < 8; ++i) {
+    if (((which >> i) & 1u) != 0) m |= kBits[i];
+  }
+  return m;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
+  zf::Input in(data, size);
+  zf::checked_disable();
+  for (unsigned call = 0; !in.empty() && call < kMaxCalls; ++call) {
+    switch (in.u8() % 6) {
+      case 0: {
+        zel_rdse_enable cfg{};
+        cfg.rsvd = in.u16();
+        cfg.pi = in.u16();
+        cfg.pty = in.u32();
+        cfg.ps = read_ps(in);
+        std::vector<uint8_t> rec = exact(cfg);
+        zf::checked_enable(static_cast<const zel_rdse_enable *>(static_cast<const void *>(rec.data())));
+        break;
+      }
+      case 1: zf::checked_disable(); break;
+      case 2: zf::checked_set_feat_mask(feature_mask(in)); break;
+      case 3: set_value(in); break;
+      default: {
+        const uint8_t count = in.u8();
+        const uint8_t mode = in.u8();
+        zf::checked_encode(count, mode, nullptr);
+        break;
+      }
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,222 @@
+// Makes the seed corpora of the harnesses, at fuzzing time (they are never
+// committed): the real captures, cut into pieces of a few hundred groups,
+// in the input format of each decoder harness, and the encoder's own output
+// for a few stations, in the same formats; a few call sequences for the
+// encoder and station settings for the round trip.
+//
+// Usage: zelrds_fuzz_seeds CAPTURE_DIR OUT_DIR
+// (OUT_DIR/stream, OUT_DIR/groups, OUT_DIR/encoder and OUT_DIR/roundtrip
+// must exist.)
+#include <dirent.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zel_rds.h"
+
+namespace {
+
+constexpr std::size_t kGroupsPerSeed = 200;  // keeps each input small and fast
+
+struct Group {
+  uint16_t blk[4] = {0, 0, 0, 0};
+  bool lost[4] = {false, false, false, false};
+};
+
+std::vector<Group> load_hex(const std::string &path) {
+  std::vector<Group> out;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string w[4];
+    if (!(words >> w[0] >> w[1] >> w[2] >> w[3])) continue;
+    Group g;
+    for (int i = 0; i < 4; ++i) {
+      if (w[i] == "----") {
+        g.lost[i] = true;
+      } else {
+        g.blk[i] = static_cast<uint16_t>(std::stoul(w[i], nullptr, 16));
+      }
+    }
+    out.push_back(g);
+  }
+  return out;
+}
+
+bool version_b(const Group &g) { return !g.lost[1] && (g.blk[1] & 0x800u) != 0; }
+
+// Block records: a lost block is left out; the third block is C' in
+// version-B groups.
+void append_records(std::vector<uint8_t> &out, const Group &g) {
+  for (int i = 0; i < 4; ++i) {
+    if (g.lost[i]) continue;
+    const uint8_t id = i == 2 && version_b(g) ? 4 : static_cast<uint8_t>(i);
+    out.push_back(static_cast<uint8_t>(id << 4));
+    out.push_back(static_cast<uint8_t>(g.blk[i] >> 8));
+    out.push_back(static_cast<uint8_t>(g.blk[i] & 0xFF));
+  }
+}
+
+// A raw recipe of the structure-aware harness: 7, four blocks, no error
+// levels, the lost blocks.
+void append_recipe(std::vector<uint8_t> &out, const Group &g) {
+  out.push_back(7);
+  for (uint16_t b : g.blk) {
+    out.push_back(static_cast<uint8_t>(b >> 8));
+    out.push_back(static_cast<uint8_t>(b & 0xFF));
+  }
+  out.push_back(0);
+  uint8_t shape = 0;
+  for (int i = 0; i < 4; ++i) shape = static_cast<uint8_t>(shape | (g.lost[i] ? 1u << i : 0u));
+  out.push_back(shape);
+}
+
+bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// Ways of cutting the stream harness's buffers (its control bytes).
+const std::vector<std::vector<uint8_t>> kCuts = {
+    {}, {0x0F}, {0x03, 0x41}, {0x00}, {0xC0}, {0x0F, 0x85, 0x44}, {0x07, 0x82, 0x0B}};
+
+unsigned g_written = 0;
+bool g_ok = true;
+
+void emit(const std::string &dir, const std::string &name, const std::vector<uint8_t> &bytes) {
+  g_ok = write_file(dir + "/" + name, bytes) && g_ok;
+  ++g_written;
+}
+
+// Seeds of both decoder harnesses from a list of groups.
+void emit_groups(const std::string &out, const std::string &name, const std::vector<Group> &groups,
+                 bool rbds) {
+  for (std::size_t first = 0, piece = 0; first < groups.size(); first += kGroupsPerSeed, ++piece) {
+    const std::size_t last = first + kGroupsPerSeed < groups.size() ? first + kGroupsPerSeed : groups.size();
+    const std::vector<uint8_t> &cut = kCuts[piece % kCuts.size()];
+    std::vector<uint8_t> stream = {static_cast<uint8_t>(rbds ? 1 : 0), static_cast<uint8_t>(cut.size())};
+    stream.insert(stream.end(), cut.begin(), cut.end());
+    std::vector<uint8_t> recipes = {static_cast<uint8_t>((rbds ? 1 : 0) | ((piece % 4) << 2))};
+    for (std::size_t i = first; i < last; ++i) {
+      append_records(stream, groups[i]);
+      append_recipe(recipes, groups[i]);
+    }
+    const std::string file = name + "-" + std::to_string(piece);
+    emit(out + "/stream", file, stream);
+    emit(out + "/groups", file, recipes);
+  }
+}
+
+// The encoder's groups for one station.
+std::vector<Group> encode_station(uint16_t pi, uint32_t features, uint8_t mode) {
+  zel_rdse_enable cfg{};
+  cfg.pi = pi;
+  cfg.pty = 10;
+  cfg.ps.text_len = 12;
+  const char *ps = "ZELRDS FM 99";
+  for (unsigned i = 0; i < 12; ++i) cfg.ps.text[i] = static_cast<uint8_t>(ps[i]);
+  cfg.ps.scroll_step = 4;
+  ZEL_RdsEncEnable(&cfg);
+  zel_rdse_af af{};
+  static const uint16_t kAf[] = {8760, 9000, 10790, 9530, 10110};
+  for (unsigned i = 0; i < 5; ++i) af.freq[i] = kAf[i];
+  af.count = 5;
+  ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_AF, &af);
+  static const uint8_t kTitle[] = "Song Title";
+  static const uint8_t kArtist[] = "Artist";
+  zel_rdse_rt rt{};
+  rt.item[0] = zel_rdse_rt_item{kTitle, 10, 1};
+  rt.item[1] = zel_rdse_rt_item{kArtist, 6, 4};
+  rt.count = 2;
+  ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_RT, &rt);
+  static const uint8_t kPtyn[8] = {'C', 'L', 'A', 'S', 'S', 'I', 'C', '1'};
+  ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, kPtyn);
+  const zel_rdse_ct ct{60000, 13, 45, 2, 0};
+  ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_CT, &ct);
+  ZEL_RdsEncSetFeatMask(features);
+
+  std::vector<Group> groups;
+  std::vector<uint8_t> out(8u * 255u);
+  for (unsigned call = 0; call < 2; ++call) {
+    uint8_t count = 255;
+    const uint8_t r = ZEL_RdsEncode(&count, out.data(), mode);
+    if (r != ZEL_RDSE_OK && r != ZEL_RDSE_FULL) break;
+    for (unsigned g = 0; g < count; ++g) {
+      Group grp;
+      for (unsigned b = 0; b < 4; ++b) {
+        grp.blk[b] = static_cast<uint16_t>((out[8u * g + 2u * b] << 8) | out[8u * g + 2u * b + 1]);
+      }
+      groups.push_back(grp);
+    }
+  }
+  ZEL_RdsEncDisable();
+  return groups;
+}
+
+// A few call sequences of the encoder harness: Enable, values, a mask and
+// encodes in both modes (opcodes and arguments as that harness reads them).
+void emit_encoder_seeds(const std::string &out) {
+  const std::vector<std::vector<uint8_t>> seqs = {
+      {0, 0, 0, 0x12, 0x34, 0, 0, 0, 5, 1, 3, 4, 8, 'S', 'T', 'A', 'T', 'I', 'O', 'N', '1', 0, 0, 0,
+       0, 0, 0, 0, 0, 2, 0, 0x7F, 4, 20, 0, 4, 255, 1},
+      {0, 0, 0, 0xD3, 0xC2, 0, 0, 0, 1, 0, 0, 0, 16, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I',
+       'J', 'K', 'L', 'M', 'N', 'O', 'P', 3, 5, 10, 'x', 1, 0xC3, 'y', 4, 2, 2, 0, 0xFF, 4, 40, 1},
+      {3, 4, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+       25, 26, 0, 0, 0, 1, 0, 2, 0, 3, 0, 8, 2, 0, 0x13, 4, 8, 0, 4, 0, 1}};
+  for (std::size_t i = 0; i < seqs.size(); ++i) emit(out + "/encoder", "calls-" + std::to_string(i), seqs[i]);
+}
+
+// Station settings of the round trip: bytes from a small generator.
+void emit_roundtrip_seeds(const std::string &out) {
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    std::vector<uint8_t> bytes;
+    uint32_t x = seed * 2654435761u;
+    for (unsigned i = 0; i < 400; ++i) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      bytes.push_back(static_cast<uint8_t>(x >> 24));
+    }
+    emit(out + "/roundtrip", "station-" + std::to_string(seed), bytes);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s CAPTURE_DIR OUT_DIR\n", argv[0]);
+    return 2;
+  }
+  const std::string captures = argv[1];
+  const std::string out = argv[2];
+  if (DIR *dir = opendir(captures.c_str())) {
+    while (const dirent *e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name.size() < 5 || name.compare(name.size() - 4, 4, ".hex") != 0) continue;
+      // North American stations use the RBDS programme-type names.
+      const bool rbds = name.compare(0, 3, "us_") == 0 || name.compare(0, 3, "ca_") == 0;
+      emit_groups(out, name.substr(0, name.size() - 4), load_hex(captures + "/" + name), rbds);
+    }
+    closedir(dir);
+  } else {
+    std::fprintf(stderr, "%s: no captures in %s; seeding from the encoder only\n", argv[0],
+                 captures.c_str());
+  }
+  static const uint32_t kMasks[] = {0x9F8, 0x178, 0x0F8, 0x008, 0x138};
+  for (unsigned i = 0; i < 5; ++i) {
+    const std::vector<Group> groups = encode_station(static_cast<uint16_t>(0xC000 + i), kMasks[i], i & 1u);
+    emit_groups(out, "encoder-" + std::to_string(i), groups, false);
+  }
+  emit_encoder_seeds(out);
+  emit_roundtrip_seeds(out);
+  std::printf("%u seeds written to %s\n", g_written, out.c_str());
+  return g_ok ? 0 : 1;
+}
