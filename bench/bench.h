@@ -19,6 +19,9 @@ struct Streams {
   BlockStream clean;
   BlockStream noisy;
   std::vector<BlockStream> real;
+  // The clean stream's groups of one type each ("0A", "2A", ...), to show
+  // where the time of a group goes.
+  std::vector<BlockStream> by_type;
 };
 
 // Buffer sizes the host hands the decoder: one record at a time, an RDS FIFO

@@ -145,6 +145,11 @@ void register_decoder_benchmarks(const Streams &streams) {
   register_stream(streams.clean, all, true);
   register_stream(streams.noisy, all, true);
   for (const BlockStream &s : streams.real) register_stream(s, {kChipChunk}, false);
+  for (const BlockStream &s : streams.by_type) {
+    benchmark::RegisterBenchmark(("decode/only-" + s.name + "/" + kChipChunk.name).c_str(), bm_decode,
+                                 &s, kChipChunk)
+        ->Unit(benchmark::kMicrosecond);
+  }
 }
 
 }  // namespace zb

@@ -80,6 +80,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       row(out, "all real captures", kChipChunk.name, zel_ns / groups, read_ns / groups, 0,
           peer_ns / groups);
     }
+    out << "\none group type at a time (the station's groups of that type only):\n";
+    for (const BlockStream &s : streams_.by_type) {
+      char line[96];
+      const double ns = get("decode/only-" + s.name + "/" + kChipChunk.name);
+      if (ns > 0) {
+        std::snprintf(line, sizeof line, "  %-4s %7.1f ns/group\n", s.name.c_str(), ns);
+        out << line;
+      }
+    }
     char head[160];
     std::snprintf(head, sizeof head, "\n%-26s %-8s %9s %10s   %s\n", "encoder", "", "ns/group",
                   "Mgroups/s", "x the cost of only writing the same groups");
@@ -197,6 +206,7 @@ int main(int argc, char **argv) {
   streams.noisy = zb::to_noisy_stream("station-noisy", station, zb::kRaisedShare, zb::kLostShare,
                                       zb::kNoiseSeed);
   streams.real = zb::real_captures(real_dir);
+  streams.by_type = zb::split_by_type(station, zb::kStationGroups / 4);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -257,6 +257,21 @@ BlockStream to_noisy_stream(const std::string &name, const std::vector<Group> &g
   return s;
 }
 
+std::vector<BlockStream> split_by_type(const std::vector<Group> &groups, std::size_t min_groups) {
+  constexpr unsigned kTypes = 32;  // group number and version bit: block B bits 15..11
+  std::vector<Group> of_type[kTypes];
+  for (const Group &g : groups) of_type[g.blk[1] >> 11].push_back(g);
+  std::vector<BlockStream> out;
+  for (unsigned t = 0; t < kTypes; ++t) {
+    std::vector<Group> &v = of_type[t];
+    if (v.empty()) continue;
+    const std::size_t once = v.size();
+    while (v.size() < min_groups) v.insert(v.end(), v.begin(), v.begin() + static_cast<std::ptrdiff_t>(once));
+    out.push_back(to_block_stream(std::to_string(t >> 1) + (t & 1 ? "B" : "A"), v));
+  }
+  return out;
+}
+
 std::vector<Group> load_hex_log(const std::string &path) {
   std::vector<Group> out;
   std::ifstream in(path);

@@ -42,6 +42,11 @@ BlockStream to_block_stream(const std::string &name, const std::vector<Group> &g
 BlockStream to_noisy_stream(const std::string &name, const std::vector<Group> &groups,
                             double raised, double lost, uint32_t seed);
 
+// The groups split by type, one stream per group type present, in order of
+// group type; each named by its type ("0A", "14B") and repeated to at least
+// `min_groups` groups.
+std::vector<BlockStream> split_by_type(const std::vector<Group> &groups, std::size_t min_groups);
+
 // A hex group log (four 4-digit blocks per line, "----" for a lost block).
 std::vector<Group> load_hex_log(const std::string &path);
 std::string to_hex_log(const std::vector<Group> &groups);
