@@ -119,10 +119,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   }
   static void row(std::ostream &out, const std::string &stream, const std::string &buffer,
                   double ns, double read, double copy, double peer) {
-    if (ns <= 0) {
-      out << "  " << stream << " " << buffer << ": no figure\n";
-      return;
-    }
+    if (ns <= 0) return;  // not run (filtered out) or failed: the table above says why
     char line[200];
     auto ratio = [](double a, double b, char *buf, std::size_t n) {
       if (b > 0) std::snprintf(buf, n, "%.1f", a / b);
@@ -145,7 +142,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     const double ns = get(name), base = get(baseline);
     if (ns <= 0) {
       const auto it = figures_.find(name);
-      out << "  " << name << ": " << (it == figures_.end() ? "not run" : it->second.error) << "\n";
+      if (it != figures_.end()) out << "  " << name << ": " << it->second.error << "\n";
       return;
     }
     std::snprintf(line, sizeof line, "%-26s %-8s %9.1f %10.2f   x %s: %.1f\n", name.c_str(), "",

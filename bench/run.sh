@@ -14,6 +14,9 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" libbenchmark-dev libv4l-dev time
 zelbuild=build-bench
 zelrds_build "$zelbuild" -DZELRDS_BUILD_BENCH=ON -DZELRDS_BUILD_TESTS=OFF >/dev/null
+# The same benchmarks against the shared library, as a host loads it.
+zelrds_build "$zelbuild-shared" -DZELRDS_BUILD_BENCH=ON -DZELRDS_BUILD_TESTS=OFF \
+  -DZELRDS_BUILD_TOOLS=OFF -DZELRDS_BENCH_LIBRARY=zelrds >/dev/null
 
 cpu=${ZELRDS_BENCH_CPU:-1}
 pin=()
@@ -25,6 +28,11 @@ reps=${ZELRDS_BENCH_REPS:-3}
   echo "== zelrds_bench (pinned to core $cpu, $reps repetitions, medians in the summary)"
   "${pin[@]}" "$zelbuild/bench/zelrds_bench" --benchmark_color=false \
     --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true "$@"
+  echo
+  echo "== zelrds_bench linked with the shared library (station streams and encoder only)"
+  "${pin[@]}" "$zelbuild-shared/bench/zelrds_bench" --benchmark_color=false \
+    --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+    --benchmark_filter='(decode|read|copy|v4l2rds)/station|encode|write' | sed -n '/^Summary/,$p'
   echo
   echo "== tool: bench/tool_bench.sh"
   ZELRDS_BENCH_CPU=$cpu bench/tool_bench.sh "$zelbuild" "${ZELRDS_BENCH_GROUPS:-1000000}"
