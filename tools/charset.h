@@ -1,0 +1,31 @@
+// The RDS character set as a station sends it, turned into UTF-8 for output.
+#ifndef ZELRDS_TOOLS_CHARSET_H
+#define ZELRDS_TOOLS_CHARSET_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zelcli {
+
+// Appends the UTF-8 form of the n bytes of text, read in the code table that
+// the station designated (0 G0, 1 G1, 2 G2; other values read as G0).
+// Control codes (below 0x20) become spaces; a 0 byte ends the text.
+void append_rds_text(std::string &out, const uint8_t *text, std::size_t n, uint8_t code_table);
+
+// The same, as a new string.
+std::string rds_text(const uint8_t *text, std::size_t n, uint8_t code_table);
+
+// The code point of one RDS character in the given code table.
+char32_t rds_char(uint8_t c, uint8_t code_table);
+
+// Turns UTF-8 text into RDS G0 bytes. False when the text is not UTF-8 or
+// holds a character that G0 lacks; *bad then names it.
+bool utf8_to_rds(const std::string &utf8, std::string *rds, std::string *bad);
+
+// Appends the UTF-8 encoding of one code point.
+void append_utf8(std::string &out, char32_t cp);
+
+}  // namespace zelcli
+
+#endif  // ZELRDS_TOOLS_CHARSET_H

@@ -1,0 +1,330 @@
+#include "confirm.h"
+
+namespace zelcli {
+namespace {
+
+constexpr std::size_t kNameLen = 8;
+constexpr uint8_t kAllPairs = 0x0F;
+
+// Group type code from block B: GGGG V ...........
+uint8_t group_type(uint16_t b) {
+  return static_cast<uint8_t>((b >> 12) << 4 | ((b & 0x0800) != 0 ? 0xB : 0xA));
+}
+
+// The code-table designators of IEC 62106 (G0, G1, G2): never text.
+bool is_designator(uint16_t pair) { return pair == 0x0F0F || pair == 0x0E0E || pair == 0x1B6E; }
+
+uint16_t pair_at(const uint8_t *text, unsigned pair) {
+  return static_cast<uint16_t>(text[2 * pair] << 8 | text[2 * pair + 1]);
+}
+
+// Segments a RadioText takes: four characters per 2A group, two per 2B
+// group, up to the carriage return (held as 0) or all 16.
+unsigned rt_segments(const uint8_t *text, uint8_t grp_type) {
+  constexpr unsigned kSegments = 16;
+  std::size_t len = 0;
+  while (len < ZEL_RDS_RT_LEN && text[len] != 0) ++len;
+  if (len >= ZEL_RDS_RT_LEN) return kSegments;
+  const unsigned per = (grp_type & 0xF) == 0xB ? 2 : 4;
+  const unsigned segs = static_cast<unsigned>(len) / per + 1;
+  return segs < kSegments ? segs : kSegments;
+}
+
+}  // namespace
+
+void Confirmer::reset() {
+  rec_pos_ = -1;
+  std::memset(&ps_, 0, sizeof ps_);
+  std::memset(&ptyn_, 0, sizeof ptyn_);
+  std::memset(rt_text_, 0, sizeof rt_text_);
+  rt_has_ = false;
+  rt_streak_ = 0;
+  std::memset(rt_passed_, 0, sizeof rt_passed_);
+  rt_has_passed_ = false;
+  std::memset(last_, 0, sizeof last_);
+  net_count_ = 0;
+  ctx_.code_table = 0;
+  std::memset(ctx_.rt_text, 0, sizeof ctx_.rt_text);
+  ctx_.rt_ab = 0;
+}
+
+void Confirmer::on_records(const uint8_t *r, std::size_t n) {
+  // Groups as the library frames them: A, B, C or C', D in a row. A group
+  // with a block lost is decoded by nobody, so it is evidence of nothing.
+  static const uint8_t kNext[4] = {ZEL_RDS_BLK_A, ZEL_RDS_BLK_B, ZEL_RDS_BLK_C, ZEL_RDS_BLK_D};
+  for (std::size_t i = 0; i + ZEL_RDS_RECORD_BYTES <= n; i += ZEL_RDS_RECORD_BYTES) {
+    const uint8_t id = r[i] & ZEL_RDS_BLK_ID_MASK;
+    const uint8_t level = static_cast<uint8_t>((r[i] & ZEL_RDS_ERR_MASK) >> ZEL_RDS_ERR_SHIFT);
+    const uint16_t v = static_cast<uint16_t>(r[i + 1] << 8 | r[i + 2]);
+    if (id == ZEL_RDS_BLK_A) {
+      rec_pos_ = 0;
+    } else if (rec_pos_ >= 1 && rec_pos_ <= 3 &&
+               (id == kNext[rec_pos_] || (rec_pos_ == 2 && id == ZEL_RDS_BLK_CP))) {
+      // In sequence.
+    } else {
+      rec_pos_ = -1;
+      continue;
+    }
+    rec_blk_[rec_pos_] = v;
+    rec_level_[rec_pos_] = level;
+    if (rec_pos_ == 3) {
+      on_group(rec_blk_, rec_level_);
+      rec_pos_ = -1;
+    } else {
+      ++rec_pos_;
+    }
+  }
+}
+
+void Confirmer::on_group(const uint16_t *blk, const uint8_t *level) {
+  // The library takes block B only when error-free, names from blocks of
+  // level 1 at most, EON from error-free blocks C and D.
+  if (raw_ || level[1] != 0) return;
+  const uint8_t type = group_type(blk[1]);
+  switch (type) {
+    case 0x0A:
+    case 0x0B:
+      if (level[3] <= 1) name_evidence(ps_, blk[1] & 3u, blk[3], ZEL_RDS_EVT_PS);
+      break;
+    case 0xAA: {
+      const unsigned seg = blk[1] & 1u;
+      if (level[2] <= 1) name_evidence(ptyn_, seg * 2, blk[2], ZEL_RDS_EVT_PTYN);
+      if (level[3] <= 1) name_evidence(ptyn_, seg * 2 + 1, blk[3], ZEL_RDS_EVT_PTYN);
+      break;
+    }
+    case 0xEA: {
+      if (level[2] != 0 || level[3] != 0) break;
+      Network *net = network(blk[3], true);
+      if (net != nullptr && net->groups < 0xFFFF) ++net->groups;
+      const unsigned variant = blk[1] & 0xFu;
+      constexpr unsigned kLastPsVariant = 3;
+      if (variant <= kLastPsVariant) eon_ps_pair(blk[3], variant, blk[2]);
+      break;
+    }
+    case 0xEB: {
+      if (level[3] != 0) break;
+      Network *net = network(blk[3], true);
+      if (net != nullptr && net->groups < 0xFFFF) ++net->groups;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Confirmer::name_evidence(NameCheck &check, unsigned pair, uint16_t value, uint8_t event) {
+  if (!check.has_candidate) return;
+  if (pair == 0 && is_designator(value)) return;
+  if (value != pair_at(check.candidate, pair)) {
+    check.seen = 0;
+    return;
+  }
+  check.seen = static_cast<uint8_t>(check.seen | 1u << pair);
+  if (check.seen != kAllPairs) return;
+  check.seen = 0;
+  if (check.has_passed && std::memcmp(check.passed, check.candidate, kNameLen) == 0) return;
+  std::memcpy(check.passed, check.candidate, sizeof check.passed);
+  check.has_passed = true;
+  const zel_rds_name_evt e = {check.passed};
+  down_.on_event(event, &e);
+}
+
+void Confirmer::name_candidate(NameCheck &check, const uint8_t *text, uint8_t event) {
+  if (raw_) {
+    const zel_rds_name_evt e = {text};
+    down_.on_event(event, &e);
+    return;
+  }
+  std::memcpy(check.candidate, text, kNameLen);
+  check.candidate[kNameLen] = 0;
+  check.has_candidate = true;
+  check.seen = 0;
+}
+
+void Confirmer::radiotext(const zel_rds_rt_evt &e) {
+  if (raw_) {
+    down_.on_event(ZEL_RDS_EVT_RT, &e);
+    return;
+  }
+  if (e.complete == 0) {
+    rt_has_ = false;
+    return;
+  }
+  if (!rt_has_ || std::memcmp(rt_text_, e.p_text, ZEL_RDS_RT_LEN) != 0) {
+    std::memcpy(rt_text_, e.p_text, ZEL_RDS_RT_LEN);
+    rt_text_[ZEL_RDS_RT_LEN] = 0;
+    rt_has_ = true;
+    rt_streak_ = 0;
+    return;
+  }
+  if (++rt_streak_ < rt_segments(rt_text_, e.grp_type)) return;
+  if (rt_has_passed_ && std::memcmp(rt_passed_, rt_text_, ZEL_RDS_RT_LEN) == 0) return;
+  std::memcpy(rt_passed_, rt_text_, sizeof rt_passed_);
+  rt_has_passed_ = true;
+  const zel_rds_rt_evt out = {rt_passed_, e.grp_type, 1};
+  down_.on_event(ZEL_RDS_EVT_RT, &out);
+}
+
+Confirmer::Network *Confirmer::network(uint16_t pi, bool create) {
+  for (std::size_t i = 0; i < net_count_; ++i) {
+    if (nets_[i].pi == pi) return &nets_[i];
+  }
+  if (!create) return nullptr;
+  Network *slot = nullptr;
+  if (net_count_ < kNetworks) {
+    slot = &nets_[net_count_++];
+  } else {
+    // A full table holds mostly PIs read wrong once; one of those gives way.
+    for (std::size_t i = 0; i < net_count_ && slot == nullptr; ++i) {
+      if (nets_[i].groups <= 1) slot = &nets_[i];
+    }
+    if (slot == nullptr) return nullptr;
+  }
+  std::memset(static_cast<void *>(slot), 0, sizeof *slot);
+  slot->pi = pi;
+  return slot;
+}
+
+void Confirmer::eon_ps_pair(uint16_t pi, unsigned seg, uint16_t pair) {
+  Network *net = network(pi, false);
+  if (net == nullptr) return;
+  net->ps[2 * seg] = static_cast<uint8_t>(pair >> 8);
+  net->ps[2 * seg + 1] = static_cast<uint8_t>(pair & 0xFF);
+  net->ps_mask = static_cast<uint8_t>(net->ps_mask | 1u << seg);
+  if (net->ps_mask != kAllPairs) return;
+  net->ps_mask = 0;
+  const bool again = net->has_last_ps && std::memcmp(net->last_ps, net->ps, kNameLen) == 0;
+  std::memcpy(net->last_ps, net->ps, kNameLen);
+  net->has_last_ps = true;
+  if (!again || (net->has_passed_ps && std::memcmp(net->passed_ps, net->ps, kNameLen) == 0)) return;
+  std::memcpy(net->passed_ps, net->ps, kNameLen);
+  net->passed_ps[kNameLen] = 0;
+  net->has_passed_ps = true;
+  zel_rds_eon_evt e;
+  std::memset(static_cast<void *>(&e), 0, sizeof e);
+  e.pi_on = pi;
+  e.sub_type = ZEL_RDS_EON_PS;
+  e.p_ps = net->passed_ps;
+  down_.on_event(ZEL_RDS_EVT_EON, &e);
+}
+
+void Confirmer::eon(const zel_rds_eon_evt &e) {
+  if (raw_) {
+    down_.on_event(ZEL_RDS_EVT_EON, &e);
+    return;
+  }
+  // Names are assembled from the groups themselves (on_group).
+  if (e.sub_type == ZEL_RDS_EON_PS || e.sub_type >= 8) return;
+  constexpr uint16_t kConfirmingGroups = 2;
+  Network *net = network(e.pi_on, false);
+  if (net == nullptr || net->groups < kConfirmingGroups) return;
+  // Compare only the bytes that the sub-type defines.
+  std::size_t n = 4;
+  switch (e.sub_type) {
+    case ZEL_RDS_EON_AF: n = 4 + sizeof e.af; break;
+    case ZEL_RDS_EON_MAPPED: n = offsetof(zel_rds_eon_evt, mapped_freq) + 2; break;
+    case ZEL_RDS_EON_PIN: n = offsetof(zel_rds_eon_evt, minute) + 1; break;
+    case ZEL_RDS_EON_PTY: n = offsetof(zel_rds_eon_evt, p_pty_name) + sizeof e.p_pty_name; break;
+    case ZEL_RDS_EON_TA: n = offsetof(zel_rds_eon_evt, ta) + 1; break;
+    case ZEL_RDS_EON_TP_TA: n = offsetof(zel_rds_eon_evt, tp_ta) + 1; break;
+    case ZEL_RDS_EON_LINK: n = offsetof(zel_rds_eon_evt, lsn_lo) + 1; break;
+    default: break;
+  }
+  static_assert(sizeof(zel_rds_eon_evt) <= sizeof net->last[0], "room for the largest payload");
+  uint8_t copy[sizeof net->last[0]] = {0};
+  std::memcpy(copy, &e, n);
+  if (net->has_last[e.sub_type] && std::memcmp(net->last[e.sub_type], copy, n) == 0) return;
+  std::memcpy(net->last[e.sub_type], copy, n);
+  net->has_last[e.sub_type] = true;
+  down_.on_event(ZEL_RDS_EVT_EON, &e);
+}
+
+bool Confirmer::changed(Last &last, const void *p, std::size_t n) {
+  if (last.same(p, n)) return false;
+  last.set(p, n);
+  return true;
+}
+
+void Confirmer::on_event(uint8_t event, const void *payload) {
+  switch (event) {
+    case ZEL_RDS_EVT_CODE_TABLE:
+      ctx_.code_table = *static_cast<const uint8_t *>(payload);
+      break;
+    case ZEL_RDS_EVT_RT: {
+      const auto &e = *static_cast<const zel_rds_rt_evt *>(payload);
+      std::memcpy(ctx_.rt_text, e.p_text, ZEL_RDS_RT_LEN);
+      ctx_.rt_text[ZEL_RDS_RT_LEN] = 0;
+      ctx_.rt_ab = zel_rds_cb.rt_ab != 0 ? 1 : 0;
+      radiotext(e);
+      return;
+    }
+    default:
+      break;
+  }
+  switch (event) {
+    case ZEL_RDS_EVT_PS:
+      name_candidate(ps_, static_cast<const zel_rds_name_evt *>(payload)->p_text, event);
+      return;
+    case ZEL_RDS_EVT_PTYN:
+      name_candidate(ptyn_, static_cast<const zel_rds_name_evt *>(payload)->p_text, event);
+      return;
+    case ZEL_RDS_EVT_EON:
+      eon(*static_cast<const zel_rds_eon_evt *>(payload));
+      return;
+    default:
+      break;
+  }
+  if (raw_) {
+    down_.on_event(event, payload);
+    return;
+  }
+  switch (event) {
+    case ZEL_RDS_EVT_AF: {
+      // The list itself: entries and count; the deduction state changes
+      // with every pair and says nothing new.
+      const auto &af = *static_cast<const zel_rds_af_list *>(payload);
+      uint8_t key[2 + sizeof af.freq + sizeof af.band + 1];
+      key[0] = af.count;
+      key[1] = af.method;
+      std::memcpy(key + 2, af.freq, sizeof af.freq);
+      std::memcpy(key + 2 + sizeof af.freq, af.band, sizeof af.band);
+      key[sizeof key - 1] = static_cast<uint8_t>(af.num_af);
+      static_assert(sizeof key <= sizeof last_[0].bytes, "room for the list");
+      if (!changed(last_[event], key, sizeof key)) return;
+      break;
+    }
+    case ZEL_RDS_EVT_CT: {
+      const auto &ct = *static_cast<const zel_rds_ct *>(payload);
+      constexpr uint8_t kMaxOffsetHalfHours = 30;
+      if (ct.hour > 23 || ct.minute > 59 || ct.offset > kMaxOffsetHalfHours) return;
+      if (!changed(last_[event], &ct, sizeof ct)) return;
+      break;
+    }
+    case ZEL_RDS_EVT_SLC:
+    case ZEL_RDS_EVT_CODE_TABLE:
+    case ZEL_RDS_EVT_RTPLUS: {
+      std::size_t n = event == ZEL_RDS_EVT_SLC ? sizeof(zel_rds_slc_evt)
+                      : event == ZEL_RDS_EVT_RTPLUS ? sizeof(zel_rds_rtp)
+                                                    : 1;
+      if (!changed(last_[event], payload, n)) return;
+      break;
+    }
+    case ZEL_RDS_EVT_ODA:
+    case ZEL_RDS_EVT_ODA_DAB: {
+      // Announcements repeat every few seconds: pass each one on once.
+      const auto &o = *static_cast<const zel_rds_oda_evt *>(payload);
+      constexpr uint8_t kAnnouncement = 0x3A;
+      if (o.grp_type == kAnnouncement) {
+        const uint8_t key[4] = {static_cast<uint8_t>(o.aid >> 8), static_cast<uint8_t>(o.aid),
+                                static_cast<uint8_t>(o.msg >> 8), static_cast<uint8_t>(o.msg)};
+        if (!changed(last_[event], key, sizeof key)) return;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  down_.on_event(event, payload);
+}
+
+}  // namespace zelcli

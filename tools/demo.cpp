@@ -1,0 +1,132 @@
+// `zelrds demo`: a built-in station encoded by the library, sent through a
+// seeded noisy channel (lost blocks, raised error levels, a few undetected
+// bit errors) and decoded again, ending in the station report.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "cli.h"
+#include "decode_session.h"
+#include "encode_cmd.h"
+
+namespace zelcli {
+namespace {
+
+// A small generator of its own, so that a seed gives the same channel on
+// every platform (xorshift64*).
+class Noise {
+ public:
+  explicit Noise(unsigned seed) : s_(0x9E3779B97F4A7C15ULL ^ seed) { next(); }
+  uint64_t next() {
+    s_ ^= s_ >> 12;
+    s_ ^= s_ << 25;
+    s_ ^= s_ >> 27;
+    return s_ * 0x2545F4914F6CDD1DULL;
+  }
+  // True with the given probability in percent.
+  bool chance(double percent) { return static_cast<double>(next() >> 11) * 0x1.0p-53 * 100.0 < percent; }
+  unsigned below(unsigned n) { return static_cast<unsigned>(next() >> 33) % n; }
+
+ private:
+  uint64_t s_;
+};
+
+}  // namespace
+
+void add_demo_command(CLI::App &app, DemoOptions &o) {
+  CLI::App *cmd = app.add_subcommand(
+      "demo", "Encode a built-in station, pass it through a noisy channel, decode it and print the report");
+  cmd->add_option("--seed", o.seed, "Seed of the channel's noise (default 1)");
+  cmd->add_option("--loss", o.loss, "Percent of blocks lost (default 3)")->check(CLI::Range(0.0, 100.0));
+  cmd->add_option("--errors", o.errors, "Percent of blocks received with error level 1..3 (default 5)")
+      ->check(CLI::Range(0.0, 100.0));
+  cmd->add_option("--flips", o.flips, "Percent of blocks with a bit error the receiver missed (default 0.5)")
+      ->check(CLI::Range(0.0, 100.0));
+  cmd->add_option("--groups", o.groups, "Groups sent (default 2280, 200 s)")->check(CLI::Range(1L, 10000000L));
+  cmd->add_flag("--raw", o.raw, "Report from every library event, without the confirmation layer");
+  cmd->footer(
+      "Examples:\n"
+      "  zelrds demo\n"
+      "  zelrds demo --seed 7 --loss 20 --flips 2\n\n"
+      "Exit status: 0 success, 64 usage error, 74 the output cannot be written.");
+}
+
+int run_demo(const DemoOptions &o) {
+  EncodeOptions station;
+  station.pi = "0xC0DE";
+  station.pty = "10";
+  station.tp = 1;
+  station.ps = "ZEL FM";
+  station.af = "87.6,94.2,101.3,104.8";
+  station.rt = {"Morning Drive=programme.now", "Rain Song=item.title", "The Encoders=item.artist"};
+  station.ptyn = "DEMO";
+  station.ct = "2024-06-01T08:30:00+02:00";
+  StationConfig st;
+  std::string error;
+  bool input_error = false;
+  std::vector<uint8_t> groups;
+  if (!build_station(station, &st, &error, &input_error) || !encode_station(st, o.groups, false, &groups, &error)) {
+    error_message(error);
+    return kExitData;
+  }
+
+  DecodeOptions dec;
+  dec.output = OutputFormat::kSummary;
+  dec.raw = o.raw;
+  dec.mask = ZEL_RDS_MASK_ALL;
+  std::string out;
+  DecodeSession session(dec, out);
+  session.begin_stream();
+  Noise noise(o.seed);
+  uint64_t lost = 0, raised = 0, flipped = 0;
+  Stats &stats = session.stats();
+  for (std::size_t g = 0; g + ZEL_RDSE_GROUP_BYTES <= groups.size(); g += ZEL_RDSE_GROUP_BYTES) {
+    const uint8_t *p = groups.data() + g;
+    const bool version_b = (p[2] & 0x08) != 0;
+    static const uint8_t kIds[4] = {ZEL_RDS_BLK_A, ZEL_RDS_BLK_B, ZEL_RDS_BLK_C, ZEL_RDS_BLK_D};
+    uint8_t rec[ZEL_RDS_GROUP_BYTES];
+    std::size_t n = 0;
+    ++stats.lines;
+    for (int b = 0; b < 4; ++b) {
+      if (noise.chance(o.loss)) {
+        ++lost;
+        ++stats.missing;
+        continue;
+      }
+      uint16_t v = static_cast<uint16_t>(p[2 * b] << 8 | p[2 * b + 1]);
+      unsigned level = 0;
+      if (noise.chance(o.errors)) {
+        level = 1 + noise.below(3);
+        ++raised;
+        // Beyond level 1 the receiver could not correct the block.
+        if (level >= 2) v = static_cast<uint16_t>(v ^ (1u << noise.below(16)) ^ (1u << noise.below(16)));
+      } else if (noise.chance(o.flips)) {
+        v = static_cast<uint16_t>(v ^ (1u << noise.below(16)));
+        ++flipped;
+      }
+      ++stats.blocks;
+      ++stats.levels[level];
+      if (b == 1 && level == 0) ++stats.group_types[v >> 11];
+      rec[n++] = static_cast<uint8_t>((b == 2 && version_b ? ZEL_RDS_BLK_CP : kIds[b]) | level << ZEL_RDS_ERR_SHIFT);
+      rec[n++] = static_cast<uint8_t>(v >> 8);
+      rec[n++] = static_cast<uint8_t>(v & 0xFF);
+    }
+    session.feed(rec, n);
+  }
+  session.end_stream();
+
+  char head[256];
+  std::snprintf(head, sizeof head,
+                "zelrds demo: station 0xC0DE \"ZEL FM\" encoded, %zu groups sent through a channel with seed %u:\n"
+                "  %llu blocks lost, %llu with raised error levels, %llu with undetected bit errors\n\n",
+                groups.size() / ZEL_RDSE_GROUP_BYTES, o.seed, static_cast<unsigned long long>(lost),
+                static_cast<unsigned long long>(raised), static_cast<unsigned long long>(flipped));
+  out = head + session.report();
+  if (!write_stdout(out) || std::fflush(stdout) != 0) {
+    error_message("cannot write the output");
+    return kExitIo;
+  }
+  return kExitOk;
+}
+
+}  // namespace zelcli
