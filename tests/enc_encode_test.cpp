@@ -2,6 +2,7 @@
 // mode, the count byte and results, and the long-run shares of the groups.
 #include <cmath>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,38 @@ TEST_F(EncLoop, LongRunSharesFollowTheWeights) {
       EXPECT_NEAR(share, w.second / total_weight, 0.01) << w.first;
     }
     for (int32_t c : credits(6)) EXPECT_LT(std::abs(c), 2000) << "credits stay bounded";
+  }
+}
+
+// Any value of any type, any length or count, any feature mask and mode:
+// nothing is read or written outside the encoder's tables and arrays (run
+// under the sanitizer build), and every call gives one of its results.
+TEST_F(EncLoop, HostileValuesStayInBounds) {
+  std::mt19937 rng(62106);
+  std::vector<uint8_t> text(70000);
+  for (uint8_t &c : text) c = static_cast<uint8_t>(rng());
+  const uint32_t types[] = {0x001, 0x002, 0x004, 0x008, 0x010, 0x020, 0x040,
+                            0x080, 0x100, 0x200, 0x400, 0x800, 0x1000};
+  for (int round = 0; round < 400; ++round) {
+    const uint32_t type = types[rng() % (sizeof types / sizeof types[0])];
+    uint8_t value[sizeof(zel_rdse_rt)];
+    for (uint8_t &b : value) b = static_cast<uint8_t>(rng());
+    if (type == ZEL_RDSE_FEAT_RT) {
+      zel_rdse_rt rt{};
+      rt.count = static_cast<uint16_t>(rng() % 8);
+      for (zel_rdse_rt_item &item : rt.item) {
+        item.len = static_cast<uint16_t>(rng() % 3 == 0 ? rng() % 65536 : rng() % 40);
+        item.text = rng() % 8 == 0 ? nullptr : text.data() + rng() % (text.size() - 65536);
+        item.rtp_type = static_cast<uint8_t>(rng());
+      }
+      std::memcpy(value, &rt, sizeof rt);
+    }
+    const uint8_t r = ZEL_RdsEncSetValue(type, value);
+    EXPECT_TRUE(r == ZEL_RDSE_OK || r == ZEL_RDSE_UNKNOWN || r == ZEL_RDSE_RANGE);
+    if (round % 10 == 0) ZEL_RdsEncSetFeatMask(static_cast<uint32_t>(rng()));
+    uint8_t result = 0;
+    encode(static_cast<uint8_t>(rng() % 40), static_cast<uint8_t>(rng() % 3), &result);
+    EXPECT_LE(result, ZEL_RDSE_FULL);
   }
 }
 
