@@ -28,7 +28,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$gen" --hex-log="$groups" > "$work/station.hex"
 if compgen -G "$real_dir/*.hex" >/dev/null; then
-  while [ "$(wc -l < "$work/real.hex" 2>/dev/null || echo 0)" -lt "$groups" ]; do
+  : > "$work/real.hex"
+  while [ "$(wc -l < "$work/real.hex")" -lt "$groups" ]; do
     cat "$real_dir"/*.hex >> "$work/real.hex"
   done
   head -n "$groups" "$work/real.hex" > "$work/real1.hex" && mv "$work/real1.hex" "$work/real.hex"
@@ -40,14 +41,18 @@ command -v taskset >/dev/null && pin=(taskset -c "${ZELRDS_BENCH_CPU:-1}")
 runs=${ZELRDS_BENCH_RUNS:-3}
 
 # best_of INPUT OUTPUT COMMAND...: the shortest elapsed time of $runs runs
-# (seconds), with user+system time and the largest resident set of that run.
+# (seconds, from the clock in ns), with user+system seconds and the largest
+# resident set (kB) of that run from /usr/bin/time.
 best_of() {
   local input=$1 output=$2
   shift 2
-  local best=""
+  local best="" t0 t1 e u s m
   for _ in $(seq "$runs"); do
-    /usr/bin/time -f '%e %U %S %M' -o "$work/time" "${pin[@]}" "$@" < "$input" > "$output"
-    read -r e u s m < "$work/time"
+    t0=$(date +%s%N)
+    /usr/bin/time -f '%U %S %M' -o "$work/time" "${pin[@]}" "$@" < "$input" > "$output"
+    t1=$(date +%s%N)
+    read -r u s m < "$work/time"
+    e=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
     if [ -z "$best" ] || awk -v a="$e" -v b="${best%% *}" 'BEGIN{exit !(a<b)}'; then
       best="$e $u $s $m"
     fi
@@ -55,20 +60,22 @@ best_of() {
   echo "$best"
 }
 
-printf '%-8s %-22s %9s %9s %12s %8s %8s\n' log command elapsed_s cpu_s Mgroups/s x_split maxrss_MB
+printf '%-8s %-22s %9s %9s %12s %8s %9s\n' log command elapsed_s cpu_s Mgroups/s x_split maxrss_MB
 for log in station real; do
   input=$work/$log.hex
   [ -s "$input" ] || continue
   n=$(wc -l < "$input")
   read -r se su ss sm <<< "$(best_of "$input" /dev/null "$split")"
-  read -r te tu ts tm <<< "$(best_of "$input" "$work/out.jsonl" "$tool" decode)"
-  lines=$(wc -l < "$work/out.jsonl")
-  awk -v log="$log" -v n="$n" -v se="$se" -v su="$su" -v ss="$ss" -v sm="$sm" \
-      -v te="$te" -v tu="$tu" -v ts="$ts" -v tm="$tm" 'BEGIN {
-    sc = su + ss; tc = tu + ts
-    if (se <= 0) se = 0.005; if (te <= 0) te = 0.005
-    printf "%-8s %-22s %9.2f %9.2f %12.2f %8s %8.1f\n", log, "split lines", se, sc, n / se / 1e6, "1.0", sm / 1024
-    printf "%-8s %-22s %9.2f %9.2f %12.2f %8.1f %8.1f\n", log, "zelrds decode", te, tc, n / te / 1e6, te / se, tm / 1024
-  }'
-  echo "         ($n groups in, $lines JSON lines out)"
+  row() {  # LABEL ELAPSED USER SYS MAXRSS
+    awk -v name="$log" -v what="$1" -v n="$n" -v e="$2" -v c="$(awk -v u="$3" -v s="$4" 'BEGIN{print u+s}')" \
+        -v m="$5" -v base="$se" 'BEGIN {
+      printf "%-8s %-22s %9.3f %9.2f %12.2f %8.1f %9.1f\n", name, what, e, c, n / e / 1e6, e / base, m / 1024 }'
+  }
+  row "split lines" "$se" "$su" "$ss" "$sm"
+  # Default output (confirmed values, each change once), then every event.
+  for mode in "" --raw; do
+    read -r te tu ts tm <<< "$(best_of "$input" "$work/out.jsonl" "$tool" decode $mode)"
+    row "zelrds decode $mode" "$te" "$tu" "$ts" "$tm"
+    echo "         ($n groups in, $(wc -l < "$work/out.jsonl") JSON lines out)"
+  done
 done
