@@ -421,7 +421,10 @@ ZEL_RDS_EXPORT uint8_t ZEL_FmRDSDecode(uint8_t app_id, uint8_t *data,
 
 /* One schedule entry. Credits are signed: with all six entries scheduled
  * some normalised weights fall below the 100 a group costs, and a credit may
- * then run below 0 instead of wrapping. */
+ * then run below 0 instead of wrapping (with five entries or fewer credits
+ * never go below 0). The one-shot entry (clock time) loses 100 per group and
+ * is due once its credit has run down to 0 or below; it is then sent and
+ * reloaded with its weight. */
 typedef struct zel_rdse_sched {
   int32_t credit;
   int32_t weight;
@@ -441,7 +444,10 @@ typedef struct zel_rdse_ps {
   uint8_t scroll_on;    /* nonzero lets the scroll delay count down */
   uint8_t scroll_delay; /* 0..15 replenish rounds */
   uint8_t scroll_step;  /* characters the window advances per scroll */
-  uint8_t text_len;     /* 1..16, length of the circular text */
+  uint8_t text_len;     /* 1..16, length of the circular text; refused
+                           otherwise by ZEL_RdsEncSetValue. Through
+                           ZEL_RdsEncEnable it is stored as given, and the
+                           group writers read 0 as 8 and above 16 as 16. */
   uint8_t text[16];
 } zel_rdse_ps;
 
@@ -523,11 +529,18 @@ ZEL_RDS_EXPORT void ZEL_RdsEncEnable(const zel_rdse_enable *cfg);
 ZEL_RDS_EXPORT void ZEL_RdsEncDisable(void);
 /* Chooses the features and rebuilds the schedule; ignored while disabled. */
 ZEL_RDS_EXPORT void ZEL_RdsEncSetFeatMask(uint32_t feat_mask);
-/* Sets one value. Returns 0, 3 (unknown type) or 4 (out of range). */
+/* Sets one value. Returns 0, 3 (unknown type) or 4 (refused, nothing
+ * changed: PS text_len 0 or above 16, code table above 3, or a null value).
+ * Other values are stored as given; each group writer keeps a value to its
+ * field's width when it packs it. */
 ZEL_RDS_EXPORT uint8_t ZEL_RdsEncSetValue(uint32_t type, const void *value);
 /* Writes up to *count groups of 8 bytes to out. mode 0 continuous, other
  * values cycle mode. Returns 0 (cycle complete; *count = groups written),
- * 1 (buffer full), 2 (not enabled) or 3. */
+ * 1 (buffer full), 2 (not enabled) or 3. A cycle ends once PS, AF,
+ * RadioText, PTY name and RT+ have each been sent once: clock time (0x080)
+ * and the code-table designator (0x800) stay in `pending` but hold no cycle
+ * open. A null out is a buffer of no groups; a null count returns 1 and
+ * writes nothing. */
 ZEL_RDS_EXPORT uint8_t ZEL_RdsEncode(uint8_t *count, uint8_t *out,
                                      uint8_t mode);
 /* Writes the status byte of a decoder block record for block blk (0 A, 1 B,
