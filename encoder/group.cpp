@@ -43,9 +43,9 @@ void zel_rdse_blk_pi(uint8_t *out, zel_rdse_ctrl *cb) { put_block(out, cb->pi); 
 // Block B: GGGG V T PPPPP xxxxx (group number, version, TP, PTY, five bits of
 // the group's own).
 void zel_rdse_blk_b(uint8_t *out, zel_rdse_ctrl *cb, uint8_t grp_code) {
-  put_block(out, put_bits<4>(get_bits<4>(grp_code, 4), 12) | put_bits<1>(is_version_b(grp_code), 11) |
-                     put_bits<1>(cb->tp, 10) | put_bits<5>(cb->pty, 5) |
-                     put_bits<5>(cb->blk_b_bits, 0));
+  put_block(out, put_bits<4>(get_bits<4>(grp_code, 4), 12) |
+                     put_bits<1>(is_version_b(grp_code), 11) | put_bits<1>(cb->tp, 10) |
+                     put_bits<5>(cb->pty, 5) | put_bits<5>(cb->blk_b_bits, 0));
   cb->blk_b_bits = 0;
 }
 

@@ -21,7 +21,8 @@ extern "C" {
 
 // Block B, group 3A: ... GGGG V (application group number and version).
 void zel_rdse_bits_oda(uint8_t *, zel_rdse_ctrl *cb) {
-  cb->blk_b_bits = static_cast<uint8_t>(put_bits<4>(kRtPlusGroup, 1) | put_bits<1>(kRtPlusVersion, 0));
+  cb->blk_b_bits =
+      static_cast<uint8_t>(put_bits<4>(kRtPlusGroup, 1) | put_bits<1>(kRtPlusVersion, 0));
 }
 
 // Block C, the application's message bits: RT+ sends none.

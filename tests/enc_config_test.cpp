@@ -15,7 +15,8 @@ constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kNoTag = 255;
 
 std::string rt_text() {
-  return std::string(reinterpret_cast<const char *>(zel_rdse_cb.rt_text), sizeof zel_rdse_cb.rt_text);
+  const auto *text = reinterpret_cast<const char *>(zel_rdse_cb.rt_text);
+  return std::string(text, sizeof zel_rdse_cb.rt_text);
 }
 
 // The text followed by the CR fill up to 64 characters.

@@ -344,7 +344,11 @@ TEST_F(EncGroups, HostileControlBlockStaysInBounds) {
       {"AF position 200, count 999", [] { zel_rdse_cb.af_pos = 200; zel_rdse_cb.af_cnt = 999; }},
       {"RT+ position 9, count 200", [] { zel_rdse_cb.rtp_pos = 9; zel_rdse_cb.rtp_cnt = 200; }},
       {"code table 9", [] { zel_rdse_cb.code_table = 9; zel_rdse_cb.feat_mask = 0x800; }},
-      {"PS length 200, offset 255", [] { zel_rdse_cb.ps.text_len = 200; zel_rdse_cb.ps_off = 255; }},
+      {"PS length 200, offset 255",
+       [] {
+         zel_rdse_cb.ps.text_len = 200;
+         zel_rdse_cb.ps_off = 255;
+       }},
       {"PTYN state all ones", [] { zel_rdse_cb.ptyn_state = 0xFF; }},
   };
   for (const Row &r : rows) {

@@ -147,7 +147,8 @@ TEST_F(RoundTrip, AlternativeFrequencies) {
   const auto af = e->as<zel_rds_af_list>();
   EXPECT_EQ(af.method, 1);
   ASSERT_EQ(af.num_af, freq.size());
-  EXPECT_EQ(std::set<uint16_t>(af.freq, af.freq + af.count), std::set<uint16_t>(freq.begin(), freq.end()));
+  EXPECT_EQ(std::set<uint16_t>(af.freq, af.freq + af.count),
+            std::set<uint16_t>(freq.begin(), freq.end()));
   for (unsigned i = 0; i < af.count; ++i) EXPECT_EQ(af.band[i], 1) << "FM";
 }
 
