@@ -10,20 +10,20 @@ zel_rdse_ctrl zel_rdse_cb;
 namespace {
 
 using zel::enc::kCr;
+using zel::enc::kPsTextMax;
 using zel::enc::kPtynAbFlag;
 using zel::enc::kRtAbFlag;
 
 constexpr uint8_t kRtpNoTag = 255;  // rtp_type of an item without an RT+ tag
 constexpr uint8_t kPtyNameLen = sizeof(zel_rdse_ctrl{}.ptyn_text);
-constexpr uint8_t kPsTextMax = sizeof(zel_rdse_ps{}.text);
-constexpr uint8_t kCodeTableMax = 3;  // zel_rdse_code_tab has four entries
+constexpr uint8_t kCodeTableMax = sizeof zel_rdse_code_tab / sizeof zel_rdse_code_tab[0] - 1;
 
 // Items are joined by " - " (as broadcasters commonly write "Artist - Title").
 constexpr uint8_t kSeparator[] = {' ', '-', ' '};
 constexpr unsigned kSeparatorLen = sizeof kSeparator;
 constexpr unsigned kRtLen = sizeof(zel_rdse_ctrl{}.rt_text);
-// A separator after an item ending beyond this position would not fit with
-// anything after it: the text is full.
+// An item ending past this position leaves no room for a separator: the
+// text is full.
 constexpr unsigned kRtLastSeparatorPos = kRtLen - kSeparatorLen;
 
 // The scroll delay is held as reload value (bits 7..4) and countdown (3..0),

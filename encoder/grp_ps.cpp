@@ -7,6 +7,7 @@
 #include "encoder.h"
 
 using zel::enc::get_bits;
+using zel::enc::kPsTextMax;
 using zel::enc::put_bits;
 using zel::enc::put_block;
 using zel::enc::put_chars;
@@ -15,7 +16,6 @@ namespace {
 
 constexpr uint8_t kPsSegments = 4;  // two characters each
 constexpr uint8_t kPsSteps = kPsSegments + 1;  // step 0: designator
-constexpr uint8_t kPsTextMax = sizeof(zel_rdse_ps{}.text);
 // A text length of 0 (possible only through Enable) is read as the plain
 // eight-character name.
 constexpr uint8_t kPsDefaultLen = 8;
