@@ -137,7 +137,9 @@ TEST_F(RoundTrip, CodeTableDesignatorIsReported) {
 }
 
 TEST_F(RoundTrip, AlternativeFrequencies) {
-  // Method A is deduced from three pairs in a row: a list of five or more.
+  // The decoder deduces method A from three pairs after a count pair, so a
+  // list goes through from four frequencies on (or as the single pair 225, f).
+  // Two or three frequencies take two pairs a round and are never decoded.
   const std::vector<uint16_t> freq = {8760, 9120, 9450, 10230, 10790, 8990};
   zt::set_af(freq);
   ZEL_RdsEncSetFeatMask(0x018);
