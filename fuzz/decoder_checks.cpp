@@ -278,8 +278,8 @@ void check_af_list(const zel_rds_af_list &list) {
       continue;
     }
     switch (list.band[i]) {
-      // FM codes 1..204; a method-B tuned code of 224..250 converts beyond.
-      case 1: ZF_CHECK(f >= 8760 && f <= 11250 && f % 10 == 0); break;
+      // FM codes 1..204 only: codes 224..250 are never listed.
+      case 1: ZF_CHECK(f >= 8760 && f <= 10790 && f % 10 == 0); break;
       case 2: ZF_CHECK(f >= 153 && f <= 279); break;
       case 3: ZF_CHECK(f >= 531 && f <= 531 + 9 * (204 - 16)); break;
       default: ZF_FAIL("AF entry without a band");
@@ -321,6 +321,8 @@ void check_decoder_state(const zel_rds_ctrl &cb) {
 }
 
 void start_decoder(uint8_t pty_names, uint32_t evt_mask, uint8_t app_id, EventSink sink) {
+  ZF_CHECK(ZEL_RdsVersion() == ((ZEL_RDS_VERSION_MAJOR << 16) | (ZEL_RDS_VERSION_MINOR << 8) |
+                                ZEL_RDS_VERSION_PATCH));
   g_watch = Watch{};
   g_watch.sink = sink;
   ZEL_FmRDSInitDecoder();

@@ -22,21 +22,6 @@ bool same_block(const zel_rdse_ctrl &a, const zel_rdse_ctrl &b) {
 
 uint16_t be16(const uint8_t *p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
-// Values within the widths the host must respect; beyond them the
-// encoder's bit fields overlap by design, so only memory safety is checked.
-bool block_b_in_range(const zel_rdse_ctrl &cb) { return cb.tp <= 1 && cb.pty <= 31 && cb.ta_ms <= 3; }
-
-bool ct_in_range(const zel_rdse_ct &ct) {
-  return ct.mjd < (1u << 17) && ct.hour <= 23 && ct.minute <= 59 && ct.lto <= 63;
-}
-
-bool rtp_types_in_range(const zel_rdse_ctrl &cb) {
-  for (const zel_rdse_rtp_tag &t : cb.rtp_tag) {
-    if (t.content_type > 63) return false;
-  }
-  return true;
-}
-
 // Every AF byte is a frequency code, the filler or a count code when every
 // frequency the list can reach is an FM frequency (or an unset 0).
 bool af_list_in_range(const zel_rdse_ctrl &cb) {
@@ -48,21 +33,23 @@ bool af_list_in_range(const zel_rdse_ctrl &cb) {
 
 bool af_byte_ok(uint8_t code) { return (code >= 1 && code <= 205) || (code >= 224 && code <= 249); }
 
+// Every writer masks the host's values to their fields, so whatever was set
+// the group type stays one the schedule can hold and each field carries the
+// low bits of its value.
 void check_group(const uint8_t *g, const zel_rdse_ctrl &cb) {
   ZF_CHECK(be16(g) == cb.pi);
-  if (!block_b_in_range(cb)) return;
   const uint16_t b = be16(g + 2);
   const uint16_t c = be16(g + 4);
   const uint16_t d = be16(g + 6);
   const unsigned group = b >> 12;
   const bool version_b = (b & 0x800u) != 0;
   const unsigned low5 = b & 0x1Fu;
-  ZF_CHECK(((b >> 10) & 1u) == cb.tp && ((b >> 5) & 0x1Fu) == cb.pty);
+  ZF_CHECK(((b >> 10) & 1u) == (cb.tp & 1u) && ((b >> 5) & 0x1Fu) == (cb.pty & 0x1Fu));
   ZF_CHECK(!version_b || group == 0);
   const unsigned rt_ab = (cb.rt_state >> 5) & 1u;
   switch (group) {
     case 0:
-      ZF_CHECK((low5 & kDiBit) == 0 && (low5 & kTaMsBits) >> 3 == cb.ta_ms);
+      ZF_CHECK((low5 & kDiBit) == 0 && (low5 & kTaMsBits) >> 3 == (cb.ta_ms & 3u));
       if (version_b) {
         ZF_CHECK(c == cb.pi);
       } else if (af_list_in_range(cb)) {
@@ -72,17 +59,15 @@ void check_group(const uint8_t *g, const zel_rdse_ctrl &cb) {
     case 2: ZF_CHECK((low5 >> 4) == rt_ab); break;
     case 3: ZF_CHECK(low5 == 0x16 && c == 0 && d == kAidRtPlus); break;
     case 4: {
-      if (!ct_in_range(cb.ct)) break;
       // Block C: day bits 14..0, hour bit 4; block D: hour 3..0, minute, offset.
-      ZF_CHECK(low5 == cb.ct.mjd >> 15);
-      ZF_CHECK(c == (((cb.ct.mjd << 1) & 0xFFFFu) | (cb.ct.hour >> 4)));
-      ZF_CHECK(d == (((cb.ct.hour & 0xFu) << 12) | (cb.ct.minute << 6) | cb.ct.lto));
+      const zel_rdse_ct &ct = cb.ct;
+      ZF_CHECK(low5 == ((ct.mjd >> 15) & 3u));
+      ZF_CHECK(c == (((ct.mjd & 0x7FFFu) << 1) | ((ct.hour >> 4) & 1u)));
+      ZF_CHECK(d == (((ct.hour & 0xFu) << 12) | ((ct.minute & 0x3Fu) << 6) | (ct.lto & 0x3Fu)));
       break;
     }
     case 10: ZF_CHECK((low5 & 0x0Eu) == 0 && (low5 >> 4) == ((cb.ptyn_state >> 4) & 1u)); break;
-    case 11:
-      if (rtp_types_in_range(cb)) ZF_CHECK((low5 & 0x08u) != 0 && (low5 >> 4) == rt_ab);
-      break;
+    case 11: ZF_CHECK((low5 & 0x08u) != 0 && (low5 >> 4) == rt_ab); break;
     default: ZF_FAIL("group type without writers in the output");
   }
 }

@@ -64,7 +64,8 @@ void set_radiotext(zf::Input &in) {
   const uint8_t count = in.u8();
   rt.count = (count & 0x80u) != 0 ? in.u16() : static_cast<uint16_t>(count % 6);
   std::vector<uint8_t> rec = exact(rt);
-  zf::checked_set_value(ZEL_RDSE_FEAT_RT, rec.data());
+  ZF_CHECK(zf::checked_set_value(ZEL_RDSE_FEAT_RT, rec.data()) == ZEL_RDSE_OK);
+  ZF_CHECK(zel_rdse_cb.rtp_cnt <= (rt.count < ZEL_RDSE_RT_ITEMS ? rt.count : ZEL_RDSE_RT_ITEMS));
 }
 
 void set_value(zf::Input &in) {
@@ -78,17 +79,19 @@ void set_value(zf::Input &in) {
   switch (type) {
     case ZEL_RDSE_VAL_PI: {
       const uint16_t pi = in.u16();
-      zf::checked_set_value(type, exact(pi).data());
+      ZF_CHECK(zf::checked_set_value(type, exact(pi).data()) == ZEL_RDSE_OK && zel_rdse_cb.pi == pi);
       break;
     }
     case ZEL_RDSE_VAL_PTY: {
       const uint32_t pty = in.u32();
-      zf::checked_set_value(type, exact(pty).data());
+      ZF_CHECK(zf::checked_set_value(type, exact(pty).data()) == ZEL_RDSE_OK);
       break;
     }
     case ZEL_RDSE_FEAT_PS: {
+      // A text length outside 1..16 would index beyond the text: refused.
       const zel_rdse_ps ps = read_ps(in);
-      zf::checked_set_value(type, exact(ps).data());
+      const bool fits = ps.text_len >= 1 && ps.text_len <= sizeof ps.text;
+      ZF_CHECK(zf::checked_set_value(type, exact(ps).data()) == (fits ? ZEL_RDSE_OK : ZEL_RDSE_RANGE));
       break;
     }
     case ZEL_RDSE_FEAT_AF: {
@@ -96,14 +99,16 @@ void set_value(zf::Input &in) {
       for (uint16_t &f : af.freq) f = static_cast<uint16_t>((875u + in.u8()) * 10u);
       const uint8_t count = in.u8();
       af.count = (count & 0x80u) != 0 ? in.u16() : static_cast<uint16_t>(count % 27);
-      zf::checked_set_value(type, exact(af).data());
+      // A longer list keeps its first 25 frequencies.
+      ZF_CHECK(zf::checked_set_value(type, exact(af).data()) == ZEL_RDSE_OK);
+      ZF_CHECK(zel_rdse_cb.af_cnt == (af.count < ZEL_RDSE_AF_MAX ? af.count : ZEL_RDSE_AF_MAX));
       break;
     }
     case ZEL_RDSE_FEAT_RT: set_radiotext(in); break;
     case ZEL_RDSE_FEAT_PTYN: {
       std::vector<uint8_t> name(8);
       for (uint8_t &c : name) c = in.u8();
-      zf::checked_set_value(type, name.data());
+      ZF_CHECK(zf::checked_set_value(type, name.data()) == ZEL_RDSE_OK);
       break;
     }
     case ZEL_RDSE_FEAT_CT: {
@@ -113,13 +118,23 @@ void set_value(zf::Input &in) {
       ct.minute = in.u8();
       ct.lto = in.u8();
       ct.spare = in.u8();
-      zf::checked_set_value(type, exact(ct).data());
+      ZF_CHECK(zf::checked_set_value(type, exact(ct).data()) == ZEL_RDSE_OK);
+      break;
+    }
+    case ZEL_RDSE_VAL_TP:
+    case ZEL_RDSE_VAL_TA_MS:
+    case ZEL_RDSE_VAL_AUX:
+    case ZEL_RDSE_FEAT_CODE_TABLE: {
+      // One byte; a code table beyond the designator table is refused.
+      std::vector<uint8_t> byte(1, in.u8());
+      const bool fits = type != ZEL_RDSE_FEAT_CODE_TABLE || byte[0] <= 3;
+      ZF_CHECK(zf::checked_set_value(type, byte.data()) == (fits ? ZEL_RDSE_OK : ZEL_RDSE_RANGE));
       break;
     }
     default: {
-      // One byte (TP, TA/MS, aux, code table), or a type without a value.
+      // No value of this type (RT+ among them): the pointer is not read.
       std::vector<uint8_t> byte(1, in.u8());
-      zf::checked_set_value(type, byte.data());
+      ZF_CHECK(zf::checked_set_value(type, byte.data()) == ZEL_RDSE_UNKNOWN);
       break;
     }
   }

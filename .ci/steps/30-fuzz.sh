@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Every libFuzzer harness for a bounded time (ZELRDS_FUZZ_SECONDS, default 60)
+# on two workers, from seed corpora made now from the real captures and the
+# encoder's output. Fails on any finding: a crash, a sanitizer report, a
+# broken property, a leak, a timeout. Prints executions per second and
+# totals, then the library's line coverage over the corpora
+# (ZELRDS_FUZZ_COVERAGE=0 skips it).
+set -euo pipefail
+. scripts/common.sh
+scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14
+secs=${ZELRDS_FUZZ_SECONDS:-60}
+dir=${ZELRDS_FUZZ_BUILD_DIR:-build-fuzz}
+captures=${ZELRDS_REAL_DATA_DIR:-$PWD/../shared/data/real}
+dir=$(mkdir -p "$dir" && cd "$dir" && pwd)
+
+# The gcc builds gate warnings; here clang's own warnings are shown, not
+# fatal, so that a warning only clang knows cannot hide the fuzzers' verdict.
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZELRDS_BUILD_FUZZ=ON -DZELRDS_BUILD_TESTS=OFF -DZELRDS_BUILD_TOOLS=OFF \
+  -DZELRDS_BUILD_BENCH=OFF -DZELRDS_WERROR=OFF >/dev/null
+if ! cmake --build "$dir" -j "$ZELRDS_JOBS" >"$dir/build.log" 2>&1; then
+  cat "$dir/build.log"
+  exit 1
+fi
+grep -E 'warning:' "$dir/build.log" | sort -u || true
+
+rm -rf "$dir/corpus" "$dir/findings"
+mkdir -p "$dir"/corpus/{stream,groups,encoder,roundtrip}
+"$dir/fuzz/zelrds_fuzz_seeds" "$captures" "$dir/corpus"
+
+# Longest input per harness: a few hundred groups, a few hundred calls.
+declare -A max_len=([stream]=4096 [groups]=4096 [encoder]=2048 [roundtrip]=1024)
+status=0
+for name in stream groups encoder roundtrip; do
+  out="$dir/findings/$name"
+  mkdir -p "$out"
+  seeds=$(find "$dir/corpus/$name" -type f | wc -l)
+  (cd "$out" && "$dir/fuzz/zelrds_fuzz_$name" -jobs=2 -workers=2 -max_total_time="$secs" \
+    -max_len="${max_len[$name]}" -timeout=10 -print_final_stats=1 -artifact_prefix="$out/" \
+    "$dir/corpus/$name" >/dev/null 2>&1) || true
+  runs=$(cat "$out"/fuzz-*.log | awk '/stat::number_of_executed_units/ {s += $2} END {print s + 0}')
+  units=$(find "$dir/corpus/$name" -type f | wc -l)
+  echo "fuzz $name: $runs executions in ${secs} s on 2 workers ($((runs / secs)) per second)," \
+    "corpus $seeds -> $units inputs"
+  if ls "$out" | grep -qE '^(crash|leak|timeout|oom|slow-unit)-' ||
+    grep -qE '^(==[0-9]+==ERROR|SUMMARY: |zelrds fuzz: property broken)' "$out"/fuzz-*.log; then
+    echo "fuzz $name: FINDING (inputs in $out)"
+    grep -hE -A30 '(==ERROR|property broken|deadly signal)' "$out"/fuzz-*.log | head -n 60
+    status=1
+  fi
+done
+[ "$status" -eq 0 ] || exit 1
+
+if [ "${ZELRDS_FUZZ_COVERAGE:-1}" != 0 ]; then
+  ZELRDS_FUZZ_BUILD_DIR="$dir" bash fuzz/coverage.sh "$dir/corpus"
+fi
