@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The whole test suite once under Valgrind's memcheck: no invalid access, no
+# use of uninitialised bytes, no leak. Reuses the build of scripts/test.sh
+# (an ordinary build, without sanitizers, which Valgrind cannot run under).
+set -euo pipefail
+. scripts/common.sh
+scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" valgrind
+dir=${ZELRDS_VALGRIND_BUILD_DIR:-build}
+zelrds_build "$dir" >/dev/null
+# GoogleTest names a value-parameterised test after the raw bytes of its
+# parameter when the type has no printer, padding included: uninitialised
+# bytes read by the test framework's printer, never by the library.
+supp=$(mktemp)
+trap 'rm -f "$supp"' EXIT
+cat >"$supp" <<'SUPP'
+{
+  gtest-prints-raw-parameter-bytes
+  Memcheck:Value8
+  ...
+  fun:_ZN7testing8internal20PrintBytesInObjectToEPKhmPSo
+}
+{
+  gtest-prints-raw-parameter-bytes-cond
+  Memcheck:Cond
+  ...
+  fun:_ZN7testing8internal20PrintBytesInObjectToEPKhmPSo
+}
+SUPP
+memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
+  --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect
+  --suppressions="$supp" -q)
+t0=$(date +%s)
+"${memcheck[@]}" "$dir/tests/zelrds_tests" --gtest_brief=1
+"${memcheck[@]}" "$dir/tests/zelrds_c_api_test"
+echo "valgrind: memcheck clean over the test suite in $(($(date +%s) - t0)) s"
