@@ -14,41 +14,45 @@ uint8_t group_type(uint16_t b) {
 // The code-table designators of IEC 62106 (G0, G1, G2): never text.
 bool is_designator(uint16_t pair) { return pair == 0x0F0F || pair == 0x0E0E || pair == 0x1B6E; }
 
-uint16_t pair_at(const uint8_t *text, unsigned pair) {
-  return static_cast<uint16_t>(text[2 * pair] << 8 | text[2 * pair + 1]);
-}
-
-// Segments a RadioText takes: four characters per 2A group, two per 2B
-// group, up to the carriage return (held as 0) or all 16.
-unsigned rt_segments(const uint8_t *text, uint8_t grp_type) {
-  constexpr unsigned kSegments = 16;
-  std::size_t len = 0;
-  while (len < ZEL_RDS_RT_LEN && text[len] != 0) ++len;
-  if (len >= ZEL_RDS_RT_LEN) return kSegments;
-  const unsigned per = (grp_type & 0xF) == 0xB ? 2 : 4;
-  const unsigned segs = static_cast<unsigned>(len) / per + 1;
-  return segs < kSegments ? segs : kSegments;
+// Character pairs that carry a RadioText: up to its last character that is
+// not a space (stations pad with spaces as well as end with a carriage
+// return, held as 0).
+unsigned rt_pairs(const uint8_t *text) {
+  std::size_t len = 0, shown = 0;
+  while (len < ZEL_RDS_RT_LEN && text[len] != 0) {
+    if (text[len] != ' ') shown = len + 1;
+    ++len;
+  }
+  // The pair holding the carriage return is sent too.
+  if (len < ZEL_RDS_RT_LEN && shown == len) shown = len + 1;
+  const unsigned pairs = static_cast<unsigned>((shown + 1) / 2);
+  return pairs > 0 ? pairs : 1;
 }
 
 }  // namespace
 
 void Confirmer::reset() {
   rec_pos_ = -1;
+  grouped_ = false;
   std::memset(&ps_, 0, sizeof ps_);
   std::memset(&ptyn_, 0, sizeof ptyn_);
   std::memset(rt_text_, 0, sizeof rt_text_);
   rt_has_ = false;
-  rt_streak_ = 0;
+  std::memset(&rt_hist_, 0, sizeof rt_hist_);
+  rt_hist_ab_ = 0;
+  rt_pairs_ = 1;
   std::memset(rt_passed_, 0, sizeof rt_passed_);
   rt_has_passed_ = false;
   std::memset(last_, 0, sizeof last_);
   net_count_ = 0;
+  pi_known_ = false;
   ctx_.code_table = 0;
   std::memset(ctx_.rt_text, 0, sizeof ctx_.rt_text);
   ctx_.rt_ab = 0;
 }
 
 void Confirmer::on_records(const uint8_t *r, std::size_t n) {
+  if (grouped_) return;
   // Groups as the library frames them: A, B, C or C', D in a row. A group
   // with a block lost is decoded by nobody, so it is evidence of nothing.
   static const uint8_t kNext[4] = {ZEL_RDS_BLK_A, ZEL_RDS_BLK_B, ZEL_RDS_BLK_C, ZEL_RDS_BLK_D};
@@ -86,6 +90,19 @@ void Confirmer::on_group(const uint16_t *blk, const uint8_t *level) {
     case 0x0B:
       if (level[3] <= 1) name_evidence(ps_, blk[1] & 3u, blk[3], ZEL_RDS_EVT_PS);
       break;
+    case 0x2A: {
+      const unsigned seg = blk[1] & 0xFu;
+      const uint8_t ab = (blk[1] & 0x10) != 0 ? 1 : 0;
+      if (level[2] <= 1 && !(seg == 0 && is_designator(blk[2]))) rt_evidence(2 * seg, blk[2], ab);
+      if (level[3] <= 1) rt_evidence(2 * seg + 1, blk[3], ab);
+      break;
+    }
+    case 0x2B: {
+      const unsigned seg = blk[1] & 0xFu;
+      const uint8_t ab = (blk[1] & 0x10) != 0 ? 1 : 0;
+      if (level[3] <= 1 && !(seg == 0 && is_designator(blk[3]))) rt_evidence(seg, blk[3], ab);
+      break;
+    }
     case 0xAA: {
       const unsigned seg = blk[1] & 1u;
       if (level[2] <= 1) name_evidence(ptyn_, seg * 2, blk[2], ZEL_RDS_EVT_PTYN);
@@ -113,15 +130,19 @@ void Confirmer::on_group(const uint16_t *blk, const uint8_t *level) {
 }
 
 void Confirmer::name_evidence(NameCheck &check, unsigned pair, uint16_t value, uint8_t event) {
-  if (!check.has_candidate) return;
   if (pair == 0 && is_designator(value)) return;
-  if (value != pair_at(check.candidate, pair)) {
-    check.seen = 0;
-    return;
-  }
-  check.seen = static_cast<uint8_t>(check.seen | 1u << pair);
-  if (check.seen != kAllPairs) return;
-  check.seen = 0;
+  check.hist.note(pair, value);
+  name_check(check, event);
+}
+
+void Confirmer::name_check(NameCheck &check, uint8_t event) {
+  if (!check.has_candidate) return;
+  const unsigned twice = check.hist.twice(check.candidate, 4);
+  if (twice > check.best) check.best = static_cast<uint8_t>(twice);
+  if (twice == 4) name_pass(check, event);
+}
+
+void Confirmer::name_pass(NameCheck &check, uint8_t event) {
   if (check.has_passed && std::memcmp(check.passed, check.candidate, kNameLen) == 0) return;
   std::memcpy(check.passed, check.candidate, sizeof check.passed);
   check.has_passed = true;
@@ -135,10 +156,19 @@ void Confirmer::name_candidate(NameCheck &check, const uint8_t *text, uint8_t ev
     down_.on_event(event, &e);
     return;
   }
+  if (check.has_candidate) {
+    unsigned changed_pairs = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+      if (std::memcmp(check.candidate + 2 * k, text + 2 * k, 2) != 0) ++changed_pairs;
+    }
+    constexpr unsigned kNewName = 3, kHalf = 2;
+    if (changed_pairs >= kNewName && check.best >= kHalf) name_pass(check, event);
+  }
   std::memcpy(check.candidate, text, kNameLen);
   check.candidate[kNameLen] = 0;
   check.has_candidate = true;
-  check.seen = 0;
+  check.best = 0;
+  name_check(check, event);
 }
 
 void Confirmer::radiotext(const zel_rds_rt_evt &e) {
@@ -150,19 +180,59 @@ void Confirmer::radiotext(const zel_rds_rt_evt &e) {
     rt_has_ = false;
     return;
   }
-  if (!rt_has_ || std::memcmp(rt_text_, e.p_text, ZEL_RDS_RT_LEN) != 0) {
-    std::memcpy(rt_text_, e.p_text, ZEL_RDS_RT_LEN);
-    rt_text_[ZEL_RDS_RT_LEN] = 0;
-    rt_has_ = true;
-    rt_streak_ = 0;
-    return;
+  if (rt_has_ && std::memcmp(rt_text_, e.p_text, ZEL_RDS_RT_LEN) == 0) return;
+  std::memcpy(rt_text_, e.p_text, ZEL_RDS_RT_LEN);
+  rt_text_[ZEL_RDS_RT_LEN] = 0;
+  rt_has_ = true;
+  rt_grp_ = e.grp_type;
+  rt_pairs_ = rt_pairs(rt_text_);
+  rt_check();
+}
+
+void Confirmer::rt_evidence(unsigned pair, uint16_t value, uint8_t ab) {
+  // A new A/B flag starts a new text: the last one counts if enough of it
+  // had come twice. The counts go on: stations that flip the flag with
+  // every transmission send the same pairs again.
+  if (ab != rt_hist_ab_) {
+    flush_radiotext();
+    rt_hist_ab_ = ab;
   }
-  if (++rt_streak_ < rt_segments(rt_text_, e.grp_type)) return;
+  // The library holds a carriage return as 0.
+  constexpr uint8_t kCr = 0x0D;
+  uint8_t c1 = static_cast<uint8_t>(value >> 8), c2 = static_cast<uint8_t>(value & 0xFF);
+  if (c1 == kCr) c1 = 0;
+  if (c2 == kCr) c2 = 0;
+  rt_hist_.note(pair, static_cast<uint16_t>(c1 << 8 | c2));
+  rt_check();
+}
+
+void Confirmer::rt_check() {
+  if (rt_has_ && rt_hist_.twice(rt_text_, rt_pairs_) == rt_pairs_) pass_radiotext();
+}
+
+void Confirmer::flush_radiotext() {
+  // The station moved on before sending all of the text twice: half of it
+  // will do. A false pair shows as a change of the text without a new A/B
+  // flag, so a false text is gone by now.
+  if (rt_has_ && 2 * rt_hist_.twice(rt_text_, rt_pairs_) >= rt_pairs_) pass_radiotext();
+  rt_has_ = false;
+}
+
+void Confirmer::pass_radiotext() {
   if (rt_has_passed_ && std::memcmp(rt_passed_, rt_text_, ZEL_RDS_RT_LEN) == 0) return;
   std::memcpy(rt_passed_, rt_text_, sizeof rt_passed_);
   rt_has_passed_ = true;
-  const zel_rds_rt_evt out = {rt_passed_, e.grp_type, 1};
+  const zel_rds_rt_evt out = {rt_passed_, rt_grp_, 1};
   down_.on_event(ZEL_RDS_EVT_RT, &out);
+}
+
+void Confirmer::finish() {
+  if (raw_) return;
+  flush_radiotext();
+  // The last name of a changing PS (or PTYN) has no successor to give way to.
+  constexpr unsigned kHalf = 2;
+  if (ps_.has_candidate && ps_.best >= kHalf) name_pass(ps_, ZEL_RDS_EVT_PS);
+  if (ptyn_.has_candidate && ptyn_.best >= kHalf) name_pass(ptyn_, ZEL_RDS_EVT_PTYN);
 }
 
 Confirmer::Network *Confirmer::network(uint16_t pi, bool create) {
@@ -215,7 +285,7 @@ void Confirmer::eon(const zel_rds_eon_evt &e) {
   }
   // Names are assembled from the groups themselves (on_group).
   if (e.sub_type == ZEL_RDS_EON_PS || e.sub_type >= 8) return;
-  constexpr uint16_t kConfirmingGroups = 2;
+  constexpr uint16_t kConfirmingGroups = 1;
   Network *net = network(e.pi_on, false);
   if (net == nullptr || net->groups < kConfirmingGroups) return;
   // Compare only the bytes that the sub-type defines.
@@ -261,6 +331,7 @@ void Confirmer::on_event(uint8_t event, const void *payload) {
     default:
       break;
   }
+  if (event == ZEL_RDS_EVT_PI) pi_known_ = true;
   switch (event) {
     case ZEL_RDS_EVT_PS:
       name_candidate(ps_, static_cast<const zel_rds_name_evt *>(payload)->p_text, event);
@@ -294,6 +365,9 @@ void Confirmer::on_event(uint8_t event, const void *payload) {
       break;
     }
     case ZEL_RDS_EVT_CT: {
+      // A time heard before the station is identified may be another's:
+      // the first groups after tuning in.
+      if (!pi_known_) return;
       const auto &ct = *static_cast<const zel_rds_ct *>(payload);
       constexpr uint8_t kMaxOffsetHalfHours = 30;
       if (ct.hour > 23 || ct.minute > 59 || ct.offset > kMaxOffsetHalfHours) return;

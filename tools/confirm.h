@@ -6,14 +6,21 @@
 // printers; in raw mode it passes every event through.
 //
 //  - PS and PTYN: a name the library reports counts once each of its pairs
-//    has come again, matching, in later groups, with no differing pair in
-//    between (a differing pair makes the library start the name anew).
-//  - RadioText: a complete text counts once the library has reported it
-//    unchanged in as many further groups as the text has segments.
+//    has come twice in a row with that value; a name that gives way to a
+//    different one (two pairs or more changed: a new name, not a corrected
+//    pair) counts when half of its pairs had.
+//  - RadioText: a complete text counts once each of its pairs has come
+//    twice in a row with that value; or, when the station starts a new text
+//    (A/B flag) or the stream ends, once half of them have: a false pair
+//    shows as a change of the text without a new flag, and never comes
+//    twice.
+//  The counts come from the groups as the input gives them, which run a few
+//  groups ahead of the library's events (one buffer).
 //  - EON: an other network counts once two groups named it; its PS is
 //    assembled here from the 14A groups and counts when it has come complete
 //    twice with the same characters.
-//  - Clock time: only times whose fields are in range.
+//  - Clock time: only times whose fields are in range, once the station's
+//    PI is confirmed.
 //  - Everything else: passed on when it differs from what was passed last.
 #ifndef ZELRDS_TOOLS_CONFIRM_H
 #define ZELRDS_TOOLS_CONFIRM_H
@@ -35,17 +42,50 @@ class Confirmer : public EventSink {
   // Block records about to be decoded: the evidence that confirms texts
   // already reported. Call before the library decodes them.
   void on_records(const uint8_t *records, std::size_t n);
+  // A whole group as the input gives it (a hex log line with all four
+  // blocks): better evidence than records, whose framing can join blocks of
+  // two damaged groups. Once called, records are no longer looked at.
+  void on_input_group(const uint16_t *blk, const uint8_t *level) {
+    grouped_ = true;
+    on_group(blk, level);
+  }
   // An event of the library.
   void on_event(uint8_t event, const void *payload) override;
+  // The end of the stream: a text still standing counts.
+  void finish();
 
  private:
+  // How often each character pair of a text has come in a row with the
+  // same value: a pair counts as received twice from 2 on.
+  template <unsigned N>
+  struct PairHistory {
+    uint16_t value[N];
+    uint8_t count[N];
+    void note(unsigned k, uint16_t v) {
+      if (count[k] != 0 && value[k] == v) {
+        if (count[k] < 255) ++count[k];
+      } else {
+        value[k] = v;
+        count[k] = 1;
+      }
+    }
+    // Pairs 0..n-1 of text that have come twice, matching.
+    unsigned twice(const uint8_t *text, unsigned n) const {
+      unsigned c = 0;
+      for (unsigned k = 0; k < n && k < N; ++k) {
+        if (count[k] >= 2 && value[k] == (text[2 * k] << 8 | text[2 * k + 1])) ++c;
+      }
+      return c;
+    }
+  };
   // A name of four character pairs (PS; PTYN as C and D of two segments).
   struct NameCheck {
     uint8_t candidate[9];
     bool has_candidate;
-    uint8_t seen;  // pairs received again, matching, since the candidate came
     uint8_t passed[9];
     bool has_passed;
+    uint8_t best;  // most pairs of the candidate that stood twice at once
+    PairHistory<4> hist;
   };
   struct Network {
     uint16_t pi;
@@ -74,6 +114,12 @@ class Confirmer : public EventSink {
   void name_evidence(NameCheck &check, unsigned pair, uint16_t value, uint8_t event);
   void name_candidate(NameCheck &check, const uint8_t *text, uint8_t event);
   void radiotext(const zel_rds_rt_evt &e);
+  void flush_radiotext();
+  void rt_evidence(unsigned pair, uint16_t value, uint8_t ab);
+  void rt_check();
+  void name_check(NameCheck &check, uint8_t event);
+  void name_pass(NameCheck &check, uint8_t event);
+  void pass_radiotext();
   void eon(const zel_rds_eon_evt &e);
   void eon_ps_pair(uint16_t pi, unsigned seg, uint16_t pair);
   Network *network(uint16_t pi, bool create);
@@ -84,6 +130,8 @@ class Confirmer : public EventSink {
   bool raw_;
 
   // Group assembly from the records: position in A B C D, values, levels.
+  bool grouped_;
+  bool pi_known_;  // the library has confirmed a PI
   int rec_pos_;
   uint16_t rec_blk_[4];
   uint8_t rec_level_[4];
@@ -91,7 +139,11 @@ class Confirmer : public EventSink {
   NameCheck ps_, ptyn_;
   uint8_t rt_text_[65];
   bool rt_has_;
-  unsigned rt_streak_;
+  PairHistory<32> rt_hist_;
+  uint8_t rt_hist_ab_;  // A/B flag of the groups in rt_hist_
+  unsigned rt_pairs_;   // pairs the text takes
+  uint8_t rt_ab_;
+  uint8_t rt_grp_;
   uint8_t rt_passed_[65];
   bool rt_has_passed_;
   Last last_[ZEL_RDS_EVT_COUNT];

@@ -96,7 +96,7 @@ Outcome decode_hex(InputReader &reader, const Input &in, const DecodeOptions &o,
     st.missing += 4 - present;
     if (present == 0) ++st.lost_groups;
     if (g.present[1]) ++st.group_types[g.blk[1] >> 11];
-    s.feed(rec, group_records(g, o.error_level, rec));
+    s.feed_group(g.blk, g.present, group_records(g, o.error_level, rec), rec, o.error_level);
     if (out.size() >= kFlushBytes && !write_stdout(out)) {
       *write_failed = true;
       return Outcome::kStop;

@@ -67,8 +67,18 @@ void DecodeSession::feed(const uint8_t *records, std::size_t n) {
   }
 }
 
+void DecodeSession::feed_group(const uint16_t *blk, const bool *present, std::size_t n, const uint8_t *records,
+                               uint8_t error_level) {
+  if (present[0] && present[1] && present[2] && present[3]) {
+    const uint8_t levels[4] = {error_level, error_level, error_level, error_level};
+    confirm_->on_input_group(blk, levels);
+  }
+  feed(records, n);
+}
+
 void DecodeSession::end_stream() {
   if (fill_ > 0) decode_chunk();
+  confirm_->finish();
 }
 
 void DecodeSession::decode_chunk() {

@@ -27,6 +27,10 @@ class DecodeSession {
   void begin_stream();
   // Block records in stream order, any number of bytes.
   void feed(const uint8_t *records, std::size_t n);
+  // One group of a hex log: its records, and when whole the group itself as
+  // evidence for the confirmation layer.
+  void feed_group(const uint16_t *blk, const bool *present, std::size_t n_records_bytes,
+                  const uint8_t *records, uint8_t error_level);
   // Decodes what is left of the last buffer.
   void end_stream();
 
