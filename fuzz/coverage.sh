@@ -16,8 +16,8 @@ cmake --build "$dir" -j "$jobs" >/dev/null
 rm -rf "$dir/profiles"
 mkdir -p "$dir/profiles"
 objects=()
-for name in stream groups encoder roundtrip; do
-  [ -d "$corpus/$name" ] || continue
+for name in stream groups encoder roundtrip tool; do
+  [ -d "$corpus/$name" ] && [ -x "$dir/fuzz/zelrds_replay_$name" ] || continue
   LLVM_PROFILE_FILE="$dir/profiles/$name-%p.profraw" "$dir/fuzz/zelrds_replay_$name" \
     "$corpus/$name" 2>/dev/null
   objects+=(-object "$dir/fuzz/zelrds_replay_$name")

@@ -5,8 +5,8 @@
 // encoder and station settings for the round trip.
 //
 // Usage: zelrds_fuzz_seeds CAPTURE_DIR OUT_DIR
-// (OUT_DIR/stream, OUT_DIR/groups, OUT_DIR/encoder and OUT_DIR/roundtrip
-// must exist.)
+// (OUT_DIR/stream, OUT_DIR/groups, OUT_DIR/encoder, OUT_DIR/roundtrip and
+// OUT_DIR/tool must exist.)
 #include <dirent.h>
 
 #include <cstdint>
@@ -21,6 +21,7 @@
 namespace {
 
 constexpr std::size_t kGroupsPerSeed = 200;  // keeps each input small and fast
+constexpr std::size_t kToolSeedBytes = 6000;  // about 150 lines of a log
 
 struct Group {
   uint16_t blk[4] = {0, 0, 0, 0};
@@ -160,6 +161,18 @@ std::vector<Group> encode_station(uint16_t pi, uint32_t features, uint8_t mode) 
   return groups;
 }
 
+// The head of a log file as the tool reads it, behind the tool harness's
+// flags byte: the normalised logs, and the RDS Spy originals with their
+// headers and time stamps.
+void emit_tool_seed(const std::string &out, const std::string &path, const std::string &name,
+                    uint8_t flags) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes = {flags};
+  char c;
+  while (bytes.size() <= kToolSeedBytes && in.get(c)) bytes.push_back(static_cast<uint8_t>(c));
+  emit(out + "/tool", name, bytes);
+}
+
 // A few call sequences of the encoder harness: Enable, values, a mask and
 // encodes in both modes (opcodes and arguments as that harness reads them).
 void emit_encoder_seeds(const std::string &out) {
@@ -203,12 +216,22 @@ int main(int argc, char **argv) {
       if (name.size() < 5 || name.compare(name.size() - 4, 4, ".hex") != 0) continue;
       // North American stations use the RBDS programme-type names.
       const bool rbds = name.compare(0, 3, "us_") == 0 || name.compare(0, 3, "ca_") == 0;
-      emit_groups(out, name.substr(0, name.size() - 4), load_hex(captures + "/" + name), rbds);
+      const std::string station = name.substr(0, name.size() - 4);
+      emit_groups(out, station, load_hex(captures + "/" + name), rbds);
+      emit_tool_seed(out, captures + "/" + name, station, static_cast<uint8_t>(g_written % 256));
     }
     closedir(dir);
   } else {
     std::fprintf(stderr, "%s: no captures in %s; seeding from the encoder only\n", argv[0],
                  captures.c_str());
+  }
+  if (DIR *dir = opendir((captures + "/orig").c_str())) {
+    while (const dirent *e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name[0] == '.') continue;
+      emit_tool_seed(out, captures + "/orig/" + name, "orig-" + name, 0);
+    }
+    closedir(dir);
   }
   static const uint32_t kMasks[] = {0x9F8, 0x178, 0x0F8, 0x008, 0x138};
   for (unsigned i = 0; i < 5; ++i) {

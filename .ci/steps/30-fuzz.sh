@@ -7,7 +7,7 @@
 # (ZELRDS_FUZZ_COVERAGE=0 skips it).
 set -euo pipefail
 . scripts/common.sh
-scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14
+scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14 nlohmann-json3-dev
 secs=${ZELRDS_FUZZ_SECONDS:-60}
 dir=${ZELRDS_FUZZ_BUILD_DIR:-build-fuzz}
 captures=${ZELRDS_REAL_DATA_DIR:-$PWD/../shared/data/real}
@@ -25,13 +25,15 @@ fi
 grep -E 'warning:' "$dir/build.log" | sort -u || true
 
 rm -rf "$dir/corpus" "$dir/findings"
-mkdir -p "$dir"/corpus/{stream,groups,encoder,roundtrip}
+mkdir -p "$dir"/corpus/{stream,groups,encoder,roundtrip,tool}
 "$dir/fuzz/zelrds_fuzz_seeds" "$captures" "$dir/corpus"
 
 # Longest input per harness: a few hundred groups, a few hundred calls.
-declare -A max_len=([stream]=4096 [groups]=4096 [encoder]=2048 [roundtrip]=1024)
+declare -A max_len=([stream]=4096 [groups]=4096 [encoder]=2048 [roundtrip]=1024 [tool]=8192)
 status=0
-for name in stream groups encoder roundtrip; do
+harnesses=(stream groups encoder roundtrip)
+[ -x "$dir/fuzz/zelrds_fuzz_tool" ] && harnesses+=(tool)
+for name in "${harnesses[@]}"; do
   out="$dir/findings/$name"
   mkdir -p "$out"
   seeds=$(find "$dir/corpus/$name" -type f | wc -l)

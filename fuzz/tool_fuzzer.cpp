@@ -1,0 +1,90 @@
+// The zelrds tool's decode path, in process: any file, taken as a hex log
+// when it looks like text and as block records otherwise (as `zelrds decode`
+// does), parsed line by line and decoded through the tool's session, its
+// confirmation layer and its JSON printer. Every line the printer writes
+// must be one valid JSON object, whatever the station sent; the station
+// report must come out too.
+//
+// Input: flags (bit 0 RBDS, bit 1 raw events, bit 2 station report, bits
+// 3..4 error level, bits 5..7 chunk size), then the file.
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "decode_session.h"
+#include "fuzz_input.h"
+#include "harness.h"
+#include "hex_input.h"
+
+namespace {
+
+void check_json_lines(const std::string &out) {
+  std::size_t begin = 0;
+  while (begin < out.size()) {
+    std::size_t end = out.find('\n', begin);
+    ZF_CHECK(end != std::string::npos);  // every object ends its line
+    const std::string line = out.substr(begin, end - begin);
+    ZF_CHECK(nlohmann::json::accept(line));
+    ZF_CHECK(nlohmann::json::parse(line).is_object());
+    begin = end + 1;
+  }
+}
+
+void decode_text(zelcli::DecodeSession &s, const uint8_t *p, std::size_t n, uint8_t level) {
+  std::size_t begin = 0;
+  while (begin < n) {
+    std::size_t end = begin;
+    while (end < n && p[end] != '\n') ++end;
+    // The line alone in a buffer of its size, as the reader hands it out.
+    const std::vector<char> line(p + begin, p + end);
+    zelcli::HexGroup g;
+    const char *reason = nullptr;
+    const zelcli::LineKind kind = zelcli::parse_hex_line(line.data(), line.size(), g, &reason);
+    if (kind == zelcli::LineKind::kBad) ZF_CHECK(reason != nullptr);
+    if (kind == zelcli::LineKind::kGroup) {
+      uint8_t rec[ZEL_RDS_GROUP_BYTES + 1];
+      rec[ZEL_RDS_GROUP_BYTES] = 0xA5;  // guard
+      const std::size_t m = zelcli::group_records(g, level, rec);
+      ZF_CHECK(m <= ZEL_RDS_GROUP_BYTES && m % ZEL_RDS_RECORD_BYTES == 0);
+      ZF_CHECK(rec[ZEL_RDS_GROUP_BYTES] == 0xA5);
+      s.feed_group(g.blk, g.present, m, rec, level);
+    }
+    begin = end + 1;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
+  zf::Input in(data, size);
+  const uint8_t flags = in.u8();
+  std::size_t n = 0;
+  const uint8_t *file = in.take(in.left(), &n);
+
+  static const std::size_t kChunks[] = {48, 3, 12, 96, 765, 4095, 48, 48};
+  zelcli::DecodeOptions o;
+  o.rbds = (flags & 1u) != 0;
+  o.raw = (flags & 2u) != 0;
+  o.output = (flags & 4u) != 0 ? zelcli::OutputFormat::kSummary : zelcli::OutputFormat::kJsonl;
+  o.error_level = static_cast<uint8_t>((flags >> 3) & 3u);
+  o.chunk = kChunks[flags >> 5];
+  std::string error;
+  ZF_CHECK(zelcli::parse_event_list("all", &o.mask, &o.selected, &error));
+
+  std::string out;
+  zelcli::DecodeSession s(o, out);
+  s.begin_stream();
+  if (zelcli::looks_like_text(file, n)) {
+    decode_text(s, file, n, o.error_level);
+  } else {
+    s.feed(file, n);
+  }
+  s.end_stream();
+  if (o.output == zelcli::OutputFormat::kJsonl) {
+    check_json_lines(out);
+  } else {
+    (void)s.report();
+  }
+  return 0;
+}
