@@ -15,6 +15,8 @@
 #include <map>
 #include <string>
 
+#include <unistd.h>
+
 #include "bench.h"
 
 namespace zb {
@@ -37,7 +39,9 @@ struct Figure {
 // Console output as usual, and the figures kept for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
-  explicit SummaryReporter(const Streams &streams) : streams_(streams) {}
+  // Colours only on a terminal, so that saved output stays plain text.
+  explicit SummaryReporter(const Streams &streams)
+      : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular), streams_(streams) {}
 
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
@@ -80,14 +84,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       row(out, "all real captures", kChipChunk.name, zel_ns / groups, read_ns / groups, 0,
           peer_ns / groups);
     }
-    out << "\none group type at a time (the station's groups of that type only):\n";
+    const char *by_type_header = "\none group type at a time (the station's groups of that type only):\n";
     for (const BlockStream &s : streams_.by_type) {
       char line[96];
       const double ns = get("decode/only-" + s.name + "/" + kChipChunk.name);
-      if (ns > 0) {
-        std::snprintf(line, sizeof line, "  %-4s %7.1f ns/group\n", s.name.c_str(), ns);
-        out << line;
-      }
+      if (ns <= 0) continue;
+      out << by_type_header;
+      by_type_header = "";
+      std::snprintf(line, sizeof line, "  %-4s %7.1f ns/group\n", s.name.c_str(), ns);
+      out << line;
     }
     char head[160];
     std::snprintf(head, sizeof head, "\n%-26s %-8s %9s %10s   %s\n", "encoder", "", "ns/group",
