@@ -114,6 +114,7 @@ std::string most_callbacks_of_one_event_per_group(const Streams &streams) {
   one(streams.clean);
   one(streams.noisy);
   for (const BlockStream &s : streams.real) one(s);
+  if (g_most <= 1) return std::to_string(g_most);
   return std::to_string(g_most) + " (event " + g_most_event + ")";
 }
 
