@@ -13,6 +13,9 @@ out=$("$dir/bench/zelrds_bench" --benchmark_min_time=0.001 --benchmark_color=fal
 }
 echo "$out" | sed -n '/^Summary/,$p'
 echo "$out" | grep -q '^allocations while decoding and encoding: 0$' || { echo "$out" | head -20; echo "bench smoke: allocations found"; exit 1; }
-echo "$out" | grep -q '^system calls while decoding and encoding: none' || { echo "$out" | head -20; echo "bench smoke: system calls found"; exit 1; }
+# A machine without seccomp cannot check; only a found system call fails.
+syscalls=$(echo "$out" | sed -n 's/^system calls while decoding and encoding: //p')
+echo "system calls while decoding and encoding: $syscalls"
+case "$syscalls" in FOUND*) echo "bench smoke: system calls found"; exit 1 ;; esac
 ZELRDS_BENCH_RUNS=1 bench/tool_bench.sh "$dir" 20000
 bench/footprint.sh "$dir-footprint" >/dev/null
