@@ -4,6 +4,7 @@
 // duplicates, a refused call without effect.
 #include "decoder_checks.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "decoder.h"
@@ -25,6 +26,7 @@ struct Watch {
   uint8_t register_status = 0;
   Reentry reentry = Reentry::kNone;
   uint8_t raising = 0;  // event whose callback runs; its counter stands at 3
+  bool trusted = true;  // false once the host wrote into the block
 };
 
 Watch g_watch;
@@ -252,6 +254,11 @@ void checking_cback(uint8_t event, void *payload, uint8_t app_id) {
     return;
   }
   ZF_CHECK(g_watch.in_decode);  // every other event comes from a decode
+  ZF_CHECK(payload != nullptr);
+  if (!g_watch.trusted) {
+    if (g_watch.reentry != Reentry::kNone) reenter();
+    return;
+  }
   ZF_CHECK(app_id == g_watch.app_id && zel_rds_cb.app_id == app_id);
   ZF_CHECK(mask_allows(event));
   check_payload(event, payload);
@@ -289,6 +296,7 @@ void check_af_list(const zel_rds_af_list &list) {
 }
 
 void check_decoder_state(const zel_rds_ctrl &cb) {
+  if (!g_watch.trusted) return;
   ZF_CHECK(cb.app_id == g_watch.app_id && cb.evt_mask == g_watch.evt_mask);
   ZF_CHECK(cb.pty_names == g_watch.pty_names && cb.pty_names <= 1);
   ZF_CHECK(cb.busy == (g_watch.in_decode ? 1 : 0));
@@ -354,10 +362,21 @@ void checked_register(uint8_t pty_names, uint32_t evt_mask, uint8_t app_id) {
   ZF_CHECK(zel_rds_cb.part_len == 0 && zel_rds_cb.pi == 0 && zel_rds_cb.suspended == 0);
 }
 
+namespace {
+
+// Reset and Decode refuse another handle, a held decoder, and a call made
+// while a buffer is being decoded.
+bool refuses(uint8_t app_id) {
+  return app_id != zel_rds_cb.app_id || zel_rds_cb.suspended != 0 || zel_rds_cb.busy != 0;
+}
+
+}  // namespace
+
 void checked_reset(uint8_t app_id) {
+  const bool refused = refuses(app_id);
   std::memcpy(&g_before, &zel_rds_cb, sizeof g_before);
   const uint8_t r = ZEL_FmRDSResetDecoder(app_id);
-  if (app_id != g_before.app_id || g_before.suspended != 0) {
+  if (refused) {
     ZF_CHECK(r == ZEL_RDS_CALL_REFUSED && same_block(g_before, zel_rds_cb));
     return;
   }
@@ -369,7 +388,7 @@ void checked_reset(uint8_t app_id) {
 }
 
 uint8_t checked_decode(uint8_t app_id, uint8_t *data, uint16_t len) {
-  const bool refused = app_id != zel_rds_cb.app_id || zel_rds_cb.suspended != 0;
+  const bool refused = refuses(app_id);
   std::memcpy(&g_before, &zel_rds_cb, sizeof g_before);
   g_watch.in_decode = true;
   const uint8_t r = ZEL_FmRDSDecode(app_id, data, len);
@@ -382,7 +401,7 @@ uint8_t checked_decode(uint8_t app_id, uint8_t *data, uint16_t len) {
     return r;
   }
   ZF_CHECK(r == ZEL_RDS_OK);
-  if (len < ZEL_RDS_RECORD_BYTES || data == nullptr) {
+  if ((len < ZEL_RDS_RECORD_BYTES || data == nullptr) && g_watch.trusted) {
     ZF_CHECK(same_block(g_before, zel_rds_cb));  // nothing to decode, nothing changes
   }
   check_decoder_state(zel_rds_cb);
@@ -390,6 +409,14 @@ uint8_t checked_decode(uint8_t app_id, uint8_t *data, uint16_t len) {
 }
 
 void set_suspended(uint8_t value) { zel_rds_cb.suspended = value; }
+
+void scribble(std::size_t offset, uint8_t value) {
+  const std::size_t cback_at = offsetof(zel_rds_ctrl, p_cback);
+  offset %= sizeof zel_rds_cb;
+  if (offset >= cback_at && offset < cback_at + sizeof zel_rds_cb.p_cback) return;
+  reinterpret_cast<uint8_t *>(&zel_rds_cb)[offset] = value;
+  g_watch.trusted = false;
+}
 
 void reenter_at_next_event(Reentry kind) { g_watch.reentry = kind; }
 

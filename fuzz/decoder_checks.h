@@ -4,6 +4,7 @@
 #ifndef ZELRDS_FUZZ_DECODER_CHECKS_H
 #define ZELRDS_FUZZ_DECODER_CHECKS_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zel_rds.h"
@@ -33,6 +34,11 @@ void checked_register(uint8_t pty_names, uint32_t evt_mask, uint8_t app_id);
 void set_suspended(uint8_t value);
 // What the callback does once, at the next event raised inside a decode.
 void reenter_at_next_event(Reentry kind);
+// The host writes a byte anywhere in the control block (its callback
+// pointer aside), against the interface's contract. From then on only
+// memory safety and the refusal rules are checked: the decoded state is the
+// host's doing.
+void scribble(std::size_t offset, uint8_t value);
 
 void check_decoder_state(const zel_rds_ctrl &cb);
 void check_af_list(const zel_rds_af_list &list);

@@ -84,9 +84,11 @@ bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
   return std::fclose(f) == 0 && ok;
 }
 
-// Ways of cutting the stream harness's buffers (its control bytes).
+// Ways of cutting the stream harness's buffers (its control bytes); the
+// last two also write into the control block.
 const std::vector<std::vector<uint8_t>> kCuts = {
-    {}, {0x0F}, {0x03, 0x41}, {0x00}, {0xC0}, {0x0F, 0x85, 0x44}, {0x07, 0x82, 0x0B}};
+    {}, {0x0F}, {0x03, 0x41}, {0x00}, {0xC0}, {0x0F, 0x85, 0x44}, {0x07, 0x82, 0x0B},
+    {0xBF, 0x01, 0x10, 0xC8, 0x0F}, {0x0F, 0xBF, 0x00, 0x5C, 0x7F}};
 
 unsigned g_written = 0;
 bool g_ok = true;

@@ -8,7 +8,9 @@
 // then the stream. Control bytes are used in turn, one per call:
 //   00nnnnnn  decode n+1 whole records
 //   01nnnnnn  decode n bytes (any length, 0 included)
-//   10xxxsss  a host call other than a plain decode (s below)
+//   10xxxsss  a host call other than a plain decode (s below); 10111111
+//             writes into the control block at the offset of the next two
+//             control bytes the value of the third
 //   11nnnnnn  decode (n+1) * 64 bytes
 #include <cstring>
 #include <vector>
@@ -44,9 +46,17 @@ void decode_exact(const uint8_t *p, std::size_t n, uint8_t app_id) {
   zf::checked_decode(app_id, buf.empty() ? nullptr : buf.data(), static_cast<uint16_t>(n));
 }
 
-void host_call(uint8_t sel, uint8_t *pty_names, uint32_t mask) {
+// Selector 63 writes into the control block (rare, since the checks stop
+// trusting the decoded state after it).
+constexpr uint8_t kScribble = 0x3F;
+
+void host_call(uint8_t sel, uint8_t *pty_names, uint32_t mask, uint16_t offset, uint8_t value) {
   uint8_t one_group[ZEL_RDS_GROUP_BYTES] = {0x00, 0x12, 0x34, 0x10, 0x00, 0x00,
                                             0x20, 0x41, 0x42, 0x30, 0x43, 0x44};
+  if (sel == kScribble) {
+    zf::scribble(offset, value);
+    return;
+  }
   switch (sel % kHostCalls) {
     case kEmptyCall: zf::checked_decode(kApp, one_group, 0); break;
     case kNullCall: zf::checked_decode(kApp, nullptr, static_cast<uint16_t>(3u * (sel >> 3))); break;
@@ -93,7 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
       switch (c >> 6) {
         case 0: n = (arg + 1u) * ZEL_RDS_RECORD_BYTES; break;
         case 1: n = arg; break;
-        case 2: host_call(static_cast<uint8_t>(arg), &pty_names, mask); continue;
+        case 2:
+          host_call(static_cast<uint8_t>(arg), &pty_names, mask,
+                    static_cast<uint16_t>(control[(call + 1) % k] << 8 | control[(call + 2) % k]),
+                    control[(call + 3) % k]);
+          continue;
         default: n = (arg + 1u) * 64u; break;
       }
     }
