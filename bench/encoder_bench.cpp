@@ -113,14 +113,16 @@ void bm_encode_cycle(benchmark::State &state) {
     return;
   }
   state.SetLabel(features == kAllFeatures ? "every feature" : "every feature but CT and designator");
-  int last = groups;
+  // Cycles differ in length (the designator goes out in every fourth
+  // RadioText transmission), so the groups are counted over all of them.
+  double total = 0;
   count_allocations(true);
   for (auto _ : state) {
-    last = encode_cycle(out.data());
+    total += encode_cycle(out.data());
     benchmark::DoNotOptimize(out.data());
   }
   count_allocations(false);
-  set_group_counters(state, last);
+  set_group_counters(state, total / static_cast<double>(state.iterations()));
   state.counters["allocs"] = static_cast<double>(allocations());
 }
 
