@@ -32,7 +32,7 @@ struct Watch {
 Watch g_watch;
 zel_rds_ctrl g_before;  // snapshot for the calls that must change nothing
 
-constexpr uint16_t kAidDab = 0xCD46;      // events 18
+constexpr uint16_t kAidDab = 0xCD46;  // events 18
 constexpr uint16_t kAidDabAlt = 0x4B02;
 constexpr uint16_t kAidRtPlus = 0x4BD7;
 constexpr uint8_t kNoTpTa = 0xFF;
@@ -131,9 +131,7 @@ void check_oda_event(uint8_t event, const zel_rds_oda_evt &e) {
 void check_eon_event(const zel_rds_eon_evt &e) {
   const zel_rds_ctrl &cb = zel_rds_cb;
   switch (e.sub_type) {
-    case ZEL_RDS_EON_PS:
-      ZF_CHECK(e.p_ps == cb.eon_ps && terminated_text(cb.eon_ps, 8));
-      break;
+    case ZEL_RDS_EON_PS: ZF_CHECK(e.p_ps == cb.eon_ps && terminated_text(cb.eon_ps, 8)); break;
     case ZEL_RDS_EON_AF: {
       ZF_CHECK(std::memcmp(&e.af, &cb.eon_af, sizeof e.af) == 0);
       ZF_CHECK(e.af.method == 0);
@@ -143,23 +141,12 @@ void check_eon_event(const zel_rds_eon_evt &e) {
       ZF_CHECK(e.tuned_freq >= 875 && e.tuned_freq <= 875 + 255);
       ZF_CHECK(e.mapped_freq >= 875 && e.mapped_freq <= 875 + 255);
       break;
-    case ZEL_RDS_EON_PIN:
-      ZF_CHECK(e.day <= 31 && e.hour <= 31 && e.minute <= 63);
-      break;
-    case ZEL_RDS_EON_PTY:
-      ZF_CHECK(is_pty_name(e.p_pty_name, g_watch.pty_names));
-      break;
-    case ZEL_RDS_EON_TA:
-      ZF_CHECK(e.ta <= 1);
-      break;
-    case ZEL_RDS_EON_TP_TA:
-      ZF_CHECK(valid_tp_ta(e.tp_ta) && e.pi_on == cb.eon_ta_pi);
-      break;
-    case ZEL_RDS_EON_LINK:
-      ZF_CHECK(e.la <= 1 && e.eg <= 1 && e.ils <= 1 && e.lsn_hi <= 15);
-      break;
-    default:
-      ZF_FAIL("EON sub-type beyond 7");
+    case ZEL_RDS_EON_PIN: ZF_CHECK(e.day <= 31 && e.hour <= 31 && e.minute <= 63); break;
+    case ZEL_RDS_EON_PTY: ZF_CHECK(is_pty_name(e.p_pty_name, g_watch.pty_names)); break;
+    case ZEL_RDS_EON_TA: ZF_CHECK(e.ta <= 1); break;
+    case ZEL_RDS_EON_TP_TA: ZF_CHECK(valid_tp_ta(e.tp_ta) && e.pi_on == cb.eon_ta_pi); break;
+    case ZEL_RDS_EON_LINK: ZF_CHECK(e.la <= 1 && e.eg <= 1 && e.ils <= 1 && e.lsn_hi <= 15); break;
+    default: ZF_FAIL("EON sub-type beyond 7");
   }
 }
 
@@ -178,7 +165,10 @@ void check_payload(uint8_t event, void *payload) {
     case ZEL_RDS_EVT_TP_TA: ZF_CHECK(payload == &cb.tp_ta && valid_tp_ta(cb.tp_ta)); break;
     case ZEL_RDS_EVT_DI: ZF_CHECK(payload == &cb.di && cb.di <= 15 && cb.di_seg_mask == 15); break;
     case ZEL_RDS_EVT_MS: ZF_CHECK(payload == &cb.ms && (cb.ms == 1 || cb.ms == 2)); break;
-    case ZEL_RDS_EVT_AF: ZF_CHECK(payload == &cb.af); check_af_list(cb.af); break;
+    case ZEL_RDS_EVT_AF:
+      ZF_CHECK(payload == &cb.af);
+      check_af_list(cb.af);
+      break;
     case ZEL_RDS_EVT_PS: {
       const auto *e = static_cast<const zel_rds_name_evt *>(payload);
       ZF_CHECK(e->p_text == cb.ps_text && cb.ps_mask == 0xFF && terminated_text(cb.ps_text, 8));
@@ -197,8 +187,14 @@ void check_payload(uint8_t event, void *payload) {
       ZF_CHECK(e->complete == (cb.rt_seg_mask == 0xFFFFFFFFu ? 1 : 0));
       break;
     }
-    case ZEL_RDS_EVT_PIN: ZF_CHECK(payload == &cb.pin); check_pin(cb.pin); break;
-    case ZEL_RDS_EVT_CT: ZF_CHECK(payload == &cb.ct); check_ct(cb.ct); break;
+    case ZEL_RDS_EVT_PIN:
+      ZF_CHECK(payload == &cb.pin);
+      check_pin(cb.pin);
+      break;
+    case ZEL_RDS_EVT_CT:
+      ZF_CHECK(payload == &cb.ct);
+      check_ct(cb.ct);
+      break;
     case ZEL_RDS_EVT_ODA:
     case ZEL_RDS_EVT_ODA_DAB:
       check_oda_event(event, *static_cast<const zel_rds_oda_evt *>(payload));
@@ -209,7 +205,9 @@ void check_payload(uint8_t event, void *payload) {
       if (e->len == 2) ZF_CHECK(e->data[2] == 0 && e->data[3] == 0);
       break;
     }
-    case ZEL_RDS_EVT_EWS: ZF_CHECK(static_cast<const zel_rds_seg_data *>(payload)->addr <= 31); break;
+    case ZEL_RDS_EVT_EWS:
+      ZF_CHECK(static_cast<const zel_rds_seg_data *>(payload)->addr <= 31);
+      break;
     case ZEL_RDS_EVT_SLC: {
       const auto *e = static_cast<const zel_rds_slc_evt *>(payload);
       ZF_CHECK(e->variant <= 7 && e->variant != 5);
@@ -222,7 +220,10 @@ void check_payload(uint8_t event, void *payload) {
     }
     case ZEL_RDS_EVT_CODE_TABLE: ZF_CHECK(payload == &cb.code_table && cb.code_table <= 2); break;
     case ZEL_RDS_EVT_EON: check_eon_event(*static_cast<const zel_rds_eon_evt *>(payload)); break;
-    case ZEL_RDS_EVT_RTPLUS: ZF_CHECK(payload == &cb.rtp); check_rtp(cb.rtp); break;
+    case ZEL_RDS_EVT_RTPLUS:
+      ZF_CHECK(payload == &cb.rtp);
+      check_rtp(cb.rtp);
+      break;
     default: ZF_FAIL("event number beyond 19");
   }
 }
@@ -329,8 +330,8 @@ void check_decoder_state(const zel_rds_ctrl &cb) {
 }
 
 void start_decoder(uint8_t pty_names, uint32_t evt_mask, uint8_t app_id, EventSink sink) {
-  ZF_CHECK(ZEL_RdsVersion() == ((ZEL_RDS_VERSION_MAJOR << 16) | (ZEL_RDS_VERSION_MINOR << 8) |
-                                ZEL_RDS_VERSION_PATCH));
+  ZF_CHECK(ZEL_RdsVersion() ==
+           ((ZEL_RDS_VERSION_MAJOR << 16) | (ZEL_RDS_VERSION_MINOR << 8) | ZEL_RDS_VERSION_PATCH));
   g_watch = Watch{};
   g_watch.sink = sink;
   ZEL_FmRDSInitDecoder();

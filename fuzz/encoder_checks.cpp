@@ -8,11 +8,11 @@
 namespace zf {
 namespace {
 
-constexpr std::size_t kGuard = 64;     // bytes after the buffer that must stay untouched
-constexpr uint8_t kFill = 0xA5;        // what the buffer and the guard hold before the call
+constexpr std::size_t kGuard = 64;  // bytes after the buffer that must stay untouched
+constexpr uint8_t kFill = 0xA5;     // what the buffer and the guard hold before the call
 constexpr uint16_t kAidRtPlus = 0x4BD7;
-constexpr uint8_t kTaMsBits = 0x18;    // block B bits 4..3 of group 0: TA, M/S
-constexpr uint8_t kDiBit = 0x04;       // block B bit 2 of group 0: DI, never sent
+constexpr uint8_t kTaMsBits = 0x18;  // block B bits 4..3 of group 0: TA, M/S
+constexpr uint8_t kDiBit = 0x04;     // block B bit 2 of group 0: DI, never sent
 
 zel_rdse_ctrl g_before;
 
@@ -85,7 +85,8 @@ void check_encoder_state(const zel_rdse_ctrl &cb) {
   ZF_CHECK((cb.feat_mask & ~ZEL_RDSE_FEAT_KEPT) == 0);
   ZF_CHECK(cb.pending == 0xFF || (cb.pending & ~ZEL_RDSE_FEAT_KEPT) == 0);
   ZF_CHECK(cb.ps_seg <= 4 && cb.ps_off < sizeof cb.ps.text);
-  if (cb.ps.text_len >= 1 && cb.ps.text_len <= sizeof cb.ps.text) ZF_CHECK(cb.ps_off < cb.ps.text_len);
+  if (cb.ps.text_len >= 1 && cb.ps.text_len <= sizeof cb.ps.text)
+    ZF_CHECK(cb.ps_off < cb.ps.text_len);
   ZF_CHECK(cb.code_table <= 3);
   ZF_CHECK(cb.af_cnt <= ZEL_RDSE_AF_MAX && cb.af_pos < ZEL_RDSE_AF_MAX);
   ZF_CHECK(cb.rtp_cnt <= ZEL_RDSE_RTP_TAGS && cb.rtp_pos < ZEL_RDSE_RTP_TAGS);
@@ -152,13 +153,15 @@ uint8_t checked_encode(uint8_t count, uint8_t mode, std::vector<uint8_t> *groups
     default: ZF_FAIL("ZEL_RdsEncode result beyond its codes");
   }
   for (std::size_t i = written * ZEL_RDSE_GROUP_BYTES; i < size; ++i) ZF_CHECK(buf[i] == kFill);
-  for (std::size_t g = 0; g < written; ++g) check_group(buf.data() + g * ZEL_RDSE_GROUP_BYTES, zel_rdse_cb);
+  for (std::size_t g = 0; g < written; ++g)
+    check_group(buf.data() + g * ZEL_RDSE_GROUP_BYTES, zel_rdse_cb);
   if (r != ZEL_RDSE_DISABLED) {
     ZF_CHECK(zel_rdse_cb.blk_b_bits == 0);  // every group was written whole
     check_encoder_state(zel_rdse_cb);
   }
   if (groups != nullptr) {
-    groups->insert(groups->end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(written * ZEL_RDSE_GROUP_BYTES));
+    groups->insert(groups->end(), buf.begin(),
+                   buf.begin() + static_cast<std::ptrdiff_t>(written * ZEL_RDSE_GROUP_BYTES));
   }
   return r;
 }

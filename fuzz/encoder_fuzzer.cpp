@@ -69,17 +69,28 @@ void set_radiotext(zf::Input &in) {
 }
 
 void set_value(zf::Input &in) {
-  static const uint32_t kTypes[] = {ZEL_RDSE_VAL_PI,      ZEL_RDSE_VAL_PTY,   ZEL_RDSE_VAL_TP,
-                                    ZEL_RDSE_FEAT_PS,     ZEL_RDSE_FEAT_AF,   ZEL_RDSE_FEAT_RT,
-                                    ZEL_RDSE_FEAT_PTYN,   ZEL_RDSE_FEAT_CT,   ZEL_RDSE_FEAT_RTPLUS,
-                                    ZEL_RDSE_VAL_TA_MS,   ZEL_RDSE_VAL_AUX,   ZEL_RDSE_FEAT_CODE_TABLE,
-                                    0u,                   0xFFFFFFFFu,        0x1000u};
+  static const uint32_t kTypes[] = {ZEL_RDSE_VAL_PI,
+                                    ZEL_RDSE_VAL_PTY,
+                                    ZEL_RDSE_VAL_TP,
+                                    ZEL_RDSE_FEAT_PS,
+                                    ZEL_RDSE_FEAT_AF,
+                                    ZEL_RDSE_FEAT_RT,
+                                    ZEL_RDSE_FEAT_PTYN,
+                                    ZEL_RDSE_FEAT_CT,
+                                    ZEL_RDSE_FEAT_RTPLUS,
+                                    ZEL_RDSE_VAL_TA_MS,
+                                    ZEL_RDSE_VAL_AUX,
+                                    ZEL_RDSE_FEAT_CODE_TABLE,
+                                    0u,
+                                    0xFFFFFFFFu,
+                                    0x1000u};
   const uint8_t sel = in.u8();
   const uint32_t type = sel == 0xFF ? in.u32() : kTypes[sel % (sizeof kTypes / sizeof kTypes[0])];
   switch (type) {
     case ZEL_RDSE_VAL_PI: {
       const uint16_t pi = in.u16();
-      ZF_CHECK(zf::checked_set_value(type, exact(pi).data()) == ZEL_RDSE_OK && zel_rdse_cb.pi == pi);
+      ZF_CHECK(zf::checked_set_value(type, exact(pi).data()) == ZEL_RDSE_OK &&
+               zel_rdse_cb.pi == pi);
       break;
     }
     case ZEL_RDSE_VAL_PTY: {
@@ -91,7 +102,8 @@ void set_value(zf::Input &in) {
       // A text length outside 1..16 would index beyond the text: refused.
       const zel_rdse_ps ps = read_ps(in);
       const bool fits = ps.text_len >= 1 && ps.text_len <= sizeof ps.text;
-      ZF_CHECK(zf::checked_set_value(type, exact(ps).data()) == (fits ? ZEL_RDSE_OK : ZEL_RDSE_RANGE));
+      ZF_CHECK(zf::checked_set_value(type, exact(ps).data()) ==
+               (fits ? ZEL_RDSE_OK : ZEL_RDSE_RANGE));
       break;
     }
     case ZEL_RDSE_FEAT_AF: {
@@ -144,9 +156,9 @@ uint32_t feature_mask(zf::Input &in) {
   const uint8_t sel = in.u8();
   if (sel == 0xFF) return in.u32();
   // Combinations of the kept features, with bit 0x200 now and then.
-  static const uint16_t kBits[] = {ZEL_RDSE_FEAT_PS,   ZEL_RDSE_FEAT_AF,  ZEL_RDSE_FEAT_RT,
-                                   ZEL_RDSE_FEAT_PTYN, ZEL_RDSE_FEAT_CT,  ZEL_RDSE_FEAT_RTPLUS,
-                                   ZEL_RDSE_FEAT_ODA,  ZEL_RDSE_FEAT_CODE_TABLE};
+  static const uint16_t kBits[] = {
+      ZEL_RDSE_FEAT_PS, ZEL_RDSE_FEAT_AF,     ZEL_RDSE_FEAT_RT,  ZEL_RDSE_FEAT_PTYN,
+      ZEL_RDSE_FEAT_CT, ZEL_RDSE_FEAT_RTPLUS, ZEL_RDSE_FEAT_ODA, ZEL_RDSE_FEAT_CODE_TABLE};
   const uint8_t which = in.u8();
   uint32_t m = 0;
   for (unsigned i = 0; i < 8; ++i) {
@@ -169,7 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         cfg.pty = in.u32();
         cfg.ps = read_ps(in);
         std::vector<uint8_t> rec = exact(cfg);
-        zf::checked_enable(static_cast<const zel_rdse_enable *>(static_cast<const void *>(rec.data())));
+        zf::checked_enable(
+            static_cast<const zel_rdse_enable *>(static_cast<const void *>(rec.data())));
         break;
       }
       case 1: zf::checked_disable(); break;

@@ -21,9 +21,9 @@ namespace zf {
 
 }  // namespace zf
 
-#define ZF_CHECK(cond)                                   \
-  do {                                                   \
-    if (!(cond)) ::zf::fail(#cond, __FILE__, __LINE__);  \
+#define ZF_CHECK(cond)                                  \
+  do {                                                  \
+    if (!(cond)) ::zf::fail(#cond, __FILE__, __LINE__); \
   } while (0)
 
 #define ZF_FAIL(what) ::zf::fail(what, __FILE__, __LINE__)

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr std::size_t kGroupsPerSeed = 200;  // keeps each input small and fast
+constexpr std::size_t kGroupsPerSeed = 200;   // keeps each input small and fast
 constexpr std::size_t kToolSeedBytes = 6000;  // about 150 lines of a log
 
 struct Group {
@@ -86,9 +86,15 @@ bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
 
 // Ways of cutting the stream harness's buffers (its control bytes); the
 // last two also write into the control block.
-const std::vector<std::vector<uint8_t>> kCuts = {
-    {}, {0x0F}, {0x03, 0x41}, {0x00}, {0xC0}, {0x0F, 0x85, 0x44}, {0x07, 0x82, 0x0B},
-    {0xBF, 0x01, 0x10, 0xC8, 0x0F}, {0x0F, 0xBF, 0x00, 0x5C, 0x7F}};
+const std::vector<std::vector<uint8_t>> kCuts = {{},
+                                                 {0x0F},
+                                                 {0x03, 0x41},
+                                                 {0x00},
+                                                 {0xC0},
+                                                 {0x0F, 0x85, 0x44},
+                                                 {0x07, 0x82, 0x0B},
+                                                 {0xBF, 0x01, 0x10, 0xC8, 0x0F},
+                                                 {0x0F, 0xBF, 0x00, 0x5C, 0x7F}};
 
 unsigned g_written = 0;
 bool g_ok = true;
@@ -102,9 +108,11 @@ void emit(const std::string &dir, const std::string &name, const std::vector<uin
 void emit_groups(const std::string &out, const std::string &name, const std::vector<Group> &groups,
                  bool rbds) {
   for (std::size_t first = 0, piece = 0; first < groups.size(); first += kGroupsPerSeed, ++piece) {
-    const std::size_t last = first + kGroupsPerSeed < groups.size() ? first + kGroupsPerSeed : groups.size();
+    const std::size_t last =
+        first + kGroupsPerSeed < groups.size() ? first + kGroupsPerSeed : groups.size();
     const std::vector<uint8_t> &cut = kCuts[piece % kCuts.size()];
-    std::vector<uint8_t> stream = {static_cast<uint8_t>(rbds ? 1 : 0), static_cast<uint8_t>(cut.size())};
+    std::vector<uint8_t> stream = {static_cast<uint8_t>(rbds ? 1 : 0),
+                                   static_cast<uint8_t>(cut.size())};
     stream.insert(stream.end(), cut.begin(), cut.end());
     std::vector<uint8_t> recipes = {static_cast<uint8_t>((rbds ? 1 : 0) | ((piece % 4) << 2))};
     for (std::size_t i = first; i < last; ++i) {
@@ -179,13 +187,15 @@ void emit_tool_seed(const std::string &out, const std::string &path, const std::
 // encodes in both modes (opcodes and arguments as that harness reads them).
 void emit_encoder_seeds(const std::string &out) {
   const std::vector<std::vector<uint8_t>> seqs = {
-      {0, 0, 0, 0x12, 0x34, 0, 0, 0, 5, 1, 3, 4, 8, 'S', 'T', 'A', 'T', 'I', 'O', 'N', '1', 0, 0, 0,
-       0, 0, 0, 0, 0, 2, 0, 0x7F, 4, 20, 0, 4, 255, 1},
-      {0, 0, 0, 0xD3, 0xC2, 0, 0, 0, 1, 0, 0, 0, 16, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I',
-       'J', 'K', 'L', 'M', 'N', 'O', 'P', 3, 5, 10, 'x', 1, 0xC3, 'y', 4, 2, 2, 0, 0xFF, 4, 40, 1},
-      {3, 4, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
-       25, 26, 0, 0, 0, 1, 0, 2, 0, 3, 0, 8, 2, 0, 0x13, 4, 8, 0, 4, 0, 1}};
-  for (std::size_t i = 0; i < seqs.size(); ++i) emit(out + "/encoder", "calls-" + std::to_string(i), seqs[i]);
+      {0,   0,   0, 0x12, 0x34, 0, 0, 0, 5, 1, 3, 4, 8,    'S', 'T', 'A', 'T', 'I', 'O',
+       'N', '1', 0, 0,    0,    0, 0, 0, 0, 0, 2, 0, 0x7F, 4,   20,  0,   4,   255, 1},
+      {0,   0,   0,   0xD3, 0xC2, 0,   0,   0,   1,   0,   0,    0,   16,  'A', 'B',
+       'C', 'D', 'E', 'F',  'G',  'H', 'I', 'J', 'K', 'L', 'M',  'N', 'O', 'P', 3,
+       5,   10,  'x', 1,    0xC3, 'y', 4,   2,   2,   0,   0xFF, 4,   40,  1},
+      {3,  4,  1,  2,  3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,   16, 17, 18, 19, 20, 21, 22,
+       23, 24, 25, 26, 0, 0, 0, 1, 0, 2, 0, 3,  0,  8,  2,  0,  0x13, 4,  8,  0,  4,  0,  1}};
+  for (std::size_t i = 0; i < seqs.size(); ++i)
+    emit(out + "/encoder", "calls-" + std::to_string(i), seqs[i]);
 }
 
 // Station settings of the round trip: bytes from a small generator.
@@ -237,7 +247,8 @@ int main(int argc, char **argv) {
   }
   static const uint32_t kMasks[] = {0x9F8, 0x178, 0x0F8, 0x008, 0x138};
   for (unsigned i = 0; i < 5; ++i) {
-    const std::vector<Group> groups = encode_station(static_cast<uint16_t>(0xC000 + i), kMasks[i], i & 1u);
+    const std::vector<Group> groups =
+        encode_station(static_cast<uint16_t>(0xC000 + i), kMasks[i], i & 1u);
     emit_groups(out, "encoder-" + std::to_string(i), groups, false);
   }
   emit_encoder_seeds(out);

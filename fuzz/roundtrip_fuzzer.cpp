@@ -74,9 +74,9 @@ Settings read_settings(zf::Input &in) {
   for (uint8_t &c : s.cfg.ps.text) c = printable(in);
   s.tp = in.u8() & 1u;
   s.ta_ms = in.u8() & 3u;
-  static const uint32_t kFeatures[] = {ZEL_RDSE_FEAT_AF,  ZEL_RDSE_FEAT_RT,     ZEL_RDSE_FEAT_PTYN,
-                                       ZEL_RDSE_FEAT_CT,  ZEL_RDSE_FEAT_RTPLUS, ZEL_RDSE_FEAT_ODA,
-                                       ZEL_RDSE_FEAT_CODE_TABLE};
+  static const uint32_t kFeatures[] = {
+      ZEL_RDSE_FEAT_AF,     ZEL_RDSE_FEAT_RT,  ZEL_RDSE_FEAT_PTYN,      ZEL_RDSE_FEAT_CT,
+      ZEL_RDSE_FEAT_RTPLUS, ZEL_RDSE_FEAT_ODA, ZEL_RDSE_FEAT_CODE_TABLE};
   const uint8_t which = in.u8();
   s.features = ZEL_RDSE_FEAT_PS;
   for (unsigned i = 0; i < sizeof kFeatures / sizeof kFeatures[0]; ++i) {
@@ -168,7 +168,8 @@ std::vector<uint8_t> encode(const Settings &s) {
   ZF_CHECK(zf::checked_set_value(ZEL_RDSE_FEAT_CT, &s.ct) == ZEL_RDSE_OK);
   ZF_CHECK(zf::checked_set_value(ZEL_RDSE_FEAT_CODE_TABLE, &s.code_table) == ZEL_RDSE_OK);
   zf::checked_set_feat_mask(s.features);
-  for (unsigned call = 0; call < kMaxEncodeCalls && groups.size() < kGroupsWanted * ZEL_RDSE_GROUP_BYTES; ++call) {
+  for (unsigned call = 0;
+       call < kMaxEncodeCalls && groups.size() < kGroupsWanted * ZEL_RDSE_GROUP_BYTES; ++call) {
     const uint8_t r = zf::checked_encode(255, s.mode, &groups);
     ZF_CHECK(r == ZEL_RDSE_OK || r == ZEL_RDSE_FULL);
   }
@@ -248,7 +249,8 @@ void check_decoded(const Settings &s, const std::vector<uint8_t> &groups) {
     // text of at most two characters the carriage-return fill may end the
     // string at character 2.
     const bool short_text = designators && text.len <= 2;
-    if (verbose()) std::fprintf(stderr, "RT set:     [%s]\nRT decoded: [%s]\n", want.c_str(), got.c_str());
+    if (verbose())
+      std::fprintf(stderr, "RT set:     [%s]\nRT decoded: [%s]\n", want.c_str(), got.c_str());
     ZF_CHECK(got == want || (short_text && got == want.substr(0, 2)));
   }
   if ((s.features & ZEL_RDSE_FEAT_PTYN) != 0) {

@@ -28,10 +28,10 @@ constexpr std::size_t kDefaultChunk = 48;  // 4 groups when no control byte is g
 constexpr unsigned kMaxCalls = 4096;
 
 enum HostCall : uint8_t {
-  kEmptyCall,      // length 0 with a valid pointer
-  kNullCall,       // null data with a length
-  kWrongApp,       // another handle
-  kSuspended,      // the host holds the decoder for one call
+  kEmptyCall,  // length 0 with a valid pointer
+  kNullCall,   // null data with a length
+  kWrongApp,   // another handle
+  kSuspended,  // the host holds the decoder for one call
   kReset,
   kRegisterAgain,  // the same application, possibly another name set
   kRegisterOther,  // refused: another application holds the decoder
@@ -59,7 +59,9 @@ void host_call(uint8_t sel, uint8_t *pty_names, uint32_t mask, uint16_t offset, 
   }
   switch (sel % kHostCalls) {
     case kEmptyCall: zf::checked_decode(kApp, one_group, 0); break;
-    case kNullCall: zf::checked_decode(kApp, nullptr, static_cast<uint16_t>(3u * (sel >> 3))); break;
+    case kNullCall:
+      zf::checked_decode(kApp, nullptr, static_cast<uint16_t>(3u * (sel >> 3)));
+      break;
     case kWrongApp: zf::checked_decode(kOtherApp, one_group, sizeof one_group); break;
     case kSuspended:
       zf::set_suspended(1);

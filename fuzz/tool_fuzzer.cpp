@@ -8,7 +8,6 @@
 // Input: flags (bit 0 RBDS, bit 1 raw events, bit 2 station report, bits
 // 3..4 error level, bits 5..7 chunk size), then the file.
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 

@@ -23,6 +23,7 @@ if ! cmake --build "$dir" -j "$ZELRDS_JOBS" >"$dir/build.log" 2>&1; then
   exit 1
 fi
 grep -E 'warning:' "$dir/build.log" | sort -u || true
+echo "fuzz: harnesses built in ${SECONDS} s"
 
 rm -rf "$dir/corpus" "$dir/findings"
 mkdir -p "$dir"/corpus/{stream,groups,encoder,roundtrip,tool}
@@ -54,5 +55,8 @@ done
 [ "$status" -eq 0 ] || exit 1
 
 if [ "${ZELRDS_FUZZ_COVERAGE:-1}" != 0 ]; then
+  t0=$SECONDS
   ZELRDS_FUZZ_BUILD_DIR="$dir" bash fuzz/coverage.sh "$dir/corpus"
+  echo "fuzz: coverage measured in $((SECONDS - t0)) s"
 fi
+echo "fuzz: step done in ${SECONDS} s"
