@@ -49,6 +49,8 @@ void Confirmer::reset() {
   ctx_.code_table = 0;
   std::memset(ctx_.rt_text, 0, sizeof ctx_.rt_text);
   ctx_.rt_ab = 0;
+  ctx_.rt_complete = false;
+  has_rtp_ = false;
 }
 
 void Confirmer::on_records(const uint8_t *r, std::size_t n) {
@@ -309,6 +311,18 @@ void Confirmer::eon(const zel_rds_eon_evt &e) {
   down_.on_event(ZEL_RDS_EVT_EON, &e);
 }
 
+void Confirmer::pass_rtplus() {
+  // The tags are positions in the RadioText: shown once it is whole, again
+  // when the tags or the text change.
+  if (!has_rtp_ || !ctx_.rt_complete) return;
+  uint8_t key[sizeof rtp_ + ZEL_RDS_RT_LEN];
+  static_assert(sizeof key <= sizeof last_[0].bytes, "room for tags and text");
+  std::memcpy(key, &rtp_, sizeof rtp_);
+  std::memcpy(key + sizeof rtp_, ctx_.rt_text, ZEL_RDS_RT_LEN);
+  if (!changed(last_[ZEL_RDS_EVT_RTPLUS], key, sizeof key)) return;
+  down_.on_event(ZEL_RDS_EVT_RTPLUS, &rtp_);
+}
+
 bool Confirmer::changed(Last &last, const void *p, std::size_t n) {
   if (last.same(p, n)) return false;
   last.set(p, n);
@@ -325,7 +339,9 @@ void Confirmer::on_event(uint8_t event, const void *payload) {
       std::memcpy(ctx_.rt_text, e.p_text, ZEL_RDS_RT_LEN);
       ctx_.rt_text[ZEL_RDS_RT_LEN] = 0;
       ctx_.rt_ab = zel_rds_cb.rt_ab != 0 ? 1 : 0;
+      ctx_.rt_complete = e.complete != 0;
       radiotext(e);
+      if (!raw_) pass_rtplus();
       return;
     }
     default:
@@ -369,17 +385,18 @@ void Confirmer::on_event(uint8_t event, const void *payload) {
       // the first groups after tuning in.
       if (!pi_known_) return;
       const auto &ct = *static_cast<const zel_rds_ct *>(payload);
-      constexpr uint8_t kMaxOffsetHalfHours = 30;
-      if (ct.hour > 23 || ct.minute > 59 || ct.offset > kMaxOffsetHalfHours) return;
+      if (ct.hour > 23 || ct.minute > 59) return;
       if (!changed(last_[event], &ct, sizeof ct)) return;
       break;
     }
+    case ZEL_RDS_EVT_RTPLUS:
+      std::memcpy(&rtp_, payload, sizeof rtp_);
+      has_rtp_ = true;
+      pass_rtplus();
+      return;
     case ZEL_RDS_EVT_SLC:
-    case ZEL_RDS_EVT_CODE_TABLE:
-    case ZEL_RDS_EVT_RTPLUS: {
-      std::size_t n = event == ZEL_RDS_EVT_SLC ? sizeof(zel_rds_slc_evt)
-                      : event == ZEL_RDS_EVT_RTPLUS ? sizeof(zel_rds_rtp)
-                                                    : 1;
+    case ZEL_RDS_EVT_CODE_TABLE: {
+      const std::size_t n = event == ZEL_RDS_EVT_SLC ? sizeof(zel_rds_slc_evt) : 1;
       if (!changed(last_[event], payload, n)) return;
       break;
     }

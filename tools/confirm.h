@@ -21,6 +21,7 @@
 //    twice with the same characters.
 //  - Clock time: only times whose fields are in range, once the station's
 //    PI is confirmed.
+//  - RT+ tags: once the RadioText they point into is complete.
 //  - Everything else: passed on when it differs from what was passed last.
 #ifndef ZELRDS_TOOLS_CONFIRM_H
 #define ZELRDS_TOOLS_CONFIRM_H
@@ -120,6 +121,7 @@ class Confirmer : public EventSink {
   void name_check(NameCheck &check, uint8_t event);
   void name_pass(NameCheck &check, uint8_t event);
   void pass_radiotext();
+  void pass_rtplus();
   void eon(const zel_rds_eon_evt &e);
   void eon_ps_pair(uint16_t pi, unsigned seg, uint16_t pair);
   Network *network(uint16_t pi, bool create);
@@ -147,6 +149,8 @@ class Confirmer : public EventSink {
   uint8_t rt_passed_[65];
   bool rt_has_passed_;
   Last last_[ZEL_RDS_EVT_COUNT];
+  zel_rds_rtp rtp_;  // the last RT+ tags, waiting for their RadioText
+  bool has_rtp_;
   static constexpr std::size_t kNetworks = 64;
   Network nets_[kNetworks];
   std::size_t net_count_;

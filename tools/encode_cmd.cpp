@@ -456,8 +456,8 @@ void add_encode_command(CLI::App &app, EncodeOptions &o) {
   cmd->add_option("--config", o.config, "Station settings as a JSON object with the option names (pi, ps, rt, ...)");
   cmd->add_option("--pi", o.pi, "Programme identification, hex 0x0001..0xFFFF (required)");
   cmd->add_option("--pty", o.pty, "Programme type 0..31");
-  cmd->add_flag("--tp", o.tp, "Traffic programme flag");
-  cmd->add_flag("--ta", o.ta, "Traffic announcement flag");
+  cmd->add_flag_callback("--tp", [&o] { o.tp = 1; }, "Traffic programme flag");
+  cmd->add_flag_callback("--ta", [&o] { o.ta = 1; }, "Traffic announcement flag");
   cmd->add_option("--ms", o.ms, "music (default) or speech");
   cmd->add_option("--ps", o.ps, "Programme service name, up to 8 characters (8..16 with --ps-scroll)");
   cmd->add_option("--ps-scroll", o.ps_scroll, "Scroll the PS text: STEP[,DELAY] characters per move, every DELAY rounds of 11 groups");

@@ -14,6 +14,7 @@ struct EventContext {
   uint8_t code_table = 0;      // last designated code table
   uint8_t rt_text[65] = {0};   // the RadioText as last received (RT+ tags point into it)
   uint8_t rt_ab = 0;           // A/B flag of that RadioText, 0 or 1
+  bool rt_complete = false;    // that RadioText has every part
   bool rbds = false;           // RBDS programme type names and PI call signs
 };
 

@@ -106,7 +106,7 @@ long mjd_from_civil(int year, unsigned month, unsigned day) {
 }
 
 std::string iso_clock_time(const zel_rds_ct &ct) {
-  constexpr unsigned kMaxOffsetHalfHours = 30;
+  constexpr unsigned kMaxOffsetHalfHours = 31;  // five bits: up to 15:30
   if (ct.hour > 23 || ct.minute > 59 || ct.offset > kMaxOffsetHalfHours) return {};
   const long offset_min = (ct.offset_sign ? -1L : 1L) * ct.offset * 30L;
   long minutes = (static_cast<long>(ct.mjd) - kMjdUnixEpoch) * 1440L + ct.hour * 60L + ct.minute + offset_min;

@@ -28,8 +28,7 @@ const char *rtplus_type_name(uint8_t content_type);
 int rtplus_type_by_name(const std::string &name);
 
 // Clock time as ISO 8601 local time with its offset, "2019-05-04T15:06:00+02:00";
-// empty when a field is out of range (hour above 23, minute above 59, offset
-// beyond 15 hours).
+// empty when a field is out of range (hour above 23, minute above 59).
 std::string iso_clock_time(const zel_rds_ct &ct);
 // Modified Julian day of a civil date in the proleptic Gregorian calendar.
 long mjd_from_civil(int year, unsigned month, unsigned day);

@@ -1,0 +1,603 @@
+// The zelrds tool as its users run it: a process with arguments, standard
+// input, output and error, and an exit status.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string temp_dir() {
+  static std::string dir = [] {
+    char tmpl[] = "/tmp/zelrds_cli_XXXXXX";
+    const char *d = mkdtemp(tmpl);
+    return std::string(d != nullptr ? d : "/tmp");
+  }();
+  return dir;
+}
+
+std::string write_file(const std::string &name, const std::string &content) {
+  const std::string path = temp_dir() + "/" + name;
+  std::ofstream(path, std::ios::binary) << content;
+  return path;
+}
+
+// Runs a shell command line in which $Z is the tool; stdin from `input`.
+Result sh(const std::string &cmdline, const std::string &input = "") {
+  const std::string dir = temp_dir();
+  const std::string in = write_file("stdin", input);
+  const std::string cmd = "Z='" ZELRDS_TOOL "'; (" + cmdline + ") <'" + in + "' >'" + dir + "/stdout' 2>'" + dir +
+                          "/stderr'";
+  Result r;
+  const int w = std::system(cmd.c_str());
+  r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+  r.out = slurp(dir + "/stdout");
+  r.err = slurp(dir + "/stderr");
+  return r;
+}
+
+// The tool with arguments.
+Result zelrds(const std::string &args, const std::string &input = "") { return sh("\"$Z\" " + args, input); }
+
+std::vector<json> lines(const std::string &out) {
+  std::vector<json> v;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) v.push_back(json::parse(line));
+  return v;
+}
+
+std::vector<json> events_of(const std::vector<json> &all, const std::string &name) {
+  std::vector<json> v;
+  for (const json &e : all) {
+    if (e.at("event") == name) v.push_back(e);
+  }
+  return v;
+}
+
+std::set<std::string> values_of(const std::vector<json> &all, const std::string &name, const std::string &key) {
+  std::set<std::string> v;
+  for (const json &e : events_of(all, name)) {
+    if (e.contains(key) && e[key].is_string()) v.insert(e[key].get<std::string>());
+  }
+  return v;
+}
+
+// A clean station as hex lines: PI 0xD311, PS "BAYERN 1" in 0A groups
+// (AF codes 224 + filler), sent `times` times.
+std::string bayern_hex(int times) {
+  std::string s;
+  const char *d[4] = {"4241", "5945", "524E", "2031"};  // BA YE RN " 1"
+  for (int t = 0; t < times; ++t) {
+    for (int seg = 0; seg < 4; ++seg) {
+      char line[32];
+      std::snprintf(line, sizeof line, "D311 040%X E0CD %s\n", 8 + seg, d[seg]);
+      s += line;
+    }
+  }
+  return s;
+}
+
+// ---- Exit statuses and messages -------------------------------------------
+
+struct StatusCase {
+  const char *args;
+  const char *input;
+  int status;
+  const char *stdout_has;  // "" = anything
+  const char *stderr_has;
+};
+
+TEST(CliStatus, EveryExitStatus) {
+  const std::string dir = temp_dir();
+  mkdir((dir + "/a_dir").c_str(), 0755);
+  const StatusCase cases[] = {
+      {"--version", "", 0, "zelrds 0.1.0", ""},
+      {"--help", "", 0, "Exit status", ""},
+      {"decode --help", "", 0, "Examples", ""},
+      {"encode --help", "", 0, "Examples", ""},
+      {"demo --help", "", 0, "Examples", ""},
+      {"", "", 64, "", ""},
+      {"frobnicate", "", 64, "", ""},
+      {"decode --no-such-option", "", 64, "", ""},
+      {"decode --chunk 10", "", 64, "", "multiple of 3"},
+      {"decode --chunk 0", "", 64, "", ""},
+      {"decode --error-level 4", "", 64, "", ""},
+      {"decode --events ps,nosuch", "", 64, "", "unknown event 'nosuch'"},
+      {"decode --input text", "", 64, "", ""},
+      {"decode /nonexistent/file.hex", "", 66, "", "cannot open '/nonexistent/file.hex'"},
+      {"decode a_dir", "", 66, "", "Is a directory"},
+      {"decode", "D311 0408 E0CD 4241\nnot a group\n", 65, "", "<stdin>:2: "},
+      {"decode", "", 0, "", ""},
+      {"encode", "", 64, "", "--pi is required"},
+      {"encode --pi 0x1234 --groups 2 --cycle", "", 64, "", "exclude"},
+      {"encode --pi 0x1234 --config nosuch.json", "", 66, "", "cannot open 'nosuch.json'"},
+  };
+  for (const StatusCase &c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = sh("cd '" + dir + "' && \"$Z\" " + c.args, c.input);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.out.find(c.stdout_has), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.stderr_has), std::string::npos) << r.err;
+  }
+}
+
+TEST(CliStatus, OutputThatCannotBeWrittenIs74) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  EXPECT_EQ(sh("\"$Z\" decode >/dev/full", bayern_hex(3)).status, 74);
+  const Result r = sh("\"$Z\" encode --pi 0x1234 >/dev/full");
+  EXPECT_EQ(r.status, 74);
+  EXPECT_NE(r.err.find("cannot write"), std::string::npos);
+}
+
+// ---- Hex input --------------------------------------------------------------
+
+TEST(CliHex, SkippedLinesAndLineFormsThatAreGroups) {
+  // Comments, headers and blank lines; lower case, tabs, CRLF and a time
+  // stamp after the fourth block are all groups.
+  std::string in = "% RDS hexgroups\n<recorder=\"RDS Spy\">\n# comment\n\n";
+  in += "D311 0408 E0CD 4241 @2019/05/04 15:05:09.31\n";
+  in += "d311\t0409\te0cd\t5945\r\n";
+  in += "  D311 040A E0CD 524E\n";
+  in += "D311 040B E0CD 2031\n";
+  in += bayern_hex(2);
+  in += "---- ---- ---- ----\n";
+  const Result r = zelrds("decode --raw --events pi,ps", in);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const auto all = lines(r.out);
+  ASSERT_EQ(all.size(), 2u) << r.out;
+  EXPECT_EQ(all[0], json::parse(R"({"event":"pi","pi":"0xD311"})"));
+  EXPECT_EQ(all[1], json::parse(R"({"event":"ps","ps":"BAYERN 1"})"));
+}
+
+TEST(CliHex, BadLinesAreReportedWithTheirNumberCountedAndSkipped) {
+  struct Bad {
+    const char *line;
+    const char *reason;
+  };
+  const Bad bad[] = {
+      {"D311 0408 E0CD", "fewer than 4 blocks"},
+      {"D311 0408 E0CD 42", "not 4 hex digits"},
+      {"D311 0408 E0CD 4G41", "not 4 hex digits"},
+      {"D311 04080 E0CD 4241", "not 4 hex digits"},
+      {"D311 0408 E0CD 4241@2019", "not 4 hex digits"},
+      {"D311 --- E0CD 4241", "not 4 hex digits"},
+      {"hello world", "not 4 hex digits"},
+  };
+  for (const Bad &b : bad) {
+    SCOPED_TRACE(b.line);
+    // The bad line is line 5: after one PS cycle, and the decoding goes on.
+    const std::string in = bayern_hex(1) + b.line + "\n" + bayern_hex(2);
+    const Result r = zelrds("decode --raw --events ps", in);
+    EXPECT_EQ(r.status, 65);
+    EXPECT_NE(r.err.find(std::string("<stdin>:5: ")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(b.reason), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1 bad input line skipped"), std::string::npos) << r.err;
+    EXPECT_EQ(values_of(lines(r.out), "ps", "ps"), std::set<std::string>{"BAYERN 1"});
+  }
+}
+
+TEST(CliHex, FileNamesInMessagesAndStrictStopsAtTheFirstBadLine) {
+  const std::string path = write_file("bad.hex", bayern_hex(3) + "xx\n" + bayern_hex(3) + "yy\n");
+  Result r = zelrds("decode --raw --events pi '" + path + "'");
+  EXPECT_EQ(r.status, 65);
+  EXPECT_NE(r.err.find(path + ":13: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(path + ":26: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 bad input lines skipped"), std::string::npos) << r.err;
+
+  r = zelrds("decode --strict --output summary '" + path + "'");
+  EXPECT_EQ(r.status, 65);
+  EXPECT_NE(r.err.find(":13: "), std::string::npos);
+  EXPECT_EQ(r.err.find(":26: "), std::string::npos) << "went on after the first bad line";
+  EXPECT_NE(r.out.find("Bad lines    1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Groups       12 "), std::string::npos) << r.out;
+}
+
+TEST(CliHex, ALineTooLongIsOneBadLine) {
+  const std::string in = bayern_hex(1) + std::string(10000, 'A') + "\n" + bayern_hex(2);
+  const Result r = zelrds("decode --raw --events ps", in);
+  EXPECT_EQ(r.status, 65);
+  EXPECT_NE(r.err.find("<stdin>:5: line too long"), std::string::npos) << r.err;
+  EXPECT_EQ(values_of(lines(r.out), "ps", "ps"), std::set<std::string>{"BAYERN 1"});
+}
+
+// ---- Block records --------------------------------------------------------
+
+TEST(CliBlocks, RecordsDecodeAsTheirHexLogDoes) {
+  const std::string station = "encode --pi 0x1234 --ps 'REC TEST' --rt 'Records=item.title' --groups 600";
+  const Result hex = sh("\"$Z\" " + station + " | \"$Z\" decode");
+  const Result auto_detected = sh("\"$Z\" " + station + " --output blocks | \"$Z\" decode");
+  const Result forced = sh("\"$Z\" " + station + " --output blocks | \"$Z\" decode --input blocks --chunk 3");
+  ASSERT_EQ(hex.status, 0) << hex.err;
+  EXPECT_EQ(auto_detected.status, 0) << auto_detected.err;
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(auto_detected.out, hex.out);
+  // One record per call delivers the same events; the confirmation layer
+  // may pass them on in another order.
+  auto sorted = [](const std::string &out) {
+    std::vector<std::string> v;
+    for (const json &e : lines(out)) v.push_back(e.dump());
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(sorted(forced.out), sorted(hex.out));
+  EXPECT_EQ(values_of(lines(hex.out), "ps", "ps"), std::set<std::string>{"REC TEST"});
+
+  // 600 groups of 12 bytes, then one byte that is no record.
+  const Result partial = sh("(\"$Z\" " + station + " --output blocks; printf x) | \"$Z\" decode --input blocks");
+  EXPECT_EQ(partial.status, 65);
+  EXPECT_NE(partial.err.find("<stdin>: 1 trailing bytes form no block record"), std::string::npos) << partial.err;
+}
+
+TEST(CliBlocks, HexLinesForcedAsBlocksAreNoGroups) {
+  const Result r = zelrds("decode --input blocks --raw", bayern_hex(4));
+  EXPECT_EQ(r.status, 65);  // 192 bytes + 4*4 newlines... no whole last record
+  EXPECT_EQ(r.out.find("\"ps\""), std::string::npos);
+}
+
+// ---- Encode: every value checked before it reaches the library ------------
+
+TEST(CliEncode, OutOfRangeValuesAreRefusedWithAClearMessage) {
+  struct Case {
+    const char *args;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"--pi 0", "--pi must be a hex code 0x0001 to 0xFFFF"},
+      {"--pi 0x10000", "--pi must be a hex code"},
+      {"--pi D3G1", "--pi must be a hex code"},
+      {"--pi 0x1234 --pty 32", "--pty must be a whole number from 0 to 31"},
+      {"--pi 0x1234 --pty -1", "--pty must be"},
+      {"--pi 0x1234 --ms loud", "--ms must be music or speech"},
+      {"--pi 0x1234 --ps 'NINE CHAR'", "--ps takes at most 8 characters"},
+      {"--pi 0x1234 --ps 'SNOW \xE2\x98\x83'", "--ps holds '\xE2\x98\x83', which the RDS character set lacks"},
+      {"--pi 0x1234 --ps SHORT --ps-scroll 2", "--ps with --ps-scroll takes 8 to 16 characters"},
+      {"--pi 0x1234 --ps 'SEVENTEEN CHARS!!' --ps-scroll 2", "8 to 16 characters"},
+      {"--pi 0x1234 --ps 'TWELVE CHARS' --ps-scroll 0", "--ps-scroll step must be"},
+      {"--pi 0x1234 --ps 'TWELVE CHARS' --ps-scroll 2,16", "--ps-scroll delay must be"},
+      {"--pi 0x1234 --af 87.5", "--af: frequencies are 87.6 to 107.9 MHz"},
+      {"--pi 0x1234 --af 108.0", "--af: frequencies are"},
+      {"--pi 0x1234 --af 90.05", "--af: frequencies are"},
+      {"--pi 0x1234 --af 90.1,abc", "--af: frequencies are"},
+      {"--pi 0x1234 --af 90.1,90.1", "listed twice"},
+      {"--pi 0x1234 --af 87.6,87.7,87.8,87.9,88.0,88.1,88.2,88.3,88.4,88.5,88.6,88.7,88.8,88.9,89.0,89.1,89.2,"
+       "89.3,89.4,89.5,89.6,89.7,89.8,89.9,90.0,90.1",
+       "at most 25 frequencies"},
+      {"--pi 0x1234 --rt a --rt b --rt c --rt d --rt e", "--rt: at most 4 items"},
+      {"--pi 0x1234 --rt 0123456789012345678901234567890123456789 --rt 01234567890123456789012",
+       "take 66 characters, at most 64 fit"},
+      {"--pi 0x1234 --rt Song=64", "RT+ content type must be 1..63"},
+      {"--pi 0x1234 --rt Song=0", "RT+ content type must be 1..63"},
+      {"--pi 0x1234 --rt =item.title", "an item needs some text"},
+      {"--pi 0x1234 --ptyn NINECHARS", "--ptyn takes at most 8 characters"},
+      {"--pi 0x1234 --ct yesterday", "--ct must be 'now' or a time"},
+      {"--pi 0x1234 --ct 2019-02-29T10:00:00Z", "no such date"},
+      {"--pi 0x1234 --ct 2019-05-04T24:00:00Z", "no such date or time"},
+      {"--pi 0x1234 --ct 2019-05-04T15:06:00+05:45", "whole half hours"},
+      {"--pi 0x1234 --ct 2019-05-04T15:06:00+16:00", "whole half hours up to 15:30"},
+      {"--pi 0x1234 --code-table 3", "--code-table must be a whole number from 0 to 2"},
+      {"--pi 0x1234 --features ps,weather", "unknown feature 'weather'"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = zelrds(std::string("encode ") + c.args);
+    EXPECT_EQ(r.status, 64);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("zelrds: error: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(zelrds("encode --pi 0x1234 --groups 0").status, 64);
+}
+
+TEST(CliEncode, StationFileErrorsAreBadData) {
+  struct Case {
+    const char *content;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"{\"pi\": ", "not JSON"},
+      {"[1, 2]", "holds one JSON object"},
+      {"{\"pi\": \"0x1234\", \"colour\": \"red\"}", "unknown setting 'colour'"},
+      {"{\"pi\": \"0x1234\", \"tp\": \"yes\"}", "'tp' must be true or false"},
+      {"{\"pi\": \"0x1234\", \"pty\": 40}", "--pty must be"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.content);
+    const std::string path = write_file("station.json", c.content);
+    const Result r = zelrds("encode --config '" + path + "'");
+    EXPECT_EQ(r.status, 65);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(CliEncode, HexLinesAreTheFormatDecodeReads) {
+  const Result r = zelrds("encode --pi 0x1234 --pty 5 --tp --ta --ps STATION1 --af 87.6,107.9,90.0 --features ps --groups 4");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // 0B groups (no AF feature): PI in block C, TA and music in block B.
+  EXPECT_EQ(r.out, "1234 0CB8 1234 5354\n1234 0CB9 1234 4154\n1234 0CBA 1234 494F\n1234 0CBB 1234 4E31\n");
+  const Result cycle = zelrds("encode --pi 0x1234 --ps STATION1 --cycle");
+  ASSERT_EQ(cycle.status, 0) << cycle.err;
+  // One cycle: each PS segment once, in 0B groups (no AF), music.
+  EXPECT_EQ(cycle.out, "1234 0808 1234 5354\n1234 0809 1234 4154\n1234 080A 1234 494F\n1234 080B 1234 4E31\n");
+}
+
+// ---- Encode -> decode: the station comes back -----------------------------
+
+struct Decoded {
+  int status;
+  std::vector<json> events;
+};
+
+Decoded round_trip(const std::string &encode_args, const std::string &decode_args = "") {
+  const Result r = sh("\"$Z\" encode " + encode_args + " | \"$Z\" decode " + decode_args);
+  return {r.status, lines(r.out)};
+}
+
+TEST(CliRoundTrip, EverySettingComesBack) {
+  const Decoded d = round_trip(
+      "--pi 0xD311 --pty 10 --tp --ta --ms speech --ps 'BAYERN 1' --af 87.6,94.2,101.3,104.8,107.9 "
+      "--rt 'Mein BAYERN 1=item.title' --rt 'Musik=4' --ptyn 'SCHLAGER' --ct 2019-05-04T15:06:00+02:00 "
+      "--code-table 0");
+  ASSERT_EQ(d.status, 0);
+  const auto &all = d.events;
+  EXPECT_EQ(values_of(all, "pi", "pi"), std::set<std::string>{"0xD311"});
+  ASSERT_EQ(events_of(all, "pty").size(), 1u);
+  EXPECT_EQ(events_of(all, "pty")[0], json::parse(R"({"event":"pty","pty":10,"name":"Pop_M"})"));
+  EXPECT_EQ(events_of(all, "tp_ta").back(), json::parse(R"({"event":"tp_ta","tp":true,"ta":true})"));
+  EXPECT_EQ(events_of(all, "ms").back(), json::parse(R"({"event":"ms","ms":"speech"})"));
+  EXPECT_EQ(values_of(all, "ps", "ps"), std::set<std::string>{"BAYERN 1"});
+  EXPECT_EQ(values_of(all, "ptyn", "ptyn"), std::set<std::string>{"SCHLAGER"});
+  EXPECT_EQ(values_of(all, "clock_time", "clock_time"), std::set<std::string>{"2019-05-04T15:06:00+02:00"});
+  EXPECT_EQ(events_of(all, "code_table").at(0), json::parse(R"({"event":"code_table","code_table":0})"));
+  const auto af = events_of(all, "af_list");
+  ASSERT_FALSE(af.empty());
+  std::set<long> khz(af.back()["kilohertz"].begin(), af.back()["kilohertz"].end());
+  EXPECT_EQ(khz, (std::set<long>{87600, 94200, 101300, 104800, 107900}));
+  EXPECT_EQ(af.back()["method"], "A");
+  const auto rt = events_of(all, "radiotext");
+  ASSERT_EQ(rt.size(), 1u);
+  EXPECT_EQ(rt[0]["radiotext"], "Mein BAYERN 1 - Musik");
+  EXPECT_EQ(rt[0]["complete"], true);
+  EXPECT_EQ(rt[0]["group"], "2A");
+  const auto rtp = events_of(all, "rtplus");
+  ASSERT_FALSE(rtp.empty());
+  EXPECT_EQ(rtp.back()["running"], true);
+  EXPECT_EQ(rtp.back()["tags"], json::parse(R"([
+    {"content_type":1,"type":"item.title","start":0,"length":12,"text":"Mein BAYERN 1"},
+    {"content_type":4,"type":"item.artist","start":16,"length":4,"text":"Musik"}])"));
+}
+
+TEST(CliRoundTrip, ValuesAtTheEdgesOfTheirRanges) {
+  struct Case {
+    const char *args;
+    const char *event;
+    const char *key;
+    const char *value;
+  };
+  const Case cases[] = {
+      {"--pi 0x0001", "pi", "pi", "0x0001"},
+      {"--pi 0xFFFF", "pi", "pi", "0xFFFF"},
+      {"--pi 0x1234 --ps A", "ps", "ps", "A       "},
+      {"--pi 0x1234 --ps '\xC3\xA6\xC3\xB8\xC3\xA5 \xE2\x82\xAC$\xC2\xA4'", "ps", "ps",
+       "\xC3\xA6\xC3\xB8\xC3\xA5 \xE2\x82\xAC$\xC2\xA4 "},
+      {"--pi 0x1234 --ct 2000-01-01T00:00:00Z", "clock_time", "clock_time", "2000-01-01T00:00:00+00:00"},
+      {"--pi 0x1234 --ct 2019-12-31T23:30:00-09:30", "clock_time", "clock_time", "2019-12-31T23:30:00-09:30"},
+      {"--pi 0x1234 --ct 2024-02-29T01:00:00+15:30", "clock_time", "clock_time", "2024-02-29T01:00:00+15:30"},
+      {"--pi 0x1234 --rt 0123456789012345678901234567890123456789012345678901234567890123", "radiotext",
+       "radiotext", "0123456789012345678901234567890123456789012345678901234567890123"},
+      {"--pi 0x1234 --rt X", "radiotext", "radiotext", "X"},
+      {"--pi 0x1234 --ptyn P", "ptyn", "ptyn", "P       "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args);
+    const Decoded d = round_trip(c.args);
+    EXPECT_EQ(d.status, 0);
+    EXPECT_EQ(values_of(d.events, c.event, c.key), std::set<std::string>{c.value});
+  }
+  for (const char *pty : {"0", "31"}) {
+    const Decoded d = round_trip(std::string("--pi 0x1234 --pty ") + pty + " --ps XX", "--rbds");
+    ASSERT_FALSE(events_of(d.events, "pty").empty()) << pty;
+    EXPECT_EQ(events_of(d.events, "pty").back()["name"], pty[0] == '0' ? "None" : "ALERT_!");
+  }
+}
+
+TEST(CliRoundTrip, ScrollingPsShowsItsWindows) {
+  const std::set<std::string> windows = {"ABCDEFGH", "EFGHIJKL", "IJKLABCD"};
+  // Moving at every transmission, each window comes once: the library
+  // reports it, the confirmation layer waits for a window that stays.
+  Decoded d = round_trip("--pi 0x1234 --ps 'ABCDEFGHIJKL' --ps-scroll 4,0 --groups 3000", "--raw");
+  EXPECT_EQ(values_of(d.events, "ps", "ps"), windows);
+  EXPECT_EQ(values_of(round_trip("--pi 0x1234 --ps 'ABCDEFGHIJKL' --ps-scroll 4,0 --groups 3000").events, "ps", "ps"),
+            std::set<std::string>{});
+  d = round_trip("--pi 0x1234 --ps 'ABCDEFGHIJKL' --ps-scroll 4,3 --groups 3000");
+  EXPECT_EQ(values_of(d.events, "ps", "ps"), windows);
+}
+
+TEST(CliRoundTrip, StationFileGivesTheSameGroupsAsOptions) {
+  const std::string path = write_file("station.json", R"({
+    "pi": "0xC0DE", "pty": 3, "tp": true, "ms": "music", "ps": "FILE FM", "af": [88.1, 99.9],
+    "rt": [{"text": "News", "rtplus": "info.news"}, "Weather"], "ptyn": "INFO", "ct": "2022-02-16T19:57:00+11:00",
+    "code-table": 0, "features": ["ps", "af", "rt", "rtplus", "ptyn", "ct", "code_table"]})");
+  const Result file = zelrds("encode --config '" + path + "' --groups 300");
+  const Result opts = zelrds(
+      "encode --pi 0xC0DE --pty 3 --tp --ms music --ps 'FILE FM' --af 88.1,99.9 --rt News=info.news --rt Weather "
+      "--ptyn INFO --ct 2022-02-16T19:57:00+11:00 --code-table 0 --groups 300");
+  ASSERT_EQ(file.status, 0) << file.err;
+  EXPECT_EQ(file.out, opts.out);
+  // An option given beside the file wins.
+  const Decoded d = round_trip("--config '" + path + "' --ps 'OVERRIDE'");
+  EXPECT_EQ(values_of(d.events, "ps", "ps"), std::set<std::string>{"OVERRIDE"});
+}
+
+// ---- JSON and summary output ------------------------------------------------
+
+TEST(CliOutput, EventsSelectTheRegistrationAndEveryLineIsJson) {
+  const Result r = sh("\"$Z\" encode --pi 0x1234 --ps 'SEL TEST' --rt 'Hi' | \"$Z\" decode --raw --events ps,radiotext");
+  ASSERT_EQ(r.status, 0);
+  std::set<std::string> names;
+  for (const json &e : lines(r.out)) names.insert(e.at("event").get<std::string>());
+  EXPECT_EQ(names, (std::set<std::string>{"ps", "radiotext"}));
+}
+
+TEST(CliOutput, SummaryReportsTheStation) {
+  const Result r = sh(
+      "\"$Z\" encode --pi 0x54A8 --pty 9 --tp --ps 'WAAA FM' --af 87.6,94.2,101.3,104.8 --rt 'Top hits' "
+      "--ct 2020-08-19T20:46:00-07:00 | \"$Z\" decode --output summary --rbds");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char *line : {"PI           0x54A8  call sign WAAA\n", "PTY          9 Top_40 (RBDS)\n",
+                           "PS           \"WAAA FM \"\n", "RadioText    \"Top hits\"\n", "TP/TA        TP on, TA off\n",
+                           "Clock time   2020-08-19T20:46:00-07:00\n", "Bad lines    0\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  }
+  // The library lists an AF list in the order its entries were first decoded.
+  EXPECT_NE(r.out.find("AF           104.8 87.6 94.2 101.3 MHz (method A)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Group types  0A:"), std::string::npos) << r.out;
+}
+
+TEST(CliOutput, DemoIsRepeatableAndShowsTheStation) {
+  const Result a = zelrds("demo");
+  const Result b = zelrds("demo");
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.out, b.out);
+  for (const char *s : {"PS           \"ZEL FM  \"", "PI           0xC0DE", "RadioText    \"Morning Drive - Rain Song",
+                        "item.title \"Rain Song\"", "Clock time   2024-06-01T08:30:00+02:00"}) {
+    EXPECT_NE(a.out.find(s), std::string::npos) << s << "\n" << a.out;
+  }
+  EXPECT_NE(zelrds("demo --seed 2").out, a.out);
+}
+
+// ---- Real captures ----------------------------------------------------------
+
+std::string real(const std::string &file) { return std::string(ZELRDS_REAL_DATA_DIR) + "/" + file; }
+
+bool starts_with_any(const std::set<std::string> &values, const std::string &prefix) {
+  for (const std::string &v : values) {
+    if (v.compare(0, prefix.size(), prefix) == 0) return true;
+  }
+  return false;
+}
+
+// The values the captures' README lists for each file. Its RadioText
+// samples come from a peer decoder that also prints texts cut short at an
+// A/B change ("Body" of "Body / Loud Luxury..."), so a sample is looked for
+// at the start of a text.
+struct Capture {
+  const char *file;
+  bool rbds;
+  const char *pi, *ps, *rt, *ct, *ptyn;
+  std::vector<const char *> eon;
+  bool rtplus;
+};
+
+TEST(CliReal, EveryCaptureDecodesToTheValuesItsReadmeLists) {
+  const std::vector<Capture> captures = {
+      {"us_4569_20200819_204506.hex", true, "0x4569", "One     ", "985KFOX / Puddle Of Mudd / Blurry",
+       "2020-08-19T20:46:00-07:00", nullptr, {}, true},
+      {"us_7DC9_20190504_000234.hex", true, "0x7DC9", "WPOZ    ", "Freedom Hymn by Austin French on Z88.3 FM",
+       "2019-05-03T18:03:00-04:00", nullptr, {}, false},
+      {"ca_C95C_20190505_092513.hex", true, "0xC95C", "   by   ", "She's Kerosene by Interrupters",
+       "2019-05-04T23:49:00-07:00", "ROCK    ", {}, true},
+      {"ca_CB9C_20190503_235044.hex", true, "0xCB9C", "CJWE-FM ", "Now Playing Here Tonight By Brett Young On CJWE-FM",
+       nullptr, "CJWE-FM ", {}, false},
+      {"de_D3A3_20190504_201521.hex", false, "0xD3A3", "  SWR3  ", "Body", "2019-05-04T20:16:00+02:00", nullptr,
+       {"0xD301", "0xD3A2", "0xDB04"}, true},
+      {"de_D311_20190504_150513.hex", false, "0xD311", "BAYERN 1", "Mein BAYERN 1", "2019-05-04T15:06:00+02:00",
+       nullptr, {"0xD312", "0xD313", "0xD314", "0xD315"}, true},
+      {"fr_F201_20200821_153144.hex", false, "0xF201", "  INTER ", "HAUTE FIDELITE - FRANCE INTER",
+       "2020-08-21T15:33:00+02:00", nullptr,
+       {"0x1D93", "0xF202", "0xF203", "0xF204", "0xF206", "0xF208", "0xF20A", "0xF222"}, false},
+      {"it_5495_20230510_175055.hex", false, "0x5495", "R.ITALIA", "WWW.RADIOITALIAANNI60.IT",
+       "2023-05-10T16:47:00+01:00", nullptr, {"0x0000"}, false},
+      {"pl_3ABC_20190504_223623.hex", false, "0x3ABC", " CRI.CN ", "FM 101.2  88.5  104.4 MHz",
+       "2019-05-04T22:37:00+02:00", "CRI.CN  ",
+       {"0x305B", "0x3211", "0x3401", "0x3403", "0x345A", "0x37CD", "0x3802", "0x3ABC", "0x3F44"}, true},
+      // The README's 0E17 and 4649 are a peer's reading of damaged groups
+      // (a B203 block D with errors; "FI" of PETOFI): not other networks.
+      {"hu_B201_20210728_201933.hex", false, "0xB201", "PETOFI  ", "Pilvaker feat. Szakacs Gergo feat. Fluor - Magany",
+       "2021-07-28T20:20:00+01:00", nullptr, {"0xB202", "0xB203"}, false},
+      {"cz_2A2A_20200821_174005.hex", false, "0x2A2A", "VYSOCINA", "HITRADIO VYSOCINA - RADIO KTERE HRAJE",
+       "2020-08-21T17:41:00+01:00", nullptr, {}, true},
+      {"dk_9201_20190504_173640.hex", false, "0x9201", "DR P1   ", "N\xC3\xA6ste: Radioavisen",
+       "2019-05-04T17:37:00+02:00", "RDS PTYN", {"0x9203", "0x9602"}, false},
+      {"at_A959_20210718_160906.hex", false, "0xA959", "*GRUEN* ", "FANCY - Bolero", "2021-07-18T16:10:00+02:00",
+       nullptr, {}, true},
+      {"nl_8201_20190504_231149.hex", false, "0x8201", "NPO R1  ", "NOS: Met het oog op morgen",
+       "2019-05-04T23:12:00+02:00", nullptr, {"0x8202", "0x8203", "0x8204"}, false},
+      {"au_3899_20220216_195646.hex", false, "0x3899", "Light899", "Next: THERE SHE GOES - SIXPENCE NONE THE RICHER",
+       "2022-02-16T19:57:00+11:00", nullptr, {}, false},
+      {"ro_E057_20210728_211448.hex", false, "0xE057", "ROCK FM ", "ROCK FM 100.6", "2021-07-28T19:34:00+01:00",
+       nullptr, {"0x0000"}, false},
+      {"uk_C202_20150927_235401.hex", false, "0xC202", "BBC R2  ", "Moira Stuart", "2015-09-27T23:55:00+01:00",
+       nullptr,
+       {"0xC201", "0xC202", "0xC203", "0xC204", "0xC2A1", "0xC41A", "0xC51A", "0xC712", "0xC911", "0xCE13"}, false},
+      {"se_E203_20200821_170124.hex", false, "0xE203", "SR P3   ", "P3 Nyheter", "2020-08-21T17:02:00+02:00",
+       nullptr, {"0xE201", "0xE924", "0xEC02", "0xEC24"}, false},
+      {"fi_6403_20180905_151559.hex", false, "0x6403", "YLE HKI ", "Radio Su", "2018-09-05T15:17:00+03:00", nullptr,
+       {"0x6201", "0x6202", "0x6204", "0x6205", "0x6207"}, false},
+  };
+  int decoded = 0;
+  for (const Capture &c : captures) {
+    SCOPED_TRACE(c.file);
+    std::ifstream probe(real(c.file));
+    if (!probe) continue;
+    ++decoded;
+    const Result r = zelrds(std::string("decode ") + (c.rbds ? "--rbds '" : "'") + real(c.file) + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto all = lines(r.out);
+    EXPECT_EQ(values_of(all, "pi", "pi"), std::set<std::string>{c.pi});
+    EXPECT_EQ(values_of(all, "ps", "ps").count(c.ps), 1u);
+    EXPECT_TRUE(starts_with_any(values_of(all, "radiotext", "radiotext"), c.rt)) << c.rt;
+    if (c.ct != nullptr) {
+      EXPECT_EQ(values_of(all, "clock_time", "clock_time").count(c.ct), 1u) << c.ct;
+    }
+    if (c.ptyn != nullptr) {
+      EXPECT_EQ(values_of(all, "ptyn", "ptyn").count(c.ptyn), 1u) << c.ptyn;
+    }
+    const std::set<std::string> eon = values_of(all, "eon", "pi_on");
+    for (const char *pi : c.eon) EXPECT_EQ(eon.count(pi), 1u) << pi;
+    EXPECT_EQ(!events_of(all, "rtplus").empty(), c.rtplus);
+  }
+  if (decoded == 0) GTEST_SKIP() << "no real captures in " << ZELRDS_REAL_DATA_DIR;
+}
+
+TEST(CliReal, WeakSignalGivesOnePsWhereTheLibraryRulesGiveMany) {
+  const std::string file = real("fi_6403_20180905_151559.hex");
+  if (!std::ifstream(file)) GTEST_SKIP() << "capture absent";
+  const auto raw = values_of(lines(zelrds("decode --raw --events ps '" + file + "'").out), "ps", "ps");
+  const auto confirmed = values_of(lines(zelrds("decode --events ps '" + file + "'").out), "ps", "ps");
+  EXPECT_GE(raw.size(), 10u);
+  EXPECT_EQ(confirmed, std::set<std::string>{"YLE HKI "});
+  const Result summary = zelrds("decode --output summary '" + file + "'");
+  EXPECT_NE(summary.out.find("PS           \"YLE HKI \"\n"), std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find("Group types  0A:1744 "), std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find("6162 missing"), std::string::npos) << summary.out;
+}
+
+}  // namespace
