@@ -8,7 +8,6 @@
 namespace {
 
 constexpr uint8_t kPsComplete = 0xFF;  // all four segments received
-constexpr uint8_t kPsChars = 8;
 
 // Block B, groups 0A/0B: GGGG V T PPPPP TA MS DI C1 C0
 unsigned ps_segment(const uint8_t *group) {
