@@ -1,5 +1,7 @@
 #include "confirm.h"
 
+#include <algorithm>
+
 namespace zelcli {
 namespace {
 
@@ -51,6 +53,8 @@ void Confirmer::reset() {
   ctx_.rt_ab = 0;
   ctx_.rt_complete = false;
   has_rtp_ = false;
+  has_af_ = false;
+  std::memset(af_codes_, 0, sizeof af_codes_);
 }
 
 void Confirmer::on_records(const uint8_t *r, std::size_t n) {
@@ -89,6 +93,16 @@ void Confirmer::on_group(const uint16_t *blk, const uint8_t *level) {
   const uint8_t type = group_type(blk[1]);
   switch (type) {
     case 0x0A:
+      // AF codes come in block C, taken by the library only when error-free.
+      if (level[2] == 0) {
+        const uint8_t codes[2] = {static_cast<uint8_t>(blk[2] >> 8), static_cast<uint8_t>(blk[2] & 0xFF)};
+        for (uint8_t code : codes) {
+          if (af_codes_[code] < 255) ++af_codes_[code];
+        }
+        if (has_af_) pass_af();
+      }
+      if (level[3] <= 1) name_evidence(ps_, blk[1] & 3u, blk[3], ZEL_RDS_EVT_PS);
+      break;
     case 0x0B:
       if (level[3] <= 1) name_evidence(ps_, blk[1] & 3u, blk[3], ZEL_RDS_EVT_PS);
       break;
@@ -311,6 +325,33 @@ void Confirmer::eon(const zel_rds_eon_evt &e) {
   down_.on_event(ZEL_RDS_EVT_EON, &e);
 }
 
+void Confirmer::pass_af() {
+  // A block C with an undetected error adds a frequency the station does
+  // not send: the list counts once the code of each of its FM frequencies
+  // has come twice.
+  constexpr uint8_t kBandFm = 1;
+  constexpr long kFmBase = 875;  // AF code = frequency in 100 kHz - 875
+  const unsigned n = af_.count < ZEL_RDS_AF_MAX ? af_.count : ZEL_RDS_AF_MAX;
+  if (n == 0) return;
+  uint32_t entries[ZEL_RDS_AF_MAX];
+  for (unsigned i = 0; i < n; ++i) {
+    if (af_.band[i] == kBandFm) {
+      const long code = af_.freq[i] / 10 - kFmBase;
+      if (code < 1 || code > 255 || af_codes_[code] < 2) return;
+    }
+    entries[i] = static_cast<uint32_t>(af_.band[i]) << 16 | af_.freq[i];
+  }
+  // The same frequencies in another order are the same list.
+  std::sort(entries, entries + n);
+  uint8_t key[1 + sizeof entries];
+  static_assert(sizeof key <= sizeof last_[0].bytes, "room for the list");
+  std::memset(key, 0, sizeof key);
+  key[0] = af_.method;
+  std::memcpy(key + 1, entries, n * sizeof entries[0]);
+  if (!changed(last_[ZEL_RDS_EVT_AF], key, sizeof key)) return;
+  down_.on_event(ZEL_RDS_EVT_AF, &af_);
+}
+
 void Confirmer::pass_rtplus() {
   // The tags are positions in the RadioText: shown once it is whole, again
   // when the tags or the text change.
@@ -366,20 +407,11 @@ void Confirmer::on_event(uint8_t event, const void *payload) {
     return;
   }
   switch (event) {
-    case ZEL_RDS_EVT_AF: {
-      // The list itself: entries and count; the deduction state changes
-      // with every pair and says nothing new.
-      const auto &af = *static_cast<const zel_rds_af_list *>(payload);
-      uint8_t key[2 + sizeof af.freq + sizeof af.band + 1];
-      key[0] = af.count;
-      key[1] = af.method;
-      std::memcpy(key + 2, af.freq, sizeof af.freq);
-      std::memcpy(key + 2 + sizeof af.freq, af.band, sizeof af.band);
-      key[sizeof key - 1] = static_cast<uint8_t>(af.num_af);
-      static_assert(sizeof key <= sizeof last_[0].bytes, "room for the list");
-      if (!changed(last_[event], key, sizeof key)) return;
-      break;
-    }
+    case ZEL_RDS_EVT_AF:
+      std::memcpy(&af_, payload, sizeof af_);
+      has_af_ = true;
+      pass_af();
+      return;
     case ZEL_RDS_EVT_CT: {
       // A time heard before the station is identified may be another's:
       // the first groups after tuning in.

@@ -21,6 +21,7 @@
 //    twice with the same characters.
 //  - Clock time: only times whose fields are in range, once the station's
 //    PI is confirmed.
+//  - AF lists: once the code of each FM frequency has come twice in block C.
 //  - RT+ tags: once the RadioText they point into is complete.
 //  - Everything else: passed on when it differs from what was passed last.
 #ifndef ZELRDS_TOOLS_CONFIRM_H
@@ -102,7 +103,7 @@ class Confirmer : public EventSink {
   };
   // A small dedupe memory of one payload.
   struct Last {
-    uint8_t bytes[96];
+    uint8_t bytes[128];
     bool valid;
     bool same(const void *p, std::size_t n) const { return valid && std::memcmp(bytes, p, n) == 0; }
     void set(const void *p, std::size_t n) {
@@ -122,6 +123,7 @@ class Confirmer : public EventSink {
   void name_pass(NameCheck &check, uint8_t event);
   void pass_radiotext();
   void pass_rtplus();
+  void pass_af();
   void eon(const zel_rds_eon_evt &e);
   void eon_ps_pair(uint16_t pi, unsigned seg, uint16_t pair);
   Network *network(uint16_t pi, bool create);
@@ -151,6 +153,9 @@ class Confirmer : public EventSink {
   Last last_[ZEL_RDS_EVT_COUNT];
   zel_rds_rtp rtp_;  // the last RT+ tags, waiting for their RadioText
   bool has_rtp_;
+  zel_rds_af_list af_;  // the library's last list
+  bool has_af_;
+  uint8_t af_codes_[256];  // receptions of each AF code in block C
   static constexpr std::size_t kNetworks = 64;
   Network nets_[kNetworks];
   std::size_t net_count_;

@@ -145,6 +145,8 @@ void Station::on_event(uint8_t event, const void *payload) {
       break;
     }
     case ZEL_RDS_EVT_RTPLUS: {
+      constexpr uint16_t kAidRtPlus = 0x4BD7;
+      oda_.insert({kAidRtPlus, kAnnouncement});
       const auto &r = *static_cast<const zel_rds_rtp *>(payload);
       rtplus_.clear();
       for (unsigned i = 0; i < r.tag_count && i < ZEL_RDS_RTP_TAGS; ++i) {
@@ -260,7 +262,7 @@ std::string Station::report(const Stats &stats, bool rbds) const {
       std::snprintf(buf, sizeof buf, "0x%04X", kv.first);
       std::string v = buf;
       if (const char *name = aid_name(kv.first)) v += std::string(" ") + name;
-      v += kv.second.empty() ? " (announced)" : " in " + kv.second;
+      if (!kv.second.empty()) v += " in " + kv.second;
       line(out, first ? "ODA" : "", v);
       first = false;
     }

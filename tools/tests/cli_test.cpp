@@ -493,6 +493,44 @@ TEST(CliOutput, DemoIsRepeatableAndShowsTheStation) {
   EXPECT_NE(zelrds("demo --seed 2").out, a.out);
 }
 
+// ---- The confirmation layer --------------------------------------------------
+
+TEST(CliConfirm, APairReadWrongOnceGivesNoName) {
+  // "BAYERN 1" five times, with "YE" read as "XE" in the third cycle (an
+  // error the checkword missed): the library reports the false name and
+  // then the right one again; the default output only the right one.
+  std::string in = bayern_hex(2);
+  in += "D311 0408 E0CD 4241\nD311 0409 E0CD 5845\nD311 040A E0CD 524E\nD311 040B E0CD 2031\n";
+  in += bayern_hex(2);
+  const auto raw = lines(zelrds("decode --raw --events ps", in).out);
+  ASSERT_EQ(raw.size(), 3u);
+  EXPECT_EQ(raw[1]["ps"], "BAXERN 1");
+  const auto confirmed = lines(zelrds("decode --events ps", in).out);
+  ASSERT_EQ(confirmed.size(), 1u);
+  EXPECT_EQ(confirmed[0]["ps"], "BAYERN 1");
+  // Sent once, a name is not confirmed; sent twice, it is.
+  EXPECT_TRUE(lines(zelrds("decode --events ps", bayern_hex(1)).out).empty());
+  EXPECT_EQ(lines(zelrds("decode --events ps", bayern_hex(2)).out).size(), 1u);
+}
+
+TEST(CliConfirm, AFrequencyReadWrongOnceIsNotListed) {
+  // The sixth pair (94.2, 101.3) arrives as (95.5, 101.3): the library
+  // rebuilds its list with 95.5 and reports it; the default output keeps
+  // to the frequencies that came twice.
+  const std::string station =
+      "\"$Z\" encode --pi 0x1234 --af 87.6,94.2,101.3,104.8,107.9 --groups 400 | "
+      "awk '/ 438A / {n++; if (n == 6) sub(/ 438A /, \" 508A \")} {print}' | \"$Z\" decode --events af_list ";
+  auto lists = [](const Result &r) {
+    std::set<std::set<long>> v;
+    for (const json &e : lines(r.out)) v.insert(std::set<long>(e["kilohertz"].begin(), e["kilohertz"].end()));
+    return v;
+  };
+  const std::set<long> sent = {87600, 94200, 101300, 104800, 107900};
+  const std::set<long> misread = {87600, 95500, 101300, 104800, 107900};
+  EXPECT_EQ(lists(sh(station + "--raw")), (std::set<std::set<long>>{sent, misread}));
+  EXPECT_EQ(lists(sh(station)), std::set<std::set<long>>{sent});
+}
+
 // ---- Real captures ----------------------------------------------------------
 
 std::string real(const std::string &file) { return std::string(ZELRDS_REAL_DATA_DIR) + "/" + file; }
