@@ -55,6 +55,9 @@ void Confirmer::reset() {
   has_rtp_ = false;
   has_af_ = false;
   std::memset(af_codes_, 0, sizeof af_codes_);
+  rtp_grp_ = 0;
+  rt_gen_ = 0;
+  std::memset(tag_gen_, 0, sizeof tag_gen_);
 }
 
 void Confirmer::on_records(const uint8_t *r, std::size_t n) {
@@ -140,9 +143,28 @@ void Confirmer::on_group(const uint16_t *blk, const uint8_t *level) {
       if (net != nullptr && net->groups < 0xFFFF) ++net->groups;
       break;
     }
+    case 0x3A: {
+      // Group 3A: the application group type code in block B bits 4..0, the
+      // AID in block D.
+      constexpr uint16_t kAidRtPlus = 0x4BD7;
+      if (level[3] != 0 || blk[3] != kAidRtPlus) break;
+      const unsigned a = blk[1] & 0x1Fu;
+      rtp_grp_ = a == 0 ? 0 : static_cast<uint8_t>((a >> 1) << 4 | ((a & 1) != 0 ? 0xB : 0xA));
+      break;
+    }
     default:
+      if (type == rtp_grp_ && level[2] == 0 && level[3] == 0) rtplus_evidence(blk);
       break;
   }
+}
+
+void Confirmer::rtplus_evidence(const uint16_t *blk) {
+  // RT+ group: block B ...... T R CCC, block C CCC SSSSSS LLLLLL C, block D
+  // CCCCC SSSSSS LLLLL: two content types, each with start and length.
+  const unsigned type1 = (blk[1] & 7u) << 3 | blk[2] >> 13;
+  const unsigned type2 = (blk[2] & 1u) << 5 | blk[3] >> 11;
+  tag_gen_[type1] = rt_gen_ + 1;
+  tag_gen_[type2] = rt_gen_ + 1;
 }
 
 void Confirmer::name_evidence(NameCheck &check, unsigned pair, uint16_t value, uint8_t event) {
@@ -212,6 +234,7 @@ void Confirmer::rt_evidence(unsigned pair, uint16_t value, uint8_t ab) {
   if (ab != rt_hist_ab_) {
     flush_radiotext();
     rt_hist_ab_ = ab;
+    ++rt_gen_;
   }
   // The library holds a carriage return as 0.
   constexpr uint8_t kCr = 0x0D;
@@ -354,14 +377,24 @@ void Confirmer::pass_af() {
 
 void Confirmer::pass_rtplus() {
   // The tags are positions in the RadioText: shown once it is whole, again
-  // when the tags or the text change.
+  // when the tags or the text change. The library keeps a tag until the
+  // item toggle changes, so a tag of an earlier text would point into the
+  // new one: only the tags sent while the current text stands are shown.
   if (!has_rtp_ || !ctx_.rt_complete) return;
-  uint8_t key[sizeof rtp_ + ZEL_RDS_RT_LEN];
+  zel_rds_rtp out;
+  std::memset(&out, 0, sizeof out);
+  out.running = rtp_.running;
+  out.toggle = rtp_.toggle;
+  for (unsigned i = 0; i < rtp_.tag_count && i < ZEL_RDS_RTP_TAGS; ++i) {
+    const zel_rds_rtp_tag &t = rtp_.tags[i];
+    if (t.content_type < 64 && tag_gen_[t.content_type] == rt_gen_ + 1) out.tags[out.tag_count++] = t;
+  }
+  uint8_t key[sizeof out + ZEL_RDS_RT_LEN];
   static_assert(sizeof key <= sizeof last_[0].bytes, "room for tags and text");
-  std::memcpy(key, &rtp_, sizeof rtp_);
-  std::memcpy(key + sizeof rtp_, ctx_.rt_text, ZEL_RDS_RT_LEN);
+  std::memcpy(key, &out, sizeof out);
+  std::memcpy(key + sizeof out, ctx_.rt_text, ZEL_RDS_RT_LEN);
   if (!changed(last_[ZEL_RDS_EVT_RTPLUS], key, sizeof key)) return;
-  down_.on_event(ZEL_RDS_EVT_RTPLUS, &rtp_);
+  down_.on_event(ZEL_RDS_EVT_RTPLUS, &out);
 }
 
 bool Confirmer::changed(Last &last, const void *p, std::size_t n) {

@@ -22,7 +22,8 @@
 //  - Clock time: only times whose fields are in range, once the station's
 //    PI is confirmed.
 //  - AF lists: once the code of each FM frequency has come twice in block C.
-//  - RT+ tags: once the RadioText they point into is complete.
+//  - RT+ tags: once the RadioText they point into is complete, and only
+//    the tags sent while that text stands.
 //  - Everything else: passed on when it differs from what was passed last.
 #ifndef ZELRDS_TOOLS_CONFIRM_H
 #define ZELRDS_TOOLS_CONFIRM_H
@@ -124,6 +125,7 @@ class Confirmer : public EventSink {
   void pass_radiotext();
   void pass_rtplus();
   void pass_af();
+  void rtplus_evidence(const uint16_t *blk);
   void eon(const zel_rds_eon_evt &e);
   void eon_ps_pair(uint16_t pi, unsigned seg, uint16_t pair);
   Network *network(uint16_t pi, bool create);
@@ -156,6 +158,9 @@ class Confirmer : public EventSink {
   zel_rds_af_list af_;  // the library's last list
   bool has_af_;
   uint8_t af_codes_[256];  // receptions of each AF code in block C
+  uint8_t rtp_grp_;        // group type code that carries RT+, from 3A
+  uint32_t rt_gen_;        // RadioTexts begun (A/B flag changes) so far
+  uint32_t tag_gen_[64];   // by content type: rt_gen_ + 1 when last sent
   static constexpr std::size_t kNetworks = 64;
   Network nets_[kNetworks];
   std::size_t net_count_;
