@@ -2,7 +2,6 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "cli.h"
@@ -22,25 +21,27 @@ std::string version_text() {
   return buf;
 }
 
-void add_decode(CLI::App &app, zelcli::DecodeOptions &o, std::string &events) {
+struct DecodeArgs {
+  std::string events = "all";
+  std::string input = "auto";
+  std::string output = "jsonl";
+};
+
+void add_decode(CLI::App &app, zelcli::DecodeOptions &o, DecodeArgs &a) {
   CLI::App *cmd = app.add_subcommand("decode", "Decode an RDS group log or a block record stream");
   cmd->add_option("FILE", o.files, "Input files; none or - reads standard input");
-  const std::map<std::string, zelcli::InputFormat> inputs = {
-      {"auto", zelcli::InputFormat::kAuto}, {"hex", zelcli::InputFormat::kHex}, {"blocks", zelcli::InputFormat::kBlocks}};
-  cmd->add_option("--input", o.input,
+  cmd->add_option("--input", a.input,
                   "Input format: hex (one group per line, four hex blocks, ---- for a block not\n"
                   "received; blank lines, #, % and <header> lines skipped), blocks (3-byte block\n"
                   "records: status, MSB, LSB), or auto (default: by the first bytes)")
-      ->transform(CLI::CheckedTransformer(inputs, CLI::ignore_case));
-  const std::map<std::string, zelcli::OutputFormat> outputs = {{"jsonl", zelcli::OutputFormat::kJsonl},
-                                                               {"summary", zelcli::OutputFormat::kSummary}};
-  cmd->add_option("--output", o.output, "Output: jsonl (default, one JSON object per event) or summary")
-      ->transform(CLI::CheckedTransformer(outputs, CLI::ignore_case));
+      ->check(CLI::IsMember({"auto", "hex", "blocks"}));
+  cmd->add_option("--output", a.output, "Output: jsonl (default, one JSON object per event) or summary")
+      ->check(CLI::IsMember({"jsonl", "summary"}));
   cmd->add_flag("--raw", o.raw,
                 "Every event the library raises, unfiltered (by default texts count only once\n"
                 "received again unchanged, and repeated values are printed once)");
   cmd->add_flag("--rbds", o.rbds, "RBDS programme type names and call signs (North America)");
-  cmd->add_option("--events", events,
+  cmd->add_option("--events", a.events,
                   "Events to decode and print, comma-separated: pi, pty, tp_ta, di, ms, af_list, ps,\n"
                   "ptyn, radiotext, pin, clock_time, oda, tdc, ews, slc, code_table, eon, oda_tmc,\n"
                   "rtplus, or all (default)");
@@ -52,7 +53,7 @@ void add_decode(CLI::App &app, zelcli::DecodeOptions &o, std::string &events) {
   cmd->footer(std::string("Examples:\n"
                           "  zelrds decode station.hex\n"
                           "  zelrds decode --output summary --rbds us_station.spy\n"
-                          "  zelrds encode --ps 'RADIO 1' --rt 'Hello' | zelrds decode --events ps,radiotext\n"
+                          "  zelrds encode --pi 0x1234 --ps 'RADIO 1' --rt Hello | zelrds decode --events ps,radiotext\n"
                           "  grep -v '^<' log.spy | zelrds decode --strict -\n\n") +
               kExitStatuses);
 }
@@ -66,8 +67,8 @@ int main(int argc, char **argv) {
   app.footer(std::string("Commands: decode, encode, demo; 'zelrds COMMAND --help' for each.\n\n") + kExitStatuses);
 
   zelcli::DecodeOptions dec;
-  std::string events = "all";
-  add_decode(app, dec, events);
+  DecodeArgs dec_args;
+  add_decode(app, dec, dec_args);
   zelcli::EncodeOptions enc;
   zelcli::add_encode_command(app, enc);
   zelcli::DemoOptions demo;
@@ -85,8 +86,12 @@ int main(int argc, char **argv) {
       zelcli::error_message("--chunk must be a multiple of 3 (whole block records), got " + std::to_string(dec.chunk));
       return zelcli::kExitUsage;
     }
+    dec.input = dec_args.input == "hex"      ? zelcli::InputFormat::kHex
+                : dec_args.input == "blocks" ? zelcli::InputFormat::kBlocks
+                                             : zelcli::InputFormat::kAuto;
+    dec.output = dec_args.output == "summary" ? zelcli::OutputFormat::kSummary : zelcli::OutputFormat::kJsonl;
     std::string error;
-    if (!zelcli::parse_event_list(events, &dec.mask, &dec.selected, &error)) {
+    if (!zelcli::parse_event_list(dec_args.events, &dec.mask, &dec.selected, &error)) {
       zelcli::error_message("--events: " + error);
       return zelcli::kExitUsage;
     }
