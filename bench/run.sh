@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" libbenchmark-dev libv4l-dev time
+scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" libbenchmark-dev libv4l-dev time binutils python3 util-linux
 zelbuild=build-bench
 zelrds_build "$zelbuild" -DZELRDS_BUILD_BENCH=ON -DZELRDS_BUILD_TESTS=OFF >/dev/null
 # The same benchmarks against the shared library, as a host loads it.

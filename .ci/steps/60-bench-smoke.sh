@@ -4,7 +4,7 @@
 # call and allocate nothing, and the tool and footprint scripts work.
 set -euo pipefail
 . scripts/common.sh
-scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" libbenchmark-dev libv4l-dev time
+scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" libbenchmark-dev libv4l-dev time binutils python3 util-linux
 dir=build-bench-smoke
 zelrds_build "$dir" -DZELRDS_BUILD_BENCH=ON -DZELRDS_BUILD_TESTS=OFF >/dev/null
 out=$("$dir/bench/zelrds_bench" --benchmark_min_time=0.001 --benchmark_color=false 2>&1) || {
