@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Every libFuzzer harness for a bounded time (ZELRDS_FUZZ_SECONDS, default 60)
-# on two workers, from seed corpora made now from the real captures and the
-# encoder's output. Fails on any finding: a crash, a sanitizer report, a
-# broken property, a leak, a timeout. Prints executions per second and
-# totals, then the library's line coverage over the corpora
-# (ZELRDS_FUZZ_COVERAGE=0 skips it).
+# Every libFuzzer harness for a bounded time on two workers (ZELRDS_FUZZ_SECONDS,
+# default 60; the tool's short one ZELRDS_FUZZ_TOOL_SECONDS, default 30), from
+# seed corpora made now from the real captures and the encoder's output.
+# Fails on any finding: a crash, a sanitizer report, a broken property, a
+# leak, a timeout. Prints executions per second and totals, then the
+# library's line coverage over the corpora (ZELRDS_FUZZ_COVERAGE=0 skips it).
 set -euo pipefail
 . scripts/common.sh
 scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14 nlohmann-json3-dev
-secs=${ZELRDS_FUZZ_SECONDS:-60}
+fuzz_secs=${ZELRDS_FUZZ_SECONDS:-60}
+tool_secs=${ZELRDS_FUZZ_TOOL_SECONDS:-30}
 dir=${ZELRDS_FUZZ_BUILD_DIR:-build-fuzz}
 captures=${ZELRDS_REAL_DATA_DIR:-$PWD/../shared/data/real}
 dir=$(mkdir -p "$dir" && cd "$dir" && pwd)
@@ -37,6 +38,8 @@ harnesses=(stream groups encoder roundtrip)
 for name in "${harnesses[@]}"; do
   out="$dir/findings/$name"
   mkdir -p "$out"
+  secs=$fuzz_secs
+  [ "$name" = tool ] && secs=$tool_secs
   seeds=$(find "$dir/corpus/$name" -type f | wc -l)
   (cd "$out" && "$dir/fuzz/zelrds_fuzz_$name" -jobs=2 -workers=2 -max_total_time="$secs" \
     -max_len="${max_len[$name]}" -timeout=10 -print_final_stats=1 -artifact_prefix="$out/" \
