@@ -123,7 +123,13 @@ TEST_F(EncValues, ScalarTypesStoreTheirValue) {
   for (const Row &r : rows) {
     SCOPED_TRACE(r.type);
     uint8_t buf[5] = {};  // odd offset: the host's value need not be aligned
-    std::memcpy(buf + 1, &r.value, r.width);
+    // The value as an integer of its own width, in the host's byte order.
+    const auto v8 = static_cast<uint8_t>(r.value);
+    const auto v16 = static_cast<uint16_t>(r.value);
+    const void *src = r.width == 1 ? static_cast<const void *>(&v8)
+                      : r.width == 2 ? static_cast<const void *>(&v16)
+                                     : static_cast<const void *>(&r.value);
+    std::memcpy(buf + 1, src, r.width);
     EXPECT_EQ(ZEL_RdsEncSetValue(r.type, buf + 1), ZEL_RDSE_OK);
     EXPECT_EQ(r.member(), r.expected);
   }

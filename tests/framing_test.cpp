@@ -204,12 +204,18 @@ TEST(FramingProperty, SplittingACleanStreamChangesNoEvent) {
     ZEL_FmRDSDecode(1, bytes.data() + off, static_cast<uint16_t>(bytes.size() - off));
     std::vector<std::pair<uint8_t, std::vector<uint8_t>>> seq;
     for (const zt::Event &e : Recorder::events()) {
-      std::vector<uint8_t> content = e.payload;
+      // Compared by content: pointers are replaced by the texts they point
+      // to, and padding bytes, which no payload defines, are left out.
+      std::vector<uint8_t> content;
+      if (e.event == ZEL_RDS_EVT_PTY) {
+        content.push_back(e.as<zel_rds_pty_evt>().pty);
+      } else if (e.event == ZEL_RDS_EVT_RT) {
+        const auto rt = e.as<zel_rds_rt_evt>();
+        content = {rt.grp_type, rt.complete};
+      } else if (e.event != ZEL_RDS_EVT_PS && e.event != ZEL_RDS_EVT_PTYN) {
+        content = e.payload;
+      }
       content.insert(content.end(), e.text.begin(), e.text.end());
-      // Pointers inside payloads differ between runs only if they point
-      // elsewhere; texts are compared through their copies.
-      if (e.event == ZEL_RDS_EVT_PTY || e.event == ZEL_RDS_EVT_PS || e.event == ZEL_RDS_EVT_PTYN ||
-          e.event == ZEL_RDS_EVT_RT) content.erase(content.begin(), content.begin() + sizeof(void *));
       seq.emplace_back(e.event, content);
     }
     return seq;
