@@ -13,6 +13,12 @@
 // lost blocks (bits 3..0) and third-block label (bit 4: C', bit 5: C).
 // Otherwise group number t >> 4, version B when bit 3 is set, damage t & 7,
 // then one selector byte per block value (see word()).
+//
+// When no block is lost the stream frames cleanly, and how it is cut into
+// buffers must not matter: it is decoded twice, a group per call and in the
+// chosen cuts, and both runs must raise the same events and leave the same
+// control block.
+#include <cstring>
 #include <vector>
 
 #include "decoder_checks.h"
@@ -102,6 +108,11 @@ Recipe raw_group(zf::Input &in) {
   return r;
 }
 
+bool clean(const Recipe &r) { return !r.lost[0] && !r.lost[1] && !r.lost[2] && !r.lost[3]; }
+
+std::vector<uint8_t> g_events;  // event numbers of the run in progress
+void record(uint8_t event, const void * /*payload*/) { g_events.push_back(event); }
+
 void append(std::vector<uint8_t> &stream, const Recipe &r) {
   for (unsigned i = 0; i < 4; ++i) {
     if (r.lost[i]) continue;
@@ -133,11 +144,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   const std::size_t chunk = kChunks[(flags >> 2) & 3u];
 
   std::vector<uint8_t> stream;
+  bool framed = true;
   for (unsigned n = 0; !in.empty() && n < kMaxGroups; ++n) {
     const uint8_t t = in.u8();
-    append(stream, (t & 7u) == 7 ? raw_group(in) : typed_group(in, t));
+    const Recipe r = (t & 7u) == 7 ? raw_group(in) : typed_group(in, t);
+    framed = framed && clean(r);
+    append(stream, r);
   }
-  zf::start_decoder(flags & 1u, mask, kApp, nullptr);
+  if (!framed || chunk == ZEL_RDS_GROUP_BYTES) {
+    zf::start_decoder(flags & 1u, mask, kApp, nullptr);
+    feed(stream, chunk);
+    return 0;
+  }
+  g_events.clear();
+  zf::start_decoder(flags & 1u, mask, kApp, record);
+  feed(stream, ZEL_RDS_GROUP_BYTES);
+  const std::vector<uint8_t> events = g_events;
+  static zel_rds_ctrl whole;
+  std::memcpy(&whole, &zel_rds_cb, sizeof whole);
+  g_events.clear();
+  zf::start_decoder(flags & 1u, mask, kApp, record);
   feed(stream, chunk);
+  ZF_CHECK(g_events == events);
+  ZF_CHECK(std::memcmp(&whole, &zel_rds_cb, sizeof whole) == 0);
   return 0;
 }

@@ -5,6 +5,8 @@
 // the PTY name, clock time, the code table and the RadioText Plus tags.
 // The expected RadioText and tags are worked out here from the items, so
 // the encoder's assembly is checked too.
+// The same station encoded again in other portions must give the same
+// groups.
 //
 // Values stay within the widths the host must respect (PTY 0..31, printable
 // characters, AF codes 1..204, ...): the round trip checks the meaning of
@@ -25,7 +27,7 @@ namespace {
 
 constexpr uint8_t kApp = 5;
 constexpr unsigned kGroupsWanted = 1020;  // enough for every feature to go round many times
-constexpr unsigned kMaxEncodeCalls = 16;
+constexpr unsigned kMaxEncodeCalls = 64;
 constexpr uint8_t kCr = 0x0D;
 constexpr std::size_t kRtLen = ZEL_RDS_RT_LEN;
 
@@ -42,6 +44,7 @@ struct Settings {
   uint8_t code_table = 0;
   uint8_t mode = ZEL_RDSE_MODE_CONTINUOUS;
   std::size_t chunk_records = 4;
+  std::vector<uint8_t> counts;  // count bytes of a second encoding
 };
 
 // What the decoder reported while it ran.
@@ -107,6 +110,8 @@ Settings read_settings(zf::Input &in) {
   s.code_table = in.u8() % 4u;
   s.mode = in.u8() & 1u;
   s.chunk_records = 1 + in.u8() % 64u;
+  const unsigned calls = 1 + in.u8() % 8u;
+  for (unsigned i = 0; i < calls; ++i) s.counts.push_back(static_cast<uint8_t>(1 + in.u8() % 255u));
   return s;
 }
 
@@ -154,8 +159,7 @@ std::string decoded_text(const Text &t) {
   return s;
 }
 
-std::vector<uint8_t> encode(const Settings &s) {
-  std::vector<uint8_t> groups;
+void configure(const Settings &s) {
   zf::checked_enable(&s.cfg);
   zf::checked_set_value(ZEL_RDSE_VAL_TP, &s.tp);
   zf::checked_set_value(ZEL_RDSE_VAL_TA_MS, &s.ta_ms);
@@ -168,9 +172,17 @@ std::vector<uint8_t> encode(const Settings &s) {
   ZF_CHECK(zf::checked_set_value(ZEL_RDSE_FEAT_CT, &s.ct) == ZEL_RDSE_OK);
   ZF_CHECK(zf::checked_set_value(ZEL_RDSE_FEAT_CODE_TABLE, &s.code_table) == ZEL_RDSE_OK);
   zf::checked_set_feat_mask(s.features);
-  for (unsigned call = 0;
+}
+
+// The station's groups, asked for count bytes in turn (the last one
+// repeated) until enough have come.
+std::vector<uint8_t> encode(const Settings &s, const std::vector<uint8_t> &counts) {
+  std::vector<uint8_t> groups;
+  configure(s);
+  for (std::size_t call = 0;
        call < kMaxEncodeCalls && groups.size() < kGroupsWanted * ZEL_RDSE_GROUP_BYTES; ++call) {
-    const uint8_t r = zf::checked_encode(255, s.mode, &groups);
+    const uint8_t count = counts[call < counts.size() ? call : counts.size() - 1];
+    const uint8_t r = zf::checked_encode(count, s.mode, &groups);
     ZF_CHECK(r == ZEL_RDSE_OK || r == ZEL_RDSE_FULL);
   }
   return groups;
@@ -294,7 +306,12 @@ void check_decoded(const Settings &s, const std::vector<uint8_t> &groups) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   zf::Input in(data, size);
   const Settings s = read_settings(in);
-  const std::vector<uint8_t> groups = encode(s);
+  const std::vector<uint8_t> groups = encode(s, {255});
+  // The groups a station sends do not depend on how many the host asks
+  // for at a time.
+  const std::vector<uint8_t> again = encode(s, s.counts);
+  const std::size_t common = groups.size() < again.size() ? groups.size() : again.size();
+  ZF_CHECK(common > 0 && std::memcmp(groups.data(), again.data(), common) == 0);
   std::vector<uint8_t> records = to_records(groups);
 
   g_seen = Seen{};
