@@ -42,6 +42,7 @@ void Confirmer::reset() {
   rt_has_ = false;
   std::memset(&rt_hist_, 0, sizeof rt_hist_);
   rt_hist_ab_ = 0;
+  toggle_pending_ = false;
   rt_pairs_ = 1;
   std::memset(rt_passed_, 0, sizeof rt_passed_);
   rt_has_passed_ = false;
@@ -57,11 +58,18 @@ void Confirmer::reset() {
   std::memset(af_codes_, 0, sizeof af_codes_);
   rtp_grp_ = 0;
   rt_gen_ = 0;
+  groups_ = 0;
+  ct_anchor_.valid = false;
+  ct_odd_.valid = false;
   std::memset(tag_gen_, 0, sizeof tag_gen_);
+  std::memset(&rtp_hist_, 0, sizeof rtp_hist_);
 }
 
 void Confirmer::on_records(const uint8_t *r, std::size_t n) {
   if (grouped_) return;
+  for (std::size_t i = 0; i + ZEL_RDS_RECORD_BYTES <= n; i += ZEL_RDS_RECORD_BYTES) {
+    if ((r[i] & ZEL_RDS_BLK_ID_MASK) == ZEL_RDS_BLK_A) ++groups_;
+  }
   // Groups as the library frames them: A, B, C or C', D in a row. A group
   // with a block lost is decoded by nobody, so it is evidence of nothing.
   static const uint8_t kNext[4] = {ZEL_RDS_BLK_A, ZEL_RDS_BLK_B, ZEL_RDS_BLK_C, ZEL_RDS_BLK_D};
@@ -110,16 +118,17 @@ void Confirmer::on_group(const uint16_t *blk, const uint8_t *level) {
       if (level[3] <= 1) name_evidence(ps_, blk[1] & 3u, blk[3], ZEL_RDS_EVT_PS);
       break;
     case 0x2A: {
+      // Block B: GGGG V T PPPPP F SSSS: F the A/B flag, S the segment.
       const unsigned seg = blk[1] & 0xFu;
-      const uint8_t ab = (blk[1] & 0x10) != 0 ? 1 : 0;
-      if (level[2] <= 1 && !(seg == 0 && is_designator(blk[2]))) rt_evidence(2 * seg, blk[2], ab);
-      if (level[3] <= 1) rt_evidence(2 * seg + 1, blk[3], ab);
+      rt_flag((blk[1] & 0x10) != 0 ? 1 : 0);
+      if (level[2] <= 1 && !(seg == 0 && is_designator(blk[2]))) rt_evidence(2 * seg, blk[2]);
+      if (level[3] <= 1) rt_evidence(2 * seg + 1, blk[3]);
       break;
     }
     case 0x2B: {
       const unsigned seg = blk[1] & 0xFu;
-      const uint8_t ab = (blk[1] & 0x10) != 0 ? 1 : 0;
-      if (level[3] <= 1 && !(seg == 0 && is_designator(blk[3]))) rt_evidence(seg, blk[3], ab);
+      rt_flag((blk[1] & 0x10) != 0 ? 1 : 0);
+      if (level[3] <= 1 && !(seg == 0 && is_designator(blk[3]))) rt_evidence(seg, blk[3]);
       break;
     }
     case 0xAA: {
@@ -162,7 +171,13 @@ void Confirmer::rtplus_evidence(const uint16_t *blk) {
   // RT+ group: block B ...... T R CCC, block C CCC SSSSSS LLLLLL C, block D
   // CCCCC SSSSSS LLLLL: two content types, each with start and length.
   const unsigned type1 = (blk[1] & 7u) << 3 | blk[2] >> 13;
+  const uint16_t tag1 = static_cast<uint16_t>(((blk[2] >> 7) & 0x3Fu) << 8 | ((blk[2] >> 1) & 0x3Fu));
   const unsigned type2 = (blk[2] & 1u) << 5 | blk[3] >> 11;
+  const uint16_t tag2 = static_cast<uint16_t>(((blk[3] >> 5) & 0x3Fu) << 8 | (blk[3] & 0x1Fu));
+  // A station with one tag sends it in both places of a group: that is one
+  // reception.
+  rtp_hist_.note(type1, tag1);
+  if (type2 != type1 || tag2 != tag1) rtp_hist_.note(type2, tag2);
   tag_gen_[type1] = rt_gen_ + 1;
   tag_gen_[type2] = rt_gen_ + 1;
 }
@@ -227,51 +242,64 @@ void Confirmer::radiotext(const zel_rds_rt_evt &e) {
   rt_check();
 }
 
-void Confirmer::rt_evidence(unsigned pair, uint16_t value, uint8_t ab) {
+void Confirmer::rt_flag(uint8_t ab) {
   // A new A/B flag starts a new text: the last one counts if enough of it
-  // had come twice. The counts go on: stations that flip the flag with
-  // every transmission send the same pairs again.
-  if (ab != rt_hist_ab_) {
-    flush_radiotext();
-    rt_hist_ab_ = ab;
-    ++rt_gen_;
+  // had come twice. A flag read wrong would end a text that goes on, so the
+  // new flag counts once a second group carries it. The pair counts go on:
+  // stations that flip the flag with every transmission send the same
+  // pairs again.
+  if (toggle_pending_) {
+    toggle_pending_ = false;
+    if (ab == toggle_ab_) {
+      if (toggle_ok_) pass_radiotext(toggle_text_);
+      rt_hist_ab_ = ab;
+      ++rt_gen_;
+    }
   }
+  if (ab != rt_hist_ab_ && !toggle_pending_) {
+    toggle_pending_ = true;
+    toggle_ab_ = ab;
+    toggle_ok_ = rt_half_twice();
+    std::memcpy(toggle_text_, rt_text_, sizeof toggle_text_);
+  }
+}
+
+void Confirmer::rt_evidence(unsigned pair, uint16_t value) {
   // The library holds a carriage return as 0.
   constexpr uint8_t kCr = 0x0D;
   uint8_t c1 = static_cast<uint8_t>(value >> 8), c2 = static_cast<uint8_t>(value & 0xFF);
   if (c1 == kCr) c1 = 0;
   if (c2 == kCr) c2 = 0;
-  rt_hist_.note(pair, static_cast<uint16_t>(c1 << 8 | c2));
+  rt_hist_.note(pair, static_cast<uint16_t>(c1 << 8 | c2), rt_gen_);
   rt_check();
 }
 
 void Confirmer::rt_check() {
-  if (rt_has_ && rt_hist_.twice(rt_text_, rt_pairs_) == rt_pairs_) pass_radiotext();
+  if (rt_has_ && rt_hist_.twice(rt_text_, rt_pairs_) == rt_pairs_) pass_radiotext(rt_text_);
+}
+
+bool Confirmer::rt_half_twice() const {
+  return rt_has_ && 2 * rt_hist_.twice(rt_text_, rt_pairs_) >= rt_pairs_ && !rt_hist_.misread(rt_text_, rt_pairs_);
 }
 
 void Confirmer::flush_radiotext() {
-  // The station moved on before sending all of the text twice: half of it
-  // will do. A false pair shows as a change of the text without a new A/B
-  // flag, so a false text is gone by now.
-  if (rt_has_ && 2 * rt_hist_.twice(rt_text_, rt_pairs_) >= rt_pairs_) pass_radiotext();
+  // The stream ends before the text came twice: half of it will do.
+  if (rt_half_twice()) pass_radiotext(rt_text_);
   rt_has_ = false;
 }
 
-void Confirmer::pass_radiotext() {
-  if (rt_has_passed_ && std::memcmp(rt_passed_, rt_text_, ZEL_RDS_RT_LEN) == 0) return;
-  std::memcpy(rt_passed_, rt_text_, sizeof rt_passed_);
+void Confirmer::pass_radiotext(const uint8_t *text) {
+  if (rt_has_passed_ && std::memcmp(rt_passed_, text, ZEL_RDS_RT_LEN) == 0) return;
+  std::memcpy(rt_passed_, text, sizeof rt_passed_);
   rt_has_passed_ = true;
   const zel_rds_rt_evt out = {rt_passed_, rt_grp_, 1};
   down_.on_event(ZEL_RDS_EVT_RT, &out);
+  pass_rtplus();
 }
 
 void Confirmer::finish() {
   if (raw_) return;
   flush_radiotext();
-  // The last name of a changing PS (or PTYN) has no successor to give way to.
-  constexpr unsigned kHalf = 2;
-  if (ps_.has_candidate && ps_.best >= kHalf) name_pass(ps_, ZEL_RDS_EVT_PS);
-  if (ptyn_.has_candidate && ptyn_.best >= kHalf) name_pass(ptyn_, ZEL_RDS_EVT_PTYN);
 }
 
 Confirmer::Network *Confirmer::network(uint16_t pi, bool create) {
@@ -348,6 +376,30 @@ void Confirmer::eon(const zel_rds_eon_evt &e) {
   down_.on_event(ZEL_RDS_EVT_EON, &e);
 }
 
+bool Confirmer::clock_time_fits(const zel_rds_ct &ct) {
+  // Stations send the time once a minute; 11.4 groups a second make 684
+  // groups a minute. A time that is off from the last one by more than the
+  // groups between them allow is a misread, unless the next time agrees
+  // with it (then the last one was).
+  constexpr double kGroupsPerMinute = 684.0;
+  constexpr double kSlackMinutes = 2.0;
+  const double minutes = static_cast<double>(ct.mjd) * 1440.0 + ct.hour * 60.0 + ct.minute;
+  auto agrees = [&](const TimeMark &mark) {
+    const double expected = mark.minutes + static_cast<double>(groups_ - mark.groups) / kGroupsPerMinute;
+    return minutes - expected <= kSlackMinutes && expected - minutes <= kSlackMinutes;
+  };
+  const TimeMark now = {minutes, groups_, true};
+  if (!ct_anchor_.valid || agrees(ct_anchor_) || (ct_odd_.valid && agrees(ct_odd_))) {
+    ct_anchor_ = now;
+    ct_anchor_.valid = true;
+    ct_odd_.valid = false;
+    return true;
+  }
+  ct_odd_ = now;
+  ct_odd_.valid = true;
+  return false;
+}
+
 void Confirmer::pass_af() {
   // A block C with an undetected error adds a frequency the station does
   // not send: the list counts once the code of each of its FM frequencies
@@ -381,13 +433,20 @@ void Confirmer::pass_rtplus() {
   // item toggle changes, so a tag of an earlier text would point into the
   // new one: only the tags sent while the current text stands are shown.
   if (!has_rtp_ || !ctx_.rt_complete) return;
+  // And while the RadioText is the confirmed one, so that the tagged
+  // characters are not those of a misread pair.
+  if (!rt_has_passed_ || std::memcmp(rt_passed_, ctx_.rt_text, ZEL_RDS_RT_LEN) != 0) return;
   zel_rds_rtp out;
   std::memset(&out, 0, sizeof out);
   out.running = rtp_.running;
   out.toggle = rtp_.toggle;
   for (unsigned i = 0; i < rtp_.tag_count && i < ZEL_RDS_RTP_TAGS; ++i) {
     const zel_rds_rtp_tag &t = rtp_.tags[i];
-    if (t.content_type < 64 && tag_gen_[t.content_type] == rt_gen_ + 1) out.tags[out.tag_count++] = t;
+    if (t.content_type >= 64 || tag_gen_[t.content_type] != rt_gen_ + 1) continue;
+    // Like a text, a tag counts once it has come twice.
+    const unsigned k = t.content_type;
+    if (rtp_hist_.count[k] < 2 || rtp_hist_.value[k] != (t.start << 8 | t.length)) continue;
+    out.tags[out.tag_count++] = t;
   }
   uint8_t key[sizeof out + ZEL_RDS_RT_LEN];
   static_assert(sizeof key <= sizeof last_[0].bytes, "room for tags and text");
@@ -450,7 +509,7 @@ void Confirmer::on_event(uint8_t event, const void *payload) {
       // the first groups after tuning in.
       if (!pi_known_) return;
       const auto &ct = *static_cast<const zel_rds_ct *>(payload);
-      if (ct.hour > 23 || ct.minute > 59) return;
+      if (ct.hour > 23 || ct.minute > 59 || !clock_time_fits(ct)) return;
       if (!changed(last_[event], &ct, sizeof ct)) return;
       break;
     }

@@ -11,19 +11,20 @@
 //    pair) counts when half of its pairs had.
 //  - RadioText: a complete text counts once each of its pairs has come
 //    twice in a row with that value; or, when the station starts a new text
-//    (A/B flag) or the stream ends, once half of them have: a false pair
-//    shows as a change of the text without a new flag, and never comes
-//    twice.
+//    (A/B flag, read in two groups) or the stream ends, once half of them
+//    have and none replaced another value within the text's A/B period
+//    (what a misread pair does).
 //  The counts come from the groups as the input gives them, which run a few
 //  groups ahead of the library's events (one buffer).
 //  - EON: an other network counts once two groups named it; its PS is
 //    assembled here from the 14A groups and counts when it has come complete
 //    twice with the same characters.
 //  - Clock time: only times whose fields are in range, once the station's
-//    PI is confirmed.
+//    PI is confirmed, and that fit the time before them (the input's
+//    groups, 11.4 a second, measure the time between).
 //  - AF lists: once the code of each FM frequency has come twice in block C.
 //  - RT+ tags: once the RadioText they point into is complete, and only
-//    the tags sent while that text stands.
+//    the tags sent while that text stands and received twice.
 //  - Everything else: passed on when it differs from what was passed last.
 #ifndef ZELRDS_TOOLS_CONFIRM_H
 #define ZELRDS_TOOLS_CONFIRM_H
@@ -52,6 +53,8 @@ class Confirmer : public EventSink {
     grouped_ = true;
     on_group(blk, level);
   }
+  // A line of the input, whole or not: the count that measures time.
+  void on_input_line() { ++groups_; }
   // An event of the library.
   void on_event(uint8_t event, const void *payload) override;
   // The end of the stream: a text still standing counts.
@@ -64,21 +67,36 @@ class Confirmer : public EventSink {
   struct PairHistory {
     uint16_t value[N];
     uint8_t count[N];
-    void note(unsigned k, uint16_t v) {
+    uint32_t period[N];  // the A/B period of the last reception
+    bool rewritten[N];   // the value changed within one period
+    void note(unsigned k, uint16_t v, uint32_t now = 0) {
       if (count[k] != 0 && value[k] == v) {
         if (count[k] < 255) ++count[k];
       } else {
+        rewritten[k] = count[k] != 0 && period[k] == now;
         value[k] = v;
         count[k] = 1;
       }
+      period[k] = now;
+    }
+    bool holds(unsigned k, const uint8_t *text) const {
+      return value[k] == (text[2 * k] << 8 | text[2 * k + 1]);
     }
     // Pairs 0..n-1 of text that have come twice, matching.
     unsigned twice(const uint8_t *text, unsigned n) const {
       unsigned c = 0;
       for (unsigned k = 0; k < n && k < N; ++k) {
-        if (count[k] >= 2 && value[k] == (text[2 * k] << 8 | text[2 * k + 1])) ++c;
+        if (count[k] >= 2 && holds(k, text)) ++c;
       }
       return c;
+    }
+    // A pair of text that replaced another value within its period and has
+    // come once: what a misread pair looks like.
+    bool misread(const uint8_t *text, unsigned n) const {
+      for (unsigned k = 0; k < n && k < N; ++k) {
+        if (count[k] == 1 && rewritten[k] && holds(k, text)) return true;
+      }
+      return false;
     }
   };
   // A name of four character pairs (PS; PTYN as C and D of two segments).
@@ -118,13 +136,16 @@ class Confirmer : public EventSink {
   void name_candidate(NameCheck &check, const uint8_t *text, uint8_t event);
   void radiotext(const zel_rds_rt_evt &e);
   void flush_radiotext();
-  void rt_evidence(unsigned pair, uint16_t value, uint8_t ab);
+  bool rt_half_twice() const;
+  void rt_flag(uint8_t ab);
+  void rt_evidence(unsigned pair, uint16_t value);
   void rt_check();
   void name_check(NameCheck &check, uint8_t event);
   void name_pass(NameCheck &check, uint8_t event);
-  void pass_radiotext();
+  void pass_radiotext(const uint8_t *text);
   void pass_rtplus();
   void pass_af();
+  bool clock_time_fits(const zel_rds_ct &ct);
   void rtplus_evidence(const uint16_t *blk);
   void eon(const zel_rds_eon_evt &e);
   void eon_ps_pair(uint16_t pi, unsigned seg, uint16_t pair);
@@ -147,6 +168,10 @@ class Confirmer : public EventSink {
   bool rt_has_;
   PairHistory<32> rt_hist_;
   uint8_t rt_hist_ab_;  // A/B flag of the groups in rt_hist_
+  bool toggle_pending_;  // one group carried another A/B flag
+  uint8_t toggle_ab_;
+  bool toggle_ok_;       // the text before it counts if the flag holds
+  uint8_t toggle_text_[65];
   unsigned rt_pairs_;   // pairs the text takes
   uint8_t rt_ab_;
   uint8_t rt_grp_;
@@ -161,6 +186,14 @@ class Confirmer : public EventSink {
   uint8_t rtp_grp_;        // group type code that carries RT+, from 3A
   uint32_t rt_gen_;        // RadioTexts begun (A/B flag changes) so far
   uint32_t tag_gen_[64];   // by content type: rt_gen_ + 1 when last sent
+  PairHistory<64> rtp_hist_;  // by content type: start << 8 | length
+  uint64_t groups_;        // groups of the input so far, the tool's clock
+  struct TimeMark {
+    double minutes;  // clock time in minutes since MJD 0
+    uint64_t groups;
+    bool valid;
+  };
+  TimeMark ct_anchor_, ct_odd_;  // last time taken; last one refused
   static constexpr std::size_t kNetworks = 64;
   Network nets_[kNetworks];
   std::size_t net_count_;

@@ -69,6 +69,7 @@ void DecodeSession::feed(const uint8_t *records, std::size_t n) {
 
 void DecodeSession::feed_group(const uint16_t *blk, const bool *present, std::size_t n, const uint8_t *records,
                                uint8_t error_level) {
+  confirm_->on_input_line();
   if (present[0] && present[1] && present[2] && present[3]) {
     const uint8_t levels[4] = {error_level, error_level, error_level, error_level};
     confirm_->on_input_group(blk, levels);

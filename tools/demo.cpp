@@ -3,7 +3,11 @@
 // bit errors) and decoded again, ending in the station report.
 #include <CLI/CLI.hpp>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
+#include <set>
+#include <sstream>
 
 #include "cli.h"
 #include "decode_session.h"
@@ -70,22 +74,17 @@ int run_demo(const DemoOptions &o) {
     return kExitData;
   }
 
-  DecodeOptions dec;
-  dec.output = OutputFormat::kSummary;
-  dec.raw = o.raw;
-  dec.mask = ZEL_RDS_MASK_ALL;
-  std::string out;
-  DecodeSession session(dec, out);
-  session.begin_stream();
+  // The channel once, as block records, so that both decoder runs below
+  // see the same noise.
   Noise noise(o.seed);
   uint64_t lost = 0, raised = 0, flipped = 0;
-  Stats &stats = session.stats();
+  Stats stats;
+  std::vector<uint8_t> records;
+  records.reserve(groups.size() / ZEL_RDSE_GROUP_BYTES * ZEL_RDS_GROUP_BYTES);
   for (std::size_t g = 0; g + ZEL_RDSE_GROUP_BYTES <= groups.size(); g += ZEL_RDSE_GROUP_BYTES) {
     const uint8_t *p = groups.data() + g;
     const bool version_b = (p[2] & 0x08) != 0;
     static const uint8_t kIds[4] = {ZEL_RDS_BLK_A, ZEL_RDS_BLK_B, ZEL_RDS_BLK_C, ZEL_RDS_BLK_D};
-    uint8_t rec[ZEL_RDS_GROUP_BYTES];
-    std::size_t n = 0;
     ++stats.lines;
     for (int b = 0; b < 4; ++b) {
       if (noise.chance(o.loss)) {
@@ -107,20 +106,58 @@ int run_demo(const DemoOptions &o) {
       ++stats.blocks;
       ++stats.levels[level];
       if (b == 1 && level == 0) ++stats.group_types[v >> 11];
-      rec[n++] = static_cast<uint8_t>((b == 2 && version_b ? ZEL_RDS_BLK_CP : kIds[b]) | level << ZEL_RDS_ERR_SHIFT);
-      rec[n++] = static_cast<uint8_t>(v >> 8);
-      rec[n++] = static_cast<uint8_t>(v & 0xFF);
+      records.push_back(static_cast<uint8_t>((b == 2 && version_b ? ZEL_RDS_BLK_CP : kIds[b]) | level << ZEL_RDS_ERR_SHIFT));
+      records.push_back(static_cast<uint8_t>(v >> 8));
+      records.push_back(static_cast<uint8_t>(v & 0xFF));
     }
-    session.feed(rec, n);
   }
+
+  // What the library reports by its own rules: every distinct name and
+  // complete text on the way.
+  std::size_t raw_ps = 0, raw_rt = 0;
+  {
+    DecodeOptions raw;
+    raw.raw = true;
+    raw.mask = ZEL_RDS_MASK_PS | ZEL_RDS_MASK_RT;
+    raw.selected = 1u << ZEL_RDS_EVT_PS | 1u << ZEL_RDS_EVT_RT;
+    std::string lines;
+    DecodeSession session(raw, lines);
+    session.begin_stream();
+    session.feed(records.data(), records.size());
+    session.end_stream();
+    std::set<std::string> ps, rt;
+    std::istringstream in(lines);
+    std::string line;
+    while (std::getline(in, line)) {
+      const nlohmann::json e = nlohmann::json::parse(line);
+      if (e["event"] == "ps") ps.insert(e["ps"].get<std::string>());
+      if (e["event"] == "radiotext" && e["complete"] == true) rt.insert(e["radiotext"].get<std::string>());
+    }
+    raw_ps = ps.size();
+    raw_rt = rt.size();
+  }
+
+  DecodeOptions dec;
+  dec.output = OutputFormat::kSummary;
+  dec.raw = o.raw;
+  dec.mask = ZEL_RDS_MASK_ALL;
+  std::string out;
+  DecodeSession session(dec, out);
+  session.begin_stream();
+  session.stats() = stats;
+  session.feed(records.data(), records.size());
   session.end_stream();
 
-  char head[256];
+  char head[512];
   std::snprintf(head, sizeof head,
                 "zelrds demo: station 0xC0DE \"ZEL FM\" encoded, %zu groups sent through a channel with seed %u:\n"
-                "  %llu blocks lost, %llu with raised error levels, %llu with undetected bit errors\n\n",
+                "  %llu blocks lost, %llu with raised error levels, %llu with undetected bit errors.\n"
+                "  By its own rules the library reported %zu PS names and %zu complete RadioTexts on the way;\n"
+                "  %s\n\n",
                 groups.size() / ZEL_RDSE_GROUP_BYTES, o.seed, static_cast<unsigned long long>(lost),
-                static_cast<unsigned long long>(raised), static_cast<unsigned long long>(flipped));
+                static_cast<unsigned long long>(raised), static_cast<unsigned long long>(flipped), raw_ps, raw_rt,
+                o.raw ? "the report below shows what they said last (--raw)."
+                      : "the report below keeps what was received twice (--raw shows it all).");
   out = head + session.report();
   if (!write_stdout(out) || std::fflush(stdout) != 0) {
     error_message("cannot write the output");
