@@ -16,13 +16,6 @@ std::string trimmed(const char *s) {
   return t;
 }
 
-// RadioText as shown: trailing spaces are padding of the 64-character buffer.
-std::string radiotext(const uint8_t *text, uint8_t code_table) {
-  std::string t = rds_text(text, ZEL_RDS_RT_LEN, code_table);
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  return t;
-}
-
 void write_af(JsonOut &j, const uint16_t *freq, const uint8_t *band, unsigned count) {
   j.begin_array("kilohertz");
   for (unsigned i = 0; i < count && i < ZEL_RDS_AF_MAX; ++i) j.num(af_khz(freq[i], band[i]));
@@ -41,7 +34,7 @@ void write_eon(JsonOut &j, const zel_rds_eon_evt &e, const EventContext &ctx) {
   j.kv_hex16("pi_on", e.pi_on);
   switch (e.sub_type) {
     case ZEL_RDS_EON_PS:
-      j.kv("item", "ps").kv("ps", rds_text(e.p_ps, kNameLen, ctx.code_table));
+      j.kv("item", "ps").key("ps").rds(e.p_ps, kNameLen, ctx.code_table, false);
       break;
     case ZEL_RDS_EON_AF:
       j.kv("item", "af");
@@ -100,7 +93,7 @@ void write_rtplus(JsonOut &j, const zel_rds_rtp &r, const EventContext &ctx) {
     if (t.start < ZEL_RDS_RT_LEN) {
       unsigned n = t.length + 1u;
       if (t.start + n > ZEL_RDS_RT_LEN) n = ZEL_RDS_RT_LEN - t.start;
-      j.kv("text", rds_text(ctx.rt_text + t.start, n, ctx.code_table));
+      j.key("text").rds(ctx.rt_text + t.start, n, ctx.code_table, false);
     }
     j.end_object();
   }
@@ -151,14 +144,15 @@ void format_event(std::string &out, uint8_t event, const void *payload, const Ev
       break;
     }
     case ZEL_RDS_EVT_PS:
-      j.kv("ps", rds_text(static_cast<const zel_rds_name_evt *>(payload)->p_text, kNameLen, ctx.code_table));
+      j.key("ps").rds(static_cast<const zel_rds_name_evt *>(payload)->p_text, kNameLen, ctx.code_table, false);
       break;
     case ZEL_RDS_EVT_PTYN:
-      j.kv("ptyn", rds_text(static_cast<const zel_rds_name_evt *>(payload)->p_text, kNameLen, ctx.code_table));
+      j.key("ptyn").rds(static_cast<const zel_rds_name_evt *>(payload)->p_text, kNameLen, ctx.code_table, false);
       break;
     case ZEL_RDS_EVT_RT: {
       const auto &e = *static_cast<const zel_rds_rt_evt *>(payload);
-      j.kv("radiotext", radiotext(e.p_text, ctx.code_table))
+      // Trailing spaces are padding of the 64-character buffer.
+      j.key("radiotext").rds(e.p_text, ZEL_RDS_RT_LEN, ctx.code_table, true)
           .kv_bool("complete", e.complete != 0)
           .kv("ab", ctx.rt_ab)
           .kv("group", group_name(e.grp_type));

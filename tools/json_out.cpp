@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "charset.h"
+
 namespace zelcli {
 
 JsonOut &JsonOut::str(const char *s) { return str(s, std::strlen(s)); }
@@ -22,6 +24,23 @@ JsonOut &JsonOut::str(const char *s, std::size_t n) {
     } else {
       out_.push_back(static_cast<char>(c));
     }
+  }
+  out_.push_back('"');
+  return *this;
+}
+
+JsonOut &JsonOut::rds(const uint8_t *text, std::size_t n, uint8_t code_table, bool trim) {
+  std::size_t len = 0;
+  while (len < n && text[len] != 0) ++len;
+  if (trim) {
+    while (len > 0 && rds_char(text[len - 1], code_table) == U' ') --len;
+  }
+  value_prefix();
+  out_.push_back('"');
+  for (std::size_t i = 0; i < len; ++i) {
+    const char32_t cp = rds_char(text[i], code_table);
+    if (cp == U'"' || cp == U'\\') out_.push_back('\\');
+    append_utf8(out_, cp);
   }
   out_.push_back('"');
   return *this;

@@ -32,6 +32,9 @@ class JsonOut {
   JsonOut &str(const std::string &s) { return str(s.data(), s.size()); }
   JsonOut &str(const char *s, std::size_t n);
   JsonOut &str(const char *s);
+  // RDS characters as received, converted to UTF-8 in place (no string is
+  // built); trim drops trailing spaces. A 0 byte ends the text.
+  JsonOut &rds(const uint8_t *text, std::size_t n, uint8_t code_table, bool trim);
   JsonOut &num(long long v);
   JsonOut &boolean(bool v) { value_prefix(); out_.append(v ? "true" : "false"); return *this; }
   JsonOut &null() { value_prefix(); out_.append("null"); return *this; }
