@@ -5,6 +5,7 @@
 # Fails on any finding: a crash, a sanitizer report, a broken property, a
 # leak, a timeout. Prints executions per second and totals, then the
 # library's line coverage over the corpora (ZELRDS_FUZZ_COVERAGE=0 skips it).
+# Then the zelrds tool's binary over hostile files (fuzz/tool_files.sh).
 set -euo pipefail
 . scripts/common.sh
 scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14 nlohmann-json3-dev
@@ -56,6 +57,18 @@ for name in "${harnesses[@]}"; do
   fi
 done
 [ "$status" -eq 0 ] || exit 1
+
+# The tool's binary over hostile files: its sanitizer build when the
+# sanitizer step made one, else the ordinary build of the test step.
+tool=${ZELRDS_TOOL:-}
+for candidate in build-sanitize/tools/zelrds build/tools/zelrds; do
+  [ -n "$tool" ] || [ ! -x "$candidate" ] || tool=$candidate
+done
+if [ -n "$tool" ]; then
+  bash fuzz/tool_files.sh "$tool"
+else
+  echo "fuzz: no zelrds tool built; its file run is left out"
+fi
 
 if [ "${ZELRDS_FUZZ_COVERAGE:-1}" != 0 ]; then
   t0=$SECONDS
