@@ -228,6 +228,49 @@ TEST(CliHex, ALineTooLongIsOneBadLine) {
   EXPECT_EQ(values_of(lines(r.out), "ps", "ps"), std::set<std::string>{"BAYERN 1"});
 }
 
+TEST(CliHex, ErrorLevelRatesEveryReceivedBlock) {
+  // The library reads a group only when block B is error-free: any level
+  // above 0 on every block leaves nothing to report.
+  struct Case {
+    const char *level;
+    std::set<std::string> events;
+  };
+  const Case cases[] = {{"0", {"pi", "ps"}}, {"1", {}}, {"3", {}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.level);
+    const Result r = zelrds(std::string("decode --raw --events pi,ps --error-level ") + c.level, bayern_hex(3));
+    EXPECT_EQ(r.status, 0);
+    std::set<std::string> names;
+    for (const json &e : lines(r.out)) names.insert(e["event"].get<std::string>());
+    EXPECT_EQ(names, c.events);
+  }
+}
+
+TEST(CliHex, TheRdsCharacterSetBecomesUtf8) {
+  // Four ASCII places differ in the RDS basic table (G0), the dollar sign
+  // stands at 0xAB, and the upper half holds the accented letters.
+  const std::string in = "D311 0408 E0CD 245E\nD311 0409 E0CD 607E\nD311 040A E0CD AB91\nD311 040B E0CD F2C5\n";
+  const auto ps = values_of(lines(zelrds("decode --raw --events ps", in + in).out), "ps", "ps");
+  EXPECT_EQ(ps, std::set<std::string>{"\xC2\xA4\xE2\x80\x95\xE2\x80\x96\xC2\xAF$\xC3\xA4\xC3\xA6\xC3\x8C"});
+}
+
+TEST(CliHex, EachFileIsItsOwnStream) {
+  const std::string a = write_file("a.hex", bayern_hex(3));
+  const std::string b = write_file("b.hex", "D312 0408 E0CD 4241\nD312 0409 E0CD 5945\nD312 040A E0CD 524E\n"
+                                            "D312 040B E0CD 2032\n");
+  std::string twice_b = slurp(b) + slurp(b) + slurp(b);
+  write_file("b.hex", twice_b);
+  const Result r = zelrds("decode --events pi,ps '" + a + "' - '" + b + "'", bayern_hex(3));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto all = lines(r.out);
+  EXPECT_EQ(values_of(all, "pi", "pi"), (std::set<std::string>{"0xD311", "0xD312"}));
+  EXPECT_EQ(events_of(all, "pi").size(), 3u) << "the decoder starts afresh with each file";
+  EXPECT_EQ(values_of(all, "ps", "ps"), (std::set<std::string>{"BAYERN 1", "BAYERN 2"}));
+  const Result summary = zelrds("decode --output summary '" + a + "' '" + b + "'");
+  EXPECT_NE(summary.out.find("== " + a + "\n"), std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find("== " + b + "\nPI           0xD312"), std::string::npos) << summary.out;
+}
+
 // ---- Block records --------------------------------------------------------
 
 TEST(CliBlocks, RecordsDecodeAsTheirHexLogDoes) {
