@@ -12,7 +12,8 @@ the RDS character set, and may differ on a few positions).
 Usage: compare_redsea.py [--tool build/tools/zelrds] [--data ../shared/data/real]
                          [--verbose] [--check]
 --check exits 1 unless the default output keeps precision >= 95 % and its
-recall within 3 points of --raw.
+recall within 3 points of --raw. ZELRDS_DECODE_ARGS adds options to every
+decode (for example "--chunk 12").
 """
 import argparse
 import json

@@ -1,6 +1,5 @@
 #include "events_json.h"
 
-#include "charset.h"
 #include "json_out.h"
 #include "rds_info.h"
 
