@@ -84,10 +84,11 @@ std::size_t group_records(const HexGroup &g, uint8_t error_level, uint8_t *out) 
 }
 
 bool looks_like_text(const uint8_t *p, std::size_t n) {
+  // Bytes from 0x80 on may be UTF-8 in a comment; control bytes are not text.
   for (std::size_t i = 0; i < n; ++i) {
     const uint8_t c = p[i];
     if (c == '\n' || c == '\r' || c == '\t') continue;
-    if (c < 0x20 || c > 0x7E) return false;
+    if (c < 0x20 || c == 0x7F) return false;
   }
   return true;
 }

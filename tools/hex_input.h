@@ -30,8 +30,9 @@ LineKind parse_hex_line(const char *s, std::size_t n, HexGroup &g, const char **
 // number of bytes written (at most 12).
 std::size_t group_records(const HexGroup &g, uint8_t error_level, uint8_t *out);
 
-// True when the bytes look like a text log rather than block records: block
-// records of A and B carry status bytes below 0x20, which text never has.
+// True when the bytes look like a text log rather than block records: the
+// records of blocks A and B carry status bytes below 0x20, which text never
+// has.
 bool looks_like_text(const uint8_t *p, std::size_t n);
 
 // Reads a stream in large pieces and hands out lines or raw bytes without

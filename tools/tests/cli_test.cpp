@@ -161,7 +161,7 @@ TEST(CliStatus, OutputThatCannotBeWrittenIs74) {
 TEST(CliHex, SkippedLinesAndLineFormsThatAreGroups) {
   // Comments, headers and blank lines; lower case, tabs, CRLF and a time
   // stamp after the fourth block are all groups.
-  std::string in = "% RDS hexgroups\n<recorder=\"RDS Spy\">\n# comment\n\n";
+  std::string in = "% RDS hexgroups\n<recorder=\"RDS Spy\" location=\"K\xC3\xB6ln\">\n# comment\n\n";
   in += "D311 0408 E0CD 4241 @2019/05/04 15:05:09.31\n";
   in += "d311\t0409\te0cd\t5945\r\n";
   in += "  D311 040A E0CD 524E\n";
