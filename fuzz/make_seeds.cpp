@@ -5,9 +5,9 @@
 // encoder and station settings for the round trip.
 //
 // Usage: zelrds_fuzz_seeds CAPTURE_DIR OUT_DIR
-// (OUT_DIR/stream, OUT_DIR/groups, OUT_DIR/encoder, OUT_DIR/roundtrip and
-// OUT_DIR/tool must exist.)
+// Writes OUT_DIR/<harness>/ for each harness (made when missing).
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -222,6 +222,9 @@ int main(int argc, char **argv) {
   }
   const std::string captures = argv[1];
   const std::string out = argv[2];
+  for (const char *sub : {"", "/stream", "/groups", "/encoder", "/roundtrip", "/tool"}) {
+    mkdir((out + sub).c_str(), 0755);  // an existing folder is fine
+  }
   if (DIR *dir = opendir(captures.c_str())) {
     while (const dirent *e = readdir(dir)) {
       const std::string name = e->d_name;
