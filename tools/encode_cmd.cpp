@@ -465,7 +465,7 @@ void add_encode_command(CLI::App &app, EncodeOptions &o) {
   cmd->add_option("--rt", o.rt,
                   "RadioText item, optionally tagged for RT+ as ITEM=TYPE (1..63 or a name such as\n"
                   "item.title, item.artist); up to 4, joined by ' - ', 64 characters in all")
-      ->take_all();
+      ->allow_extra_args(false);
   cmd->add_option("--ptyn", o.ptyn, "Programme type name, up to 8 characters");
   cmd->add_option("--ct", o.ct, "Clock time: now, or local time like 2019-05-04T15:06:00+02:00");
   cmd->add_option("--code-table", o.code_table, "Designate code table 0..2 (G0, G1, G2) before texts");

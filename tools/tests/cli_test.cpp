@@ -137,6 +137,7 @@ TEST(CliStatus, EveryExitStatus) {
       {"decode", "", 0, "", ""},
       {"encode", "", 64, "", "--pi is required"},
       {"encode --pi 0x1234 --groups 2 --cycle", "", 64, "", "exclude"},
+      {"encode --pi 0x1234 --rt two words", "", 64, "", "not expected: words"},
       {"encode --pi 0x1234 --config nosuch.json", "", 66, "", "cannot open 'nosuch.json'"},
   };
   for (const StatusCase &c : cases) {
@@ -252,6 +253,10 @@ TEST(CliHex, TheRdsCharacterSetBecomesUtf8) {
   const std::string in = "D311 0408 E0CD 245E\nD311 0409 E0CD 607E\nD311 040A E0CD AB91\nD311 040B E0CD F2C5\n";
   const auto ps = values_of(lines(zelrds("decode --raw --events ps", in + in).out), "ps", "ps");
   EXPECT_EQ(ps, std::set<std::string>{"\xC2\xA4\xE2\x80\x95\xE2\x80\x96\xC2\xAF$\xC3\xA4\xC3\xA6\xC3\x8C"});
+  // Quotes, backslashes and control codes still make valid JSON.
+  const std::string quoted = "D311 0408 E0CD 225C\nD311 0409 E0CD 0D0A\nD311 040A E0CD 7B7D\nD311 040B E0CD 2222\n";
+  const auto q = values_of(lines(zelrds("decode --raw --events ps", quoted + quoted).out), "ps", "ps");
+  EXPECT_EQ(q, std::set<std::string>{"\"\\  {}\"\""});
 }
 
 TEST(CliHex, EachFileIsItsOwnStream) {
