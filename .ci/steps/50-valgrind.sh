@@ -32,4 +32,8 @@ memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
 t0=$(date +%s)
 "${memcheck[@]}" "$dir/tests/zelrds_tests" --gtest_brief=1
 "${memcheck[@]}" "$dir/tests/zelrds_c_api_test"
+# The tool's own tests, when the tool is built.
+if [ -x "$dir/tools/tests/zelrds_cli_tests" ]; then
+  "${memcheck[@]}" "$dir/tools/tests/zelrds_cli_tests" --gtest_brief=1
+fi
 echo "valgrind: memcheck clean over the test suite in $(($(date +%s) - t0)) s"
