@@ -15,6 +15,12 @@ dir=${ZELRDS_FUZZ_BUILD_DIR:-build-fuzz}
 captures=${ZELRDS_REAL_DATA_DIR:-$PWD/../shared/data/real}
 dir=$(mkdir -p "$dir" && cd "$dir" && pwd)
 
+# A cache made with another compiler (the fuzz preset names plain clang)
+# is started afresh.
+cache="$dir/CMakeCache.txt"
+if [ -f "$cache" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++-14$' "$cache"; then
+  rm -f "$cache"
+fi
 # The gcc builds gate warnings; here clang's own warnings are shown, not
 # fatal, so that a warning only clang knows cannot hide the fuzzers' verdict.
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
