@@ -507,7 +507,9 @@ void Confirmer::on_event(uint8_t event, const void *payload) {
     case ZEL_RDS_EVT_CT: {
       // A time heard before the station is identified may be another's:
       // the first groups after tuning in.
-      if (!pi_known_) return;
+      // The PI event may be masked out: the control block tells too (a PI
+      // held with its counter back at 0 is a confirmed one).
+      if (!pi_known_ && (zel_rds_cb.pi == 0 || zel_rds_cb.confirm[ZEL_RDS_EVT_PI] != 0)) return;
       const auto &ct = *static_cast<const zel_rds_ct *>(payload);
       if (ct.hour > 23 || ct.minute > 59 || !clock_time_fits(ct)) return;
       if (!changed(last_[event], &ct, sizeof ct)) return;

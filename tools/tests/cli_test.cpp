@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -474,6 +475,23 @@ TEST(CliRoundTrip, ValuesAtTheEdgesOfTheirRanges) {
     ASSERT_FALSE(events_of(d.events, "pty").empty()) << pty;
     EXPECT_EQ(events_of(d.events, "pty").back()["name"], pty[0] == '0' ? "None" : "ALERT_!");
   }
+}
+
+TEST(CliRoundTrip, ClockTimeNowIsTheSystemClock) {
+  const Decoded d = round_trip("--pi 0x1234 --ct now --groups 300", "--events clock_time");
+  ASSERT_EQ(d.events.size(), 1u);
+  const std::string iso = d.events[0]["clock_time"];
+  std::tm tm{};
+  int oh = 0, om = 0;
+  char sign = '+';
+  ASSERT_EQ(std::sscanf(iso.c_str(), "%d-%d-%dT%d:%d:00%c%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                        &tm.tm_min, &sign, &oh, &om),
+            8)
+      << iso;
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
+  const long utc = static_cast<long>(timegm(&tm)) - (sign == '-' ? -1 : 1) * (oh * 3600L + om * 60L);
+  EXPECT_LE(std::labs(utc - static_cast<long>(std::time(nullptr))), 120L) << iso;
 }
 
 TEST(CliRoundTrip, ScrollingPsShowsItsWindows) {
