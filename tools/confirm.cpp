@@ -448,6 +448,8 @@ void Confirmer::pass_rtplus() {
     if (rtp_hist_.count[k] < 2 || rtp_hist_.value[k] != (t.start << 8 | t.length)) continue;
     out.tags[out.tag_count++] = t;
   }
+  // Tags still waiting for their second reception: nothing to show yet.
+  if (out.tag_count == 0 && rtp_.tag_count != 0) return;
   uint8_t key[sizeof out + ZEL_RDS_RT_LEN];
   static_assert(sizeof key <= sizeof last_[0].bytes, "room for tags and text");
   std::memcpy(key, &out, sizeof out);

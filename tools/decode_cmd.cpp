@@ -176,6 +176,9 @@ bool parse_event_list(const std::string &list, uint32_t *mask, uint32_t *selecte
     *error = "empty event list";
     return false;
   }
+  // RT+ tags are positions in the RadioText: its events are needed to show
+  // the tagged text (and printed only when chosen).
+  if ((*selected >> ZEL_RDS_EVT_RTPLUS & 1u) != 0) *mask |= ZEL_RDS_MASK_RT;
   return true;
 }
 

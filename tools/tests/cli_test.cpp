@@ -530,6 +530,10 @@ TEST(CliOutput, EventsSelectTheRegistrationAndEveryLineIsJson) {
   std::set<std::string> names;
   for (const json &e : lines(r.out)) names.insert(e.at("event").get<std::string>());
   EXPECT_EQ(names, (std::set<std::string>{"ps", "radiotext"}));
+  // RT+ alone still shows the tagged text, without printing the RadioText.
+  const auto rtp = lines(sh("\"$Z\" encode --pi 0x1234 --rt 'Hi there=item.title' | \"$Z\" decode --events rtplus").out);
+  ASSERT_EQ(rtp.size(), 1u);
+  EXPECT_EQ(rtp[0]["tags"][0]["text"], "Hi there");
 }
 
 TEST(CliOutput, SummaryReportsTheStation) {
