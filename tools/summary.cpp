@@ -22,8 +22,9 @@ std::string mhz_list(const std::vector<long> &khz) {
   char buf[32];
   for (long f : khz) {
     if (!s.empty()) s += ' ';
-    // FM in MHz with one decimal; LF/MF stay in kHz.
-    if (f >= 65000) {
+    // FM in MHz with one decimal; LF/MF (below 65 MHz) stay in kHz.
+    constexpr long kFmLowestKhz = 65000;
+    if (f >= kFmLowestKhz) {
       std::snprintf(buf, sizeof buf, "%ld.%ld", f / 1000, f % 1000 / 100);
     } else {
       std::snprintf(buf, sizeof buf, "%ldkHz", f);
@@ -115,9 +116,12 @@ void Station::on_event(uint8_t event, const void *payload) {
       break;
     }
     case ZEL_RDS_EVT_SLC: {
+      // IEC 62106, group 1A block C: variant 0 carries the extended country
+      // code, variant 3 the language code.
+      constexpr uint8_t kVariantEcc = 0, kVariantLanguage = 3;
       const auto &s = *static_cast<const zel_rds_slc_evt *>(payload);
-      if (s.variant == 0) ecc_ = s.ecc;
-      if (s.variant == 3) language_ = s.data & 0xFF;
+      if (s.variant == kVariantEcc) ecc_ = s.ecc;
+      if (s.variant == kVariantLanguage) language_ = s.data & 0xFF;
       break;
     }
     case ZEL_RDS_EVT_CODE_TABLE:
