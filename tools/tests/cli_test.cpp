@@ -34,13 +34,27 @@ std::string slurp(const std::string &path) {
   return ss.str();
 }
 
-std::string temp_dir() {
-  static std::string dir = [] {
+// A folder of this test process for inputs and outputs, removed at exit.
+class TempDir {
+ public:
+  TempDir() {
     char tmpl[] = "/tmp/zelrds_cli_XXXXXX";
-    const char *d = mkdtemp(tmpl);
-    return std::string(d != nullptr ? d : "/tmp");
-  }();
-  return dir;
+    if (mkdtemp(tmpl) != nullptr) path_ = tmpl;
+  }
+  ~TempDir() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string temp_dir() {
+  static TempDir dir;
+  return dir.path();
 }
 
 std::string write_file(const std::string &name, const std::string &content) {
