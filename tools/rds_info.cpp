@@ -13,7 +13,7 @@ constexpr const char *kEventNames[ZEL_RDS_EVT_COUNT] = {
   "pin", "clock_time", "oda", "tdc", "ews", "slc", "code_table", "eon", "oda_tmc", "rtplus",
 };
 
-// RadioText Plus content types 0..63 (RDS Forum, RT+ specification, Annex A).
+// RadioText Plus content types 0..63 (RDS Forum, RT+ standard, Annex A).
 constexpr const char *kRtPlusTypes[64] = {
   "dummy_class", "item.title", "item.album", "item.tracknumber", "item.artist",
   "item.composition", "item.movement", "item.conductor", "item.composer", "item.band",
