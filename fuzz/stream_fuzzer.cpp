@@ -1,8 +1,9 @@
 // Decoder, raw stream: arbitrary bytes as block records, cut into buffers at
 // points the input chooses (lengths that are no multiple of 3, empty and
 // null buffers included), mixed with the host's other calls: Reset, a new
-// registration, a refused registration, a wrong handle, the hold flag, and
-// callbacks that call back into the decoder.
+// registration, a refused registration, a wrong handle, the hold flag,
+// callbacks that call back into the decoder, and the host writing into the
+// control block.
 //
 // Input: flags, mask (4 bytes, when flag bit 1 is set), k, k control bytes,
 // then the stream. Control bytes are used in turn, one per call:
