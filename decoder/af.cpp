@@ -129,6 +129,18 @@ void add_offered(zel_rds_af_list *list, uint8_t code) {
   list->lfmf_next = 0;
 }
 
+// The first verdict is taken at once; after that the method changes only
+// on the sixth disagreeing verdict in a row, and an agreeing one clears the
+// count of disagreements.
+void take_verdict(zel_rds_af_list *list, uint8_t verdict) {
+  if (verdict == list->method || list->method == kMethodNone || list->mismatch > kMismatchLimit) {
+    list->method = verdict;
+    list->mismatch = 0;
+  } else {
+    ++list->mismatch;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -225,6 +237,16 @@ void zel_rds_deduce_method(zel_rds_af_list *list, uint8_t code1, uint8_t code2) 
       list->method = kMethodA;  // a list of one frequency is method A
       return;
     }
+    // A list of two or three codes goes round in two pairs, so its count
+    // pair comes back before a third pair could be sampled: judge it by the
+    // one pair that followed its count pair, or no such list would ever be
+    // decoded.
+    if (list->sample_len == 4 && is_count(list->sample[0]) &&
+        unsigned{list->sample[0]} - kCodeCountBase <= kShortListMax) {
+      const bool tuned_repeated =
+          list->sample[2] == list->sample[1] || list->sample[3] == list->sample[1];
+      take_verdict(list, tuned_repeated ? kMethodB : kMethodA);
+    }
     list->sample[0] = code1;
     list->sample[1] = code2;
     list->sample_len = 2;
@@ -236,13 +258,7 @@ void zel_rds_deduce_method(zel_rds_af_list *list, uint8_t code1, uint8_t code2) 
     list->sample_len = static_cast<uint16_t>(list->sample_len + 2);
     return;
   }
-  const uint8_t verdict = zel_rds_proc_sample(list, code1, code2);
-  if (verdict == list->method || list->method == kMethodNone || list->mismatch > kMismatchLimit) {
-    list->method = verdict;
-    list->mismatch = 0;
-  } else {
-    ++list->mismatch;
-  }
+  take_verdict(list, zel_rds_proc_sample(list, code1, code2));
   list->sample_len = 4;
 }
 

@@ -133,6 +133,16 @@ const DeduceCase kDeduceCases[] = {
     {"the sixth B verdict switches to B", 1, 0, b_run(8), {1, 1, 1, 1, 1, 1, 1, 2}, 0},
     {"an A verdict after five B clears the count", 1, 0, then(b_run(7), {{X, Y}}),
      {1, 1, 1, 1, 1, 1, 1, 1}, 0},
+    // Lists of two or three codes go round in two pairs: the next count pair
+    // judges the one pair that followed the last.
+    {"short A list (N 2) judged when its count pair comes again", 0, 0,
+     {{count_code(2), X}, {Y, 205}, {count_code(2), X}}, {0, 0, 1}, 0},
+    {"short B list (N 3) judged when its count pair comes again", 0, 0,
+     {{count_code(3), T}, {T, X}, {count_code(3), T}}, {0, 0, 2}, 0},
+    {"short list verdicts switch like any other", 1, 5,
+     {{count_code(3), T}, {T, X}, {count_code(3), T}}, {1, 1, 2}, 0},
+    {"a long list missing a pair gives no verdict at its count pair", 0, 0,
+     {{count_code(5), X}, {Y, Z}, {count_code(5), X}}, {0, 0, 0}, 0},
 };
 
 TEST(AfDeduction, VerdictsAndSwitching) {
@@ -198,6 +208,20 @@ TEST_F(AfTest, ListOfOneIsReportedAtOnceAndRenewedWhenItChanges) {
   EXPECT_EQ(entries(events[0]), std::vector<uint16_t>{F1});
   EXPECT_EQ(entries(events[1]), std::vector<uint16_t>{F2});
   EXPECT_EQ(events[1].num_af, 1);
+}
+
+TEST_F(AfTest, ListsOfTwoAndThreeFrequenciesAreReported) {
+  zt::feed(af_stream({{count_code(2), fm(F1)}, {fm(F2), 205}}, 3));
+  auto events = af_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].method, 1);
+  EXPECT_EQ(entries(events[0]), (std::vector<uint16_t>{F1, F2}));
+  start(0, ZEL_RDS_MASK_ALL);
+  zt::feed(af_stream({{count_code(3), fm(F1)}, {fm(F2), fm(F3)}}, 3));
+  events = af_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(entries(events[0]), (std::vector<uint16_t>{F1, F2, F3}));
+  EXPECT_EQ(events[0].num_af, 3);
 }
 
 TEST_F(AfTest, MaskBitClearStillMarksTheListReported) {

@@ -137,21 +137,26 @@ TEST_F(RoundTrip, CodeTableDesignatorIsReported) {
 }
 
 TEST_F(RoundTrip, AlternativeFrequencies) {
-  // The decoder deduces method A from three pairs after a count pair, so a
-  // list goes through from four frequencies on (or as the single pair 225, f).
-  // Two or three frequencies take two pairs a round and are never decoded.
-  const std::vector<uint16_t> freq = {8760, 9120, 9450, 10230, 10790, 8990};
-  zt::set_af(freq);
-  ZEL_RdsEncSetFeatMask(0x018);
-  transmit(20);
-  const Event *e = last(ZEL_RDS_EVT_AF);
-  ASSERT_NE(e, nullptr);
-  const auto af = e->as<zel_rds_af_list>();
-  EXPECT_EQ(af.method, 1);
-  ASSERT_EQ(af.num_af, freq.size());
-  EXPECT_EQ(std::set<uint16_t>(af.freq, af.freq + af.count),
-            std::set<uint16_t>(freq.begin(), freq.end()));
-  for (unsigned i = 0; i < af.count; ++i) EXPECT_EQ(af.band[i], 1) << "FM";
+  // Every list length, including the short lists of two and three
+  // frequencies whose count pair comes round after a single pair.
+  std::vector<uint16_t> all;
+  for (unsigned i = 0; i < 25; ++i) all.push_back(static_cast<uint16_t>(8760 + 80 * i));
+  for (std::size_t n = 1; n <= all.size(); ++n) {
+    SCOPED_TRACE(n);
+    SetUp();
+    const std::vector<uint16_t> freq(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
+    zt::set_af(freq);
+    ZEL_RdsEncSetFeatMask(0x018);
+    transmit(static_cast<unsigned>(3 * n + 12));
+    const Event *e = last(ZEL_RDS_EVT_AF);
+    ASSERT_NE(e, nullptr);
+    const auto af = e->as<zel_rds_af_list>();
+    EXPECT_EQ(af.method, 1);
+    ASSERT_EQ(af.num_af, freq.size());
+    EXPECT_EQ(std::set<uint16_t>(af.freq, af.freq + af.count),
+              std::set<uint16_t>(freq.begin(), freq.end()));
+    for (unsigned i = 0; i < af.count; ++i) EXPECT_EQ(af.band[i], 1) << "FM";
+  }
 }
 
 TEST_F(RoundTrip, RadioTextWithRtPlusTags) {
