@@ -158,9 +158,9 @@ typedef struct zel_rds_ct {
  * A code of 224..250 offered as a frequency (the second code of a method-A
  * pair, or the alternative of an ascending method-B pair) is never listed;
  * a 250 there marks the next code as LF/MF, as it does in first place.
+ * Nor is a tuned code of 224..250 sent with a method-B count.
  * A list of two or three codes, which goes round in two pairs, is judged
- * (method A or B) when its count pair comes again, so that it is decoded.
- * Nor is a tuned code of 224..250 sent with a method-B count. */
+ * (method A or B) when its count pair comes again, so that it is decoded. */
 typedef struct zel_rds_af_list {
   uint16_t num_af;     /* list length for the application */
   uint8_t band[25];    /* 1 FM, 2 LF, 3 MF; 0 in an empty slot */
