@@ -21,11 +21,11 @@ cache="$dir/CMakeCache.txt"
 if [ -f "$cache" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++-14$' "$cache"; then
   rm -f "$cache"
 fi
-# The gcc builds gate warnings; here clang's own warnings are shown, not
-# fatal, so that a warning only clang knows cannot hide the fuzzers' verdict.
+# Warnings are errors in the library and the harnesses under clang too; the
+# tool's sources, which the tool's harness compiles, only show theirs.
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZELRDS_BUILD_FUZZ=ON -DZELRDS_BUILD_TESTS=OFF -DZELRDS_BUILD_TOOLS=OFF \
-  -DZELRDS_BUILD_BENCH=OFF -DZELRDS_WERROR=OFF >/dev/null
+  -DZELRDS_BUILD_BENCH=OFF >/dev/null
 if ! cmake --build "$dir" -j "$ZELRDS_JOBS" >"$dir/build.log" 2>&1; then
   cat "$dir/build.log"
   exit 1
