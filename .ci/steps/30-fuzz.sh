@@ -25,7 +25,7 @@ fi
 # tool's sources, which the tool's harness compiles, only show theirs.
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZELRDS_BUILD_FUZZ=ON -DZELRDS_BUILD_TESTS=OFF -DZELRDS_BUILD_TOOLS=OFF \
-  -DZELRDS_BUILD_BENCH=OFF >/dev/null
+  -DZELRDS_BUILD_BENCH=OFF -DZELRDS_WERROR=ON >/dev/null
 if ! cmake --build "$dir" -j "$ZELRDS_JOBS" >"$dir/build.log" 2>&1; then
   cat "$dir/build.log"
   exit 1
