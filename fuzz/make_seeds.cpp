@@ -6,11 +6,19 @@
 //
 // Usage: zelrds_fuzz_seeds CAPTURE_DIR OUT_DIR
 // Writes OUT_DIR/<harness>/ for each harness (made when missing).
+// 64-bit inode numbers on 32-bit targets too, or readdir fails on large
+// file systems (armhf under qemu).
+#define _FILE_OFFSET_BITS 64
+
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -75,6 +83,26 @@ void append_recipe(std::vector<uint8_t> &out, const Group &g) {
   uint8_t shape = 0;
   for (int i = 0; i < 4; ++i) shape = static_cast<uint8_t>(shape | (g.lost[i] ? 1u << i : 0u));
   out.push_back(shape);
+}
+
+// The names in a folder, sorted so that seeds come out alike everywhere;
+// false when the folder exists but cannot be read.
+bool list_dir(const std::string &path, std::vector<std::string> *names) {
+  DIR *dir = opendir(path.c_str());
+  if (dir == nullptr) return errno == ENOENT;
+  bool ok = true;
+  for (;;) {
+    errno = 0;
+    const dirent *e = readdir(dir);
+    if (e == nullptr) {
+      ok = errno == 0;
+      break;
+    }
+    if (e->d_name[0] != '.') names->push_back(e->d_name);
+  }
+  closedir(dir);
+  std::sort(names->begin(), names->end());
+  return ok;
 }
 
 bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
@@ -225,28 +253,26 @@ int main(int argc, char **argv) {
   for (const char *sub : {"", "/stream", "/groups", "/encoder", "/roundtrip", "/tool"}) {
     mkdir((out + sub).c_str(), 0755);  // an existing folder is fine
   }
-  if (DIR *dir = opendir(captures.c_str())) {
-    while (const dirent *e = readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name.size() < 5 || name.compare(name.size() - 4, 4, ".hex") != 0) continue;
-      // North American stations use the RBDS programme-type names.
-      const bool rbds = name.compare(0, 3, "us_") == 0 || name.compare(0, 3, "ca_") == 0;
-      const std::string station = name.substr(0, name.size() - 4);
-      emit_groups(out, station, load_hex(captures + "/" + name), rbds);
-      emit_tool_seed(out, captures + "/" + name, station, static_cast<uint8_t>(g_written % 256));
-    }
-    closedir(dir);
-  } else {
+  std::vector<std::string> logs;
+  std::vector<std::string> originals;
+  if (!list_dir(captures, &logs) || !list_dir(captures + "/orig", &originals)) {
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", argv[0], captures.c_str(), std::strerror(errno));
+    return 1;
+  }
+  for (const std::string &name : logs) {
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".hex") != 0) continue;
+    // North American stations use the RBDS programme-type names.
+    const bool rbds = name.compare(0, 3, "us_") == 0 || name.compare(0, 3, "ca_") == 0;
+    const std::string station = name.substr(0, name.size() - 4);
+    emit_groups(out, station, load_hex(captures + "/" + name), rbds);
+    emit_tool_seed(out, captures + "/" + name, station, static_cast<uint8_t>(g_written % 256));
+  }
+  if (logs.empty()) {
     std::fprintf(stderr, "%s: no captures in %s; seeding from the encoder only\n", argv[0],
                  captures.c_str());
   }
-  if (DIR *dir = opendir((captures + "/orig").c_str())) {
-    while (const dirent *e = readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name[0] == '.') continue;
-      emit_tool_seed(out, captures + "/orig/" + name, "orig-" + name, 0);
-    }
-    closedir(dir);
+  for (const std::string &name : originals) {
+    emit_tool_seed(out, captures + "/orig/" + name, "orig-" + name, 0);
   }
   static const uint32_t kMasks[] = {0x9F8, 0x178, 0x0F8, 0x008, 0x138};
   for (unsigned i = 0; i < 5; ++i) {

@@ -1,10 +1,19 @@
 // Replays corpus files and crashers through a harness without libFuzzer:
 // each argument is a file or a directory of files; no argument (or "-")
-// reads one input from stdin. Exits 0 when every input ran through.
+// reads one input from stdin. Exits 0 when every input ran through, and 1
+// when a file or folder cannot be read or the folders hold no input.
+
+// 64-bit file offsets and inode numbers on 32-bit targets too: without
+// them readdir fails on large file systems (armhf under qemu), and a replay
+// that reads nothing would pass.
+#define _FILE_OFFSET_BITS 64
+
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,9 +62,22 @@ bool run_path(const std::string &path, unsigned *count) {
   }
   if (!S_ISDIR(st.st_mode)) return run_file(path, count);
   DIR *dir = opendir(path.c_str());
-  if (dir == nullptr) return false;
+  if (dir == nullptr) {
+    std::fprintf(stderr, "replay: cannot open folder %s\n", path.c_str());
+    return false;
+  }
   bool ok = true;
-  while (const dirent *e = readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    const dirent *e = readdir(dir);
+    if (e == nullptr) {
+      if (errno != 0) {
+        std::fprintf(stderr, "replay: cannot read folder %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        ok = false;
+      }
+      break;
+    }
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     ok = run_path(path + "/" + name, count) && ok;
@@ -78,6 +100,10 @@ int main(int argc, char **argv) {
     }
   } else {
     for (int i = 1; i < argc; ++i) ok = run_path(argv[i], &count) && ok;
+    if (count == 0) {
+      std::fprintf(stderr, "replay: no input found\n");
+      ok = false;
+    }
   }
   std::fprintf(stderr, "replay: %u inputs run\n", count);
   return ok ? 0 : 1;
