@@ -238,16 +238,8 @@ void check_decoded(const Settings &s, const std::vector<uint8_t> &groups) {
       for (unsigned i = 0; i < cb.af.count; ++i) std::fprintf(stderr, " %u", cb.af.freq[i]);
       std::fprintf(stderr, "\n");
     }
-    // A list of two or three frequencies goes out in two pairs, the count
-    // pair and one more; every count pair starts the method deduction's
-    // sample again, so taken literally no verdict is ever reached and the
-    // list stays undecoded. Either outcome passes here.
-    const bool never_deduced = s.af.size() == 2 || s.af.size() == 3;
-    if (got == want && cb.af.count == s.af.size()) {
-      if (!s.af.empty()) ZF_CHECK(g_seen.event[ZEL_RDS_EVT_AF] && cb.af.method == 1);
-    } else {
-      ZF_CHECK(never_deduced && cb.af.method == 0 && cb.af.count == 0);
-    }
+    ZF_CHECK(got == want && cb.af.count == s.af.size());
+    if (!s.af.empty()) ZF_CHECK(g_seen.event[ZEL_RDS_EVT_AF] && cb.af.method == 1);
   } else {
     ZF_CHECK(cb.af.count == 0 && !g_seen.event[ZEL_RDS_EVT_AF]);
   }
