@@ -40,8 +40,9 @@ void zel_rds_confirm(zel_rds_ctrl *cb, uint8_t event, void *value) {
   if (event == ZEL_RDS_EVT_PTY) {
     // pty and pty_names are bounded so that no host write indexes past the table.
     const unsigned pty = cb->pty & 0x1Fu;
-    zel_rds_pty_evt evt{static_cast<uint8_t>(pty),
-                        zel_rds_pty_name_tbl[pty * 2u + (cb->pty_names & 1u)]};
+    zel_rds_pty_evt evt{};  // zero-initialised: no stack bytes reach the host as padding
+    evt.pty = static_cast<uint8_t>(pty);
+    evt.p_pty_name = zel_rds_pty_name_tbl[pty * 2u + (cb->pty_names & 1u)];
     zel_rds_raise(cb, event, &evt);
   } else {
     zel_rds_raise(cb, event, value);

@@ -151,7 +151,10 @@ void zel_rds_read_rt(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type) {
     stored = read_block(cb, group, seg, kBlockD2B);
   }
   if (!stored) return;
-  zel_rds_rt_evt evt{cb->rt_text, grp_type, static_cast<uint8_t>(cb->rt_seg_mask == kRtComplete)};
+  zel_rds_rt_evt evt{};  // zero-initialised: no stack bytes reach the host as padding
+  evt.p_text = cb->rt_text;
+  evt.grp_type = grp_type;
+  evt.complete = static_cast<uint8_t>(cb->rt_seg_mask == kRtComplete);
   zel_rds_raise(cb, ZEL_RDS_EVT_RT, &evt);
 }
 

@@ -61,6 +61,9 @@ struct FrameCase {
   uint8_t part_len_after;
 };
 
+// GoogleTest prints a case by its name, not its bytes.
+void PrintTo(const FrameCase &c, std::ostream *os) { *os << c.name; }
+
 const FrameCase kFrameCases[] = {
     {"one group in one buffer", {"ABCD"}, {0}, 0},
     {"group split across buffers", {"ABCDAB", "CDABCD"}, {0, 4, 8}, 0},
