@@ -22,9 +22,6 @@ struct Station {
   std::string delivered;
 };
 
-// GoogleTest prints a station by its capture, not its bytes.
-void PrintTo(const Station &st, std::ostream *os) { *os << st.file; }
-
 const std::string kMein = "Mein BAYERN 1";
 
 const Station kStations[] = {
