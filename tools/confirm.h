@@ -173,7 +173,6 @@ class Confirmer : public EventSink {
   bool toggle_ok_;       // the text before it counts if the flag holds
   uint8_t toggle_text_[65];
   unsigned rt_pairs_;   // pairs the text takes
-  uint8_t rt_ab_;
   uint8_t rt_grp_;
   uint8_t rt_passed_[65];
   bool rt_has_passed_;
