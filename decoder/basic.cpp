@@ -16,7 +16,8 @@ constexpr uint8_t kSpeech = 1;
 template <typename T>
 void update(zel_rds_ctrl *cb, uint8_t event, T *member, T value) {
   if (value == *member) {
-    zel_rds_confirm(cb, event, member);
+    // A confirmed value repeating (counter 0) is the steady state: nothing to do.
+    if (cb->confirm[event] != 0) zel_rds_confirm(cb, event, member);
   } else {
     *member = value;
     cb->confirm[event] = 1;

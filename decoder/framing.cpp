@@ -25,6 +25,18 @@ void drop_carry_over(zel_rds_ctrl *cb) {
 
 // Offset of the first block-A record among the whole records below len, or
 // len when there is none.
+// True when a whole group stands at p: a block A, three other records, then
+// a block A or the end of the buffer. This is the group that
+// zel_fm_get_a_group would find at p, and nearly every group of a clean
+// stream, so the search is spared.
+bool group_at(const uint8_t *p, uint16_t remaining) {
+  if (remaining < kGroup || !is_block_a(p[0])) return false;
+  for (uint16_t off = kRecord; off < kGroup; off = static_cast<uint16_t>(off + kRecord)) {
+    if (is_block_a(p[off])) return false;
+  }
+  return remaining < kGroup + kRecord || is_block_a(p[kGroup]);
+}
+
 uint16_t first_block_a(const uint8_t *p, uint16_t len) {
   for (uint16_t off = 0; off + kRecord <= len; off = static_cast<uint16_t>(off + kRecord)) {
     if (is_block_a(p[off])) return off;
@@ -134,7 +146,11 @@ uint8_t ZEL_FmRDSDecode(uint8_t app_id, uint8_t *data, uint16_t len) {
       cursor += kGroup;
       remaining = static_cast<uint16_t>(remaining - kGroup);
     }
-    group = zel_fm_get_a_group(cb, &cursor, &remaining) ? cursor : nullptr;
+    if (group_at(cursor, remaining)) {
+      group = cursor;
+    } else {
+      group = zel_fm_get_a_group(cb, &cursor, &remaining) ? cursor : nullptr;
+    }
   }
 
   cb->busy = 0;
