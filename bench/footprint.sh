@@ -10,8 +10,10 @@ cd "$(dirname "$0")/.."
 work=${1:-build-footprint}
 jobs=${ZELRDS_JOBS:-$(nproc)}
 
+# The stack figures come from GCC's per-file call graphs, which link-time
+# optimisation does not write: these builds are made without it.
 build() {  # DIR OPT: the shared library alone, at that optimisation level
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELRDS_LTO=OFF \
     "-DCMAKE_CXX_FLAGS_RELEASE=$2 -DNDEBUG" "-DCMAKE_CXX_FLAGS=-fstack-usage -fcallgraph-info=su" \
     -DZELRDS_BUILD_TESTS=OFF -DZELRDS_BUILD_TOOLS=OFF -DZELRDS_BUILD_BENCH=OFF >/dev/null
   cmake --build "$1" --target zelrds -j "$jobs" >/dev/null
