@@ -27,7 +27,7 @@ constexpr unsigned kNoAppGroup = 0;
 bool reported_apart(uint16_t aid) { return aid == kAidDabXref || aid == kAidDabXref2; }
 
 uint8_t oda_event(uint16_t aid) {
-  return reported_apart(aid) ? ZEL_RDS_EVT_ODA_DAB : ZEL_RDS_EVT_ODA;
+  return reported_apart(aid) ? ZEL_RDS_EVT_ODA_TMC : ZEL_RDS_EVT_ODA;
 }
 
 //   Block B of 3A: GGGG V T PPPPP NNNN v   application group number N, version v

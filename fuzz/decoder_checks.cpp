@@ -116,7 +116,7 @@ void check_oda_event(uint8_t event, const zel_rds_oda_evt &e) {
   const zel_rds_ctrl &cb = zel_rds_cb;
   ZF_CHECK(e.aid != 0);
   const bool dab = e.aid == kAidDab || e.aid == kAidDabAlt;
-  ZF_CHECK(dab == (event == ZEL_RDS_EVT_ODA_DAB));
+  ZF_CHECK(dab == (event == ZEL_RDS_EVT_ODA_TMC));
   if (e.grp_type == 0x3A) {
     ZF_CHECK(e.aid != kAidRtPlus);  // an RT+ announcement raises nothing
     return;
@@ -196,7 +196,7 @@ void check_payload(uint8_t event, void *payload) {
       check_ct(cb.ct);
       break;
     case ZEL_RDS_EVT_ODA:
-    case ZEL_RDS_EVT_ODA_DAB:
+    case ZEL_RDS_EVT_ODA_TMC:
       check_oda_event(event, *static_cast<const zel_rds_oda_evt *>(payload));
       break;
     case ZEL_RDS_EVT_TDC: {

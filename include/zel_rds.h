@@ -68,50 +68,62 @@ ZEL_RDS_EXPORT uint32_t ZEL_RdsVersion(void);
 #define ZEL_RDS_REFUSED 1u       /* registration refused */
 #define ZEL_RDS_CALL_REFUSED 4u  /* wrong app_id, suspended, or re-entered */
 
-/* Event numbers (first argument of the callback). */
-#define ZEL_RDS_EVT_REGISTER 0u  /* payload: uint8_t status 0 or 1 */
-#define ZEL_RDS_EVT_PI 1u        /* uint16_t member pi */
-#define ZEL_RDS_EVT_PTY 2u       /* zel_rds_pty_evt */
-#define ZEL_RDS_EVT_TP_TA 3u     /* uint8_t member tp_ta */
-#define ZEL_RDS_EVT_DI 4u        /* uint8_t member di */
-#define ZEL_RDS_EVT_MS 5u        /* uint8_t member ms */
-#define ZEL_RDS_EVT_AF 6u        /* zel_rds_af_list member af */
-#define ZEL_RDS_EVT_PS 7u        /* zel_rds_name_evt */
-#define ZEL_RDS_EVT_PTYN 8u      /* zel_rds_name_evt */
-#define ZEL_RDS_EVT_RT 9u        /* zel_rds_rt_evt */
-#define ZEL_RDS_EVT_PIN 10u      /* zel_rds_pin member pin */
-#define ZEL_RDS_EVT_CT 11u       /* zel_rds_ct member ct */
-#define ZEL_RDS_EVT_ODA 12u      /* zel_rds_oda_evt */
-#define ZEL_RDS_EVT_TDC 13u      /* zel_rds_tdc_evt */
-#define ZEL_RDS_EVT_EWS 14u      /* zel_rds_seg_data */
-#define ZEL_RDS_EVT_SLC 15u      /* zel_rds_slc_evt */
-#define ZEL_RDS_EVT_CODE_TABLE 16u /* uint8_t member code_table */
-#define ZEL_RDS_EVT_EON 17u      /* zel_rds_eon_evt */
-#define ZEL_RDS_EVT_ODA_DAB 18u  /* zel_rds_oda_evt, AIDs 0xCD46, 0x4B02 */
-#define ZEL_RDS_EVT_RTPLUS 19u   /* zel_rds_rtp member rtp */
-#define ZEL_RDS_EVT_COUNT 20u
+/* The event table: every event of the decoder in one place. Each row is
+ *   X(number, NAME, short_name, mask bit, payload record)
+ * NAME gives ZEL_RDS_EVT_<NAME> (the first argument of the callback) and
+ * ZEL_RDS_MASK_<NAME> (its bit in evt_mask of the registration); short_name
+ * is the event's name in text output; the payload record is what the
+ * callback's payload points to. A mask bit of 0 means the event has no bit
+ * and is always delivered (events 0 and 16); bits 18..31 enable nothing.
+ * Numbers never change: an event added takes the next number.
+ *   0 REGISTER    payload: the status of the registration, 0 or 1
+ *   1, 3, 4, 5    the control-block members pi, tp_ta, di, ms
+ *   6 AF          the member af;  10 PIN the member pin;  11 CT the member ct
+ *   16 CODE_TABLE the member code_table;  19 RTPLUS the member rtp
+ *   18 ODA_TMC    RDS-TMC announced by AID 0xCD46 or 0x4B02 (below) */
+#define ZEL_RDS_EVENT_TABLE(X)                                   \
+  X(0, REGISTER, register, 0x00000u, uint8_t)                   \
+  X(1, PI, pi, 0x00001u, uint16_t)                              \
+  X(2, PTY, pty, 0x00002u, zel_rds_pty_evt)                     \
+  X(3, TP_TA, tp_ta, 0x00004u, uint8_t)                         \
+  X(4, DI, di, 0x00008u, uint8_t)                               \
+  X(5, MS, ms, 0x00010u, uint8_t)                               \
+  X(6, AF, af_list, 0x00020u, zel_rds_af_list)                  \
+  X(7, PS, ps, 0x00040u, zel_rds_name_evt)                      \
+  X(8, PTYN, ptyn, 0x00080u, zel_rds_name_evt)                  \
+  X(9, RT, radiotext, 0x00100u, zel_rds_rt_evt)                 \
+  X(10, PIN, pin, 0x00200u, zel_rds_pin)                        \
+  X(11, CT, clock_time, 0x00400u, zel_rds_ct)                   \
+  X(12, ODA, oda, 0x00800u, zel_rds_oda_evt)                    \
+  X(13, TDC, tdc, 0x01000u, zel_rds_tdc_evt)                    \
+  X(14, EWS, ews, 0x02000u, zel_rds_seg_data)                   \
+  X(15, SLC, slc, 0x04000u, zel_rds_slc_evt)                    \
+  X(16, CODE_TABLE, code_table, 0x00000u, uint8_t)              \
+  X(17, EON, eon, 0x08000u, zel_rds_eon_evt)                    \
+  X(18, ODA_TMC, oda_tmc, 0x10000u, zel_rds_oda_evt)            \
+  X(19, RTPLUS, rtplus, 0x20000u, zel_rds_rtp)
 
-/* Event mask bits (evt_mask of the registration). Events 0 and 16 have no
- * bit and are always delivered; bits 18..31 enable nothing. */
-#define ZEL_RDS_MASK_PI 0x00001u
-#define ZEL_RDS_MASK_PTY 0x00002u
-#define ZEL_RDS_MASK_TP_TA 0x00004u
-#define ZEL_RDS_MASK_DI 0x00008u
-#define ZEL_RDS_MASK_MS 0x00010u
-#define ZEL_RDS_MASK_AF 0x00020u
-#define ZEL_RDS_MASK_PS 0x00040u
-#define ZEL_RDS_MASK_PTYN 0x00080u
-#define ZEL_RDS_MASK_RT 0x00100u
-#define ZEL_RDS_MASK_PIN 0x00200u
-#define ZEL_RDS_MASK_CT 0x00400u
-#define ZEL_RDS_MASK_ODA 0x00800u
-#define ZEL_RDS_MASK_TDC 0x01000u
-#define ZEL_RDS_MASK_EWS 0x02000u
-#define ZEL_RDS_MASK_SLC 0x04000u
-#define ZEL_RDS_MASK_EON 0x08000u
-#define ZEL_RDS_MASK_ODA_DAB 0x10000u
-#define ZEL_RDS_MASK_RTPLUS 0x20000u
-#define ZEL_RDS_MASK_ALL 0x3FFFFu
+#define ZEL_RDS_X_EVT_NUMBER(num, NAME, name, mask, rec) ZEL_RDS_EVT_##NAME = num,
+#define ZEL_RDS_X_EVT_MASK(num, NAME, name, mask, rec) ZEL_RDS_MASK_##NAME = mask,
+#define ZEL_RDS_X_EVT_MASK_OR(num, NAME, name, mask, rec) | mask
+#define ZEL_RDS_X_EVT_ONE(num, NAME, name, mask, rec) + 1
+
+/* Event numbers. */
+enum { ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_NUMBER)
+       ZEL_RDS_EVT_COUNT = 0 ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_ONE) };
+/* Event mask bits; ZEL_RDS_MASK_REGISTER and ZEL_RDS_MASK_CODE_TABLE are 0. */
+enum { ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_MASK)
+       ZEL_RDS_MASK_ALL = 0 ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_MASK_OR) };
+
+/* Earlier names of event 18, kept for hosts that use them. */
+#define ZEL_RDS_EVT_ODA_DAB ZEL_RDS_EVT_ODA_TMC
+#define ZEL_RDS_MASK_ODA_DAB ZEL_RDS_MASK_ODA_TMC
+
+/* Application identifiers (AIDs) of open data applications the decoder
+ * and the encoder know by name (RDS Forum ODA list). */
+#define ZEL_RDS_AID_RTPLUS 0x4BD7u   /* RadioText Plus */
+#define ZEL_RDS_AID_TMC 0xCD46u      /* RDS-TMC, ALERT-C: event 18 */
+#define ZEL_RDS_AID_TMC_ALT 0x4B02u  /* RDS-TMC under its second AID: event 18 */
 
 /* Block identities of the status byte of a block record (bits 7..4). */
 #define ZEL_RDS_BLK_A 0x00u

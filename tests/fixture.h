@@ -167,7 +167,7 @@ class Recorder {
       }
       case ZEL_RDS_EVT_PIN: bytes(e, p, sizeof(zel_rds_pin)); break;
       case ZEL_RDS_EVT_CT: bytes(e, p, sizeof(zel_rds_ct)); break;
-      case ZEL_RDS_EVT_ODA: case ZEL_RDS_EVT_ODA_DAB: bytes(e, p, sizeof(zel_rds_oda_evt)); break;
+      case ZEL_RDS_EVT_ODA: case ZEL_RDS_EVT_ODA_TMC: bytes(e, p, sizeof(zel_rds_oda_evt)); break;
       case ZEL_RDS_EVT_TDC: bytes(e, p, sizeof(zel_rds_tdc_evt)); break;
       case ZEL_RDS_EVT_EWS: bytes(e, p, sizeof(zel_rds_seg_data)); break;
       case ZEL_RDS_EVT_SLC: bytes(e, p, sizeof(zel_rds_slc_evt)); break;

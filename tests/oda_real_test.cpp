@@ -130,7 +130,7 @@ TEST(OdaRealData, Bayern1ClockTimeOdaAndRadioTextPlus) {
   for (const zt::Event &e : events) {
     if (e.event == ZEL_RDS_EVT_ODA) ADD_FAILURE() << "event 12 for an AID of event 18 or RT+";
     if (e.event == ZEL_RDS_EVT_RTPLUS) ++rtplus;
-    if (e.event != ZEL_RDS_EVT_ODA_DAB) continue;
+    if (e.event != ZEL_RDS_EVT_ODA_TMC) continue;
     const auto oda = e.as<zel_rds_oda_evt>();
     EXPECT_EQ(oda.aid, 0xCD46);
     if (oda.grp_type == 0x3A) {
@@ -216,7 +216,7 @@ TEST(OdaRealData, KufxAnnouncementsByAid) {
   unsigned app_11a = 0, rtplus = 0;
   for (const zt::Event &e : events) {
     if (e.event == ZEL_RDS_EVT_RTPLUS) ++rtplus;
-    if (e.event != ZEL_RDS_EVT_ODA && e.event != ZEL_RDS_EVT_ODA_DAB) continue;
+    if (e.event != ZEL_RDS_EVT_ODA && e.event != ZEL_RDS_EVT_ODA_TMC) continue;
     const auto oda = e.as<zel_rds_oda_evt>();
     if (oda.grp_type == 0x3A) {
       announced.insert({e.event, oda.aid});
@@ -231,7 +231,7 @@ TEST(OdaRealData, KufxAnnouncementsByAid) {
   }
   // 4BD7 (RT+ in 13A) is announced too, but raises nothing.
   EXPECT_EQ(announced, (std::set<std::pair<int, int>>{{ZEL_RDS_EVT_ODA, 0xC3B0},
-                                                      {ZEL_RDS_EVT_ODA_DAB, 0xCD46}}));
+                                                      {ZEL_RDS_EVT_ODA_TMC, 0xCD46}}));
   EXPECT_GT(app_11a, 0u);
   EXPECT_GT(rtplus, 0u);
 }

@@ -165,18 +165,18 @@ struct AidCase {
 
 const AidCase kAidCases[] = {
     {"ordinary AID", kAid, ZEL_RDS_MASK_ALL, ZEL_RDS_EVT_ODA, ZEL_RDS_EVT_ODA},
-    {"TMC", kAidTmc, ZEL_RDS_MASK_ALL, ZEL_RDS_EVT_ODA_DAB, ZEL_RDS_EVT_ODA_DAB},
-    {"TMC second AID", kAidTmc2, ZEL_RDS_MASK_ALL, ZEL_RDS_EVT_ODA_DAB, ZEL_RDS_EVT_ODA_DAB},
+    {"TMC", kAidTmc, ZEL_RDS_MASK_ALL, ZEL_RDS_EVT_ODA_TMC, ZEL_RDS_EVT_ODA_TMC},
+    {"TMC second AID", kAidTmc2, ZEL_RDS_MASK_ALL, ZEL_RDS_EVT_ODA_TMC, ZEL_RDS_EVT_ODA_TMC},
     {"RT+", kAidRtPlus, ZEL_RDS_MASK_ALL, kNone, ZEL_RDS_EVT_RTPLUS},
     {"RT+ while only bit 11 is set", kAidRtPlus, ZEL_RDS_MASK_ODA, kNone, ZEL_RDS_EVT_ODA},
-    {"TMC without bit 16", kAidTmc, ZEL_RDS_MASK_ALL & ~ZEL_RDS_MASK_ODA_DAB, kNone, kNone},
+    {"TMC without bit 16", kAidTmc, ZEL_RDS_MASK_ALL & ~ZEL_RDS_MASK_ODA_TMC, kNone, kNone},
     {"ordinary AID without bit 11", kAid, ZEL_RDS_MASK_ALL & ~ZEL_RDS_MASK_ODA, kNone, kNone},
 };
 
 std::vector<zt::Event> oda_family() {
   std::vector<zt::Event> out;
   for (const zt::Event &e : Recorder::events()) {
-    if (e.event == ZEL_RDS_EVT_ODA || e.event == ZEL_RDS_EVT_ODA_DAB ||
+    if (e.event == ZEL_RDS_EVT_ODA || e.event == ZEL_RDS_EVT_ODA_TMC ||
         e.event == ZEL_RDS_EVT_RTPLUS) {
       out.push_back(e);
     }
@@ -199,7 +199,7 @@ TEST_F(OdaTest, EventsByAidAndMask) {
     zt::feed(Stream().group(app_group(0xBA)));
     events = oda_family();
     ASSERT_EQ(events.size(), c.group_evt == kNone ? 0u : 1u);
-    if (c.group_evt == ZEL_RDS_EVT_ODA || c.group_evt == ZEL_RDS_EVT_ODA_DAB) {
+    if (c.group_evt == ZEL_RDS_EVT_ODA || c.group_evt == ZEL_RDS_EVT_ODA_TMC) {
       EXPECT_EQ(events[0].event, c.group_evt);
       expect_app_group(events[0], c.aid, 0xBA);
     } else if (c.group_evt == ZEL_RDS_EVT_RTPLUS) {

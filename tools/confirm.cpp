@@ -529,7 +529,7 @@ void Confirmer::on_event(uint8_t event, const void *payload) {
       break;
     }
     case ZEL_RDS_EVT_ODA:
-    case ZEL_RDS_EVT_ODA_DAB: {
+    case ZEL_RDS_EVT_ODA_TMC: {
       // Announcements repeat every few seconds: pass each one on once.
       const auto &o = *static_cast<const zel_rds_oda_evt *>(payload);
       constexpr uint8_t kAnnouncement = 0x3A;

@@ -175,7 +175,7 @@ void format_event(std::string &out, uint8_t event, const void *payload, const Ev
       break;
     }
     case ZEL_RDS_EVT_ODA:
-    case ZEL_RDS_EVT_ODA_DAB:
+    case ZEL_RDS_EVT_ODA_TMC:
       write_oda(j, *static_cast<const zel_rds_oda_evt *>(payload));
       break;
     case ZEL_RDS_EVT_TDC: {

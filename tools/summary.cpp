@@ -110,7 +110,7 @@ void Station::on_event(uint8_t event, const void *payload) {
       break;
     }
     case ZEL_RDS_EVT_ODA:
-    case ZEL_RDS_EVT_ODA_DAB: {
+    case ZEL_RDS_EVT_ODA_TMC: {
       const auto &o = *static_cast<const zel_rds_oda_evt *>(payload);
       oda_.insert({o.aid, o.grp_type});
       break;
