@@ -10,24 +10,17 @@
 #include <utility>
 #include <vector>
 
-#include "events.h"
+#include "common/block_records.h"
+#include "common/events.h"
 
 namespace zelcli {
 
-// Reception figures of one input.
-struct Stats {
-  uint64_t lines = 0;        // group lines (hex) or block runs (blocks)
-  uint64_t lost_groups = 0;  // lines with all four blocks missing
-  uint64_t blocks = 0;       // blocks received
-  uint64_t missing = 0;      // blocks not received (hex "----")
-  uint64_t levels[4] = {0, 0, 0, 0};  // received blocks by error level
-  uint64_t group_types[32] = {0};     // by group number * 2 + version B
-  uint64_t bad_lines = 0;
-};
+// The figures between two points of one input (a station's share).
+Stats stats_between(const Stats &from, const Stats &to);
 
-class Station : public EventSink {
+class StationReport : public EventSink {
  public:
-  explicit Station(const EventContext &ctx) : ctx_(ctx) {}
+  explicit StationReport(const EventContext &ctx) : ctx_(ctx) {}
   void on_event(uint8_t event, const void *payload) override;
 
   // The report, as lines of text.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "events.h"
+#include "common/events.h"
 
 namespace zelcli {
 

@@ -3,15 +3,12 @@
 // bit errors) and decoded again, ending in the station report.
 #include <CLI/CLI.hpp>
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <set>
-#include <sstream>
 
-#include "cli.h"
-#include "decode_session.h"
-#include "encode_cmd.h"
+#include "common/cli.h"
+#include "decode/decode_session.h"
+#include "encode/encode_cmd.h"
 
 namespace zelcli {
 namespace {
@@ -52,24 +49,55 @@ void add_demo_command(CLI::App &app, DemoOptions &o) {
       "Examples:\n"
       "  zelrds demo\n"
       "  zelrds demo --seed 7 --loss 20 --flips 2\n\n"
-      "Exit status: 0 success, 64 usage error, 74 the output cannot be written.");
+      + exit_status_help());
 }
 
+namespace {
+
+// Counts the distinct names and complete texts the library reports.
+class TextCounter : public EventSink {
+ public:
+  void on_event(uint8_t event, const void *payload) override {
+    if (event == ZEL_RDS_EVT_PS) {
+      const uint8_t *t = static_cast<const zel_rds_name_evt *>(payload)->p_text;
+      ps.insert(std::string(reinterpret_cast<const char *>(t), 8));
+    } else if (event == ZEL_RDS_EVT_RT) {
+      const auto &e = *static_cast<const zel_rds_rt_evt *>(payload);
+      if (e.complete != 0) rt.insert(std::string(reinterpret_cast<const char *>(e.p_text), ZEL_RDS_RT_LEN));
+    }
+  }
+  std::set<std::string> ps, rt;
+};
+
+}  // namespace
+
 int run_demo(const DemoOptions &o) {
-  EncodeOptions station;
-  station.pi = "0xC0DE";
-  station.pty = "10";
-  station.tp = 1;
-  station.ps = "ZEL FM";
-  station.af = "87.6,94.2,101.3,104.8";
-  station.rt = {"Morning Drive=programme.now", "Rain Song=item.title", "The Encoders=item.artist"};
-  station.ptyn = "DEMO";
-  station.ct = "2024-06-01T08:30:00+02:00";
-  StationConfig st;
+  Station st;
+  const char *const kStation[][2] = {
+      {"pi", "0xC0DE"},
+      {"pty", "10"},
+      {"tp", "1"},
+      {"ps", "ZEL FM"},
+      {"af", "87.6,94.2,101.3,104.8"},
+      {"rt", "Morning Drive=programme.now"},
+      {"rt", "Rain Song=item.title"},
+      {"rt", "The Encoders=item.artist"},
+      {"ptyn", "DEMO"},
+      {"ct", "2024-06-01T08:30:00+02:00"},
+  };
   std::string error;
-  bool input_error = false;
+  for (const auto &kv : kStation) {
+    if (error.empty()) error = apply_setting(st, kv[0], kv[1]);
+  }
+  if (error.empty()) error = finish_station(st);
   std::vector<uint8_t> groups;
-  if (!build_station(station, &st, &error, &input_error) || !encode_station(st, o.groups, false, &groups, &error)) {
+  if (error.empty()) {
+    error = encode_station(st, o.groups, false, [&groups](const uint8_t *g) {
+      groups.insert(groups.end(), g, g + ZEL_RDSE_GROUP_BYTES);
+      return true;
+    });
+  }
+  if (!error.empty()) {
     error_message(error);
     return kExitData;
   }
@@ -78,18 +106,15 @@ int run_demo(const DemoOptions &o) {
   // see the same noise.
   Noise noise(o.seed);
   uint64_t lost = 0, raised = 0, flipped = 0;
-  Stats stats;
   std::vector<uint8_t> records;
   records.reserve(groups.size() / ZEL_RDSE_GROUP_BYTES * ZEL_RDS_GROUP_BYTES);
   for (std::size_t g = 0; g + ZEL_RDSE_GROUP_BYTES <= groups.size(); g += ZEL_RDSE_GROUP_BYTES) {
     const uint8_t *p = groups.data() + g;
     const bool version_b = (p[2] & 0x08) != 0;
     static const uint8_t kIds[4] = {ZEL_RDS_BLK_A, ZEL_RDS_BLK_B, ZEL_RDS_BLK_C, ZEL_RDS_BLK_D};
-    ++stats.lines;
     for (int b = 0; b < 4; ++b) {
       if (noise.chance(o.loss)) {
         ++lost;
-        ++stats.missing;
         continue;
       }
       uint16_t v = static_cast<uint16_t>(p[2 * b] << 8 | p[2 * b + 1]);
@@ -103,9 +128,6 @@ int run_demo(const DemoOptions &o) {
         v = static_cast<uint16_t>(v ^ (1u << noise.below(16)));
         ++flipped;
       }
-      ++stats.blocks;
-      ++stats.levels[level];
-      if (b == 1 && level == 0) ++stats.group_types[v >> 11];
       records.push_back(static_cast<uint8_t>((b == 2 && version_b ? ZEL_RDS_BLK_CP : kIds[b]) | level << ZEL_RDS_ERR_SHIFT));
       records.push_back(static_cast<uint8_t>(v >> 8));
       records.push_back(static_cast<uint8_t>(v & 0xFF));
@@ -114,39 +136,31 @@ int run_demo(const DemoOptions &o) {
 
   // What the library reports by its own rules: every distinct name and
   // complete text on the way.
-  std::size_t raw_ps = 0, raw_rt = 0;
+  TextCounter counter;
   {
     DecodeOptions raw;
     raw.raw = true;
     raw.mask = ZEL_RDS_MASK_PS | ZEL_RDS_MASK_RT;
-    raw.selected = 1u << ZEL_RDS_EVT_PS | 1u << ZEL_RDS_EVT_RT;
-    std::string lines;
-    DecodeSession session(raw, lines);
+    std::string none;
+    DecodeOptions &r = raw;
+    r.output = OutputFormat::kSummary;
+    DecodeSession session(r, none, false, &counter);
     session.begin_stream();
-    session.feed(records.data(), records.size());
+    session.records(records.data(), records.size());
     session.end_stream();
-    std::set<std::string> ps, rt;
-    std::istringstream in(lines);
-    std::string line;
-    while (std::getline(in, line)) {
-      const nlohmann::json e = nlohmann::json::parse(line);
-      if (e["event"] == "ps") ps.insert(e["ps"].get<std::string>());
-      if (e["event"] == "radiotext" && e["complete"] == true) rt.insert(e["radiotext"].get<std::string>());
-    }
-    raw_ps = ps.size();
-    raw_rt = rt.size();
   }
+  const std::size_t raw_ps = counter.ps.size(), raw_rt = counter.rt.size();
 
   DecodeOptions dec;
   dec.output = OutputFormat::kSummary;
   dec.raw = o.raw;
   dec.mask = ZEL_RDS_MASK_ALL;
   std::string out;
-  DecodeSession session(dec, out);
+  DecodeSession session(dec, out, false);
   session.begin_stream();
-  session.stats() = stats;
-  session.feed(records.data(), records.size());
+  session.records(records.data(), records.size());
   session.end_stream();
+  session.stats().missing = lost;
 
   char head[512];
   std::snprintf(head, sizeof head,

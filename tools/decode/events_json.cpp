@@ -1,7 +1,8 @@
-#include "events_json.h"
+#include "decode/events_json.h"
 
-#include "json_out.h"
-#include "rds_info.h"
+#include "common/json_out.h"
+#include "common/events.h"
+#include "common/rds_info.h"
 
 namespace zelcli {
 namespace {
@@ -19,6 +20,22 @@ void write_af(JsonOut &j, const uint16_t *freq, const uint8_t *band, unsigned co
   j.begin_array("kilohertz");
   for (unsigned i = 0; i < count && i < ZEL_RDS_AF_MAX; ++i) j.num(af_khz(freq[i], band[i]));
   j.end_array();
+}
+
+// A method-B list is the tuned frequency and the others of its programme.
+void write_af_b(JsonOut &j, const zel_rds_af_list &af) {
+  constexpr long kFmBase10kHz = 8750;  // AF code 0 stands for 87.5 MHz, in steps of 100 kHz
+  const long tuned = (kFmBase10kHz + 10L * af.tuned_code) * 10;
+  j.kv("tuned_khz", tuned).begin_array("same_programme_khz");
+  for (unsigned i = 0; i < af.count && i < ZEL_RDS_AF_MAX; ++i) {
+    const long khz = af_khz(af.freq[i], af.band[i]);
+    if (khz != tuned) j.num(khz);
+  }
+  j.end_array();
+}
+
+void write_pty(JsonOut &j, uint8_t pty, const char *name, bool rbds) {
+  j.kv("pty", pty).kv("name", trimmed(name)).kv("long_name", pty_long_name(pty, rbds));
 }
 
 void write_hex8(JsonOut &j, const char *key, uint8_t v) {
@@ -47,9 +64,16 @@ void write_eon(JsonOut &j, const zel_rds_eon_evt &e, const EventContext &ctx) {
     case ZEL_RDS_EON_PIN:
       j.kv("item", "pin").kv("day", e.day).kv("hour", e.hour).kv("minute", e.minute);
       break;
-    case ZEL_RDS_EON_PTY:
-      j.kv("item", "pty").kv("pty_name", trimmed(e.p_pty_name));
+    case ZEL_RDS_EON_PTY: {
+      const int pty = pty_of_name(e.p_pty_name);
+      j.kv("item", "pty");
+      if (pty >= 0) {
+        write_pty(j, static_cast<uint8_t>(pty), e.p_pty_name, ctx.rbds);
+      } else {
+        j.kv("name", trimmed(e.p_pty_name));
+      }
       break;
+    }
     case ZEL_RDS_EON_TA:
       j.kv("item", "ta").kv_bool("ta", e.ta != 0);
       break;
@@ -87,8 +111,8 @@ void write_rtplus(JsonOut &j, const zel_rds_rtp &r, const EventContext &ctx) {
     j.begin_object();
     j.kv("content_type", t.content_type);
     if (const char *name = rtplus_type_name(t.content_type)) j.kv("type", name);
-    j.kv("start", t.start).kv("length", t.length);
     // The length marker counts the characters after the first.
+    j.kv("start", t.start).kv("length", t.length + 1);
     if (t.start < ZEL_RDS_RT_LEN) {
       unsigned n = t.length + 1u;
       if (t.start + n > ZEL_RDS_RT_LEN) n = ZEL_RDS_RT_LEN - t.start;
@@ -104,15 +128,23 @@ void write_rtplus(JsonOut &j, const zel_rds_rtp &r, const EventContext &ctx) {
 void format_event(std::string &out, uint8_t event, const void *payload, const EventContext &ctx) {
   JsonOut j(out);
   j.begin_object().kv("event", event_name(event));
+  // Every line names its station, so that streams of several stations can
+  // be told apart.
+  if (event != ZEL_RDS_EVT_PI && ctx.has_station) j.kv_hex16("pi", ctx.station_pi);
+  if (ctx.rx_time != nullptr) j.key("rx_time").str(ctx.rx_time, ctx.rx_time_len);
   switch (event) {
     case ZEL_RDS_EVT_PI: {
       const uint16_t pi = *static_cast<const uint16_t *>(payload);
       j.kv_hex16("pi", pi);
+      if (ctx.rbds) {
+        const std::string call = rbds_call_sign(pi);
+        if (!call.empty()) j.kv("call_sign", call);
+      }
       break;
     }
     case ZEL_RDS_EVT_PTY: {
       const auto &e = *static_cast<const zel_rds_pty_evt *>(payload);
-      j.kv("pty", e.pty).kv("name", trimmed(e.p_pty_name));
+      write_pty(j, e.pty, e.p_pty_name, ctx.rbds);
       break;
     }
     case ZEL_RDS_EVT_TP_TA: {
@@ -139,7 +171,12 @@ void format_event(std::string &out, uint8_t event, const void *payload, const Ev
       const auto &af = *static_cast<const zel_rds_af_list *>(payload);
       static const char *const kMethods[3] = {"none", "A", "B"};
       j.kv("method", af.method < 3 ? kMethods[af.method] : "none").kv("num_af", af.num_af);
-      write_af(j, af.freq, af.band, af.count);
+      constexpr uint8_t kMethodB = 2;
+      if (af.method == kMethodB) {
+        write_af_b(j, af);
+      } else {
+        write_af(j, af.freq, af.band, af.count);
+      }
       break;
     }
     case ZEL_RDS_EVT_PS:
@@ -198,8 +235,12 @@ void format_event(std::string &out, uint8_t event, const void *payload, const Ev
       if (s.variant == kVariantEcc) {
         j.kv("paging", s.paging);
         write_hex8(j, "ecc", s.ecc);
+        const char *country = ctx.has_station ? country_name(s.ecc, ctx.station_pi) : nullptr;
+        if (country != nullptr) j.kv("country", country);
       } else if (s.variant == kVariantLanguage) {
-        write_hex8(j, "language", static_cast<uint8_t>(s.data & 0xFF));
+        const auto code = static_cast<uint8_t>(s.data & 0xFF);
+        write_hex8(j, "language", code);
+        if (const char *name = language_name(code)) j.kv("language_name", name);
       } else {
         j.kv("data", s.data);
       }

@@ -1,5 +1,5 @@
-// The zelrds command-line tool: options of its commands and their entry
-// points. Exit statuses follow BSD sysexits.
+// The zelrds command-line tool: options of its commands, their entry
+// points, and the exit statuses (BSD sysexits) with their one description.
 #ifndef ZELRDS_TOOLS_CLI_H
 #define ZELRDS_TOOLS_CLI_H
 
@@ -9,13 +9,21 @@
 
 namespace zelcli {
 
-enum Exit : int {
-  kExitOk = 0,
-  kExitUsage = 64,  // EX_USAGE: bad options
-  kExitData = 65,   // EX_DATAERR: bad input lines, or values out of range
-  kExitInput = 66,  // EX_NOINPUT: an input file cannot be opened or read
-  kExitIo = 74,     // EX_IOERR: writing the output failed
-};
+// clang-format off
+#define ZELCLI_EXIT_TABLE(X)                                                          \
+  X(kExitOk,    0,  "success")                                                        \
+  X(kExitUsage, 64, "usage error (an unknown option, a value out of range)")          \
+  X(kExitData,  65, "bad input data (bad lines, a bad station file)")                 \
+  X(kExitInput, 66, "an input file cannot be opened or read")                         \
+  X(kExitIo,    74, "the output cannot be written")
+// clang-format on
+
+#define ZELCLI_EXIT_ENUM(name, code, text) name = code,
+enum Exit : int { ZELCLI_EXIT_TABLE(ZELCLI_EXIT_ENUM) };
+#undef ZELCLI_EXIT_ENUM
+
+// "Exit status: 0 success, 64 ...", for the help texts.
+std::string exit_status_help();
 
 enum class InputFormat { kAuto, kHex, kBlocks };
 enum class OutputFormat { kJsonl, kSummary };
@@ -29,8 +37,8 @@ struct DecodeOptions {
   bool strict = false;   // stop at the first bad line
   uint32_t mask = 0;     // registration mask
   uint32_t selected = 0; // events printed: bit e = event e
-  std::size_t chunk = 48;
-  uint8_t error_level = 0;
+  std::size_t chunk = 0; // bytes per decoder call; 0: one group (log line) per call
+  uint8_t error_level[4] = {0, 0, 0, 0};  // given to every received block A..D
 };
 
 // Parses an event list ("ps,radiotext" or "all") into the registration
@@ -39,7 +47,8 @@ bool parse_event_list(const std::string &list, uint32_t *mask, uint32_t *selecte
 
 int run_decode(const DecodeOptions &o);
 
-// Prints a message "zelrds: error: ..." on standard error.
+// Prints "zelrds: error: ..." on standard error, control characters of the
+// message escaped.
 void error_message(const std::string &msg);
 
 // Writes the buffer to standard output; false when that fails.

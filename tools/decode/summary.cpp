@@ -1,10 +1,10 @@
-#include "summary.h"
+#include "decode/summary.h"
 
 #include <cinttypes>
 #include <cstdio>
 
-#include "charset.h"
-#include "rds_info.h"
+#include "common/charset.h"
+#include "common/rds_info.h"
 
 namespace zelcli {
 namespace {
@@ -56,7 +56,20 @@ void line(std::string &out, const char *label, const std::string &value) {
 
 }  // namespace
 
-void Station::on_event(uint8_t event, const void *payload) {
+Stats stats_between(const Stats &from, const Stats &to) {
+  Stats d;
+  d.lines = to.lines - from.lines;
+  d.lost_groups = to.lost_groups - from.lost_groups;
+  d.blocks = to.blocks - from.blocks;
+  d.missing = to.missing - from.missing;
+  for (int i = 0; i < 4; ++i) d.levels[i] = to.levels[i] - from.levels[i];
+  for (int i = 0; i < 32; ++i) d.group_types[i] = to.group_types[i] - from.group_types[i];
+  d.bad_lines = to.bad_lines - from.bad_lines;
+  d.groups_framed = to.groups_framed - from.groups_framed;
+  return d;
+}
+
+void StationReport::on_event(uint8_t event, const void *payload) {
   if (event >= ZEL_RDS_EVT_COUNT) return;
   ++counts_[event];
   switch (event) {
@@ -168,7 +181,7 @@ void Station::on_event(uint8_t event, const void *payload) {
   }
 }
 
-std::string Station::report(const Stats &stats, bool rbds) const {
+std::string StationReport::report(const Stats &stats, bool rbds) const {
   std::string out;
   char buf[160];
   if (has_pi_) {

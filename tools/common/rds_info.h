@@ -1,5 +1,6 @@
-// Names and conversions of RDS values that the tool prints: event names,
-// group types, RT+ content types, clock time, frequencies, PI codes.
+// Names and conversions of RDS values that the tool prints:
+// group types, RT+ content types, clock time, frequencies, PI codes,
+// programme types, languages and countries.
 #ifndef ZELRDS_TOOLS_RDS_INFO_H
 #define ZELRDS_TOOLS_RDS_INFO_H
 
@@ -9,15 +10,6 @@
 #include "zel_rds.h"
 
 namespace zelcli {
-
-// Stable snake_case name of a decoder event ("pi", "radiotext", ...); null
-// for numbers that are no event.
-const char *event_name(uint8_t event);
-// The event number of a name, or -1.
-int event_by_name(const std::string &name);
-// The bit of the registration mask that enables the event; 0 for the events
-// that are always delivered (0 and 16).
-uint32_t event_mask_bit(uint8_t event);
 
 // "0A", "14B", ... of a group type code (group number high nibble, 0xA or 0xB
 // low nibble).
@@ -41,6 +33,17 @@ long af_khz(uint16_t freq, uint8_t band);
 std::string rbds_call_sign(uint16_t pi);
 // The coverage area of an RDS PI code (its second nibble).
 const char *pi_area(uint16_t pi);
+
+// The long programme type name ("Pop music"; RBDS: "Top 40").
+const char *pty_long_name(uint8_t pty, bool rbds);
+// The programme type number of a name pointer from zel_rds_pty_name_tbl,
+// or -1.
+int pty_of_name(const char *name);
+// The language of a language code (group 1A variant 3), or null.
+const char *language_name(uint8_t code);
+// The country of an extended country code and the PI's country nibble, or
+// null when the tool does not know the pair.
+const char *country_name(uint8_t ecc, uint16_t pi);
 
 }  // namespace zelcli
 

@@ -1,8 +1,8 @@
-#include "json_out.h"
+#include "common/json_out.h"
 
 #include <cstring>
 
-#include "charset.h"
+#include "common/charset.h"
 
 namespace zelcli {
 

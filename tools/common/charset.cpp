@@ -9,7 +9,7 @@
 // their Greek and Cyrillic upper halves are not tabulated here, so their
 // upper-half bytes are shown as in G0 (the designation itself is reported as
 // its own event).
-#include "charset.h"
+#include "common/charset.h"
 
 namespace zelcli {
 namespace {
