@@ -12,31 +12,30 @@
 namespace {
 
 // AF codes, IEC 62106 Table 10 ("AF code tables").
-constexpr uint8_t kCodeNoAf = 224;     // no AF exists
-constexpr uint8_t kCodeCountMin = 225;  // 225..249: 1..25 frequencies follow
-constexpr uint8_t kCodeCountMax = 249;
-constexpr uint8_t kCodeCountBase = 224;
-constexpr uint8_t kCodeLfMf = 250;     // an LF/MF frequency follows
-constexpr uint8_t kCodeFmMax = 204;    // 107.9 MHz
-constexpr uint8_t kCodeUnassignedMax = 223;  // 205 filler, 206..223 unassigned
+constexpr uint8_t kCodeNoAf = ZEL_RDS_AF_NO_AF;
+constexpr uint8_t kCodeCountBase = ZEL_RDS_AF_COUNT_BASE;
+constexpr uint8_t kCodeCountMin = kCodeCountBase + 1;  // 225..249: 1..25 frequencies follow
+constexpr uint8_t kCodeCountMax = kCodeCountBase + ZEL_RDS_AF_MAX;
+constexpr uint8_t kCodeLfMf = ZEL_RDS_AF_LFMF;
+constexpr uint8_t kCodeFmMax = ZEL_RDS_AF_FM_MAX;
+constexpr uint8_t kCodeUnassignedMax = kCodeNoAf - 1;  // 205 filler, 206..223 unassigned
 
 constexpr uint8_t kMethodNone = 0;
-constexpr uint8_t kMethodA = 1;
-constexpr uint8_t kMethodB = 2;
+constexpr uint8_t kMethodA = ZEL_RDS_AF_METHOD_A;
+constexpr uint8_t kMethodB = ZEL_RDS_AF_METHOD_B;
 
 constexpr uint16_t kNotAnnounced = 255;
 
 // FM: 87.5 MHz + code × 100 kHz, in 10 kHz units.
-constexpr unsigned kFmOffset = 875;
+constexpr unsigned kFmOffset = ZEL_RDS_AF_FM_BASE;
 constexpr unsigned kFmScale = 10;
-// LF: 153 kHz + 9 kHz steps for codes 1..15; MF: 531 kHz + 9 kHz steps from 16.
-constexpr uint8_t kLfCodeMax = 15;
-constexpr unsigned kLfBase_kHz = 153;
-constexpr unsigned kMfBase_kHz = 531;
-constexpr unsigned kLfMfStep_kHz = 9;
-constexpr uint8_t kBandFm = 1;
-constexpr uint8_t kBandLf = 2;
-constexpr uint8_t kBandMf = 3;
+constexpr uint8_t kLfCodeMax = ZEL_RDS_AF_LF_MAX;
+constexpr unsigned kLfBase_kHz = ZEL_RDS_AF_LF_BASE_KHZ;
+constexpr unsigned kMfBase_kHz = ZEL_RDS_AF_MF_BASE_KHZ;
+constexpr unsigned kLfMfStep_kHz = ZEL_RDS_AF_LFMF_STEP_KHZ;
+constexpr uint8_t kBandFm = ZEL_RDS_BAND_FM;
+constexpr uint8_t kBandLf = ZEL_RDS_BAND_LF;
+constexpr uint8_t kBandMf = ZEL_RDS_BAND_MF;
 
 // Emptying a list clears num_af, band and freq: the fields before method.
 constexpr std::size_t kListEntriesBytes = offsetof(zel_rds_af_list, method);

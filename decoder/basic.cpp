@@ -9,9 +9,10 @@ namespace {
 constexpr uint8_t kConfirmations = 3;
 constexpr uint8_t kDiComplete = 0x0F;  // all four DI segments known
 constexpr uint8_t kNoTa = 0xF0;        // tp_ta bits 7..4 all set: no TA since Reset
-constexpr uint8_t kTaBit = 0x10;
-constexpr uint8_t kMusic = 2;
-constexpr uint8_t kSpeech = 1;
+constexpr uint8_t kTaBit = ZEL_RDS_TA;  // block B bit 4, where tp_ta keeps it
+static_assert(kTaBit == 1u << 4, "TA is held in tp_ta where block B carries it");
+constexpr uint8_t kMusic = ZEL_RDS_MS_MUSIC;
+constexpr uint8_t kSpeech = ZEL_RDS_MS_SPEECH;
 
 template <typename T>
 void update(zel_rds_ctrl *cb, uint8_t event, T *member, T value) {
@@ -84,7 +85,7 @@ void zel_rds_read_pty(zel_rds_ctrl *cb, const uint8_t *group) {
 void zel_rds_read_tp_ta(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type) {
   if (!zel_rds_blk_quality(ZEL_RDS_BLK_B, zel::status_of(group, zel::kBlockB), 0)) return;
   const uint16_t b = zel::block_of(group, zel::kBlockB);
-  const auto tp = static_cast<uint8_t>(zel::get_bool(b, 10) ? 1 : 0);
+  const auto tp = static_cast<uint8_t>(zel::get_bool(b, 10) ? ZEL_RDS_TP : 0);
   uint8_t value;
   if (carries_ta(grp_type)) {
     value = static_cast<uint8_t>(tp | (b & kTaBit));  // TA: block B bit 4

@@ -9,9 +9,9 @@ namespace {
 
 // The designator pairs, first character in the high byte; index = table.
 constexpr uint16_t kDesignators[] = {
-    0x0F0F,  // table 0, G0
-    0x0E0E,  // table 1, G1
-    0x1B6E,  // table 2, G2
+    ZEL_RDS_DESIGNATOR_G0,
+    ZEL_RDS_DESIGNATOR_G1,
+    ZEL_RDS_DESIGNATOR_G2,
 };
 static_assert(std::size(kDesignators) == ZEL_RDS_NO_CODE_TABLE, "one designator per table");
 

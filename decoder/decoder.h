@@ -45,7 +45,7 @@ ZEL_RDS_EXPORT void zel_rds_read_ps(zel_rds_ctrl *cb, const uint8_t *group,
 ZEL_RDS_EXPORT void zel_rds_read_ptyn(zel_rds_ctrl *cb, const uint8_t *group);
 // Returns the designated table 0..2 (after raising event 16), or
 // ZEL_RDS_NO_CODE_TABLE when the pair designates none.
-#define ZEL_RDS_NO_CODE_TABLE 3u
+#define ZEL_RDS_NO_CODE_TABLE ZEL_RDS_CODE_TABLES
 ZEL_RDS_EXPORT uint8_t zel_rds_chk_code_table(zel_rds_ctrl *cb, const uint8_t *pair);
 
 // ---- RadioText ----------------------------------------------------------

@@ -9,16 +9,16 @@
 
 namespace {
 
-constexpr unsigned kVariants = 16;
-constexpr uint8_t kPsChars = 8;
+constexpr unsigned kVariants = ZEL_RDS_EON_VARIANTS;
+constexpr uint8_t kPsChars = ZEL_RDS_PS_LEN;
 constexpr uint8_t kNoTaState = 0xFF;
 // A 14B state is reported on its third group in a row.
 constexpr uint8_t kTaRepeats = 2;
 // Mapped frequencies are sent as FM AF codes: 87.5 MHz + code × 100 kHz,
 // passed on in 100 kHz units.
-constexpr uint16_t kMappedOffset = 875;
-constexpr uint8_t kTpOnBit = 0x01;
-constexpr uint8_t kTaOnBit = 0x10;
+constexpr uint16_t kMappedOffset = ZEL_RDS_AF_FM_BASE;
+constexpr uint8_t kTpOnBit = ZEL_RDS_TP;
+constexpr uint8_t kTaOnBit = ZEL_RDS_TA;
 
 static_assert(sizeof(zel_rds_eon_af) <= sizeof(zel_rds_af_list),
               "the AF(ON) copy is the head of a list record");

@@ -7,9 +7,9 @@
 namespace {
 
 // Application identifications with a fixed meaning here.
-constexpr uint16_t kAidRtPlus = 0x4BD7;   // RadioText Plus, decoded into tags
-constexpr uint16_t kAidDabXref = 0xCD46;  // reported as event 18
-constexpr uint16_t kAidDabXref2 = 0x4B02;
+constexpr uint16_t kAidRtPlus = ZEL_RDS_AID_RTPLUS;  // decoded into tags
+constexpr uint16_t kAidTmc = ZEL_RDS_AID_TMC;        // reported as event 18
+constexpr uint16_t kAidTmcAlt = ZEL_RDS_AID_TMC_ALT;
 constexpr uint16_t kAidNone = 0;          // an application withdrawn
 
 // The AID must be exact: a wrong one would route data to the wrong
@@ -24,7 +24,7 @@ constexpr uint8_t kVersionB = 0xB;
 // any, travel in the 3A group itself.
 constexpr unsigned kNoAppGroup = 0;
 
-bool reported_apart(uint16_t aid) { return aid == kAidDabXref || aid == kAidDabXref2; }
+bool reported_apart(uint16_t aid) { return aid == kAidTmc || aid == kAidTmcAlt; }
 
 uint8_t oda_event(uint16_t aid) {
   return reported_apart(aid) ? ZEL_RDS_EVT_ODA_TMC : ZEL_RDS_EVT_ODA;

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t kGuard = 64;  // bytes after the buffer that must stay untouched
 constexpr uint8_t kFill = 0xA5;     // what the buffer and the guard hold before the call
-constexpr uint16_t kAidRtPlus = 0x4BD7;
+constexpr uint16_t kAidRtPlus = ZEL_RDS_AID_RTPLUS;
 constexpr uint8_t kTaMsBits = 0x18;  // block B bits 4..3 of group 0: TA, M/S
 constexpr uint8_t kDiBit = 0x04;     // block B bit 2 of group 0: DI, never sent
 
@@ -31,7 +31,10 @@ bool af_list_in_range(const zel_rdse_ctrl &cb) {
   return true;
 }
 
-bool af_byte_ok(uint8_t code) { return (code >= 1 && code <= 205) || (code >= 224 && code <= 249); }
+bool af_byte_ok(uint8_t code) {
+  return (code >= 1 && code <= ZEL_RDS_AF_FILLER) ||
+         (code >= ZEL_RDS_AF_COUNT_BASE && code <= ZEL_RDS_AF_COUNT_BASE + ZEL_RDS_AF_MAX);
+}
 
 // Every writer masks the host's values to their fields, so whatever was set
 // the group type stays one the schedule can hold and each field carries the
