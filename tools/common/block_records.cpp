@@ -6,7 +6,11 @@ namespace zelcli {
 
 std::size_t group_records(const uint16_t blk[4], const bool present[4], const uint8_t level[4], uint8_t *out) {
   // Block B: GGGG V ...........: V the version (1 = B).
-  const bool version_b = present[1] && zel::get_bool(blk[1], 11);
+  return group_records(blk, present, level, present[1] && zel::get_bool(blk[1], 11), out);
+}
+
+std::size_t group_records(const uint16_t blk[4], const bool present[4], const uint8_t level[4], bool version_b,
+                          uint8_t *out) {
   const uint8_t ids[4] = {ZEL_RDS_BLK_A, ZEL_RDS_BLK_B,
                           static_cast<uint8_t>(version_b ? ZEL_RDS_BLK_CP : ZEL_RDS_BLK_C), ZEL_RDS_BLK_D};
   std::size_t k = 0;

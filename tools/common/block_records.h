@@ -28,6 +28,10 @@ struct Stats {
 // the third block is C' when block B says version B. A missing block is
 // left out. Returns the bytes written (at most ZEL_RDS_GROUP_BYTES).
 std::size_t group_records(const uint16_t blk[4], const bool present[4], const uint8_t level[4], uint8_t *out);
+// The same with the version known otherwise (a receiver tells C' by its
+// offset word, whatever block B came out as).
+std::size_t group_records(const uint16_t blk[4], const bool present[4], const uint8_t level[4], bool version_b,
+                          uint8_t *out);
 
 // Counts the records into the figures (blocks, error levels, group types).
 void count_records(Stats &st, const uint8_t *records, std::size_t n);

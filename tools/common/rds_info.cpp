@@ -165,8 +165,7 @@ std::string iso_clock_time(const zel_rds_ct &ct) {
 }
 
 long af_khz(uint16_t freq, uint8_t band) {
-  constexpr uint8_t kBandFm = 1;
-  return band == kBandFm ? freq * 10L : static_cast<long>(freq);
+  return band == ZEL_RDS_BAND_FM ? freq * 10L : static_cast<long>(freq);
 }
 
 std::string rbds_call_sign(uint16_t pi) {

@@ -11,15 +11,14 @@ void pass_list(State &s, Emit &e) {
   // A block C with an undetected error adds a frequency the station does
   // not send: the list counts once the code of each of its FM frequencies
   // has come twice.
-  constexpr uint8_t kBandFm = 1;
-  constexpr long kFmBase = 875;  // AF code = frequency in 100 kHz - 875
   const zel_rds_af_list &af = s.af.af;
   const unsigned n = af.count < ZEL_RDS_AF_MAX ? af.count : ZEL_RDS_AF_MAX;
   if (n == 0) return;
   uint32_t entries[ZEL_RDS_AF_MAX];
   for (unsigned i = 0; i < n; ++i) {
-    if (af.band[i] == kBandFm) {
-      const long code = af.freq[i] / 10 - kFmBase;
+    if (af.band[i] == ZEL_RDS_BAND_FM) {
+      // AF code = frequency in 100 kHz - 875 (87.5 MHz).
+      const long code = af.freq[i] / 10 - static_cast<long>(ZEL_RDS_AF_FM_BASE);
       if (code < 1 || code > 255 || s.af.codes[code] < 2) return;
     }
     entries[i] = static_cast<uint32_t>(af.band[i]) << 16 | af.freq[i];

@@ -32,7 +32,9 @@ inline uint8_t group_type(uint16_t b) {
 
 // The code-table designators (G0, G1, G2 as the first pair of a text): never
 // text themselves.
-inline bool is_designator(uint16_t pair) { return pair == 0x0F0F || pair == 0x0E0E || pair == 0x1B6E; }
+inline bool is_designator(uint16_t pair) {
+  return pair == ZEL_RDS_DESIGNATOR_G0 || pair == ZEL_RDS_DESIGNATOR_G1 || pair == ZEL_RDS_DESIGNATOR_G2;
+}
 
 // How the checkers pass a value on, and what they share with the printers.
 struct Emit {

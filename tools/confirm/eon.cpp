@@ -8,7 +8,7 @@ namespace zelcli {
 namespace confirm {
 namespace {
 
-constexpr std::size_t kNameLen = 8;
+constexpr std::size_t kNameLen = ZEL_RDS_PS_LEN;
 constexpr uint8_t kAllPairs = 0x0F;
 
 Network *network(EonState &eon, uint16_t pi, bool create) {

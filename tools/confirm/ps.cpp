@@ -6,7 +6,7 @@ namespace zelcli {
 namespace confirm {
 namespace {
 
-constexpr std::size_t kNameLen = 8;
+constexpr std::size_t kNameLen = ZEL_RDS_PS_LEN;
 
 void name_pass(NameState &n, Emit &e, uint8_t event) {
   if (n.has_passed && std::memcmp(n.passed, n.candidate, kNameLen) == 0) return;

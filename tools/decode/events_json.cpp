@@ -7,7 +7,7 @@
 namespace zelcli {
 namespace {
 
-constexpr std::size_t kNameLen = 8;
+constexpr std::size_t kNameLen = ZEL_RDS_PS_LEN;
 
 // The programme type names of the library are padded to 8 characters.
 std::string trimmed(const char *s) {
@@ -24,8 +24,8 @@ void write_af(JsonOut &j, const uint16_t *freq, const uint8_t *band, unsigned co
 
 // A method-B list is the tuned frequency and the others of its programme.
 void write_af_b(JsonOut &j, const zel_rds_af_list &af) {
-  constexpr long kFmBase10kHz = 8750;  // AF code 0 stands for 87.5 MHz, in steps of 100 kHz
-  const long tuned = (kFmBase10kHz + 10L * af.tuned_code) * 10;
+  // AF code n stands for 87.5 MHz + n * 100 kHz.
+  const long tuned = (ZEL_RDS_AF_FM_BASE + static_cast<long>(af.tuned_code)) * 100;
   j.kv("tuned_khz", tuned).begin_array("same_programme_khz");
   for (unsigned i = 0; i < af.count && i < ZEL_RDS_AF_MAX; ++i) {
     const long khz = af_khz(af.freq[i], af.band[i]);
@@ -78,7 +78,7 @@ void write_eon(JsonOut &j, const zel_rds_eon_evt &e, const EventContext &ctx) {
       j.kv("item", "ta").kv_bool("ta", e.ta != 0);
       break;
     case ZEL_RDS_EON_TP_TA:
-      j.kv("item", "tp_ta").kv_bool("tp", (e.tp_ta & 0x01) != 0).kv_bool("ta", (e.tp_ta & 0x10) != 0);
+      j.kv("item", "tp_ta").kv_bool("tp", (e.tp_ta & ZEL_RDS_TP) != 0).kv_bool("ta", (e.tp_ta & ZEL_RDS_TA) != 0);
       break;
     case ZEL_RDS_EON_LINK:
       j.kv("item", "linkage")
@@ -149,7 +149,7 @@ void format_event(std::string &out, uint8_t event, const void *payload, const Ev
     }
     case ZEL_RDS_EVT_TP_TA: {
       const uint8_t v = *static_cast<const uint8_t *>(payload);
-      j.kv_bool("tp", (v & 0x01) != 0).kv_bool("ta", (v & 0x10) != 0);
+      j.kv_bool("tp", (v & ZEL_RDS_TP) != 0).kv_bool("ta", (v & ZEL_RDS_TA) != 0);
       break;
     }
     case ZEL_RDS_EVT_DI: {
@@ -163,16 +163,14 @@ void format_event(std::string &out, uint8_t event, const void *payload, const Ev
       break;
     }
     case ZEL_RDS_EVT_MS: {
-      constexpr uint8_t kMusic = 2;
-      j.kv("ms", *static_cast<const uint8_t *>(payload) == kMusic ? "music" : "speech");
+      j.kv("ms", *static_cast<const uint8_t *>(payload) == ZEL_RDS_MS_MUSIC ? "music" : "speech");
       break;
     }
     case ZEL_RDS_EVT_AF: {
       const auto &af = *static_cast<const zel_rds_af_list *>(payload);
       static const char *const kMethods[3] = {"none", "A", "B"};
       j.kv("method", af.method < 3 ? kMethods[af.method] : "none").kv("num_af", af.num_af);
-      constexpr uint8_t kMethodB = 2;
-      if (af.method == kMethodB) {
+      if (af.method == ZEL_RDS_AF_METHOD_B) {
         write_af_b(j, af);
       } else {
         write_af(j, af.freq, af.band, af.count);

@@ -9,7 +9,7 @@
 namespace zelcli {
 namespace {
 
-constexpr std::size_t kNameLen = 8;
+constexpr std::size_t kNameLen = ZEL_RDS_PS_LEN;
 constexpr uint8_t kAnnouncement = 0x3A;
 
 std::string trimmed(std::string s) {
@@ -37,8 +37,8 @@ std::string mhz_list(const std::vector<long> &khz) {
 // Names of applications the tool knows by AID (RDS Forum ODA register).
 const char *aid_name(uint16_t aid) {
   switch (aid) {
-    case 0x4BD7: return "RadioText Plus";
-    case 0xCD46: return "RDS-TMC (ALERT-C)";
+    case ZEL_RDS_AID_RTPLUS: return "RadioText Plus";
+    case ZEL_RDS_AID_TMC: return "RDS-TMC (ALERT-C)";
     case 0xCD47: return "RDS-TMC (ALERT-C)";
     case 0x0093: return "DAB cross-referencing";
     case 0x6552: return "Enhanced RadioText";
@@ -99,7 +99,7 @@ void StationReport::on_event(uint8_t event, const void *payload) {
       const auto &af = *static_cast<const zel_rds_af_list *>(payload);
       af_.clear();
       for (unsigned i = 0; i < af.count && i < ZEL_RDS_AF_MAX; ++i) af_.push_back(af_khz(af.freq[i], af.band[i]));
-      af_method_ = af.method == 1 ? 'A' : af.method == 2 ? 'B' : 0;
+      af_method_ = af.method == ZEL_RDS_AF_METHOD_A ? 'A' : af.method == ZEL_RDS_AF_METHOD_B ? 'B' : 0;
       break;
     }
     case ZEL_RDS_EVT_PS:
@@ -162,8 +162,7 @@ void StationReport::on_event(uint8_t event, const void *payload) {
       break;
     }
     case ZEL_RDS_EVT_RTPLUS: {
-      constexpr uint16_t kAidRtPlus = 0x4BD7;
-      oda_.insert({kAidRtPlus, kAnnouncement});
+      oda_.insert({ZEL_RDS_AID_RTPLUS, kAnnouncement});
       const auto &r = *static_cast<const zel_rds_rtp *>(payload);
       rtplus_.clear();
       for (unsigned i = 0; i < r.tag_count && i < ZEL_RDS_RTP_TAGS; ++i) {
@@ -221,7 +220,7 @@ std::string StationReport::report(const Stats &stats, bool rbds) const {
   }
   std::string flags = tp_ < 0 ? std::string("-") : std::string("TP ") + (tp_ ? "on" : "off") + ", TA " + (ta_ ? "on" : "off");
   line(out, "TP/TA", flags);
-  if (ms_ > 0) line(out, "Music/speech", ms_ == 2 ? "music" : "speech");
+  if (ms_ > 0) line(out, "Music/speech", ms_ == ZEL_RDS_MS_MUSIC ? "music" : "speech");
   if (di_ >= 0) {
     std::string v;
     static const char *const kDi[4] = {"stereo", "artificial head", "compressed", "dynamic PTY"};

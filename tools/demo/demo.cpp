@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <set>
 
+#include "common/block_records.h"
 #include "common/cli.h"
+#include "decoder/bits.h"
 #include "decode/decode_session.h"
 #include "encode/encode_cmd.h"
 
@@ -110,10 +112,12 @@ int run_demo(const DemoOptions &o) {
   records.reserve(groups.size() / ZEL_RDSE_GROUP_BYTES * ZEL_RDS_GROUP_BYTES);
   for (std::size_t g = 0; g + ZEL_RDSE_GROUP_BYTES <= groups.size(); g += ZEL_RDSE_GROUP_BYTES) {
     const uint8_t *p = groups.data() + g;
-    const bool version_b = (p[2] & 0x08) != 0;
-    static const uint8_t kIds[4] = {ZEL_RDS_BLK_A, ZEL_RDS_BLK_B, ZEL_RDS_BLK_C, ZEL_RDS_BLK_D};
+    uint16_t blk[4] = {0, 0, 0, 0};
+    bool present[4] = {false, false, false, false};
+    uint8_t levels[4] = {0, 0, 0, 0};
     for (int b = 0; b < 4; ++b) {
-      if (noise.chance(o.loss)) {
+      present[b] = !noise.chance(o.loss);
+      if (!present[b]) {
         ++lost;
         continue;
       }
@@ -128,10 +132,13 @@ int run_demo(const DemoOptions &o) {
         v = static_cast<uint16_t>(v ^ (1u << noise.below(16)));
         ++flipped;
       }
-      records.push_back(static_cast<uint8_t>((b == 2 && version_b ? ZEL_RDS_BLK_CP : kIds[b]) | level << ZEL_RDS_ERR_SHIFT));
-      records.push_back(static_cast<uint8_t>(v >> 8));
-      records.push_back(static_cast<uint8_t>(v & 0xFF));
+      blk[b] = v;
+      levels[b] = static_cast<uint8_t>(level);
     }
+    // Block B as sent: GGGG V ... (V = version B).
+    const bool version_b = zel::get_bool(static_cast<unsigned>(p[2]), 3);
+    uint8_t rec[ZEL_RDS_GROUP_BYTES];
+    records.insert(records.end(), rec, rec + group_records(blk, present, levels, version_b, rec));
   }
 
   // What the library reports by its own rules: every distinct name and

@@ -13,7 +13,7 @@
 namespace zelcli {
 namespace {
 
-constexpr std::size_t kPsLen = 8;
+constexpr std::size_t kPsLen = ZEL_RDS_PS_LEN;
 constexpr std::size_t kPsTextMax = 16;
 constexpr std::size_t kSeparatorLen = 3;  // " - " between RadioText items
 
@@ -192,10 +192,10 @@ std::string parse_af(const std::string &shown, const std::string &list, std::vec
     const double mhz = std::strtod(f.c_str(), &end);
     // FM AF codes 1..204 stand for 87.6..107.9 MHz in 0.1 MHz steps.
     const long code = std::lround((mhz - 87.5) * 10.0);
-    if (f.empty() || *end != '\0' || code < 1 || code > 204 || std::fabs((mhz - 87.5) * 10.0 - code) > 1e-6) {
+    if (f.empty() || *end != '\0' || code < 1 || code > static_cast<long>(ZEL_RDS_AF_FM_MAX) || std::fabs((mhz - 87.5) * 10.0 - code) > 1e-6) {
       return shown + ": frequencies are 87.6 to 107.9 MHz in steps of 0.1, got " + quoted(f);
     }
-    const auto freq = static_cast<uint16_t>((code + 875) * 10);
+    const auto freq = static_cast<uint16_t>((code + static_cast<long>(ZEL_RDS_AF_FM_BASE)) * 10);
     for (uint16_t g : *af) {
       if (g == freq) return shown + ": " + f + " MHz is listed twice";
     }
@@ -399,8 +399,7 @@ std::string to_library(const Station &st) {
     if (result == ZEL_RDSE_OK) result = ZEL_RdsEncSetValue(type, value);
   };
   const uint8_t tp = st.tp ? 1 : 0;
-  // TA in bit 1, music/speech in bit 0 (1 = music).
-  const auto ta_ms = static_cast<uint8_t>((st.ta ? 2 : 0) | (st.music ? 1 : 0));
+  const auto ta_ms = static_cast<uint8_t>((st.ta ? ZEL_RDSE_TA : 0) | (st.music ? ZEL_RDSE_MUSIC : 0));
   set(ZEL_RDSE_VAL_TP, &tp);
   set(ZEL_RDSE_VAL_TA_MS, &ta_ms);
   if (!st.af.empty()) {
