@@ -614,10 +614,19 @@ TEST(CliReal, EveryCaptureDecodesToTheValuesItsReadmeLists) {
 TEST(CliReal, WeakSignalGivesOnePsWhereTheLibraryRulesGiveMany) {
   const std::string file = real("fi_6403_20180905_151559.hex");
   if (!std::ifstream(file)) GTEST_SKIP() << "capture absent";
-  const auto raw = values_of(lines(zelrds("decode --raw --events ps '" + file + "'").out), "ps", "ps");
-  const auto confirmed = values_of(lines(zelrds("decode --events ps '" + file + "'").out), "ps", "ps");
-  EXPECT_GE(raw.size(), 10u);
-  EXPECT_EQ(confirmed, std::set<std::string>{"YLE HKI "});
+  // Cut as a receiver FIFO would cut it, the stream joins blocks of
+  // damaged groups into groups that were never sent: the library's rules
+  // give many names, the confirmation layer one.
+  for (const char *chunk : {"3", "48"}) {
+    SCOPED_TRACE(chunk);
+    const std::string opts = std::string(" --chunk ") + chunk + " '" + file + "'";
+    EXPECT_GE(values_of(lines(zelrds("decode --raw --events ps" + opts).out), "ps", "ps").size(), 10u);
+    EXPECT_EQ(values_of(lines(zelrds("decode --events ps" + opts).out), "ps", "ps"),
+              std::set<std::string>{"YLE HKI "});
+  }
+  // One log line per call joins nothing.
+  EXPECT_EQ(values_of(lines(zelrds("decode --raw --events ps '" + file + "'").out), "ps", "ps"),
+            std::set<std::string>{"YLE HKI "});
   const Result summary = zelrds("decode --output summary '" + file + "'");
   EXPECT_NE(summary.out.find("PS           \"YLE HKI \"\n"), std::string::npos) << summary.out;
   EXPECT_NE(summary.out.find("Group types  0A:1744 "), std::string::npos) << summary.out;
