@@ -8,6 +8,18 @@ namespace {
 constexpr std::size_t kNameLen = 8;
 constexpr uint8_t kAllPairs = 0x0F;
 
+// Hands a PS or PTYN on with its event number as a constant, so that the
+// record (a single pointer) never reaches, even after inlining, the readers
+// of the other events, whose records are larger.
+void pass_name(EventSink &down, uint8_t event, const uint8_t *text) {
+  const zel_rds_name_evt e = {text};
+  if (event == ZEL_RDS_EVT_PS) {
+    down.on_event(ZEL_RDS_EVT_PS, &e);
+  } else if (event == ZEL_RDS_EVT_PTYN) {
+    down.on_event(ZEL_RDS_EVT_PTYN, &e);
+  }
+}
+
 // Group type code from block B: GGGG V ...........
 uint8_t group_type(uint16_t b) {
   return static_cast<uint8_t>((b >> 12) << 4 | ((b & 0x0800) != 0 ? 0xB : 0xA));
@@ -199,14 +211,12 @@ void Confirmer::name_pass(NameCheck &check, uint8_t event) {
   if (check.has_passed && std::memcmp(check.passed, check.candidate, kNameLen) == 0) return;
   std::memcpy(check.passed, check.candidate, sizeof check.passed);
   check.has_passed = true;
-  const zel_rds_name_evt e = {check.passed};
-  down_.on_event(event, &e);
+  pass_name(down_, event, check.passed);
 }
 
 void Confirmer::name_candidate(NameCheck &check, const uint8_t *text, uint8_t event) {
   if (raw_) {
-    const zel_rds_name_evt e = {text};
-    down_.on_event(event, &e);
+    pass_name(down_, event, text);
     return;
   }
   if (check.has_candidate) {
