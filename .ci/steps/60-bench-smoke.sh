@@ -18,4 +18,5 @@ syscalls=$(echo "$out" | sed -n 's/^system calls while decoding and encoding: //
 echo "system calls while decoding and encoding: $syscalls"
 case "$syscalls" in FOUND*) echo "bench smoke: system calls found"; exit 1 ;; esac
 ZELRDS_BENCH_RUNS=1 bench/tool_bench.sh "$dir" 20000
-bench/footprint.sh "$dir-footprint" >/dev/null
+# The stack table of bench/README.md must be the one this build gives.
+bench/footprint.sh --check-readme "$dir-footprint" | tail -n 1

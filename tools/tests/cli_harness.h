@@ -132,6 +132,18 @@ inline Decoded round_trip(const std::string &encode_args, const std::string &dec
   return {r.status, lines(r.out)};
 }
 
+// In CI (the environment's CI set) real captures must be there: their
+// absence is a failure, elsewhere a skip.
+inline bool in_ci() {
+  const char *ci = std::getenv("CI");
+  return ci != nullptr && *ci != 0 && std::string(ci) != "false" && std::string(ci) != "0";
+}
+#define ZELCLI_NO_CAPTURES(what)                                                        \
+  do {                                                                                  \
+    if (cli::in_ci()) ADD_FAILURE() << "real captures absent in CI: " << (what);        \
+    GTEST_SKIP() << "no real captures: " << (what);                                     \
+  } while (0)
+
 // A real capture of the shared data folder.
 inline std::string real(const std::string &file) { return std::string(ZELRDS_REAL_DATA_DIR) + "/" + file; }
 

@@ -608,12 +608,12 @@ TEST(CliReal, EveryCaptureDecodesToTheValuesItsReadmeLists) {
     for (const char *pi : c.eon) EXPECT_EQ(eon.count(pi), 1u) << pi;
     EXPECT_EQ(!events_of(all, "rtplus").empty(), c.rtplus);
   }
-  if (decoded == 0) GTEST_SKIP() << "no real captures in " << ZELRDS_REAL_DATA_DIR;
+  if (decoded == 0) ZELCLI_NO_CAPTURES(ZELRDS_REAL_DATA_DIR);
 }
 
 TEST(CliReal, WeakSignalGivesOnePsWhereTheLibraryRulesGiveMany) {
   const std::string file = real("fi_6403_20180905_151559.hex");
-  if (!std::ifstream(file)) GTEST_SKIP() << "capture absent";
+  if (!std::ifstream(file)) ZELCLI_NO_CAPTURES(file);
   // Cut as a receiver FIFO would cut it, the stream joins blocks of
   // damaged groups into groups that were never sent: the library's rules
   // give many names, the confirmation layer one.

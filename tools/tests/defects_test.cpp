@@ -310,7 +310,25 @@ TEST(Defects, DefaultOutputIsTheSameForEveryCut) {
       EXPECT_EQ(zelrds(std::string("decode --chunk ") + chunk, kept).out, whole) << "--chunk " << chunk;
     }
   }
-  if (decoded == 0) GTEST_SKIP() << "no real captures in " << ZELRDS_REAL_DATA_DIR;
+  if (decoded == 0) ZELCLI_NO_CAPTURES(ZELRDS_REAL_DATA_DIR);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Defects, CompareRedseaFailsWhenATargetIsNotMet) {
+  if (!std::ifstream(real("redsea/de_D311_20190504_150513.hex.jsonl"))) ZELCLI_NO_CAPTURES("redsea outputs");
+  if (std::system("command -v python3 >/dev/null") != 0) GTEST_SKIP() << "no python3";
+  // A stand-in for the tool that prints a false name for every capture.
+  const std::string fake = write_file("fake_tool.sh", "#!/bin/sh\necho '{\"event\":\"ps\",\"ps\":\"NOT SENT\"}'\n");
+  chmod(fake.c_str(), 0755);
+  const std::string cmd = std::string("python3 '") + ZELRDS_COMPARE_SCRIPT + "' --data '" + ZELRDS_REAL_DATA_DIR +
+                          "' --tool '" + fake + "'";
+  const Result r = sh(cmd);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("NOT MET"), std::string::npos) << r.out;
+  EXPECT_EQ(sh(cmd + " --report-only").status, 0);
 }
 
 }  // namespace
