@@ -13,7 +13,6 @@ void pi_event(State &s, Emit &e, const void *payload) {
     e.ctx.code_table = 0;
     std::memset(e.ctx.rt_text, 0, sizeof e.ctx.rt_text);
     e.ctx.rt_complete = false;
-    e.ctx.ecc = 0x100;
     e.down.on_new_station();
   }
   e.ctx.has_station = true;
