@@ -202,9 +202,9 @@ enum { ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_MASK)
  * fewer or more records after it is dropped with them. A group left
  * incomplete at the end of a buffer is carried over (at most
  * ZEL_RDS_PART_BYTES) and joined with the records that open the next
- * buffer, before that buffer's first block A. So when blocks are lost, which groups are decoded depends on
- * where the buffers are cut: hand the decoder whole groups, one or more per
- * call, where the receiver allows it.
+ * buffer, before that buffer's first block A. So when blocks are lost,
+ * which groups are decoded depends on where the buffers are cut: hand the
+ * decoder whole groups, one or more per call, where the receiver allows it.
  *
  * Error levels each reader accepts (a block of another identity or a worse
  * level is skipped, silently):
