@@ -74,7 +74,9 @@ ZEL_RDS_EXPORT uint32_t ZEL_RdsVersion(void);
  * leaves the re-entry guard (`busy`) set, so that Reset and Decode refuse
  * with ZEL_RDS_CALL_REFUSED; the way back is ZEL_FmRDSInitDecoder, called
  * outside any callback, then Register and Reset as at the start. A callback
- * must not call ZEL_FmRDSDecode or ZEL_FmRDSResetDecoder (both refuse). */
+ * must not call ZEL_FmRDSDecode or ZEL_FmRDSResetDecoder: both refuse, unless
+ * the callback called ZEL_FmRDSInitDecoder first, which clears the guard
+ * until the callback returns. */
 
 /* Status codes of the decoder entry points. */
 #define ZEL_RDS_OK 0u            /* done */
