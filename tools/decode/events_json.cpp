@@ -146,12 +146,11 @@ void write_tp_ta(JsonOut &j, const uint8_t &v, const EventContext & /*ctx*/) {
 }
 
 void write_di(JsonOut &j, const uint8_t &v, const EventContext & /*ctx*/) {
-  // d0 stereo, d1 artificial head, d2 compressed, d3 dynamic PTY.
   j.kv("di", v)
-      .kv_bool("stereo", (v & 1) != 0)
-      .kv_bool("artificial_head", (v & 2) != 0)
-      .kv_bool("compressed", (v & 4) != 0)
-      .kv_bool("dynamic_pty", (v & 8) != 0);
+      .kv_bool("stereo", (v & ZEL_RDS_DI_STEREO) != 0)
+      .kv_bool("artificial_head", (v & ZEL_RDS_DI_ARTIFICIAL_HEAD) != 0)
+      .kv_bool("compressed", (v & ZEL_RDS_DI_COMPRESSED) != 0)
+      .kv_bool("dynamic_pty", (v & ZEL_RDS_DI_DYNAMIC_PTY) != 0);
 }
 
 void write_ms(JsonOut &j, const uint8_t &v, const EventContext & /*ctx*/) {
