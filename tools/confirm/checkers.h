@@ -130,8 +130,8 @@ struct Network {
   bool has_last_ps;
   uint8_t passed_ps[9];
   bool has_passed_ps;
-  uint8_t last[8][sizeof(zel_rds_eon_evt)];  // last payload passed on, per EON sub-type
-  bool has_last[8];
+  uint8_t last[ZEL_RDS_EON_SUB_TYPES][sizeof(zel_rds_eon_evt)];  // last payload passed on, per sub-type
+  bool has_last[ZEL_RDS_EON_SUB_TYPES];
 };
 
 struct EonState {
