@@ -65,6 +65,7 @@ void lock(zel_rds_sync *s, unsigned place, uint8_t id, const Sink &out) {
   s->expect = static_cast<uint8_t>((place + 1) & 3u);
   s->fail_lo = s->fail_hi = 0;
   s->failed = 0;
+  s->last_failed = 0;
   if (place == 2) s->version_b = id == ZEL_RDS_BLK_CP;
   if (place == 1) s->version_b = block_b_version_b(info);
   ++s->acquired;
@@ -117,6 +118,15 @@ bool note_failure(zel_rds_sync *s, bool failed) {
   return s->failed > ZEL_RDS_SYNC_LOSS_FAILED;
 }
 
+// The candidate (0 or 1) whose offset word a window fits without error, or -1.
+int exact_fit(uint32_t window, const Place *cand, unsigned ncand) {
+  const uint16_t syn = zel_rds_syndrome(window);
+  for (unsigned c = 0; c < ncand; ++c) {
+    if (syn == cand[c].offset) return static_cast<int>(c);
+  }
+  return -1;
+}
+
 // In sync: judges the expected block, which ended one bit ago.
 void judge(zel_rds_sync *s, const Sink &out) {
   const unsigned place = s->expect;
@@ -127,43 +137,50 @@ void judge(zel_rds_sync *s, const Sink &out) {
     cand[s->version_b ? 0 : 1] = kPlaceCp;
     ncand = 2;
   }
-  const uint32_t windows[3] = {(s->reg >> 1) & kBlockMask,   // ended one bit ago: on time
-                               (s->reg >> 2) & kBlockMask,   // a bit was lost
-                               s->reg & kBlockMask};         // a bit was inserted
+  enum { kOnTime, kEarly, kLate };
+  const uint32_t windows[3] = {(s->reg >> 1) & kBlockMask,  // ended one bit ago: on time
+                               (s->reg >> 2) & kBlockMask,  // a bit was lost
+                               s->reg & kBlockMask};        // a bit was inserted
   static const uint8_t kPhaseAfter[3] = {1, 2, 0};
-  uint8_t id = cand[0].id;
-  uint16_t info = static_cast<uint16_t>(block_info(windows[0]));
-  uint8_t level = 3;
-  s->phase = kPhaseAfter[0];
-  // An error-free block on time, or one bit early or late.
-  for (unsigned w = 0; w < 3 && level != 0; ++w) {
-    const uint16_t syn = zel_rds_syndrome(windows[w]);
-    for (unsigned c = 0; c < ncand; ++c) {
-      if (syn == cand[c].offset) {
-        level = 0;
-        id = cand[c].id;
-        info = static_cast<uint16_t>(block_info(windows[w]));
-        s->phase = kPhaseAfter[w];
-        if (w != 0) ++s->slips;
-        break;
+  unsigned used = kOnTime;
+  int c = exact_fit(windows[kOnTime], cand, ncand);
+  uint8_t level = 0;
+  uint16_t info = 0;
+  if (c < 0) {
+    // A slip shows as an error-free block one bit early or late after the
+    // block that held the lost or inserted bit, which failed. Data that
+    // repeats itself can fit a window off by one by chance, so a slip is
+    // taken only after a failed block, and not when both windows fit.
+    const int early = s->last_failed != 0 ? exact_fit(windows[kEarly], cand, ncand) : -1;
+    const int late = s->last_failed != 0 ? exact_fit(windows[kLate], cand, ncand) : -1;
+    if ((early < 0) != (late < 0)) {
+      used = early >= 0 ? kEarly : kLate;
+      c = early >= 0 ? early : late;
+      ++s->slips;
+    } else {
+      level = 3;
+      c = 0;
+      // Otherwise the shortest burst that the setting corrects.
+      for (unsigned k = 0; k < ncand && early < 0; ++k) {
+        uint16_t fixed = 0;
+        const uint8_t l = zel_rds_correct(windows[kOnTime], cand[k].offset, s->correction, &fixed);
+        if (l < level) {
+          level = l;
+          c = static_cast<int>(k);
+          info = fixed;
+        }
       }
     }
   }
-  // Otherwise the shortest burst that the setting corrects.
-  for (unsigned c = 0; c < ncand && level != 0; ++c) {
-    uint16_t fixed = 0;
-    const uint8_t l = zel_rds_correct(windows[0], cand[c].offset, s->correction, &fixed);
-    if (l < level) {
-      level = l;
-      id = cand[c].id;
-      info = fixed;
-    }
-  }
+  if (level == 0 || level == 3) info = static_cast<uint16_t>(block_info(windows[used]));
+  const uint8_t id = cand[c].id;
+  s->phase = kPhaseAfter[used];
   if (level < 3) {
     if (place == 1) s->version_b = block_b_version_b(info);
     if (place == 2) s->version_b = id == ZEL_RDS_BLK_CP;
   }
   s->expect = static_cast<uint8_t>((place + 1) & 3u);
+  s->last_failed = level != 0;
   deliver(s, id, info, level, out);
   if (note_failure(s, level >= 2)) {
     ++s->lost;

@@ -105,6 +105,8 @@ typedef struct zel_rds_sync {
   uint8_t expect;        /* in sync: next block 0 A, 1 B, 2 C or C', 3 D */
   uint8_t failed;        /* failed blocks in the loss window */
   uint8_t version_b;     /* in sync: the last block B said version B */
+  uint8_t last_failed;   /* in sync: the last block was not received without error */
+  uint8_t reserved[3];   /* 0 */
 } zel_rds_sync;
 
 /* Starts a synchroniser afresh: searching, counters at 0. A correction
@@ -136,7 +138,8 @@ ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_sync, seen) == 16 &&
                           offsetof(zel_rds_sync, slips) == 152 &&
                           offsetof(zel_rds_sync, syndrome) == 156 &&
                           offsetof(zel_rds_sync, version_b) == 163 &&
-                          sizeof(zel_rds_sync) == 164,
+                          offsetof(zel_rds_sync, last_failed) == 164 &&
+                          sizeof(zel_rds_sync) == 168,
                       "zel_rds_sync");
 
 #ifdef __cplusplus
