@@ -150,16 +150,19 @@ void judge(zel_rds_sync *s, const Sink &out) {
     // A slip shows as an error-free block one bit early or late after the
     // block that held the lost or inserted bit, which failed. Data that
     // repeats itself can fit a window off by one by chance, so a slip is
-    // taken only after a failed block, and not when both windows fit.
+    // taken only after a failed block, and not when both windows fit. The
+    // framing follows the slip, but the block is delivered with level 3: on
+    // a noisy signal one damaged block in about 500 fits a window one bit
+    // off by chance, and its data would pass for error-free.
     const int early = s->last_failed != 0 ? exact_fit(windows[kEarly], cand, ncand) : -1;
     const int late = s->last_failed != 0 ? exact_fit(windows[kLate], cand, ncand) : -1;
+    level = 3;
+    c = 0;
     if ((early < 0) != (late < 0)) {
       used = early >= 0 ? kEarly : kLate;
       c = early >= 0 ? early : late;
       ++s->slips;
     } else {
-      level = 3;
-      c = 0;
       // Otherwise the shortest burst that the setting corrects.
       for (unsigned k = 0; k < ncand && early < 0; ++k) {
         uint16_t fixed = 0;

@@ -197,7 +197,7 @@ TEST_F(BitsRoundTrip, BitSlipIsRecovered) {
     run.feed(slipped);
     EXPECT_EQ(run.sync.slips, 1u);
     EXPECT_EQ(run.sync.lost, 0u);
-    EXPECT_LE(run.sync.by_level[3], 1u) << "only the block with the slip";
+    EXPECT_LE(run.sync.by_level[3], 2u) << "the block with the slip and the one found a bit off";
     expect_same_values(run);
   }
 }
