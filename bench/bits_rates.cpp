@@ -162,6 +162,41 @@ void damaged_blocks() {
   }
 }
 
+// Time to sync: a clean stream entered at every bit of a group, at bit
+// error rates, and the bits until the first record.
+struct First {
+  uint64_t at_bit = 0;
+  uint64_t first = 0;
+};
+void note_first(const uint8_t *, void *ctx) {
+  auto *f = static_cast<First *>(ctx);
+  if (f->first == 0) f->first = f->at_bit + 1;
+}
+void time_to_sync() {
+  const std::vector<uint8_t> clean = clean_bits(200, nullptr);
+  for (double ber : {0.0, 1e-2, 3e-2}) {
+    std::mt19937_64 rng(5);
+    std::bernoulli_distribution flip(ber);
+    uint64_t sum = 0, max = 0;
+    unsigned trials = 0;
+    for (unsigned start = 0; start < 104 * 8; ++start, ++trials) {
+      std::vector<uint8_t> bits(clean.begin() + start, clean.end());
+      for (uint8_t &b : bits) b = static_cast<uint8_t>(b ^ (flip(rng) ? 1u : 0u));
+      zel_rds_sync s;
+      ZEL_RdsSyncInit(&s, ZEL_RDS_CORRECT_DEFAULT);
+      First f;
+      for (f.at_bit = 0; f.at_bit < bits.size() && f.first == 0; ++f.at_bit) {
+        ZEL_RdsSyncBits(&s, bits.data() + f.at_bit, 1, ZEL_RDS_BITS_UNPACKED, note_first, &f);
+      }
+      sum += f.first;
+      max = f.first > max ? f.first : max;
+    }
+    std::printf("time to sync, BER %.0e: first record after %.1f bits on average (%.1f blocks), at most %llu\n", ber,
+                static_cast<double>(sum) / trials, static_cast<double>(sum) / trials / 26,
+                static_cast<unsigned long long>(max));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -169,6 +204,7 @@ int main(int argc, char **argv) {
   random_blocks();
   damaged_blocks();
   loss_after_fade();
+  time_to_sync();
   false_sync(mbits);
   return 0;
 }
