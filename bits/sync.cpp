@@ -66,8 +66,7 @@ void lock(zel_rds_sync *s, unsigned place, uint8_t id, const Sink &out) {
   s->fail_lo = s->fail_hi = 0;
   s->failed = 0;
   s->last_failed = 0;
-  if (place == 2) s->version_b = id == ZEL_RDS_BLK_CP;
-  if (place == 1) s->version_b = block_b_version_b(info);
+  s->version_b = place == 2 ? id == ZEL_RDS_BLK_CP : place == 1 && block_b_version_b(info);
   ++s->acquired;
   deliver(s, id, info, 0, out);
 }
@@ -87,6 +86,19 @@ void found(zel_rds_sync *s, unsigned place, uint8_t id, const Sink &out) {
   s->seen[s->phase] = seen_entry(s->block_no, chain, place);
 }
 
+// The five offset words, each with its place in the group cycle and its
+// identity in a record; C and C' share place 2.
+struct Offset {
+  uint16_t offset;
+  uint8_t place;
+  uint8_t id;
+};
+constexpr Offset kOffsets[5] = {{ZEL_RDS_OFFSET_A, 0, ZEL_RDS_BLK_A},
+                                {ZEL_RDS_OFFSET_B, 1, ZEL_RDS_BLK_B},
+                                {ZEL_RDS_OFFSET_C, 2, ZEL_RDS_BLK_C},
+                                {ZEL_RDS_OFFSET_CP, 2, ZEL_RDS_BLK_CP},
+                                {ZEL_RDS_OFFSET_D, 3, ZEL_RDS_BLK_D}};
+
 inline void search_bit(zel_rds_sync *s, unsigned bit, const Sink &out) {
   s->reg = (s->reg << 1) | bit;
   const unsigned leaving = (s->reg >> ZEL_RDS_BLOCK_BITS) & 1u;
@@ -96,16 +108,11 @@ inline void search_bit(zel_rds_sync *s, unsigned bit, const Sink &out) {
     s->phase = 0;
     s->block_no = (s->block_no + 1) & kBlockNoMask;
   }
-  if (syn == ZEL_RDS_OFFSET_A) {
-    found(s, 0, ZEL_RDS_BLK_A, out);
-  } else if (syn == ZEL_RDS_OFFSET_B) {
-    found(s, 1, ZEL_RDS_BLK_B, out);
-  } else if (syn == ZEL_RDS_OFFSET_C) {
-    found(s, 2, ZEL_RDS_BLK_C, out);
-  } else if (syn == ZEL_RDS_OFFSET_CP) {
-    found(s, 2, ZEL_RDS_BLK_CP, out);
-  } else if (syn == ZEL_RDS_OFFSET_D) {
-    found(s, 3, ZEL_RDS_BLK_D, out);
+  for (const Offset &o : kOffsets) {
+    if (syn == o.offset) {
+      found(s, o.place, o.id, out);
+      return;
+    }
   }
 }
 
@@ -162,9 +169,9 @@ void judge(zel_rds_sync *s, const Sink &out) {
       used = early >= 0 ? kEarly : kLate;
       c = early >= 0 ? early : late;
       ++s->slips;
-    } else {
-      // Otherwise the shortest burst that the setting corrects.
-      for (unsigned k = 0; k < ncand && early < 0; ++k) {
+    } else if (early < 0) {
+      // Neither: the shortest burst that the setting corrects.
+      for (unsigned k = 0; k < ncand; ++k) {
         uint16_t fixed = 0;
         const uint8_t l = zel_rds_correct(windows[kOnTime], cand[k].offset, s->correction, &fixed);
         if (l < level) {

@@ -183,6 +183,27 @@ TEST_F(BitsRoundTrip, RandomBitErrors) {
   }
 }
 
+TEST_F(BitsRoundTrip, SettingChangesBetweenCallsAndUnknownFormatTakesNothing) {
+  Bits damaged = bits;
+  zt::flip_random(damaged, 1e-2, 11);
+  const std::size_t half = damaged.size() / 2;
+  SyncRun run(ZEL_RDS_CORRECT_2);
+  run.feed(Bits(damaged.begin(), damaged.begin() + static_cast<std::ptrdiff_t>(half)), 0);
+  EXPECT_GT(run.sync.by_level[1], 0u);
+  const zel_rds_sync before = run.sync;
+  ZEL_RdsSyncBits(&run.sync, damaged.data(), 64, 2, nullptr, nullptr);
+  EXPECT_EQ(std::memcmp(&before, &run.sync, sizeof before), 0);
+  ZEL_RdsSyncSetCorrection(&run.sync, ZEL_RDS_CORRECT_NONE);
+  EXPECT_EQ(run.sync.state, before.state) << "state and counters kept";
+  const uint32_t corrected = run.sync.by_level[1];
+  run.feed(Bits(damaged.begin() + static_cast<std::ptrdiff_t>(half), damaged.end()), 0);
+  EXPECT_EQ(run.sync.by_level[1], corrected);
+  EXPECT_GT(run.sync.by_level[3], before.by_level[3]);
+}
+
+// Also the regression test of a slip taken the wrong way: an inserted bit in
+// block B of repeating data (0x2AA8) let the window one bit early fit too,
+// the framing went two bits off and sync was lost.
 TEST_F(BitsRoundTrip, BitSlipIsRecovered) {
   for (int lost : {1, 0}) {
     SCOPED_TRACE(lost);
