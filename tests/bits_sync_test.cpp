@@ -241,6 +241,39 @@ TEST_F(BitsRoundTrip, GapOfNoise) {
   }
 }
 
+// The loss rule at its boundary: more than 45 failed blocks among the last
+// 50. Blocks are damaged so that no setting corrects them (their six lowest
+// checkword bits inverted).
+TEST_F(BitsRoundTrip, SyncLostOnTheFortySixthFailedBlock) {
+  struct Row {
+    unsigned damaged;
+    unsigned lost;
+  };
+  for (const Row &row : {Row{45, 0}, Row{46, 1}}) {
+    SCOPED_TRACE(row.damaged);
+    Bits faded = bits;
+    const std::size_t first = 60 * 4;  // blocks from group 60 on
+    for (std::size_t blk = first; blk < first + row.damaged; ++blk) {
+      for (std::size_t b = 20; b < 26; ++b) faded[26 * blk + b] ^= 1u;
+    }
+    SyncRun run(ZEL_RDS_CORRECT_5);
+    run.feed(faded);
+    EXPECT_EQ(run.sync.lost, row.lost);
+    EXPECT_EQ(run.sync.by_level[3], row.lost != 0 ? 46u : row.damaged);
+    EXPECT_EQ(run.sync.slips, 0u);
+  }
+}
+
+// False sync on random bits is rare (measured: one per 1.5e7 bits); a
+// weaker acquisition rule would show here at once.
+TEST(BitsSearch, RandomBitsRarelySync) {
+  const Bits noise = zt::random_bits(4000000, 5);
+  SyncRun run;
+  run.feed(noise, 0);
+  EXPECT_LE(run.sync.acquired, 2u);
+  EXPECT_EQ(run.sync.bits, noise.size());
+}
+
 // Every real capture. A block not received has no bits to send, so both
 // paths take the log's complete groups: as bits through the synchroniser
 // they give the decoder the events of the hex path.
