@@ -134,6 +134,58 @@ TEST_F(BitsRoundTrip, CleanStreamGivesTheDirectEvents) {
   EXPECT_EQ(run.sync.bits, bits.size());
 }
 
+// The acquisition rule: the third error-free block of a chain whose blocks
+// follow each other at most 3 places on. Damaged blocks (no setting corrects
+// them) steer where the chain completes.
+TEST_F(BitsRoundTrip, SyncOnTheThirdBlockOfAChain) {
+  struct Row {
+    std::vector<unsigned> damaged;  // block indices from the start
+    unsigned first;                 // the block delivered first
+  };
+  const Row rows[] = {
+      {{}, 2},         // A B C
+      {{1}, 3},        // A, C two on, D
+      {{1, 2}, 4},     // A, D three on, A
+      {{1, 2, 3}, 6},  // A, A four on starts again: A B C
+      {{0, 1}, 4},     // C D A
+      {{0, 2, 4}, 5},  // B, D two on, B two on
+  };
+  for (const Row &row : rows) {
+    Bits damaged = bits;
+    for (unsigned blk : row.damaged) {
+      for (std::size_t b = 20; b < 26; ++b) damaged[26 * blk + b] ^= 1u;
+    }
+    SyncRun run;
+    run.feed(damaged);
+    ASSERT_FALSE(run.records.empty());
+    // Found while searching, a block is delivered at its own last bit.
+    EXPECT_EQ((run.records[0].at_bit + 1) / 26 - 1, row.first) << ::testing::PrintToString(row.damaged);
+    EXPECT_EQ(run.sync.acquired, 1u);
+  }
+}
+
+TEST_F(BitsRoundTrip, VersionBGroupsCarryCPrime) {
+  zel_rdse_enable cfg{};
+  cfg.pi = 0xD3C2;
+  cfg.ps = zt::make_ps("STATION1");
+  ZEL_RdsEncEnable(&cfg);
+  ZEL_RdsEncSetFeatMask(ZEL_RDSE_FEAT_PS);  // 0B groups only
+  std::vector<uint8_t> out(8 * 40);
+  uint8_t count = 40;
+  ZEL_RdsEncode(&count, out.data(), 0);
+  ZEL_RdsEncDisable();
+  out.resize(8u * count);
+  SyncRun run;
+  run.feed(zt::groups_to_bits(out));
+  unsigned third = 0;
+  for (const zt::SyncRecord &r : run.records) {
+    EXPECT_NE(r.id(), zt::C);
+    third += r.id() == zt::Cp;
+  }
+  EXPECT_GE(third, count - 1u);
+  EXPECT_EQ(comparable(decode(run.decoder_input())), comparable(decode(group_records(out, run.first_group()))));
+}
+
 TEST_F(BitsRoundTrip, RecordsDoNotDependOnTheCuts) {
   SyncRun whole;
   whole.feed(bits, 0);
@@ -327,7 +379,7 @@ TEST_P(BitsRealCapture, EveryBlockAtItsPlace) {
     const std::size_t block = (r.at_bit + 13 - 26) / 26;
     const zt::Group &g = groups[block / 4];
     const unsigned i = block % 4;
-    const uint8_t id = i == 2 && r.id() == zt::Cp ? uint8_t{zt::Cp} : static_cast<uint8_t>(i);
+    const uint8_t id = i == 2 && (g.blk[1] & 0x800u) != 0 ? uint8_t{zt::Cp} : static_cast<uint8_t>(i);
     if (!g.present[i]) {
       wrong_at_missing += r.level() != 3;
       continue;
