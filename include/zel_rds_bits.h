@@ -65,7 +65,8 @@ ZEL_RDS_EXPORT uint16_t zel_rds_syndrome(uint32_t block);
 ZEL_RDS_EXPORT void ZEL_RdsGroupToBits(const uint8_t *group, uint8_t *out);
 
 /* Input formats of ZEL_RdsSyncBits. */
-#define ZEL_RDS_BITS_UNPACKED 0u /* one bit a byte, in bit 0 */
+#define ZEL_RDS_BITS_UNPACKED 0u /* one bit a byte, in bit 0 (so ASCII '0' and '1' too,
+                                    once every other character is taken out) */
 #define ZEL_RDS_BITS_PACKED 1u   /* 8 bits a byte, most significant first */
 
 /* How far the synchroniser corrects (ZEL_RdsSyncInit). */
