@@ -31,23 +31,16 @@ std::vector<Event> decode(const std::vector<uint8_t> &records) {
   return zt::Recorder::events();
 }
 
+// An event as compared: number, payload, the text it points to. Payloads
+// that point into the decoder differ only by the pointer, whose bytes are
+// left out (the recorder copied what they point to into the text).
 using EventKey = std::tuple<uint8_t, std::vector<uint8_t>, std::string>;
-EventKey key(const Event &e) { return {e.event, e.payload, e.text}; }
-std::vector<EventKey> keys(const std::vector<Event> &events) {
-  std::vector<EventKey> out;
-  for (const Event &e : events) out.push_back(key(e));
-  return out;
-}
-// Payloads that point into the decoder differ only by the pointer: the
-// recorder copies what they point to into text, so pointer bytes are cleared.
 std::vector<EventKey> comparable(const std::vector<Event> &events) {
-  std::vector<EventKey> out = keys(events);
-  for (EventKey &k : out) {
-    const uint8_t ev = std::get<0>(k);
-    if (ev == ZEL_RDS_EVT_PS || ev == ZEL_RDS_EVT_PTYN || ev == ZEL_RDS_EVT_RT || ev == ZEL_RDS_EVT_PTY ||
-        ev == ZEL_RDS_EVT_EON) {
-      std::get<1>(k).clear();
-    }
+  std::vector<EventKey> out;
+  for (const Event &e : events) {
+    const bool points = e.event == ZEL_RDS_EVT_PS || e.event == ZEL_RDS_EVT_PTYN || e.event == ZEL_RDS_EVT_RT ||
+                        e.event == ZEL_RDS_EVT_PTY || e.event == ZEL_RDS_EVT_EON;
+    out.emplace_back(e.event, points ? std::vector<uint8_t>{} : e.payload, e.text);
   }
   return out;
 }
@@ -152,9 +145,7 @@ TEST_F(BitsRoundTrip, SyncOnTheThirdBlockOfAChain) {
   };
   for (const Row &row : rows) {
     Bits damaged = bits;
-    for (unsigned blk : row.damaged) {
-      for (std::size_t b = 20; b < 26; ++b) damaged[26 * blk + b] ^= 1u;
-    }
+    for (unsigned blk : row.damaged) zt::damage_block(damaged, blk);
     SyncRun run;
     run.feed(damaged);
     ASSERT_FALSE(run.records.empty());
@@ -294,8 +285,7 @@ TEST_F(BitsRoundTrip, GapOfNoise) {
 }
 
 // The loss rule at its boundary: more than 45 failed blocks among the last
-// 50. Blocks are damaged so that no setting corrects them (their six lowest
-// checkword bits inverted).
+// 50, blocks damaged so that no setting corrects them.
 TEST_F(BitsRoundTrip, SyncLostOnTheFortySixthFailedBlock) {
   struct Row {
     unsigned damaged;
@@ -305,9 +295,7 @@ TEST_F(BitsRoundTrip, SyncLostOnTheFortySixthFailedBlock) {
     SCOPED_TRACE(row.damaged);
     Bits faded = bits;
     const std::size_t first = 60 * 4;  // blocks from group 60 on
-    for (std::size_t blk = first; blk < first + row.damaged; ++blk) {
-      for (std::size_t b = 20; b < 26; ++b) faded[26 * blk + b] ^= 1u;
-    }
+    for (std::size_t blk = first; blk < first + row.damaged; ++blk) zt::damage_block(faded, blk);
     SyncRun run(ZEL_RDS_CORRECT_5);
     run.feed(faded);
     EXPECT_EQ(run.sync.lost, row.lost);
