@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The library built for bare-metal Cortex-M0+, M3 and M4F (Debian's
+# gcc-arm-none-eabi, cmake/toolchains/cortex-*.cmake), its undefined symbols
+# checked (tests/embedded/check_undefined.sh), and the device test
+# (tests/embedded/) run under qemu-system-arm on the micro:bit (Cortex-M0),
+# mps2-an385 (M3) and mps2-an386 (M4): it decodes a real capture and encodes
+# a station, and must match the digests of the same run on the host.
+# About 10 s on 2 cores (taskset -c 0,1) once scripts/test.sh has built
+# the host; the three bare-metal builds take most of it.
+set -euo pipefail
+. scripts/common.sh
+scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" "${ZELRDS_EMBEDDED_PACKAGES[@]}"
+t0=$(date +%s)
+host=${ZELRDS_EMBEDDED_HOST_BUILD:-build}
+[ -f "$host/CMakeCache.txt" ] || cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$host" --target zelrds_device_test_host -j "$ZELRDS_JOBS" >/dev/null
+selftest=$(cd "$host" && pwd)/tests/zelrds_device_test_host
+
+for target in ${ZELRDS_EMBEDDED_TARGETS:-cortex-m0plus cortex-m3 cortex-m4f}; do
+  dir=${ZELRDS_EMBEDDED_BUILD_PREFIX:-build}-$target
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$target.cmake" \
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DZELRDS_HOST_SELFTEST="$selftest" >/dev/null
+  if ! cmake --build "$dir" -j "$ZELRDS_JOBS" >"$dir/build.log" 2>&1; then
+    cat "$dir/build.log"
+    exit 1
+  fi
+  if ! ctest --test-dir "$dir" -V >"$dir/ctest.log" 2>&1; then
+    cat "$dir/ctest.log"
+    echo "embedded $target: FAILED"
+    exit 1
+  fi
+  grep -E 'symbols ok|device test: |stack bytes' "$dir/ctest.log" | sed 's/^[0-9]*: //'
+  echo "embedded $target: library $(arm-none-eabi-size -t "$dir/libzelrds.a" |
+    awk 'END {print $1 " bytes of text and rodata, " $3 " of bss"}')"
+done
+echo "embedded: done in $(($(date +%s) - t0)) s"
