@@ -12,3 +12,23 @@ zelrds_build() {
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" -j "$ZELRDS_JOBS"
 }
+
+# zelrds_device_host HOST_DIR: builds the device test's host run in the host
+# build HOST_DIR (configured first if it is not) and prints its path.
+zelrds_device_host() {
+  local dir=$1
+  [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$dir" --target zelrds_device_test_host -j "$ZELRDS_JOBS" >/dev/null
+  echo "$(cd "$dir" && pwd)/tests/zelrds_device_test_host"
+}
+
+# zelrds_device_build TARGET DIR HOST_RUN: the bare-metal build for TARGET
+# (cmake/toolchains/TARGET.cmake) in DIR, quiet unless it fails.
+zelrds_device_build() {
+  cmake -S . -B "$2" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$1.cmake" \
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DZELRDS_HOST_SELFTEST="$3" >/dev/null
+  if ! cmake --build "$2" -j "$ZELRDS_JOBS" >"$2/build.log" 2>&1; then
+    cat "$2/build.log"
+    return 1
+  fi
+}

@@ -11,19 +11,10 @@ set -euo pipefail
 . scripts/common.sh
 scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" "${ZELRDS_EMBEDDED_PACKAGES[@]}"
 t0=$(date +%s)
-host=${ZELRDS_EMBEDDED_HOST_BUILD:-build}
-[ -f "$host/CMakeCache.txt" ] || cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$host" --target zelrds_device_test_host -j "$ZELRDS_JOBS" >/dev/null
-selftest=$(cd "$host" && pwd)/tests/zelrds_device_test_host
-
+host_run=$(zelrds_device_host "${ZELRDS_EMBEDDED_HOST_BUILD:-build}")
 for target in ${ZELRDS_EMBEDDED_TARGETS:-cortex-m0plus cortex-m3 cortex-m4f}; do
   dir=${ZELRDS_EMBEDDED_BUILD_PREFIX:-build}-$target
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$target.cmake" \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DZELRDS_HOST_SELFTEST="$selftest" >/dev/null
-  if ! cmake --build "$dir" -j "$ZELRDS_JOBS" >"$dir/build.log" 2>&1; then
-    cat "$dir/build.log"
-    exit 1
-  fi
+  zelrds_device_build "$target" "$dir" "$host_run"
   if ! ctest --test-dir "$dir" -V >"$dir/ctest.log" 2>&1; then
     cat "$dir/ctest.log"
     echo "embedded $target: FAILED"

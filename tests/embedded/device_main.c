@@ -85,16 +85,25 @@ static uint32_t measure_encode(void) {
   return stack_used(sp);
 }
 
-static int check(const char *what, uint32_t got, uint32_t expected) {
+/* Digests in hexadecimal, counts in decimal. */
+static void put_value(uint32_t value, int hex) {
+  if (hex) {
+    device_put_hex(value);
+  } else {
+    device_put_dec(value);
+  }
+}
+
+static int check(const char *what, uint32_t got, uint32_t expected, int hex) {
   device_puts(what);
   device_puts(" ");
-  device_put_hex(got);
+  put_value(got, hex);
   if (got == expected) {
     device_puts(" ok\n");
     return 0;
   }
   device_puts(", the host has ");
-  device_put_hex(expected);
+  put_value(expected, hex);
   device_puts(": FAILED\n");
   return 1;
 }
@@ -108,10 +117,10 @@ int main(void) {
   device_puts((const char *)r.ps);
   device_puts("'\n");
   int failed = 0;
-  failed |= check("decoder events digest", r.decode_digest, EXPECTED_DECODE_DIGEST);
-  failed |= check("decoder events", r.decode_events, EXPECTED_DECODE_EVENTS);
-  failed |= check("encoder output digest", r.encode_digest, EXPECTED_ENCODE_DIGEST);
-  failed |= check("encoder groups", r.encode_groups, EXPECTED_ENCODE_GROUPS);
+  failed |= check("decoder events digest", r.decode_digest, EXPECTED_DECODE_DIGEST, 1);
+  failed |= check("decoder events", r.decode_events, EXPECTED_DECODE_EVENTS, 0);
+  failed |= check("encoder output digest", r.encode_digest, EXPECTED_ENCODE_DIGEST, 1);
+  failed |= check("encoder groups", r.encode_groups, EXPECTED_ENCODE_GROUPS, 0);
 
   const uint32_t decode_stack = measure_decode();
   const uint32_t encode_stack = measure_encode();

@@ -6,7 +6,15 @@ SECTIONS
 {
   .text : {
     KEEP(*(.vectors))
-    *(.text .text.*)
+    *(EXCLUDE_FILE(*libzelrds.a: *libc_nano.a: *libgcc.a:) .text EXCLUDE_FILE(*libzelrds.a: *libc_nano.a: *libgcc.a:) .text.*)
+    /* The library's code and the C library and compiler functions it calls
+     * in one range, which bench/embedded.sh traces. */
+    . = ALIGN(4);
+    __traced_start = .;
+    *libzelrds.a:*(.text .text.*)
+    *libc_nano.a:*(.text .text.*)
+    *libgcc.a:*(.text .text.*)
+    __traced_end = .;
     *(.rodata .rodata.*)
     . = ALIGN(4);
   } > FLASH

@@ -28,15 +28,23 @@ void device_put_hex(uint32_t value) {
   device_puts(text);
 }
 
+/* By subtraction: ARMv6-M has no divide instruction, and a division here
+ * would link the compiler's helpers that the library's figures count. */
 void device_put_dec(uint32_t value) {
+  static const uint32_t powers[] = {1000000000u, 100000000u, 10000000u, 1000000u, 100000u,
+                                    10000u, 1000u, 100u, 10u, 1u};
   char text[11];
-  int pos = 10;
-  text[pos] = 0;
-  do {
-    text[--pos] = (char)('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  device_puts(text + pos);
+  unsigned len = 0;
+  for (unsigned i = 0; i < sizeof powers / sizeof powers[0]; ++i) {
+    char digit = '0';
+    while (value >= powers[i]) {
+      value -= powers[i];
+      ++digit;
+    }
+    if (digit != '0' || len != 0 || powers[i] == 1u) text[len++] = digit;
+  }
+  text[len] = 0;
+  device_puts(text);
 }
 
 void device_exit(int status) {
