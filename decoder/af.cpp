@@ -24,7 +24,7 @@ constexpr uint8_t kMethodNone = 0;
 constexpr uint8_t kMethodA = ZEL_RDS_AF_METHOD_A;
 constexpr uint8_t kMethodB = ZEL_RDS_AF_METHOD_B;
 
-constexpr uint16_t kNotAnnounced = 255;
+constexpr uint16_t kNotAnnounced = ZEL_RDS_AF_NOT_ANNOUNCED;
 
 // FM: 87.5 MHz + code × 100 kHz, in 10 kHz units.
 constexpr unsigned kFmOffset = ZEL_RDS_AF_FM_BASE;
@@ -143,6 +143,11 @@ void take_verdict(zel_rds_af_list *list, uint8_t verdict) {
 }  // namespace
 
 extern "C" {
+
+void zel_rds_reset_af(zel_rds_ctrl *cb) {
+  cb->af = zel_rds_af_list{};
+  cb->af.expected = kNotAnnounced;
+}
 
 // Indexed by method: none, A, B.
 const zel_rds_af_action zel_rds_decode_af_act[3] = {nullptr, zel_rds_decode_af_a,

@@ -19,6 +19,8 @@ static_assert(std::size(kDesignators) == ZEL_RDS_NO_CODE_TABLE, "one designator 
 
 extern "C" {
 
+void zel_rds_reset_code_table(zel_rds_ctrl *cb) { cb->code_table = 0; }
+
 uint8_t zel_rds_chk_code_table(zel_rds_ctrl *cb, const uint8_t *pair) {
   const uint16_t value = static_cast<uint16_t>((pair[0] << 8) | pair[1]);
   for (uint8_t table = 0; table < ZEL_RDS_NO_CODE_TABLE; ++table) {

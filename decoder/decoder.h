@@ -17,6 +17,27 @@ ZEL_RDS_EXPORT void zel_rds_raise(zel_rds_ctrl *cb, uint8_t event, void *payload
 // 1 when the event's mask bit is set (always 1 for events 0 and 16).
 ZEL_RDS_EXPORT uint8_t zel_rds_evt_enabled(const zel_rds_ctrl *cb, uint8_t event);
 
+// ---- Reset values ----------------------------------------------------------
+
+// Each reader's members back at their reset values, beside the reader in
+// its own source; ZEL_FmRDSResetDecoder runs them all in turn.
+typedef void (*zel_rds_reset_fn)(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_framing(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_basic(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_code_table(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_ps(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_ptyn(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_rt(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_af(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_ct(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_pin(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_eon(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_oda(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_rtplus(zel_rds_ctrl *cb);
+// Every reader's reset, in the order of the members they own.
+#define ZEL_RDS_RESETS 12u
+ZEL_RDS_EXPORT extern const zel_rds_reset_fn zel_rds_reset_act[ZEL_RDS_RESETS];
+
 // ---- Framing and dispatch ---------------------------------------------
 
 ZEL_RDS_EXPORT uint8_t zel_rds_blk_quality(uint8_t id, uint8_t status, uint8_t max_level);

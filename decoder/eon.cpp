@@ -11,7 +11,7 @@ namespace {
 
 constexpr unsigned kVariants = ZEL_RDS_EON_VARIANTS;
 constexpr uint8_t kPsChars = ZEL_RDS_PS_LEN;
-constexpr uint8_t kNoTaState = 0xFF;
+constexpr uint8_t kNoTaState = ZEL_RDS_EON_TA_NONE;
 // A 14B state is reported on its third group in a row.
 constexpr uint8_t kTaRepeats = 2;
 // Mapped frequencies are sent as FM AF codes: 87.5 MHz + code × 100 kHz,
@@ -38,6 +38,17 @@ void raise(zel_rds_ctrl *cb, zel_rds_eon_evt *evt) { zel_rds_raise(cb, ZEL_RDS_E
 }  // namespace
 
 extern "C" {
+
+// The list of another network starts with no count announced (expected 0,
+// unlike the own list's 255).
+void zel_rds_reset_eon(zel_rds_ctrl *cb) {
+  std::memset(cb->eon_ps, 0, sizeof cb->eon_ps);
+  cb->eon_pi = 0;
+  cb->eon_ta_pi = 0;
+  cb->eon_af = zel_rds_af_list{};
+  cb->eon_ta_state = kNoTaState;
+  cb->eon_ta_count = 0;
+}
 
 // Indexed by the 14A variant code; null entries (mapped AM frequencies,
 // unallocated and broadcaster variants) raise nothing.

@@ -1,6 +1,8 @@
 // Open data applications (IEC 62106): the registry of announced applications
 // (group 3A) and the report of application groups (events 12 and 18).
 // RadioText Plus is decoded apart, in rtplus.cpp.
+#include <cstring>
+
 #include "bits.h"
 #include "decoder.h"
 
@@ -49,6 +51,8 @@ zel_rds_oda_entry *entry_for(zel_rds_ctrl *cb, uint8_t code) {
 }  // namespace
 
 extern "C" {
+
+void zel_rds_reset_oda(zel_rds_ctrl *cb) { std::memset(cb->oda_reg, 0, sizeof cb->oda_reg); }
 
 //   Block C: application message bits     Block D: AID
 void zel_rds_read_oda_aid(zel_rds_ctrl *cb, const uint8_t *group) {

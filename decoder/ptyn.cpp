@@ -36,6 +36,11 @@ void take_pair(zel_rds_ctrl *cb, const uint8_t *pair, unsigned place, bool offer
 
 extern "C" {
 
+void zel_rds_reset_ptyn(zel_rds_ctrl *cb) {
+  cb->ptyn_mask = 0;
+  std::memset(cb->ptyn_text, 0, sizeof cb->ptyn_text);
+}
+
 void zel_rds_read_ptyn(zel_rds_ctrl *cb, const uint8_t *group) {
   const unsigned seg = ptyn_segment(group);
   // Segment 0 may open with a designator in either of its pairs.

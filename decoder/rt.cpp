@@ -114,6 +114,11 @@ bool read_block(zel_rds_ctrl *cb, const uint8_t *group, unsigned seg, const Text
 
 extern "C" {
 
+void zel_rds_reset_rt(zel_rds_ctrl *cb) {
+  clear_text(cb, 0);
+  cb->rt_text[ZEL_RDS_RT_LEN] = 0;
+}
+
 uint8_t zel_rds_cmp_blk_quality(const uint8_t *block, zel_rds_ctrl *cb, uint8_t index,
                                 uint8_t type) {
   // Outside the three block kinds and 16 segments there is no entry to judge by.

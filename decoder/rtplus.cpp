@@ -54,6 +54,8 @@ void add_tag(zel_rds_ctrl *cb, unsigned type, unsigned start, unsigned length) {
 
 extern "C" {
 
+void zel_rds_reset_rtplus(zel_rds_ctrl *cb) { cb->rtp = zel_rds_rtp{}; }
+
 void zel_rds_rtp_add_newtag(zel_rds_rtp *rtp, uint8_t content_type, uint8_t start, uint8_t length,
                             uint8_t ch) {
   if (content_type == kDummyType) return;

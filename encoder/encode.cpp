@@ -48,7 +48,7 @@ void pick_next(zel_rdse_ctrl *cb) {
   const unsigned sent = cb->cur;
   const zel_rdse_sched &e = sched[sent];
   const bool replenish = e.one_shot == 0 && e.credit < kGroupCost;
-  if (replenish) zel_rdse_upd_ps_scroll();
+  if (replenish) zel_rdse_upd_ps_scroll_cb(cb);
   if (!is_active(e) && sent > 1) hand_over(sched, sent);
 
   unsigned chosen = 0;
@@ -110,7 +110,7 @@ uint8_t ZEL_RdsEncode(uint8_t *count, uint8_t *out, uint8_t mode) {
   if (cycle_pending(cb) != 0) return ZEL_RDSE_FULL;  // the cycle goes on next call
   *count = groups;
   cb->pending = cb->feat_mask;
-  zel_rdse_init_sched(cb->feat_mask >> 4u);
+  zel_rdse_init_sched_cb(cb, cb->feat_mask >> 4u);
   return ZEL_RDSE_OK;
 }
 

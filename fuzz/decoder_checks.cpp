@@ -35,7 +35,7 @@ zel_rds_ctrl g_before;  // snapshot for the calls that must change nothing
 constexpr uint16_t kAidTmc = ZEL_RDS_AID_TMC;  // events 18
 constexpr uint16_t kAidTmcAlt = ZEL_RDS_AID_TMC_ALT;
 constexpr uint16_t kAidRtPlus = ZEL_RDS_AID_RTPLUS;
-constexpr uint8_t kNoTpTa = 0xFF;
+constexpr uint8_t kNoTpTa = ZEL_RDS_TP_TA_NONE;
 
 bool same_block(const zel_rds_ctrl &a, const zel_rds_ctrl &b) {
   return std::memcmp(&a, &b, sizeof a) == 0;

@@ -136,6 +136,12 @@ enum { ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_MASK)
 /* TP and TA in the member tp_ta (event 3) and in EON sub-type 6. */
 #define ZEL_RDS_TP 0x01u
 #define ZEL_RDS_TA 0x10u
+/* Members that hold no value since ZEL_FmRDSResetDecoder (after Init and
+ * Register they are 0 like every other member). */
+#define ZEL_RDS_PTY_NONE 32u           /* pty */
+#define ZEL_RDS_TP_TA_NONE 0xFFu       /* tp_ta */
+#define ZEL_RDS_AF_NOT_ANNOUNCED 255u  /* af.expected: no count code yet */
+#define ZEL_RDS_EON_TA_NONE 0xFFu      /* eon_ta_state */
 /* Values of the member ms (event 5); 0 until one is received. */
 #define ZEL_RDS_MS_SPEECH 1u
 #define ZEL_RDS_MS_MUSIC 2u
