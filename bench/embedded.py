@@ -80,7 +80,9 @@ def symbols(elf):
     for line in out.splitlines():
         f = line.split(maxsplit=2)
         if len(f) == 3 and f[1] in "tTwW":
-            name = f[2].split("(", 1)[0].replace("(anonymous namespace)::", "")
+            # Demangled: "void (anonymous namespace)::update<unsigned char>(...)".
+            name = f[2].replace("(anonymous namespace)::", "").split("(", 1)[0]
+            name = re.sub(r"^\w+ (?=\w+<)", "", name)
             syms.append((int(f[0], 16) & ~1, name))
     return syms
 
@@ -112,7 +114,7 @@ def count(elf, decoded, encoded):
     for name, groups, total, fns in (("decode", decoded, phases[0], per_fn[0]),
                                      ("encode", encoded, phases[1], per_fn[1])):
         print(f"{name}: {total} instructions for {groups} groups = {total / groups:.1f} per group")
-        top = ", ".join(f"{fn} {c / groups:.1f}" for fn, c in fns.most_common(12))
+        top = ", ".join(f"{fn} {c / groups:.1f}" for fn, c in fns.most_common(int(os.environ.get("ZELRDS_PROFILE_TOP", "12"))))
         print(f"  per group by function: {top}")
 
 
