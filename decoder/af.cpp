@@ -331,7 +331,7 @@ void zel_rds_af_mark_reported(zel_rds_af_list *list) {
 
 // Block C, group 0A: two AF codes, the first in the most significant byte.
 void zel_rds_read_af(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 0)) return;
+  if (!zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 0)) return;
   const uint8_t *codes = group + zel::kBlockC + 1;
   zel_rds_af_list *list = &cb->af;
   zel_rds_deduce_method(list, codes[0], codes[1]);
