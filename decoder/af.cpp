@@ -324,6 +324,12 @@ uint8_t zel_rds_af_report_due(const zel_rds_af_list *list) {
   return (complete && list->reported == 0) || list->report_due == 1;
 }
 
+void zel_rds_af_bound(zel_rds_af_list *list) {
+  if (list->count > ZEL_RDS_AF_MAX) list->count = ZEL_RDS_AF_MAX;
+  if (list->num_af > ZEL_RDS_AF_MAX) list->num_af = ZEL_RDS_AF_MAX;
+  if (list->sample_len > sizeof list->sample) list->sample_len = sizeof list->sample;
+}
+
 void zel_rds_af_mark_reported(zel_rds_af_list *list) {
   list->reported = 1;
   list->report_due = 0;
@@ -340,6 +346,7 @@ void zel_rds_read_af(zel_rds_ctrl *cb, const uint8_t *group) {
     if (action != nullptr) action(list, codes);
   }
   if (zel_rds_af_report_due(list) == 0) return;
+  zel_rds_af_bound(list);
   zel_rds_raise(cb, ZEL_RDS_EVT_AF, list);
   zel_rds_af_mark_reported(list);
 }

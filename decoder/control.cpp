@@ -8,7 +8,7 @@ zel_rds_ctrl zel_rds_cb;
 namespace {
 
 // Clears every byte of the block except the re-entry guard, which belongs to
-// the call in progress, not to the decoded state.
+// the call in progress, not to the decoded state (Register and Reset).
 void clear_block(zel_rds_ctrl *cb) {
   const uint8_t busy = cb->busy;
   std::memset(cb, 0, sizeof *cb);
@@ -42,10 +42,18 @@ uint8_t zel_rds_evt_enabled(const zel_rds_ctrl *cb, uint8_t event) {
 
 void zel_rds_raise(zel_rds_ctrl *cb, uint8_t event, void *payload) {
   if (cb->p_cback == nullptr || !zel_rds_evt_enabled(cb, event)) return;
+  // A callback that re-initialises the decoder clears the guard; the decode
+  // that raised the event is still in progress once the callback returns.
+  const uint8_t busy = cb->busy;
   cb->p_cback(event, payload, cb->app_id);
+  cb->busy = busy;
 }
 
-void ZEL_FmRDSInitDecoder(void) { clear_block(&zel_rds_cb); }
+// The guard is cleared too: Init is the host's way back after a callback
+// that never returned (a longjmp or an exception through ZEL_FmRDSDecode).
+// Called from a callback, it clears the decoded state and the decode in
+// progress goes on with the rest of its buffer.
+void ZEL_FmRDSInitDecoder(void) { std::memset(&zel_rds_cb, 0, sizeof zel_rds_cb); }
 
 uint8_t ZEL_FmRDSRegister(uint8_t pty_names, uint32_t evt_mask, zel_rds_cback p_cback,
                           uint8_t app_id) {

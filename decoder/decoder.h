@@ -99,6 +99,9 @@ ZEL_RDS_EXPORT uint8_t zel_rds_af_code_invalid(uint8_t code);
 // yet, or marked due); after a due list, raised or not, mark it reported.
 ZEL_RDS_EXPORT uint8_t zel_rds_af_report_due(const zel_rds_af_list *list);
 ZEL_RDS_EXPORT void zel_rds_af_mark_reported(zel_rds_af_list *list);
+// Before a list is reported: its counts kept within its arrays, whatever a
+// host wrote into the control block (the decoder itself never exceeds them).
+ZEL_RDS_EXPORT void zel_rds_af_bound(zel_rds_af_list *list);
 
 // ---- Clock time, programme item number, slow labelling ----------------
 

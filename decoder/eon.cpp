@@ -86,6 +86,7 @@ void zel_rds_eon_af_a(zel_rds_ctrl *cb, uint8_t /*variant*/, uint16_t pi_on,
   if (pi_on != cb->eon_pi) std::memset(list, 0, sizeof *list);
   zel_rds_decode_af_a(list, blk_c + 1);
   if (zel_rds_af_report_due(list) == 0) return;
+  zel_rds_af_bound(list);
   zel_rds_eon_evt evt = make_evt(pi_on, ZEL_RDS_EON_AF);
   std::memcpy(&evt.af, list, sizeof evt.af);
   raise(cb, &evt);

@@ -48,6 +48,7 @@ void zel_rds_read_ps(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type) {
   std::memcpy(place, pair, 2);
   cb->ps_mask = static_cast<uint8_t>(cb->ps_mask | segment_bits(seg));
   if (cb->ps_mask != kPsComplete) return;
+  cb->ps_text[ZEL_RDS_PS_LEN] = 0;  // whatever a host wrote there
   zel_rds_name_evt evt{cb->ps_text};
   zel_rds_raise(cb, ZEL_RDS_EVT_PS, &evt);
 }

@@ -228,6 +228,53 @@ void check_payload(uint8_t event, void *payload) {
   }
 }
 
+// What holds at every delivery even after the host wrote into the block:
+// counts within their arrays, texts with their 0 byte, names from the table.
+void check_delivery(uint8_t event, const void *payload) {
+  switch (event) {
+    case ZEL_RDS_EVT_PTY: {
+      const char *name = static_cast<const zel_rds_pty_evt *>(payload)->p_pty_name;
+      ZF_CHECK(is_pty_name(name, 0) || is_pty_name(name, 1));
+      break;
+    }
+    case ZEL_RDS_EVT_AF: {
+      const auto &l = *static_cast<const zel_rds_af_list *>(payload);
+      ZF_CHECK(l.count <= ZEL_RDS_AF_MAX && l.num_af <= ZEL_RDS_AF_MAX && l.sample_len <= 4);
+      break;
+    }
+    case ZEL_RDS_EVT_PS:
+    case ZEL_RDS_EVT_PTYN:
+      ZF_CHECK(terminated_text(static_cast<const zel_rds_name_evt *>(payload)->p_text, 8));
+      break;
+    case ZEL_RDS_EVT_RT:
+      ZF_CHECK(terminated_text(static_cast<const zel_rds_rt_evt *>(payload)->p_text,
+                               ZEL_RDS_RT_LEN));
+      break;
+    case ZEL_RDS_EVT_CODE_TABLE:
+      ZF_CHECK(*static_cast<const uint8_t *>(payload) < ZEL_RDS_CODE_TABLES);
+      break;
+    case ZEL_RDS_EVT_EON: {
+      const auto &e = *static_cast<const zel_rds_eon_evt *>(payload);
+      ZF_CHECK(e.sub_type < ZEL_RDS_EON_SUB_TYPES);
+      if (e.sub_type == ZEL_RDS_EON_PS) ZF_CHECK(terminated_text(e.p_ps, 8));
+      if (e.sub_type == ZEL_RDS_EON_AF) ZF_CHECK(e.af.num_af <= ZEL_RDS_AF_MAX);
+      if (e.sub_type == ZEL_RDS_EON_PTY) {
+        ZF_CHECK(is_pty_name(e.p_pty_name, 0) || is_pty_name(e.p_pty_name, 1));
+      }
+      break;
+    }
+    case ZEL_RDS_EVT_RTPLUS: {
+      const auto &r = *static_cast<const zel_rds_rtp *>(payload);
+      ZF_CHECK(r.tag_count <= ZEL_RDS_RTP_TAGS);
+      for (const zel_rds_rtp_tag &t : r.tags) {
+        ZF_CHECK(t.start < ZEL_RDS_RT_LEN && t.content_type <= 63 && t.length <= 63);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
 void reenter() {
   const Reentry kind = g_watch.reentry;
   g_watch.reentry = Reentry::kNone;
@@ -240,6 +287,11 @@ void reenter() {
     ZF_CHECK(ZEL_FmRDSResetDecoder(g_watch.app_id) == ZEL_RDS_CALL_REFUSED);
     ZF_CHECK(same_block(g_before, zel_rds_cb));
   } else if (kind == Reentry::kRegisterAgain) {
+    checked_register(g_watch.pty_names, g_watch.evt_mask, g_watch.app_id);
+  } else if (kind == Reentry::kInitAndRegister) {
+    // Init clears everything, the guard too; once this callback returns the
+    // decode in progress holds the guard again.
+    ZEL_FmRDSInitDecoder();
     checked_register(g_watch.pty_names, g_watch.evt_mask, g_watch.app_id);
   }
 }
@@ -256,6 +308,7 @@ void checking_cback(uint8_t event, void *payload, uint8_t app_id) {
   }
   ZF_CHECK(g_watch.in_decode);  // every other event comes from a decode
   ZF_CHECK(payload != nullptr);
+  check_delivery(event, payload);
   if (!g_watch.trusted) {
     if (g_watch.reentry != Reentry::kNone) reenter();
     return;
