@@ -25,7 +25,7 @@ zelrds_device_host() {
 # zelrds_device_build TARGET DIR HOST_RUN: the bare-metal build for TARGET
 # (cmake/toolchains/TARGET.cmake) in DIR, quiet unless it fails.
 zelrds_device_build() {
-  cmake -S . -B "$2" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$1.cmake" \
+  cmake --no-warn-unused-cli -S . -B "$2" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$1.cmake" \
     -DCMAKE_BUILD_TYPE=MinSizeRel -DZELRDS_HOST_SELFTEST="$3" >/dev/null
   if ! cmake --build "$2" -j "$ZELRDS_JOBS" >"$2/build.log" 2>&1; then
     cat "$2/build.log"
