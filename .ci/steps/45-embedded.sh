@@ -5,8 +5,9 @@
 # (tests/embedded/) run under qemu-system-arm on the micro:bit (Cortex-M0),
 # mps2-an385 (M3) and mps2-an386 (M4): it decodes a real capture and encodes
 # a station, and must match the digests of the same run on the host.
-# About 10 s on 2 cores (taskset -c 0,1) once scripts/test.sh has built
-# the host; the three bare-metal builds take most of it.
+# Then bench/embedded.sh once on the M3, as a smoke run of the figures.
+# About 15 s on 2 cores (taskset -c 0,1) once scripts/test.sh has built
+# the host: the four bare-metal builds and the traced run.
 set -euo pipefail
 . scripts/common.sh
 scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" "${ZELRDS_EMBEDDED_PACKAGES[@]}"
@@ -24,4 +25,7 @@ for target in ${ZELRDS_EMBEDDED_TARGETS:-cortex-m0plus cortex-m3 cortex-m4f}; do
   echo "embedded $target: library $(arm-none-eabi-size -t "$dir/libzelrds.a" |
     awk 'END {print $1 " bytes of text and rodata, " $3 " of bss"}')"
 done
+# The figures' script once on one target (no figures kept), so that it keeps
+# working: sizes, stack and the instruction count under the trace.
+bench/embedded.sh cortex-m3 | grep -E '^(decode|encode):'
 echo "embedded: done in $(($(date +%s) - t0)) s"
