@@ -18,11 +18,8 @@ mkdir -p "$out"
 for f in rds lib; do
   gcc -O2 -std=c18 -DVERSION='"1.0"' -w -I"$peer/harness" -I"$peer/src" -c "$peer/src/$f.c" -o "$out/$f.o"
 done
-# The encoder's station of the device test (selftest.c, which also needs its
-# capture).
-python3 tests/embedded/capture_to_c.py ../shared/data/real/fr_F201_20200821_153144.hex "$out/capture.c"
-gcc -O2 -std=c11 -Wall -Wextra -Iinclude -Itests/embedded -I"$peer/src" -I"$peer/harness" \
-  bench/minirds_core.c tests/embedded/selftest.c "$out/capture.c" -o "$out/minirds_core" \
+gcc -O2 -std=c11 -Wall -Wextra -Iinclude -Ibench -I"$peer/src" -I"$peer/harness" \
+  bench/minirds_core.c bench/station.c -o "$out/minirds_core" \
   "$out/rds.o" "$out/lib.o" "$dir/libzelrds.a" -lm 2>"$out/build.log" || { cat "$out/build.log"; exit 1; }
 pin=()
 command -v taskset >/dev/null && pin=(taskset -c "${ZELRDS_BENCH_CPU:-1}")

@@ -11,7 +11,8 @@
 #include <time.h>
 
 #include "rds.h"
-#include "selftest.h"
+#include "station.h"
+#include "zel_rds.h"
 
 /* MiniRDS's RDS2 objects, which its rds.c starts and stops: nothing here. */
 void init_rds_objects(void);
@@ -19,6 +20,10 @@ void exit_rds_objects(void);
 void init_rds_objects(void) {}
 void exit_rds_objects(void) {}
 
+/* As bench/embedded.sh measures the encoder: PS, AF, RadioText, PTY name,
+ * in calls of 255 groups. */
+#define FEATURES (ZEL_RDSE_FEAT_PS | ZEL_RDSE_FEAT_AF | ZEL_RDSE_FEAT_RT | ZEL_RDSE_FEAT_PTYN)
+#define CALL_GROUPS 255u
 #define GROUPS_PER_ROUND 255000u
 #define ROUNDS 5
 
@@ -41,10 +46,10 @@ static double minirds_round(void) {
 }
 
 static double zelrds_round(void) {
-  static uint8_t out[SELFTEST_ENCODE_CALL * ZEL_RDSE_GROUP_BYTES];
+  static uint8_t out[CALL_GROUPS * ZEL_RDSE_GROUP_BYTES];
   const double t0 = now_ns();
-  for (uint32_t i = 0; i < GROUPS_PER_ROUND / SELFTEST_ENCODE_CALL; ++i) {
-    uint8_t count = SELFTEST_ENCODE_CALL;
+  for (uint32_t i = 0; i < GROUPS_PER_ROUND / CALL_GROUPS; ++i) {
+    uint8_t count = CALL_GROUPS;
     ZEL_RdsEncode(&count, out, ZEL_RDSE_MODE_CONTINUOUS);
     sink += out[i % sizeof out];
   }
@@ -70,7 +75,7 @@ int main(void) {
   memcpy(params.rt, "The Interrupters - She's Kerosene - ZELRDS FM", 45);
   memcpy(params.ptyn, "POP MUSC", PTYN_LENGTH);
   init_rds_encoder(params);
-  selftest_configure_encoder(SELFTEST_CONTINUOUS_FEATURES);
+  bench_station_configure(FEATURES);
 
   /* Alternating rounds, the best of each: the two see the same machine. */
   const double mini = best(minirds_round);

@@ -11,6 +11,7 @@
 #include "device.h"
 #include "expected.h"
 #include "selftest.h"
+#include "station.h"
 
 extern uint32_t __stack_limit[];
 
@@ -73,7 +74,7 @@ static uint32_t measure_decode(void) {
 }
 
 static uint32_t measure_encode(void) {
-  selftest_configure_encoder(SELFTEST_CONTINUOUS_FEATURES);
+  bench_station_configure(SELFTEST_CONTINUOUS_FEATURES);
   paint_stack();
   const uint32_t sp = stack_pointer();
   bench_begin();

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "capture.h"
+#include "station.h"
 
 static uint32_t digest;
 static uint32_t events;
@@ -88,46 +89,6 @@ void selftest_decode(zel_rds_cback cback) {
   }
 }
 
-void selftest_configure_encoder(uint32_t features) {
-  zel_rdse_enable cfg;
-  memset(&cfg, 0, sizeof cfg);
-  cfg.pi = 0xD311;
-  cfg.pty = 10;
-  cfg.ps.scroll_on = 1;
-  cfg.ps.scroll_delay = 2;
-  cfg.ps.scroll_step = 1;
-  cfg.ps.text_len = 16;
-  memcpy(cfg.ps.text, "ZELRDS FM 101.2 ", 16);
-  ZEL_RdsEncEnable(&cfg);
-
-  zel_rdse_af af;
-  memset(&af, 0, sizeof af);
-  af.count = ZEL_RDSE_AF_MAX;
-  for (uint16_t i = 0; i < af.count; ++i) af.freq[i] = (uint16_t)(8760 + 80 * i);
-  ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_AF, &af);
-
-  static const char *const items[ZEL_RDSE_RT_ITEMS] = {"The Interrupters", "She's Kerosene",
-                                                       "ZELRDS FM", "Live"};
-  static const uint8_t types[ZEL_RDSE_RT_ITEMS] = {4, 1, 31, 255};  /* artist, title, station */
-  zel_rdse_rt rt;
-  memset(&rt, 0, sizeof rt);
-  rt.count = ZEL_RDSE_RT_ITEMS;
-  for (unsigned i = 0; i < ZEL_RDSE_RT_ITEMS; ++i) {
-    rt.item[i].text = (const uint8_t *)items[i];
-    rt.item[i].len = (uint16_t)strlen(items[i]);
-    rt.item[i].rtp_type = types[i];
-  }
-  ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_RT, &rt);
-  ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, "POP MUSC");
-  const zel_rdse_ct ct = {60000, 15, 30, 2, 0};
-  ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_CT, &ct);
-  const uint8_t tp = 1, ta_ms = 1, table = 1;
-  ZEL_RdsEncSetValue(ZEL_RDSE_VAL_TP, &tp);
-  ZEL_RdsEncSetValue(ZEL_RDSE_VAL_TA_MS, &ta_ms);
-  ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_CODE_TABLE, &table);
-  ZEL_RdsEncSetFeatMask(features);
-}
-
 /* Every feature, cycle mode: calls until the cycle completes. */
 #define SELFTEST_CYCLE_FEATURES (SELFTEST_CONTINUOUS_FEATURES | ZEL_RDSE_FEAT_RTPLUS | \
                                  ZEL_RDSE_FEAT_ODA | ZEL_RDSE_FEAT_CT | ZEL_RDSE_FEAT_CODE_TABLE)
@@ -136,14 +97,14 @@ void selftest_configure_encoder(uint32_t features) {
 static uint32_t encode_station(void) {
   static uint8_t out[SELFTEST_ENCODE_CALL * ZEL_RDSE_GROUP_BYTES];
   uint32_t groups = 0;
-  selftest_configure_encoder(SELFTEST_CONTINUOUS_FEATURES);
+  bench_station_configure(SELFTEST_CONTINUOUS_FEATURES);
   for (unsigned call = 0; call < SELFTEST_ENCODE_CALLS; ++call) {
     uint8_t count = SELFTEST_ENCODE_CALL;
     mix_u8(ZEL_RdsEncode(&count, out, ZEL_RDSE_MODE_CONTINUOUS));
     mix(out, sizeof out);
     groups += SELFTEST_ENCODE_CALL;
   }
-  selftest_configure_encoder(SELFTEST_CYCLE_FEATURES);
+  bench_station_configure(SELFTEST_CYCLE_FEATURES);
   for (unsigned call = 0; call < SELFTEST_MAX_CYCLE_CALLS; ++call) {
     uint8_t count = 16;
     memset(out, 0, 16 * ZEL_RDSE_GROUP_BYTES);

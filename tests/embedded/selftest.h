@@ -32,8 +32,6 @@ typedef struct selftest_result {
  * cback, every event enabled; the records are copied into a buffer of the
  * host's first, as the decoder may rewrite what it decodes. */
 void selftest_decode(zel_rds_cback cback);
-/* Enables the encoder with the test station and the given features. */
-void selftest_configure_encoder(uint32_t features);
 /* Runs both halves and fills *out. */
 void selftest_run(selftest_result *out);
 
