@@ -161,6 +161,8 @@ enum { ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_MASK)
 #define ZEL_RDS_DI_ARTIFICIAL_HEAD 0x02u /* d1: artificial head */
 #define ZEL_RDS_DI_COMPRESSED 0x04u      /* d2: compressed */
 #define ZEL_RDS_DI_DYNAMIC_PTY 0x08u     /* d3: PTY switched dynamically */
+/* A carriage return ends a RadioText shorter than ZEL_RDS_RT_LEN. */
+#define ZEL_RDS_CR 0x0Du
 /* The RadioText A/B flag as the member rt_ab holds it (block B bit 4). */
 #define ZEL_RDS_RT_AB 0x10u
 /* Values of the member ms (event 5); 0 until one is received. */
@@ -601,6 +603,7 @@ ZEL_RDS_EXPORT uint8_t ZEL_FmRDSDecode(uint8_t app_id, uint8_t *data,
 #define ZEL_RDSE_RTP_TAGS 4u
 #define ZEL_RDSE_AF_MAX 25u
 #define ZEL_RDSE_PS_TEXT_MAX 16u /* circular PS text */
+#define ZEL_RDSE_RTP_NO_TAG 255u /* rtp_type of an item without an RT+ tag */
 
 /* One schedule entry. Credits are signed: with all six entries scheduled
  * some normalised weights fall below the 100 a group costs, and a credit may
@@ -658,7 +661,7 @@ typedef struct zel_rdse_af {
 typedef struct zel_rdse_rt_item {
   const uint8_t *text; /* len characters; may be null only when len is 0 */
   uint16_t len;
-  uint8_t rtp_type;    /* RT+ content type; 255 = no tag */
+  uint8_t rtp_type;    /* RT+ content type; ZEL_RDSE_RTP_NO_TAG: none */
 } zel_rdse_rt_item;
 
 /* A RadioText (value type ZEL_RDSE_FEAT_RT): up to ZEL_RDSE_RT_ITEMS items
