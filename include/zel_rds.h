@@ -74,7 +74,9 @@ ZEL_RDS_EXPORT uint32_t ZEL_RdsVersion(void);
  * leaves the re-entry guard (`busy`) set, so that Reset and Decode refuse
  * with ZEL_RDS_CALL_REFUSED; the way back is ZEL_FmRDSInitDecoder, called
  * outside any callback, then Register and Reset as at the start. A callback
- * must not call ZEL_FmRDSDecode or ZEL_FmRDSResetDecoder (both refuse). */
+ * must not call ZEL_FmRDSDecode or ZEL_FmRDSResetDecoder: both refuse, unless
+ * the callback called ZEL_FmRDSInitDecoder first, which clears the guard
+ * until the callback returns. */
 
 /* Status codes of the decoder entry points. */
 #define ZEL_RDS_OK 0u            /* done */
@@ -89,7 +91,7 @@ ZEL_RDS_EXPORT uint32_t ZEL_RdsVersion(void);
  * callback's payload points to. A mask bit of 0 means the event has no bit
  * and is always delivered (events 0 and 16); bits 18..31 enable nothing.
  * Numbers never change: an event added takes the next number.
- *   0 REGISTER    payload: the status of the registration, 0 or 1
+ *   0 REGISTER    payload: the status, ZEL_RDS_OK or ZEL_RDS_REFUSED
  *   1, 3, 4, 5    the control-block members pi, tp_ta, di, ms
  *   6 AF          the member af;  10 PIN the member pin;  11 CT the member ct
  *   16 CODE_TABLE the member code_table;  19 RTPLUS the member rtp
@@ -423,7 +425,7 @@ typedef struct zel_rds_eon_evt {
     };
     const char *p_pty_name; /* 4 */
     uint8_t ta;             /* 5 */
-    uint8_t tp_ta;          /* 6: TP in bit 0, TA in bit 4 */
+    uint8_t tp_ta;          /* 6: ZEL_RDS_TP | ZEL_RDS_TA bits */
     ZEL_RDS_ANON struct {   /* 7 */
       uint8_t la;
       uint8_t eg;
