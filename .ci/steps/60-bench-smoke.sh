@@ -19,3 +19,5 @@ echo "system calls while decoding and encoding: $syscalls"
 case "$syscalls" in FOUND*) echo "bench smoke: system calls found"; exit 1 ;; esac
 ZELRDS_BENCH_RUNS=1 bench/tool_bench.sh "$dir" 20000
 bench/footprint.sh "$dir-footprint" >/dev/null
+# MiniRDS's group function against the encoder, linked from the peer folder.
+bench/minirds.sh "$dir" | tail -n 1
