@@ -27,6 +27,14 @@ int32_t add_sat(int32_t a, int64_t b) {
   const int64_t sum = int64_t{a} + b;
   return static_cast<int32_t>(sum < kMin ? kMin : sum > kMax ? kMax : sum);
 }
+// The same for two 32-bit values, as the scheduling pass adds them after
+// every group: without 64-bit arithmetic, which costs a 32-bit target code
+// and time.
+int32_t add_sat(int32_t a, int32_t b) {
+  int32_t sum;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b < 0 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+}
 
 // The charge of every group is the common case: instead of a saturating
 // add, a credit below this (which only a host writes) is not charged.
