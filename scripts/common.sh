@@ -33,6 +33,10 @@ run_logged() {
   if ! "$@" >"$log" 2>&1; then
     cat "$log"
     echo "failed: $*"
+    return 1
+  fi
+}
+
 # zelrds_device_host HOST_DIR: builds the device test's host run in the host
 # build HOST_DIR (configured first if it is not) and prints its path.
 zelrds_device_host() {
