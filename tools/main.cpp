@@ -25,12 +25,13 @@ struct DecodeArgs {
   std::string events = "all";
   std::string input = "auto";
   std::string output = "jsonl";
+  std::string correction;  // empty: the library's default
   int error_level = -1;
   int error_level_cd = -1;
 };
 
 void add_decode(CLI::App &app, zelcli::DecodeOptions &o, DecodeArgs &a) {
-  CLI::App *cmd = app.add_subcommand("decode", "Decode an RDS group log or a block record stream");
+  CLI::App *cmd = app.add_subcommand("decode", "Decode an RDS group log, a block record stream or RDS bits");
   cmd->add_option("FILE", o.files,
                   "Input files, each its own stream; none or - reads standard input. A file that\n"
                   "cannot be read is reported and the next one decoded");
@@ -38,10 +39,20 @@ void add_decode(CLI::App &app, zelcli::DecodeOptions &o, DecodeArgs &a) {
                   "Input format: hex (one group per line, four hex blocks, ---- for a block not\n"
                   "received; blank lines, #, % and <header> lines skipped; LF, CRLF or CR line\n"
                   "ends; the blocks within the first 4096 bytes of a line, anything after the\n"
-                  "fourth ignored), blocks (3-byte block records: status, MSB, LSB), or auto\n"
-                  "(default: hex when the first line holds no control byte)")
-      ->check(CLI::IsMember({"auto", "hex", "blocks"}));
-  cmd->add_option("--output", a.output, "Output: jsonl (default, one JSON object per event) or summary")
+                  "fourth ignored), blocks (3-byte block records: status, MSB, LSB), bits (ASCII\n"
+                  "0 and 1, every other byte ignored, through the bit synchroniser: block sync,\n"
+                  "checkwords, burst correction), or auto (default: bits when the first 512 bytes\n"
+                  "hold only 0, 1 and white space with a run of 26 digits or more, else hex when\n"
+                  "the first line holds no control byte, else blocks; bits with any other byte in\n"
+                  "them need --input bits)")
+      ->check(CLI::IsMember({"auto", "hex", "blocks", "bits"}));
+  cmd->add_option("--correction", a.correction,
+                  "Bits: how far the synchroniser corrects a block, none, 2 (bursts of up to 2\n"
+                  "bits, the library's default) or 5 (up to 5 bits, which takes more damaged blocks for good)")
+      ->check(CLI::IsMember({"none", "2", "5"}));
+  cmd->add_option("--output", a.output,
+                  "Output: jsonl (default, one JSON object per event) or summary (with bits also\n"
+                  "the synchroniser's figures and the block error rate)")
       ->check(CLI::IsMember({"jsonl", "summary"}));
   cmd->add_flag("--raw", o.raw,
                 "Every event the library raises, unfiltered (by default a value is printed only\n"
@@ -74,7 +85,8 @@ void add_decode(CLI::App &app, zelcli::DecodeOptions &o, DecodeArgs &a) {
                           "  zelrds decode station.hex\n"
                           "  zelrds decode --output summary --rbds us_station.spy\n"
                           "  zelrds encode --pi 0x1234 --ps 'RADIO 1' --rt Hello | zelrds decode --events ps,radiotext\n"
-                          "  zelrds decode --strict - < log.spy\n\n") +
+                          "  zelrds decode --strict - < log.spy\n"
+                          "  zelrds encode --pi 0x1234 --output bits | zelrds decode --input bits --output summary\n\n") +
               zelcli::exit_status_help());
 }
 
@@ -145,7 +157,13 @@ int main(int argc, char **argv) {
     }
     dec.input = dec_args.input == "hex"      ? zelcli::InputFormat::kHex
                 : dec_args.input == "blocks" ? zelcli::InputFormat::kBlocks
+                : dec_args.input == "bits"   ? zelcli::InputFormat::kBits
                                              : zelcli::InputFormat::kAuto;
+    static const std::pair<const char *, uint8_t> kCorrections[] = {
+        {"none", ZEL_RDS_CORRECT_NONE}, {"2", ZEL_RDS_CORRECT_2}, {"5", ZEL_RDS_CORRECT_5}};
+    for (const auto &c : kCorrections) {
+      if (dec_args.correction == c.first) dec.correction = c.second;
+    }
     dec.output = dec_args.output == "summary" ? zelcli::OutputFormat::kSummary : zelcli::OutputFormat::kJsonl;
     std::string error;
     if (!zelcli::parse_event_list(dec_args.events, &dec.mask, &dec.selected, &error)) {

@@ -12,6 +12,15 @@
 
 namespace zelcli {
 
+// The bit synchroniser's figures (zel_rds_sync's counters, summed over
+// the input), when the input was bits.
+struct SyncFigures {
+  bool present = false;  // the input went through the synchroniser
+  uint64_t bits = 0, blocks = 0;
+  uint64_t by_level[4] = {0, 0, 0, 0};  // 3: uncorrectable
+  uint64_t acquired = 0, lost = 0, slips = 0;
+};
+
 // Reception figures of one input.
 struct Stats {
   uint64_t lines = 0;        // group slots: log lines, or block A records
@@ -22,6 +31,7 @@ struct Stats {
   uint64_t group_types[32] = {0};     // by group number * 2 + version B
   uint64_t bad_lines = 0;
   uint64_t groups_framed = 0;  // whole groups A B C D in the records
+  SyncFigures sync;
 };
 
 // The records of one group: blocks present[b] with error level level[b];

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "zel_rds_bits.h"
+
 namespace zelcli {
 
 // clang-format off
@@ -25,7 +27,7 @@ enum Exit : int { ZELCLI_EXIT_TABLE(ZELCLI_EXIT_ENUM) };
 // "Exit status: 0 success, 64 ...", for the help texts.
 std::string exit_status_help();
 
-enum class InputFormat { kAuto, kHex, kBlocks };
+enum class InputFormat { kAuto, kHex, kBlocks, kBits };
 enum class OutputFormat { kJsonl, kSummary };
 
 struct DecodeOptions {
@@ -39,6 +41,7 @@ struct DecodeOptions {
   uint32_t selected = 0; // events printed: bit e = event e
   std::size_t chunk = 0; // bytes per decoder call; 0: one group (log line) per call
   uint8_t error_level[4] = {0, 0, 0, 0};  // given to every received block A..D
+  uint8_t correction = ZEL_RDS_CORRECT_DEFAULT;  // bits: the synchroniser's setting
 };
 
 // Parses an event list ("ps,radiotext" or "all") into the registration

@@ -1,4 +1,4 @@
-// `zelrds decode`: hex group logs or block records in, events out.
+// `zelrds decode`: hex group logs, block records or ASCII bits in, events out.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "common/bits_input.h"
 #include "common/cli.h"
 #include "common/events.h"
 #include "common/input.h"
@@ -130,6 +131,7 @@ int run_decode(const DecodeOptions &o) {
   if (files.empty()) files.push_back("-");
   const std::unique_ptr<InputForm> hex = make_hex_log_input(o.error_level);
   const std::unique_ptr<InputForm> blocks = make_block_record_input();
+  const std::unique_ptr<InputForm> bits = make_bits_input(o.correction);
   int status = kExitOk;
   uint64_t bad = 0;
   bool stopped = false;
@@ -148,8 +150,13 @@ int run_decode(const DecodeOptions &o) {
     ByteReader reader(in.f);
     const uint8_t *head;
     const std::size_t head_n = reader.peek(&head);
-    const bool text = o.input == InputFormat::kHex || (o.input == InputFormat::kAuto && looks_like_text(head, head_n));
-    InputForm &form = text ? *hex : *blocks;
+    InputFormat kind = o.input;
+    if (kind == InputFormat::kAuto) {
+      kind = looks_like_bits(head, head_n)   ? InputFormat::kBits
+             : looks_like_text(head, head_n) ? InputFormat::kHex
+                                             : InputFormat::kBlocks;
+    }
+    InputForm &form = kind == InputFormat::kHex ? *hex : kind == InputFormat::kBits ? *bits : *blocks;
     const InputNote note = {in.name, o.strict};
     std::fflush(stdout);
     stopped = form.read(reader, note, session, session.stats()) == ReadEnd::kStopped;

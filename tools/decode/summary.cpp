@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "common/bits_input.h"
 #include "common/charset.h"
 #include "common/rds_info.h"
 
@@ -65,6 +66,7 @@ Stats stats_between(const Stats &from, const Stats &to) {
   for (int i = 0; i < 32; ++i) d.group_types[i] = to.group_types[i] - from.group_types[i];
   d.bad_lines = to.bad_lines - from.bad_lines;
   d.groups_framed = to.groups_framed - from.groups_framed;
+  d.sync = sync_between(from.sync, to.sync);
   return d;
 }
 
@@ -299,6 +301,7 @@ std::string StationReport::report(const Stats &stats, bool rbds) const {
                 " 3:%" PRIu64,
                 stats.blocks, stats.missing, stats.levels[0], stats.levels[1], stats.levels[2], stats.levels[3]);
   line(out, "Blocks", buf);
+  for (const auto &kv : sync_report(stats.sync)) line(out, kv.first.c_str(), kv.second);
   std::snprintf(buf, sizeof buf, "%" PRIu64, stats.bad_lines);
   line(out, "Bad lines", buf);
   return out;

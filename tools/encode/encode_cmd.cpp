@@ -110,7 +110,7 @@ std::string encode_station(const Station &st, long groups, bool cycle,
 }
 
 void add_encode_command(CLI::App &app, EncodeOptions &o) {
-  CLI::App *cmd = app.add_subcommand("encode", "Encode a station's groups (hex lines or block records) to standard output");
+  CLI::App *cmd = app.add_subcommand("encode", "Encode a station's groups (hex lines, block records or bits) to standard output");
   cmd->add_option("--config", o.config,
                   "Station settings as a JSON object whose keys are the option names (pi, ps,\n"
                   "ps_scroll, rt, ...); options given as well take precedence");
@@ -127,13 +127,17 @@ void add_encode_command(CLI::App &app, EncodeOptions &o) {
   cmd->add_option("--groups", o.groups, "Number of groups in continuous mode (default 1140, 100 s)")
       ->check(CLI::Range(1L, kMaxGroups));
   cmd->add_flag("--cycle", o.cycle, "One complete cycle: every feature's content sent once");
-  cmd->add_option("--output", o.output, "hex (default: the line format decode reads) or blocks")
-      ->check(CLI::IsMember({"hex", "blocks"}));
+  cmd->add_option("--output", o.output,
+                  "hex (default: the line format decode reads), blocks (3-byte block records) or\n"
+                  "bits (the transmitted bits with their checkwords as ASCII 0/1, one group of\n"
+                  "104 bits a line, as redsea --input bits and decode --input bits read them)")
+      ->check(CLI::IsMember({"hex", "blocks", "bits"}));
   cmd->footer(
       "Examples:\n"
       "  zelrds encode --pi 0xD311 --ps 'BAYERN 1' --af 87.8,94.2 --rt 'Mein BAYERN 1'\n"
       "  zelrds encode --pi 0x1234 --rt 'Song=item.title' --rt 'Artist=item.artist' --ct now | zelrds decode\n"
-      "  zelrds encode --config station.json --cycle --output blocks > station.rds\n\n" +
+      "  zelrds encode --config station.json --cycle --output blocks > station.rds\n"
+      "  zelrds encode --pi 0x1234 --ps 'RADIO 1' --output bits | redsea --input bits\n\n" +
       exit_status_help());
 }
 

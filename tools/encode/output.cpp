@@ -10,24 +10,6 @@ namespace {
 
 constexpr std::size_t kFlushBytes = 1u << 16;
 
-class BufferedWriter : public GroupWriter {
- public:
-  BufferedWriter() { out_.reserve(kFlushBytes + 64); }
-  bool finish() override {
-    if (ok_) ok_ = write_stdout(out_);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) ok_ = false;
-    return ok_;
-  }
-
- protected:
-  bool flushed() {
-    if (ok_ && out_.size() >= kFlushBytes) ok_ = write_stdout(out_);
-    return ok_;
-  }
-  std::string out_;
-  bool ok_ = true;
-};
-
 class HexLines : public BufferedWriter {
  public:
   bool write(const uint8_t *p) override {
@@ -55,8 +37,22 @@ class BlockRecords : public BufferedWriter {
 
 }  // namespace
 
+BufferedWriter::BufferedWriter() { out_.reserve(kFlushBytes + 256); }
+
+bool BufferedWriter::finish() {
+  if (ok_) ok_ = write_stdout(out_);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) ok_ = false;
+  return ok_;
+}
+
+bool BufferedWriter::flushed() {
+  if (ok_ && out_.size() >= kFlushBytes) ok_ = write_stdout(out_);
+  return ok_;
+}
+
 std::unique_ptr<GroupWriter> make_group_writer(const std::string &form) {
   if (form == "blocks") return std::make_unique<BlockRecords>();
+  if (form == "bits") return make_bit_line_writer();
   return std::make_unique<HexLines>();
 }
 

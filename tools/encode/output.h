@@ -1,6 +1,6 @@
 // Output forms of the encode command: the encoder's groups (8 bytes, blocks
 // A to D most significant byte first) written as hex log lines or as block
-// records. A new form (ASCII bits, MPX samples) is one more GroupWriter.
+// records or ASCII bits. A new form (ASCII bits, MPX samples) is one more GroupWriter.
 #ifndef ZELRDS_TOOLS_ENCODE_OUTPUT_H
 #define ZELRDS_TOOLS_ENCODE_OUTPUT_H
 
@@ -19,8 +19,24 @@ class GroupWriter {
   virtual bool finish() = 0;
 };
 
-// "hex" (the lines decode reads) or "blocks" (3-byte block records).
+// A writer that gathers its output in a buffer written to standard output
+// in large pieces.
+class BufferedWriter : public GroupWriter {
+ public:
+  BufferedWriter();
+  bool finish() override;
+
+ protected:
+  // Writes the buffer once it is large; false once writing failed.
+  bool flushed();
+  std::string out_;
+  bool ok_ = true;
+};
+
+// "hex" (the lines decode reads), "blocks" (3-byte block records) or "bits"
+// (ASCII 0/1, bits_output.cpp).
 std::unique_ptr<GroupWriter> make_group_writer(const std::string &form);
+std::unique_ptr<GroupWriter> make_bit_line_writer();
 
 }  // namespace zelcli
 
