@@ -136,6 +136,16 @@ void emit(const std::string &dir, const std::string &name, const std::vector<uin
 // Ways of cutting the bits harness's calls, changing its setting between.
 const std::vector<std::vector<uint8_t>> kBitCuts = {{}, {0xC3}, {0x59, 0x81, 0x0C}, {0x1F, 0x47, 0x82}, {0xBC, 0xCF}};
 
+// A group's 104 transmitted bits, packed.
+void group_to_bits(const Group &g, uint8_t *bits) {
+  uint8_t in[8];
+  for (int b = 0; b < 4; ++b) {
+    in[2 * b] = static_cast<uint8_t>(g.blk[b] >> 8);
+    in[2 * b + 1] = static_cast<uint8_t>(g.blk[b] & 0xFF);
+  }
+  ZEL_RdsGroupToBits(in, bits);
+}
+
 // A seed of the bits harness: the groups as they are sent, a block lost
 // from the log sent with its checkword inverted.
 std::vector<uint8_t> bits_seed(const std::vector<Group> &groups, std::size_t first, std::size_t last,
@@ -144,12 +154,8 @@ std::vector<uint8_t> bits_seed(const std::vector<Group> &groups, std::size_t fir
   std::vector<uint8_t> out = {static_cast<uint8_t>(piece % 3), static_cast<uint8_t>(cut.size())};
   out.insert(out.end(), cut.begin(), cut.end());
   for (std::size_t i = first; i < last; ++i) {
-    uint8_t in[8], bits[ZEL_RDS_GROUP_PACKED_BYTES];
-    for (int b = 0; b < 4; ++b) {
-      in[2 * b] = static_cast<uint8_t>(groups[i].blk[b] >> 8);
-      in[2 * b + 1] = static_cast<uint8_t>(groups[i].blk[b] & 0xFF);
-    }
-    ZEL_RdsGroupToBits(in, bits);
+    uint8_t bits[ZEL_RDS_GROUP_PACKED_BYTES];
+    group_to_bits(groups[i], bits);
     // Block b's checkword ends at bit 26 * b + 25: invert its last byte's worth.
     for (int b = 0; b < 4; ++b) {
       if (!groups[i].lost[b]) continue;
@@ -237,6 +243,21 @@ void emit_tool_seed(const std::string &out, const std::string &path, const std::
   std::vector<uint8_t> bytes = {flags};
   char c;
   while (bytes.size() <= kToolSeedBytes && in.get(c)) bytes.push_back(static_cast<uint8_t>(c));
+  emit(out + "/tool", name, bytes);
+}
+
+// The groups as the tool's bits reader takes them, behind the tool
+// harness's flags byte: ASCII bits, one group a line (encode --output bits).
+void emit_tool_bits_seed(const std::string &out, const std::vector<Group> &groups, const std::string &name,
+                         uint8_t flags) {
+  std::vector<uint8_t> bytes = {flags};
+  for (const Group &g : groups) {
+    uint8_t bits[ZEL_RDS_GROUP_PACKED_BYTES];
+    group_to_bits(g, bits);
+    for (unsigned k = 0; k < ZEL_RDS_GROUP_BITS; ++k) bytes.push_back(static_cast<uint8_t>('0' + (bits[k / 8] >> (7 - k % 8) & 1u)));
+    bytes.push_back('\n');
+    if (bytes.size() > kToolSeedBytes) break;
+  }
   emit(out + "/tool", name, bytes);
 }
 
@@ -374,6 +395,7 @@ int main(int argc, char **argv) {
         encode_station(static_cast<uint16_t>(0xC000 + i), kMasks[i], i & 1u);
     emit_groups(out, "encoder-" + std::to_string(i), groups, false);
     if (i == 0) emit_hostile_seeds(out, groups);
+    if (i < 2) emit_tool_bits_seed(out, groups, "bits-encoder-" + std::to_string(i), static_cast<uint8_t>(i << 3));
   }
   emit_encoder_seeds(out);
   emit_roundtrip_seeds(out);

@@ -1,16 +1,20 @@
-// The zelrds tool's decode path, in process: any file, taken as a hex log
-// when it looks like text and as block records otherwise (as `zelrds decode`
-// does), parsed line by line and decoded through the tool's session, its
-// confirmation layer and its JSON printer. Every line the printer writes
+// The zelrds tool's decode path, in process: any file, taken as ASCII bits
+// when it looks like bits (through the tool's bits reader and the library's
+// synchroniser), as a hex log when it looks like text and as block records
+// otherwise (as `zelrds decode` does), parsed line by line and decoded
+// through the tool's session, its confirmation layer and its JSON printer. Every line the printer writes
 // must be one valid JSON object, whatever the station sent; the station
 // report must come out too.
 //
 // Input: flags (bit 0 RBDS, bit 1 raw events, bit 2 station report, bits
-// 3..4 error level, bits 5..7 chunk size, 0 one line per call), then the file.
+// 3..4 error level, for bits the correction setting, bits 5..7 chunk size,
+// 0 one line per call), then the file.
 #include <nlohmann/json.hpp>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "common/bits_input.h"
 #include "common/block_records.h"
 #include "common/hex_log.h"
 #include "common/input.h"
@@ -55,6 +59,22 @@ void decode_text(zelcli::DecodeSession &s, const uint8_t *p, std::size_t n, cons
   }
 }
 
+// Through the reader the tool uses, from a stream over the bytes; the
+// synchroniser's figures must agree with the records it delivered.
+void decode_bits(zelcli::DecodeSession &s, const uint8_t *p, std::size_t n, uint8_t correction) {
+  std::FILE *f = fmemopen(const_cast<uint8_t *>(p), n, "rb");
+  ZF_CHECK(f != nullptr);
+  zelcli::ByteReader reader(f);
+  const std::string name = "fuzz";
+  const zelcli::InputNote note = {name, false};
+  ZF_CHECK(zelcli::make_bits_input(correction)->read(reader, note, s, s.stats()) == zelcli::ReadEnd::kDone);
+  std::fclose(f);
+  const zelcli::Stats &st = s.stats();
+  ZF_CHECK(st.sync.present && st.sync.blocks == st.blocks);
+  for (int l = 0; l < 4; ++l) ZF_CHECK(st.sync.by_level[l] == st.levels[l]);
+  ZF_CHECK(st.sync.bits <= n && st.sync.lost <= st.sync.acquired);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
@@ -78,7 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   std::string out;
   zelcli::DecodeSession s(o, out, false);
   s.begin_stream();
-  if (zelcli::looks_like_text(file, n)) {
+  if (zelcli::looks_like_bits(file, n)) {
+    decode_bits(s, file, n, level);
+  } else if (zelcli::looks_like_text(file, n)) {
     decode_text(s, file, n, o.error_level);
   } else {
     s.records(file, n / ZEL_RDS_RECORD_BYTES * ZEL_RDS_RECORD_BYTES);

@@ -31,7 +31,7 @@ class BitsInput : public InputForm {
  public:
   explicit BitsInput(uint8_t correction) : correction_(correction) {}
 
-  ReadEnd read(ByteReader &in, const InputNote & /*note*/, RecordFeed &feed, Stats &st) override {
+  ReadEnd read(ByteReader &in, const InputNote &note, RecordFeed &feed, Stats &st) override {
     zel_rds_sync sync;
     ZEL_RdsSyncInit(&sync, correction_);
     zel_rds_sync last = sync;
@@ -57,6 +57,12 @@ class BitsInput : public InputForm {
       sync.bits = bits;
     }
     add_counters(st.sync, sync, last);
+    if (sync.acquired == 0 && sync.bits > 0) {
+      // As with block records that frame no group: most likely not RDS.
+      ++st.bad_lines;
+      std::fprintf(stderr, "%s: %" PRIu32 " bits without block sync (not RDS bits?)\n", note.name.c_str(),
+                   sync.bits);
+    }
     return ReadEnd::kDone;
   }
 

@@ -15,7 +15,7 @@ namespace zelcli {
 #define ZELCLI_EXIT_TABLE(X)                                                          \
   X(kExitOk,    0,  "success")                                                        \
   X(kExitUsage, 64, "usage error (an unknown option, a value out of range)")          \
-  X(kExitData,  65, "bad input data (bad lines, a bad station file)")                 \
+  X(kExitData,  65, "bad input data (bad lines, bits without sync, a bad station file)") \
   X(kExitInput, 66, "an input file cannot be opened or read")                         \
   X(kExitIo,    74, "the output cannot be written")
 // clang-format on

@@ -66,6 +66,16 @@ LineKind parse_hex_line(const char *s, std::size_t n, HexGroup &g, const char **
     while (end > i + 1 && is_space(s[end - 1])) --end;
     g.rx_time = s + i + 1;
     g.rx_time_len = end - i - 1;
+    // A time stamp is printable ASCII; a damaged one (a byte that is no
+    // character, and so no UTF-8 for the JSON) is left out.
+    for (std::size_t k = 0; k < g.rx_time_len; ++k) {
+      const auto c = static_cast<unsigned char>(g.rx_time[k]);
+      if (c < 0x20 || c > 0x7E) {
+        g.rx_time = nullptr;
+        g.rx_time_len = 0;
+        break;
+      }
+    }
   }
   return LineKind::kGroup;
 }

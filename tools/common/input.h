@@ -1,7 +1,7 @@
 // Input of the decode command. A ByteReader reads a file in large pieces;
 // an input form (one implementation per form: hex group logs, block
-// records) turns its bytes into block records for the decoder. A new form
-// (ASCII bits, MPX samples) is one more InputForm.
+// records, ASCII bits in bits_input.h) turns its bytes into block records
+// for the decoder. A new form (MPX samples) is one more InputForm.
 #ifndef ZELRDS_TOOLS_INPUT_H
 #define ZELRDS_TOOLS_INPUT_H
 

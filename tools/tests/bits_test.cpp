@@ -134,12 +134,13 @@ TEST(CliBits, OnlyBitsBeyondDoubtAreDetected) {
   const Result b = zelrds("decode --input bits --output summary", bits);
   EXPECT_EQ(b.status, 0) << b.err;
   EXPECT_NE(b.out.find("PI           0x1234"), std::string::npos) << b.out;
-  // Noise alone: no sync, no blocks, no block error rate.
+  // Noise alone: no sync, no blocks, no block error rate; bad data.
   std::string noise;
   std::mt19937 rng(1);
   for (int i = 0; i < 2000; ++i) noise += static_cast<char>('0' + (rng() & 1u));
   const Result n = decode_bits(noise, "--input bits --output summary");
-  EXPECT_EQ(n.status, 0) << n.err;
+  EXPECT_EQ(n.status, 65) << n.err;
+  EXPECT_NE(n.err.find(": 2000 bits without block sync"), std::string::npos) << n.err;
   EXPECT_NE(n.out.find("Bits         2000 in, 0 blocks out in sync\n"), std::string::npos) << n.out;
   EXPECT_NE(n.out.find("Block errors -\n"), std::string::npos) << n.out;
 }

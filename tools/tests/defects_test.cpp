@@ -279,6 +279,18 @@ TEST(Defects, RdsSpyTimeStampsArePassedThrough) {
   EXPECT_EQ(all[0]["rx_time"], "2019/05/04 15:05:13.18");
 }
 
+TEST(Defects, ATimeStampWithAByteAbove0x7EIsLeftOutNotPrintedAsBadJson) {
+  std::string in;
+  std::istringstream src(bayern_hex(3));
+  std::string line;
+  while (std::getline(src, line)) in += line + " @2020/08/21 17:01:2\x92.91\n";
+  const Result r = zelrds("decode --events ps", in);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto all = lines(r.out);  // parses: valid UTF-8 throughout
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_FALSE(all[0].contains("rx_time"));
+}
+
 }  // namespace
 
 namespace {
