@@ -1,0 +1,678 @@
+// The running station: line commands and UECP messages become settings,
+// checked by the same code as `zelrds encode`'s options, and only what
+// changed goes to the library.
+#include "live_station.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "charset.h"
+#include "line_command.h"
+#include "rds_info.h"
+#include "zel_rds.h"
+
+namespace zelcli {
+namespace {
+
+constexpr long kMjdOfUnixEpoch = 40587;  // 1970-01-01
+constexpr long kSecondsPerDay = 86400;
+constexpr std::size_t kPsLen = 8;
+constexpr std::size_t kMaxDynamicPs = 255;
+constexpr long kMaxDwellSeconds = 60;
+constexpr uint8_t kGroup4A = 0x08;  // block B bits 15..11: group 4, version A
+// RadioText items on one line are joined by this, "RT Song=item.title||Artist=item.artist".
+constexpr char kItemSeparator[] = "||";
+
+std::string upper(std::string s) {
+  for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool is_off(const std::string &v) { return upper(v) == "OFF"; }
+
+// A message of the option checks, worded for a line command: "--ps-scroll
+// step must be ..." becomes "PS_SCROLL step must be ...".
+std::string line_message(const std::string &msg) {
+  std::string out;
+  for (std::size_t i = 0; i < msg.size(); ++i) {
+    if (msg.compare(i, 2, "--") == 0 && i + 2 < msg.size() && std::isalpha(static_cast<unsigned char>(msg[i + 2]))) {
+      i += 2;
+      while (i < msg.size() && (std::isalnum(static_cast<unsigned char>(msg[i])) || msg[i] == '-')) {
+        out.push_back(msg[i] == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(msg[i]))));
+        ++i;
+      }
+      --i;
+    } else {
+      out.push_back(msg[i]);
+    }
+  }
+  return out;
+}
+
+double now_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+// UTC seconds of a clock-time setting: the system clock for "now", else the
+// checked time (seconds kept when the text has them).
+double clock_seconds(const std::string &text, const zel_rdse_ct &ct) {
+  if (text == "now") return now_seconds();
+  int second = 0;
+  // "YYYY-MM-DDTHH:MM:SS..." carries seconds at offset 17.
+  if (text.size() >= 19 && text[16] == ':') second = (text[17] - '0') * 10 + (text[18] - '0');
+  return static_cast<double>((static_cast<long>(ct.mjd) - kMjdOfUnixEpoch) * kSecondsPerDay + ct.hour * 3600L +
+                             ct.minute * 60L + second);
+}
+
+int offset_minutes(uint8_t lto) {
+  const int half = lto & 0x1F;
+  return (lto & 0x20) ? -30 * half : 30 * half;
+}
+
+uint8_t lto_of(int offset_min) {
+  return static_cast<uint8_t>((offset_min < 0 ? 0x20 : 0) | ((offset_min < 0 ? -offset_min : offset_min) / 30));
+}
+
+// "2019-05-04T15:06:07+02:00" for UTC seconds and an offset.
+std::string iso_local(double utc_seconds, int offset_min) {
+  const std::time_t local = static_cast<std::time_t>(std::floor(utc_seconds)) + offset_min * 60;
+  std::tm tm{};
+  gmtime_r(&local, &tm);
+  char buf[96];
+  const int off = offset_min < 0 ? -offset_min : offset_min;
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, offset_min < 0 ? '-' : '+', off / 60, off % 60);
+  return buf;
+}
+
+std::string trim_right(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// RDS bytes as UTF-8, refused when they would not come back as the same
+// bytes (control codes, characters outside the basic set).
+bool text_of(const uint8_t *p, std::size_t n, std::string *utf8) {
+  *utf8 = rds_text(p, n, 0);
+  std::string back, bad;
+  return utf8_to_rds(*utf8, &back, &bad) && back == std::string(reinterpret_cast<const char *>(p), n);
+}
+
+std::string af_list(const std::vector<uint16_t> &af) {
+  std::string s;
+  for (uint16_t f : af) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.1f", f / 100.0);
+    s += (s.empty() ? "" : ",") + std::string(buf);
+  }
+  return s;
+}
+
+// The line settings. Text fields are handed to the option checks as they
+// are; the others have their own handling below.
+enum class Field { kText, kFlag, kRt, kClock, kDynamicPs, kDwell, kDi, kGroups };
+struct LineSetting {
+  const char *name;
+  Field field;
+  std::string EncodeOptions::*text;
+  int EncodeOptions::*flag;
+  bool off_clears;  // "NAME OFF" clears the setting
+};
+const LineSetting kLineSettings[] = {
+    {"PI", Field::kText, &EncodeOptions::pi, nullptr, false},
+    {"PS", Field::kText, &EncodeOptions::ps, nullptr, false},
+    {"PS_SCROLL", Field::kText, &EncodeOptions::ps_scroll, nullptr, true},
+    {"DPS", Field::kDynamicPs, nullptr, nullptr, true},
+    {"DPS_DWELL", Field::kDwell, nullptr, nullptr, false},
+    {"RT", Field::kRt, nullptr, nullptr, true},
+    {"PTY", Field::kText, &EncodeOptions::pty, nullptr, false},
+    {"PTYN", Field::kText, &EncodeOptions::ptyn, nullptr, true},
+    {"TP", Field::kFlag, nullptr, &EncodeOptions::tp, false},
+    {"TA", Field::kFlag, nullptr, &EncodeOptions::ta, false},
+    {"MS", Field::kText, &EncodeOptions::ms, nullptr, false},
+    {"DI", Field::kDi, nullptr, nullptr, false},
+    {"AF", Field::kText, &EncodeOptions::af, nullptr, true},
+    {"CT", Field::kClock, nullptr, nullptr, true},
+    {"CODE_TABLE", Field::kText, &EncodeOptions::code_table, nullptr, true},
+    {"FEATURES", Field::kText, &EncodeOptions::features, nullptr, false},
+    {"GROUPS", Field::kGroups, nullptr, nullptr, false},
+};
+
+const LineSetting *find_setting(const std::string &name) {
+  for (const LineSetting &s : kLineSettings) {
+    if (name == s.name) return &s;
+  }
+  return nullptr;
+}
+
+bool parse_flag(const std::string &v, int *flag) {
+  const std::string u = upper(v);
+  if (u == "ON" || u == "1" || u == "TRUE" || u == "YES") {
+    *flag = 1;
+  } else if (u == "OFF" || u == "0" || u == "FALSE" || u == "NO") {
+    *flag = 0;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// MS as MiniRDS writes it (1 music, 0 speech) or by name.
+std::string ms_value(const std::string &v) {
+  const std::string u = upper(v);
+  if (u == "1" || u == "M" || u == "MUSIC") return "music";
+  if (u == "0" || u == "S" || u == "SPEECH") return "speech";
+  return v;
+}
+
+std::vector<std::string> rt_items(const std::string &v) {
+  std::vector<std::string> items;
+  if (v.empty()) return items;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t sep = v.find(kItemSeparator, at);
+    items.push_back(v.substr(at, sep == std::string::npos ? std::string::npos : sep - at));
+    if (sep == std::string::npos) break;
+    at = sep + sizeof kItemSeparator - 1;
+  }
+  return items;
+}
+
+}  // namespace
+
+bool LiveStation::start(const EncodeOptions &o, std::string *error) {
+  StationConfig st;
+  bool input_error = false;
+  if (!build_station(o, &st, error, &input_error)) return false;
+  std::vector<uint8_t> none;
+  if (!encode_station(st, 0, false, &none, error)) return false;
+  opts_ = o;
+  // Settings from a station file become the live settings.
+  opts_.config.clear();
+  st_ = st;
+  if (st.has_ct) {
+    clock_.on = true;
+    clock_.ref_seconds = clock_seconds(o.ct, st.ct);
+    clock_.offset_min = offset_minutes(st.ct.lto);
+  }
+  mask_ = 0;
+  push_mask();
+  return true;
+}
+
+void LiveStation::push_ps(const std::string &text, bool scroll, uint8_t step, uint8_t delay) {
+  zel_rdse_ps ps;
+  std::memset(&ps, 0, sizeof ps);
+  ps.scroll_on = scroll ? 1 : 0;
+  ps.scroll_step = step;
+  ps.scroll_delay = delay;
+  ps.text_len = static_cast<uint8_t>(text.size());
+  std::memcpy(ps.text, text.data(), text.size());
+  ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PS, &ps);
+}
+
+void LiveStation::push_mask() {
+  const uint32_t mask = (st_.features & ~ZEL_RDSE_FEAT_CT) | (ct_due_ ? ZEL_RDSE_FEAT_CT : 0u);
+  if (mask == mask_) return;
+  mask_ = mask;
+  ZEL_RdsEncSetFeatMask(mask);
+}
+
+// Every value that differs goes to the library; a RadioText or PTY name set
+// again restarts its transmission with the A/B flag flipped, so those go
+// only when they changed.
+void LiveStation::push(const StationConfig &a, const StationConfig &b) {
+  if (a.pi != b.pi) ZEL_RdsEncSetValue(ZEL_RDSE_VAL_PI, &b.pi);
+  if (a.pty != b.pty) {
+    const uint32_t pty = b.pty;
+    ZEL_RdsEncSetValue(ZEL_RDSE_VAL_PTY, &pty);
+  }
+  if (a.tp != b.tp) {
+    const uint8_t tp = b.tp ? 1 : 0;
+    ZEL_RdsEncSetValue(ZEL_RDSE_VAL_TP, &tp);
+  }
+  if (a.ta != b.ta || a.music != b.music) {
+    // TA in bit 1, music/speech in bit 0 (1 = music).
+    const uint8_t ta_ms = static_cast<uint8_t>((b.ta ? 2 : 0) | (b.music ? 1 : 0));
+    ZEL_RdsEncSetValue(ZEL_RDSE_VAL_TA_MS, &ta_ms);
+  }
+  const bool ps_changed = a.ps != b.ps || a.scroll != b.scroll || a.scroll_step != b.scroll_step ||
+                          a.scroll_delay != b.scroll_delay;
+  if (ps_changed && dps_.frames.empty()) push_ps(b.ps, b.scroll, b.scroll_step, b.scroll_delay);
+  if (a.af != b.af) {
+    zel_rdse_af af;
+    std::memset(&af, 0, sizeof af);
+    af.count = static_cast<uint16_t>(b.af.size());
+    if (!b.af.empty()) std::memcpy(af.freq, b.af.data(), b.af.size() * sizeof b.af[0]);
+    ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_AF, &af);
+  }
+  bool rt_changed = a.rt.size() != b.rt.size();
+  for (std::size_t i = 0; !rt_changed && i < b.rt.size(); ++i) {
+    rt_changed = a.rt[i].text != b.rt[i].text || a.rt[i].rtplus != b.rt[i].rtplus;
+  }
+  if (rt_changed) {
+    zel_rdse_rt rt;
+    std::memset(&rt, 0, sizeof rt);
+    rt.count = static_cast<uint16_t>(b.rt.size());
+    for (std::size_t i = 0; i < b.rt.size(); ++i) {
+      rt.item[i].text = reinterpret_cast<const uint8_t *>(b.rt[i].text.data());
+      rt.item[i].len = static_cast<uint16_t>(b.rt[i].text.size());
+      rt.item[i].rtp_type = b.rt[i].rtplus;
+    }
+    ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_RT, &rt);
+  }
+  if (b.has_ptyn && (!a.has_ptyn || a.ptyn != b.ptyn)) ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, b.ptyn.data());
+  if (b.code_table >= 0 && a.code_table != b.code_table) {
+    const uint8_t table = static_cast<uint8_t>(b.code_table);
+    ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_CODE_TABLE, &table);
+  }
+}
+
+bool LiveStation::apply(const EncodeOptions &o, const StationConfig &st, std::string *error) {
+  (void)error;
+  const bool clock_changed = o.ct != opts_.ct || (st.has_ct && (st.ct.mjd != st_.ct.mjd || st.ct.hour != st_.ct.hour ||
+                                                                st.ct.minute != st_.ct.minute || st.ct.lto != st_.ct.lto));
+  push(st_, st);
+  const StationConfig old = st_;
+  st_ = st;
+  opts_ = o;
+  if (clock_changed || old.has_ct != st.has_ct) {
+    clock_.on = st.has_ct;
+    if (st.has_ct) {
+      clock_.ref_seconds = clock_seconds(o.ct, st.ct);
+      clock_.ref_group = groups_;
+      clock_.offset_min = offset_minutes(st.ct.lto);
+      clock_.last_minute = -1;  // the new time goes out at once
+    } else {
+      ct_due_ = false;
+    }
+  }
+  push_mask();
+  return true;
+}
+
+bool LiveStation::set_dynamic_ps(const std::string &value, std::string *error) {
+  if (value.empty() || is_off(value)) {
+    const bool was_on = !dps_.frames.empty();
+    dps_.frames.clear();
+    if (was_on) push_ps(st_.ps, st_.scroll, st_.scroll_step, st_.scroll_delay);
+    return true;
+  }
+  std::string rds, bad;
+  if (!utf8_to_rds(value, &rds, &bad)) {
+    *error = "DPS holds " + bad;
+    return false;
+  }
+  if (rds.size() > kMaxDynamicPs) {
+    *error = "DPS takes at most " + std::to_string(kMaxDynamicPs) + " characters, got " + std::to_string(rds.size());
+    return false;
+  }
+  // Words packed into frames of eight; a longer word is cut into eights.
+  std::vector<std::string> frames;
+  std::string frame;
+  std::size_t at = 0;
+  while (at < rds.size()) {
+    while (at < rds.size() && rds[at] == ' ') ++at;
+    std::size_t end = rds.find(' ', at);
+    if (end == std::string::npos) end = rds.size();
+    std::string word = rds.substr(at, end - at);
+    at = end;
+    while (word.size() > kPsLen) {
+      if (!frame.empty()) frames.push_back(frame), frame.clear();
+      frames.push_back(word.substr(0, kPsLen));
+      word.erase(0, kPsLen);
+    }
+    if (word.empty()) continue;
+    if (!frame.empty() && frame.size() + 1 + word.size() > kPsLen) frames.push_back(frame), frame.clear();
+    frame += (frame.empty() ? "" : " ") + word;
+  }
+  if (!frame.empty()) frames.push_back(frame);
+  if (frames.empty()) {
+    *error = "DPS needs some text (or OFF)";
+    return false;
+  }
+  for (std::string &f : frames) {
+    // Centred in the eight characters, as receivers show PS.
+    const std::size_t pad = (kPsLen - f.size()) / 2;
+    f = std::string(pad, ' ') + f;
+    f.resize(kPsLen, ' ');
+  }
+  dps_.frames = frames;
+  dps_.next = 0;
+  dps_.next_group = groups_;
+  return true;
+}
+
+std::string LiveStation::query(const std::string &name, bool *ok) const {
+  *ok = true;
+  const LineSetting *s = find_setting(name);
+  if (s == nullptr) {
+    *ok = false;
+    return "unknown setting '" + name + "'";
+  }
+  char buf[32];
+  switch (s->field) {
+    case Field::kText:
+      if (s->text == &EncodeOptions::pi) {
+        std::snprintf(buf, sizeof buf, "0x%04X", st_.pi);
+        return buf;
+      }
+      if (s->text == &EncodeOptions::ps) return trim_right(rds_text(reinterpret_cast<const uint8_t *>(st_.ps.data()), st_.ps.size(), 0));
+      if (s->text == &EncodeOptions::pty) return std::to_string(st_.pty);
+      if (s->text == &EncodeOptions::ms) return st_.music ? "music" : "speech";
+      if (s->text == &EncodeOptions::af) return st_.af.empty() ? "OFF" : af_list(st_.af);
+      if (s->text == &EncodeOptions::ptyn) return st_.has_ptyn ? trim_right(rds_text(reinterpret_cast<const uint8_t *>(st_.ptyn.data()), st_.ptyn.size(), 0)) : "OFF";
+      {
+        const std::string &v = opts_.*(s->text);
+        return v.empty() ? "OFF" : v;
+      }
+    case Field::kFlag:
+      return (opts_.*(s->flag)) == 1 ? "ON" : "OFF";
+    case Field::kRt: {
+      std::string v;
+      for (const StationConfig::Item &item : st_.rt) {
+        if (!v.empty()) v += kItemSeparator;
+        v += rds_text(reinterpret_cast<const uint8_t *>(item.text.data()), item.text.size(), 0);
+        if (item.rtplus != 255) {
+          const char *type = rtplus_type_name(item.rtplus);
+          v += "=" + (type != nullptr ? std::string(type) : std::to_string(item.rtplus));
+        }
+      }
+      return v.empty() ? "OFF" : v;
+    }
+    case Field::kClock:
+      if (!clock_.on) return "OFF";
+      return iso_local(clock_.ref_seconds + static_cast<double>(groups_ - clock_.ref_group) * kGroupSeconds,
+                       clock_.offset_min);
+    case Field::kDynamicPs: {
+      if (dps_.frames.empty()) return "OFF";
+      std::string v;
+      for (const std::string &f : dps_.frames) v += (v.empty() ? "" : " ") + trim_right(f.substr(f.find_first_not_of(' ')));
+      return rds_text(reinterpret_cast<const uint8_t *>(v.data()), v.size(), 0);
+    }
+    case Field::kDwell:
+      std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(dps_.dwell_groups) * kGroupSeconds);
+      return buf;
+    case Field::kDi:
+      return "0";
+    case Field::kGroups:
+      return std::to_string(groups_);
+  }
+  return "";
+}
+
+std::string LiveStation::set(const std::string &name, const std::string &value) {
+  const LineSetting *s = find_setting(name);
+  if (s == nullptr) return "ERR unknown setting '" + name + "'";
+  std::string error;
+  EncodeOptions o = opts_;
+  const bool off = s->off_clears && is_off(value);
+  switch (s->field) {
+    case Field::kText:
+      o.*(s->text) = off ? std::string() : (s->text == &EncodeOptions::ms ? ms_value(value) : value);
+      if (o.*(s->text) == opts_.*(s->text) && s->text != &EncodeOptions::ps) return "OK";
+      break;
+    case Field::kFlag:
+      if (!parse_flag(value, &(o.*(s->flag)))) return "ERR " + name + " takes ON or OFF (1 or 0), got '" + value + "'";
+      break;
+    case Field::kRt:
+      o.rt = off ? std::vector<std::string>() : rt_items(value);
+      break;
+    case Field::kClock:
+      o.ct = off ? std::string() : value;
+      break;
+    case Field::kDynamicPs:
+      return set_dynamic_ps(value, &error) ? "OK" : "ERR " + error;
+    case Field::kDwell: {
+      char *end = nullptr;
+      const long v = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || v < 1 || v > kMaxDwellSeconds) {
+        return "ERR DPS_DWELL must be a whole number of seconds from 1 to " + std::to_string(kMaxDwellSeconds) +
+               ", got '" + value + "'";
+      }
+      dps_.dwell_groups = static_cast<uint64_t>(std::lround(static_cast<double>(v) / kGroupSeconds));
+      return "OK";
+    }
+    case Field::kDi:
+      if (value != "0") return "ERR DI: this encoder sends decoder identification 0 only";
+      return "OK";
+    case Field::kGroups:
+      return "ERR GROUPS can only be asked (GROUPS?)";
+  }
+  StationConfig st;
+  bool input_error = false;
+  if (!build_station(o, &st, &error, &input_error)) return "ERR " + line_message(error);
+  apply(o, st, &error);
+  return "OK";
+}
+
+std::string LiveStation::command(const char *line, std::size_t len) {
+  LineCommand cmd;
+  std::string error;
+  if (!parse_command_line(line, len, &cmd, &error)) return "ERR " + error;
+  switch (cmd.kind) {
+    case LineCommand::Kind::kNone:
+      return "";
+    case LineCommand::Kind::kQuery: {
+      bool ok = false;
+      const std::string v = query(cmd.name, &ok);
+      return (ok ? "OK " : "ERR ") + v;
+    }
+    case LineCommand::Kind::kSet:
+      return set(cmd.name, cmd.value);
+  }
+  return "";
+}
+
+uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
+  using uecp::Response;
+  EncodeOptions o = opts_;
+  std::size_t i = 0;
+  // Data set 0 is the one on air, 0xFF all sets: this encoder has one.
+  // Programme service 0 is the main service (others are EON services).
+  constexpr uint8_t kDsnCurrent = 0x00, kDsnAll = 0xFF, kPsnMain = 0x00;
+  auto service = [&](Response *r) {
+    if (n - i < 2) {
+      *r = Response::kElementLength;
+      return false;
+    }
+    const uint8_t dsn = m[i], psn = m[i + 1];
+    i += 2;
+    if (dsn != kDsnCurrent && dsn != kDsnAll) {
+      *r = Response::kDsn;
+      return false;
+    }
+    if (psn != kPsnMain) {
+      *r = Response::kPsn;
+      return false;
+    }
+    return true;
+  };
+  while (i < n) {
+    const uint8_t mec = m[i++];
+    Response r = Response::kOk;
+    std::size_t fixed = 0;  // data bytes after DSN PSN
+    switch (mec) {
+      case uecp::kMecPi: fixed = 2; break;
+      case uecp::kMecPs:
+      case uecp::kMecPtyn: fixed = kPsLen; break;
+      case uecp::kMecTaTp:
+      case uecp::kMecDi:
+      case uecp::kMecMs:
+      case uecp::kMecPty: fixed = 1; break;
+      case uecp::kMecRt:
+      case uecp::kMecAf: break;
+      case uecp::kMecRtc: {
+        // Year (two digits), month, day, hour, minute, second, centisecond
+        // in UTC, then the local offset as in group 4A (0xFF: unchanged).
+        constexpr std::size_t kRtcBytes = 8;
+        if (n - i < kRtcBytes) return Response::kElementLength;
+        const uint8_t *t = m + i;
+        i += kRtcBytes;
+        static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (t[0] > 99 || t[1] < 1 || t[1] > 12 || t[2] < 1 || t[2] > kDays[t[1] - 1] || t[3] > 23 || t[4] > 59 ||
+            t[5] > 59 || t[6] > 99 || (t[7] != 0xFF && t[7] > 0x3F)) {
+          return Response::kRange;
+        }
+        const int offset = t[7] == 0xFF ? clock_.offset_min : offset_minutes(t[7]);
+        const long days = mjd_from_civil(2000 + t[0], t[1], t[2]) - kMjdOfUnixEpoch;
+        if (t[1] == 2 && t[2] == 29 && t[0] % 4 != 0) return Response::kRange;
+        o.ct = iso_local(static_cast<double>(days * kSecondsPerDay + t[3] * 3600L + t[4] * 60L + t[5]), offset);
+        continue;
+      }
+      case uecp::kMecCtOnOff:
+        if (n - i < 1) return Response::kElementLength;
+        if (m[i] > 1) return Response::kRange;
+        if (m[i] == 0) {
+          o.ct.clear();
+        } else if (o.ct.empty()) {
+          o.ct = "now";
+        }
+        ++i;
+        continue;
+      case uecp::kMecAck:
+        // An acknowledgement from the other side asks for nothing.
+        if (n - i < 1) return Response::kElementLength;
+        i += m[i] == 0 ? 1 : 2;
+        if (i > n) return Response::kElementLength;
+        continue;
+      default:
+        // The length of an unknown element is unknown: nothing after it can be read.
+        return Response::kUnknown;
+    }
+    if (!service(&r)) return r;
+    if (mec == uecp::kMecRt || mec == uecp::kMecAf) {
+      if (n - i < 1) return Response::kElementLength;
+      const std::size_t mel = m[i++];
+      if (n - i < mel) return Response::kElementLength;
+      const uint8_t *d = m + i;
+      i += mel;
+      if (mec == uecp::kMecRt) {
+        if (mel == 0) {
+          o.rt.clear();  // an empty element clears the RadioText
+          continue;
+        }
+        // Configuration byte: bit 7 0, bits 6..5 buffer (00 replace, 10
+        // append to a rotation), bits 4..1 number of transmissions, bit 0
+        // toggle the A/B flag. One text at a time here, sent until replaced.
+        const uint8_t config = d[0];
+        if (config & 0x80) return Response::kRange;
+        if ((config & 0x60) != 0) return Response::kNotAcceptable;
+        std::size_t len = mel - 1;
+        if (len > ZEL_RDS_RT_LEN) return Response::kElementLength;
+        for (std::size_t k = 0; k < len; ++k) {
+          if (d[1 + k] == 0x0D) len = k;  // a carriage return ends a shorter text
+        }
+        std::string text;
+        if (!text_of(d + 1, len, &text)) return Response::kRange;
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        o.rt.clear();
+        if (!text.empty()) o.rt.push_back(text);
+        continue;
+      }
+      // AF: an optional two-byte location, then method-A codes: a count
+      // code (224 + n) and the frequencies (1..204 = 87.6..107.9 MHz),
+      // with the filler code 205 to fill the last pair.
+      constexpr uint8_t kCountBase = 224, kCountMax = 224 + 25, kFreqMax = 204, kFiller = 205;
+      std::size_t k = 0;
+      if (mel >= 2 && !(d[0] >= kCountBase && d[0] <= kCountMax)) k = 2;
+      if (k == mel) {
+        o.af.clear();
+        continue;
+      }
+      if (d[k] < kCountBase || d[k] > kCountMax) return Response::kRange;
+      const std::size_t count = d[k++] - kCountBase;
+      std::vector<uint16_t> freqs;
+      for (; k < mel; ++k) {
+        if (d[k] == kFiller || d[k] == 0) continue;
+        if (d[k] > kFreqMax) return Response::kNotAcceptable;  // LF/MF or method B
+        freqs.push_back(static_cast<uint16_t>((d[k] + 875) * 10));
+      }
+      if (freqs.size() != count) return Response::kRange;
+      o.af = af_list(freqs);
+      continue;
+    }
+    if (n - i < fixed) return Response::kElementLength;
+    const uint8_t *d = m + i;
+    i += fixed;
+    char buf[16];
+    switch (mec) {
+      case uecp::kMecPi:
+        std::snprintf(buf, sizeof buf, "0x%04X", d[0] << 8 | d[1]);
+        o.pi = buf;
+        break;
+      case uecp::kMecPs:
+      case uecp::kMecPtyn: {
+        std::string text;
+        if (!text_of(d, kPsLen, &text)) return Response::kRange;
+        (mec == uecp::kMecPs ? o.ps : o.ptyn) = text;
+        break;
+      }
+      case uecp::kMecTaTp:
+        if (d[0] > 3) return Response::kRange;
+        o.ta = d[0] & 1;
+        o.tp = (d[0] >> 1) & 1;
+        break;
+      case uecp::kMecDi:
+        if (d[0] > 0x0F) return Response::kRange;
+        if (d[0] != 0) return Response::kNotAcceptable;  // the encoder sends DI 0
+        break;
+      case uecp::kMecMs:
+        if (d[0] > 1) return Response::kRange;
+        o.ms = d[0] ? "music" : "speech";
+        break;
+      case uecp::kMecPty:
+        o.pty = std::to_string(d[0]);
+        break;
+      default:
+        break;
+    }
+  }
+  StationConfig st;
+  std::string error;
+  bool input_error = false;
+  if (!build_station(o, &st, &error, &input_error)) return Response::kRange;
+  apply(o, st, &error);
+  return Response::kOk;
+}
+
+void LiveStation::encode_group(uint8_t *out) {
+  if (clock_.on) {
+    const double t = clock_.ref_seconds + static_cast<double>(groups_ - clock_.ref_group) * kGroupSeconds;
+    const long minute = static_cast<long>(std::floor(t / 60));
+    if (minute != clock_.last_minute) {
+      clock_.last_minute = minute;
+      const long day = static_cast<long>(std::floor(static_cast<double>(minute) / 1440));
+      const long of_day = minute - day * 1440;
+      zel_rdse_ct ct;
+      ct.mjd = static_cast<uint32_t>(day + kMjdOfUnixEpoch);
+      ct.hour = static_cast<uint8_t>(of_day / 60);
+      ct.minute = static_cast<uint8_t>(of_day % 60);
+      ct.lto = lto_of(clock_.offset_min);
+      ct.spare = 0;
+      ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_CT, &ct);
+      ct_due_ = true;
+      push_mask();
+    }
+  }
+  // A new dynamic-PS frame starts with a PS transmission, never inside one.
+  if (!dps_.frames.empty() && groups_ >= dps_.next_group && zel_rdse_cb.ps_seg == 0) {
+    push_ps(dps_.frames[dps_.next], false, 0, 0);
+    dps_.next = (dps_.next + 1) % dps_.frames.size();
+    dps_.next_group = groups_ + dps_.dwell_groups;
+  }
+  uint8_t count = 1;
+  ZEL_RdsEncode(&count, out, ZEL_RDSE_MODE_CONTINUOUS);
+  if (ct_due_ && (out[2] >> 3) == kGroup4A) {
+    ct_due_ = false;
+    push_mask();
+  }
+  ++groups_;
+}
+
+}  // namespace zelcli
