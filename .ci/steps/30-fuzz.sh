@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every libFuzzer harness for a bounded time on two workers (ZELRDS_FUZZ_SECONDS,
-# default 60; the tool's short one ZELRDS_FUZZ_TOOL_SECONDS, default 30), from
+# default 60; the tool's short ones ZELRDS_FUZZ_TOOL_SECONDS, default 30: its
+# decode path and the live encoder's line and UECP input), from
 # seed corpora made now from the real captures and the encoder's output.
 # Fails on any finding: a crash, a sanitizer report, a broken property, a
 # leak, a timeout. Prints executions per second and totals, then the
@@ -8,7 +9,7 @@
 # Then the zelrds tool's binary over hostile files (fuzz/tool_files.sh).
 set -euo pipefail
 . scripts/common.sh
-scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14 nlohmann-json3-dev
+scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14 nlohmann-json3-dev libcli11-dev
 fuzz_secs=${ZELRDS_FUZZ_SECONDS:-60}
 tool_secs=${ZELRDS_FUZZ_TOOL_SECONDS:-30}
 dir=${ZELRDS_FUZZ_BUILD_DIR:-build-fuzz}
@@ -34,19 +35,22 @@ grep -E 'warning:' "$dir/build.log" | sort -u || true
 echo "fuzz: harnesses built in ${SECONDS} s"
 
 rm -rf "$dir/corpus" "$dir/findings"
-mkdir -p "$dir"/corpus/{stream,groups,encoder,roundtrip,tool}
+mkdir -p "$dir"/corpus/{stream,groups,encoder,roundtrip,tool,live_lines,live_uecp}
 "$dir/fuzz/zelrds_fuzz_seeds" "$captures" "$dir/corpus"
 
 # Longest input per harness: a few hundred groups, a few hundred calls.
-declare -A max_len=([stream]=4096 [groups]=4096 [encoder]=2048 [roundtrip]=1024 [tool]=8192)
+declare -A max_len=([stream]=4096 [groups]=4096 [encoder]=2048 [roundtrip]=1024 [tool]=8192 [live_lines]=2048 [live_uecp]=2048)
 status=0
 harnesses=(stream groups encoder roundtrip)
 [ -x "$dir/fuzz/zelrds_fuzz_tool" ] && harnesses+=(tool)
+for live in live_lines live_uecp; do
+  if [ -x "$dir/fuzz/zelrds_fuzz_$live" ]; then harnesses+=("$live"); fi
+done
 for name in "${harnesses[@]}"; do
   out="$dir/findings/$name"
   mkdir -p "$out"
   secs=$fuzz_secs
-  [ "$name" = tool ] && secs=$tool_secs
+  case $name in tool | live_*) secs=$tool_secs ;; esac
   seeds=$(find "$dir/corpus/$name" -type f | wc -l)
   (cd "$out" && "$dir/fuzz/zelrds_fuzz_$name" -jobs=2 -workers=2 -max_total_time="$secs" \
     -max_len="${max_len[$name]}" -timeout=10 -print_final_stats=1 -artifact_prefix="$out/" \
