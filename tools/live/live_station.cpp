@@ -322,10 +322,11 @@ bool LiveStation::set_dynamic_ps(const std::string &value, std::string *error) {
     if (end == std::string::npos) end = rds.size();
     std::string word = rds.substr(at, end - at);
     at = end;
-    while (word.size() > kPsLen) {
+    if (word.size() > kPsLen) {
+      // A long word goes out in eights of its own.
       if (!frame.empty()) frames.push_back(frame), frame.clear();
-      frames.push_back(word.substr(0, kPsLen));
-      word.erase(0, kPsLen);
+      for (std::size_t k = 0; k < word.size(); k += kPsLen) frames.push_back(word.substr(k, kPsLen));
+      continue;
     }
     if (word.empty()) continue;
     if (!frame.empty() && frame.size() + 1 + word.size() > kPsLen) frames.push_back(frame), frame.clear();
@@ -343,6 +344,7 @@ bool LiveStation::set_dynamic_ps(const std::string &value, std::string *error) {
     f.resize(kPsLen, ' ');
   }
   dps_.frames = frames;
+  dps_.text = value;
   dps_.next = 0;
   dps_.next_group = groups_;
   return true;
@@ -389,12 +391,8 @@ std::string LiveStation::query(const std::string &name, bool *ok) const {
       if (!clock_.on) return "OFF";
       return iso_local(clock_.ref_seconds + static_cast<double>(groups_ - clock_.ref_group) * kGroupSeconds,
                        clock_.offset_min);
-    case Field::kDynamicPs: {
-      if (dps_.frames.empty()) return "OFF";
-      std::string v;
-      for (const std::string &f : dps_.frames) v += (v.empty() ? "" : " ") + trim_right(f.substr(f.find_first_not_of(' ')));
-      return rds_text(reinterpret_cast<const uint8_t *>(v.data()), v.size(), 0);
-    }
+    case Field::kDynamicPs:
+      return dps_.frames.empty() ? "OFF" : dps_.text;
     case Field::kDwell:
       std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(dps_.dwell_groups) * kGroupSeconds);
       return buf;
@@ -590,7 +588,7 @@ uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
       std::vector<uint16_t> freqs;
       for (; k < mel; ++k) {
         if (d[k] == kFiller || d[k] == 0) continue;
-        if (d[k] > kFreqMax) return Response::kNotAcceptable;  // LF/MF or method B
+        if (d[k] > kFreqMax) return Response::kNotAcceptable;  // LF/MF
         freqs.push_back(static_cast<uint16_t>((d[k] + 875) * 10));
       }
       if (freqs.size() != count) return Response::kRange;

@@ -49,6 +49,7 @@ class LiveStation {
     long last_minute = -1;   // minute of the last 4A queued
   };
   struct DynamicPs {
+    std::string text;                 // as given
     std::vector<std::string> frames;  // RDS bytes, 8 each
     std::size_t next = 0;
     uint64_t dwell_groups = 46;       // 4 s

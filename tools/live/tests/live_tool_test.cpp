@@ -439,3 +439,93 @@ TEST(LiveTool, HostileClientsNeverStallTheOutput) {
   ASSERT_TRUE(r.tool.read_groups(before + 20000));
   EXPECT_EQ(r.tool.stop(SIGTERM), 0);
 }
+
+namespace {
+
+// The names of whole PS transmissions: segments 0..3 in a row.
+std::vector<std::string> ps_names(const std::vector<Group> &all, std::size_t from) {
+  std::vector<std::string> names;
+  std::string name;
+  unsigned next = 0;
+  for (std::size_t i = from; i < all.size(); ++i) {
+    if (!all[i].is_0()) continue;
+    const unsigned seg = all[i].blk[1] & 3;
+    if (seg != next) {
+      next = 0;
+      name.clear();
+      if (seg != 0) continue;
+    }
+    name.push_back(static_cast<char>(all[i].blk[3] >> 8));
+    name.push_back(static_cast<char>(all[i].blk[3] & 0xFF));
+    next = (seg + 1) & 3;
+    if (next == 0) {
+      if (names.empty() || names.back() != name) names.push_back(name);
+      name.clear();
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST(LiveTool, DynamicPsWordByWord) {
+  ToolProcess tool;
+  ASSERT_TRUE(tool.start(kStation));
+  tool.write_in("DPS_DWELL 1\nDPS Good morning from the breakfast show\nGROUPS?\n");
+  EXPECT_EQ(tool.err_line("OK"), "OK");
+  EXPECT_EQ(tool.err_line("OK"), "OK");
+  const std::size_t from = groups_of(tool.err_line("OK"));
+  ASSERT_TRUE(tool.read_groups(from + 3000));
+  const std::vector<std::string> cycle = {"  Good  ", "morning ", "from the", "breakfas", "   t    ", "  show  "};
+  const std::vector<std::string> names = ps_names(tool.all, from);
+  // Never a name made of two frames: each transmission shows one frame, in turn.
+  ASSERT_GE(names.size(), 2 * cycle.size());
+  std::size_t at = 0;
+  while (at < cycle.size() && cycle[at] != names[0]) ++at;
+  ASSERT_LT(at, cycle.size()) << names[0];
+  for (const std::string &n : names) {
+    EXPECT_EQ(n, cycle[at]);
+    at = (at + 1) % cycle.size();
+  }
+  tool.write_in("DPS OFF\nGROUPS?\n");
+  EXPECT_EQ(tool.err_line("OK"), "OK");
+  const std::size_t off = groups_of(tool.err_line("OK"));
+  ASSERT_TRUE(tool.read_groups(off + 1000));
+  EXPECT_EQ(ps_names(tool.all, off + 200), std::vector<std::string>{"ABCDEFGH"});
+  EXPECT_EQ(tool.stop(SIGTERM), 0);
+}
+
+// Clock time goes out once at the change and then at each minute change of
+// the stream (684.9 groups a minute), the time advancing with the groups.
+TEST(LiveTool, ClockTimeAtEachMinuteChange) {
+  ToolProcess tool;
+  ASSERT_TRUE(tool.start(kStation));
+  tool.write_in("GROUPS?\nCT 2019-05-04T15:06:00+02:00\n");
+  const std::size_t from = groups_of(tool.err_line("OK"));
+  EXPECT_EQ(tool.err_line("OK"), "OK");
+  ASSERT_TRUE(tool.read_groups(from + 3 * 685 + 400));
+  std::vector<std::size_t> at;
+  std::vector<unsigned> minute_of_day;
+  for (std::size_t i = 0; i < tool.all.size(); ++i) {
+    const Group &g = tool.all[i];
+    if (g.type() != 8) continue;  // 4A
+    // Block C bit 0: hour bit 4; block D: hour 3..0, minute, offset.
+    const unsigned hour = (g.blk[2] & 1u) << 4 | g.blk[3] >> 12;
+    at.push_back(i);
+    minute_of_day.push_back(hour * 60 + ((g.blk[3] >> 6) & 0x3F));
+    EXPECT_EQ(g.blk[3] & 0x3F, 4u);  // +02:00 in half hours
+  }
+  ASSERT_EQ(at.size(), 4u);
+  EXPECT_GE(at[0], from);
+  EXPECT_LT(at[0], from + 40);
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    EXPECT_EQ(minute_of_day[k], 13u * 60 + 6 + k);  // 13:06 UTC, then each minute
+    if (k > 0) {
+      // Minute k starts at group from + 60 k / (104 / 1187.5 s); sent within a few groups.
+      const double edge = static_cast<double>(from) + 60.0 * k * 1187.5 / 104;
+      EXPECT_GE(static_cast<double>(at[k]), edge - 1);
+      EXPECT_LT(static_cast<double>(at[k]), edge + 40);
+    }
+  }
+  EXPECT_EQ(tool.stop(SIGTERM), 0);
+}
