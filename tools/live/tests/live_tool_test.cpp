@@ -503,10 +503,12 @@ TEST(LiveTool, ClockTimeAtEachMinuteChange) {
   tool.write_in("GROUPS?\nCT 2019-05-04T15:06:00+02:00\n");
   const std::size_t from = groups_of(tool.err_line("OK"));
   EXPECT_EQ(tool.err_line("OK"), "OK");
-  ASSERT_TRUE(tool.read_groups(from + 3 * 685 + 400));
+  // Three minute changes after the one set, and some groups more.
+  const std::size_t end = from + 3 * 685 + 400;
+  ASSERT_TRUE(tool.read_groups(end));
   std::vector<std::size_t> at;
   std::vector<unsigned> minute_of_day;
-  for (std::size_t i = 0; i < tool.all.size(); ++i) {
+  for (std::size_t i = 0; i < end; ++i) {
     const Group &g = tool.all[i];
     if (g.type() != 8) continue;  // 4A
     // Block C bit 0: hour bit 4; block D: hour 3..0, minute, offset.
