@@ -48,6 +48,11 @@ uint16_t first_block_a(const uint8_t *p, uint16_t len) {
 
 extern "C" {
 
+void zel_rds_reset_framing(zel_rds_ctrl *cb) {
+  cb->decode_status = ZEL_RDS_OK;
+  drop_carry_over(cb);
+}
+
 uint8_t zel_rds_blk_quality(uint8_t id, uint8_t status, uint8_t max_level) {
   const unsigned level = zel::get_bits<2>(status, ZEL_RDS_ERR_SHIFT);
   return (status & ZEL_RDS_BLK_ID_MASK) == id && level <= max_level;

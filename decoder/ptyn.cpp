@@ -28,6 +28,7 @@ void take_pair(zel_rds_ctrl *cb, const uint8_t *pair, unsigned place, bool offer
   std::memcpy(cb->ptyn_text + place, pair, 2);
   cb->ptyn_mask = static_cast<uint8_t>(cb->ptyn_mask | (0x3u << place));
   if (cb->ptyn_mask != kPtynComplete) return;
+  cb->ptyn_text[ZEL_RDS_PS_LEN] = 0;  // whatever a host wrote there
   zel_rds_name_evt evt{cb->ptyn_text};
   zel_rds_raise(cb, ZEL_RDS_EVT_PTYN, &evt);
 }
@@ -35,6 +36,11 @@ void take_pair(zel_rds_ctrl *cb, const uint8_t *pair, unsigned place, bool offer
 }  // namespace
 
 extern "C" {
+
+void zel_rds_reset_ptyn(zel_rds_ctrl *cb) {
+  cb->ptyn_mask = 0;
+  std::memset(cb->ptyn_text, 0, sizeof cb->ptyn_text);
+}
 
 void zel_rds_read_ptyn(zel_rds_ctrl *cb, const uint8_t *group) {
   const unsigned seg = ptyn_segment(group);

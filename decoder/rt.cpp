@@ -114,6 +114,11 @@ bool read_block(zel_rds_ctrl *cb, const uint8_t *group, unsigned seg, const Text
 
 extern "C" {
 
+void zel_rds_reset_rt(zel_rds_ctrl *cb) {
+  clear_text(cb, 0);
+  cb->rt_text[ZEL_RDS_RT_LEN] = 0;
+}
+
 uint8_t zel_rds_cmp_blk_quality(const uint8_t *block, zel_rds_ctrl *cb, uint8_t index,
                                 uint8_t type) {
   // Outside the three block kinds and 16 segments there is no entry to judge by.
@@ -151,6 +156,7 @@ void zel_rds_read_rt(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type) {
     stored = read_block(cb, group, seg, kBlockD2B);
   }
   if (!stored) return;
+  cb->rt_text[ZEL_RDS_RT_LEN] = 0;  // whatever a host wrote there
   zel_rds_rt_evt evt{};  // zero-initialised: no stack bytes reach the host as padding
   evt.p_text = cb->rt_text;
   evt.grp_type = grp_type;

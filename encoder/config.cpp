@@ -123,7 +123,7 @@ void ZEL_RdsEncSetFeatMask(uint32_t feat_mask) {
   cb->feat_mask = static_cast<uint16_t>(feat_mask & ZEL_RDSE_FEAT_KEPT);
   cb->pending = cb->feat_mask;
   // The unmasked argument: bit 0x200 adds the 3A entry to this build only.
-  zel_rdse_init_sched(feat_mask >> 4);
+  zel_rdse_init_sched_cb(cb, feat_mask >> 4);
 }
 
 uint8_t ZEL_RdsEncSetValue(uint32_t type, const void *value) {

@@ -34,9 +34,9 @@ const zel_rdse_grp_ops *const zel_rdse_grp_tab[16] = {
     nullptr,  nullptr, &kGroup10, &kGroup11, nullptr, nullptr, nullptr,   nullptr,
 };
 
-// IEC 62106: the pairs 0x0F0F, 0x0E0E and 0x1B6E designate tables G0, G1
-// and G2; index 3 repeats the default table.
-const uint16_t zel_rdse_code_tab[4] = {0x0F0F, 0x0E0E, 0x1B6E, 0x0F0F};
+// Tables G0, G1 and G2; index 3 repeats the default table.
+const uint16_t zel_rdse_code_tab[4] = {ZEL_RDS_DESIGNATOR_G0, ZEL_RDS_DESIGNATOR_G1,
+                                       ZEL_RDS_DESIGNATOR_G2, ZEL_RDS_DESIGNATOR_G0};
 
 void zel_rdse_blk_pi(uint8_t *out, zel_rdse_ctrl *cb) { put_block(out, cb->pi); }
 

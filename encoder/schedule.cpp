@@ -54,8 +54,8 @@ uint8_t grp_code_of(uint8_t designation) {
 
 extern "C" {
 
-void zel_rdse_init_sched(uint32_t bits) {
-  zel_rdse_sched *sched = zel_rdse_cb.sched;
+void zel_rdse_init_sched_cb(zel_rdse_ctrl *cb, uint32_t bits) {
+  zel_rdse_sched *sched = cb->sched;
   sched[0].credit = kGroup0Weight;
   sched[0].grp_code = kGroup0B;
   sched[0].flags = kSchedActive | kSchedSelected;
@@ -85,6 +85,8 @@ void zel_rdse_init_sched(uint32_t bits) {
   }
 }
 
+void zel_rdse_init_sched(uint32_t bits) { zel_rdse_init_sched_cb(&zel_rdse_cb, bits); }
+
 void zel_rdse_upd_feat_mask(zel_rdse_ctrl *cb, uint32_t bits) {
   if (cb->pending == kPendingContinuous) return;
   cb->pending = static_cast<uint16_t>(cb->pending & ~bits);
@@ -94,11 +96,12 @@ void zel_rdse_upd_feat_mask(zel_rdse_ctrl *cb, uint32_t bits) {
   if (zel::enc::get_bits<4>(e.grp_code, 4) != 0) e.flags &= static_cast<uint8_t>(~kSchedActive);
 }
 
-void zel_rdse_upd_ps_scroll(void) {
-  zel_rdse_ctrl *cb = &zel_rdse_cb;
+void zel_rdse_upd_ps_scroll_cb(zel_rdse_ctrl *cb) {
   constexpr uint8_t kCountdown = 0x0F;
   if (cb->mode != ZEL_RDSE_MODE_CONTINUOUS || cb->ps.scroll_on == 0) return;
   if ((cb->ps.scroll_delay & kCountdown) != 0) --cb->ps.scroll_delay;
 }
+
+void zel_rdse_upd_ps_scroll(void) { zel_rdse_upd_ps_scroll_cb(&zel_rdse_cb); }
 
 }  // extern "C"

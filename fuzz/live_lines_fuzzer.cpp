@@ -8,17 +8,18 @@
 #include <string>
 
 #include "harness.h"
-#include "live_station.h"
+#include "encode/settings.h"
+#include "live/live_station.h"
 
 namespace {
 
-zelcli::EncodeOptions station() {
-  zelcli::EncodeOptions o;
-  o.pi = "0xD311";
-  o.ps = "BAYERN 1";
-  o.rt = {"Mein BAYERN 1=item.title"};
-  o.af = "87.8,94.2";
-  return o;
+zelcli::Station station() {
+  zelcli::Station st;
+  const char *const kSettings[][2] = {
+      {"pi", "0xD311"}, {"ps", "BAYERN 1"}, {"rt", "Mein BAYERN 1=item.title"}, {"af", "87.8,94.2"}};
+  for (const auto &s : kSettings) ZF_CHECK(zelcli::apply_setting(st, s[0], s[1]).empty());
+  ZF_CHECK(zelcli::finish_station(st).empty());
+  return st;
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 
 #include "fuzz_input.h"
 #include "harness.h"
-#include "live_station.h"
+#include "encode/settings.h"
+#include "live/live_station.h"
 #include "uecp.h"
 
 namespace {
@@ -62,11 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   zf::Input in(data, size);
   const std::size_t cut = 1 + in.u8() % 64;
   Run run;
-  zelcli::EncodeOptions o;
-  o.pi = "0xD311";
-  o.ps = "BAYERN 1";
+  zelcli::Station st;
+  ZF_CHECK(zelcli::apply_setting(st, "pi", "0xD311").empty());
+  ZF_CHECK(zelcli::apply_setting(st, "ps", "BAYERN 1").empty());
+  ZF_CHECK(zelcli::finish_station(st).empty());
   std::string error;
-  ZF_CHECK(run.live.start(o, &error));
+  ZF_CHECK(run.live.start(st, &error));
   FrameParser parser;
   while (!in.empty()) {
     std::size_t got = 0;

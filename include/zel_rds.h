@@ -125,6 +125,48 @@ enum { ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_MASK)
 #define ZEL_RDS_AID_TMC 0xCD46u      /* RDS-TMC, ALERT-C: event 18 */
 #define ZEL_RDS_AID_TMC_ALT 0x4B02u  /* RDS-TMC under its second AID: event 18 */
 
+/* Code-table designators: the character pair, first character in the high
+ * byte, that names the character table at the start of a PS, PTY name or
+ * RadioText. Event 16 reports the table number 0..2. */
+#define ZEL_RDS_DESIGNATOR_G0 0x0F0Fu /* table 0 */
+#define ZEL_RDS_DESIGNATOR_G1 0x0E0Eu /* table 1 */
+#define ZEL_RDS_DESIGNATOR_G2 0x1B6Eu /* table 2 */
+#define ZEL_RDS_CODE_TABLES 3u
+
+/* TP and TA in the member tp_ta (event 3) and in EON sub-type 6. */
+#define ZEL_RDS_TP 0x01u
+#define ZEL_RDS_TA 0x10u
+/* Members that hold no value since ZEL_FmRDSResetDecoder (after Init and
+ * Register they are 0 like every other member). */
+#define ZEL_RDS_PTY_NONE 32u           /* pty */
+#define ZEL_RDS_TP_TA_NONE 0xFFu       /* tp_ta */
+#define ZEL_RDS_AF_NOT_ANNOUNCED 255u  /* af.expected: no count code yet */
+#define ZEL_RDS_EON_TA_NONE 0xFFu      /* eon_ta_state */
+/* Values of the member ms (event 5); 0 until one is received. */
+#define ZEL_RDS_MS_SPEECH 1u
+#define ZEL_RDS_MS_MUSIC 2u
+
+/* AF codes (IEC 62106). FM codes 1..204 are 87.6..107.9 MHz:
+ * frequency in 100 kHz = ZEL_RDS_AF_FM_BASE + code. 224 + n announces a
+ * list of n (1..25); 250 marks the next code as LF/MF, where codes 1..15
+ * are LF (153 kHz + 9 kHz steps) and 16..135 MF (531 kHz + 9 kHz steps). */
+#define ZEL_RDS_AF_FM_BASE 875u     /* 87.5 MHz in 100 kHz */
+#define ZEL_RDS_AF_FM_MAX 204u      /* 107.9 MHz */
+#define ZEL_RDS_AF_FILLER 205u      /* fills the place of a missing code */
+#define ZEL_RDS_AF_NO_AF 224u       /* no AF exists */
+#define ZEL_RDS_AF_COUNT_BASE 224u  /* 225..249: 1..25 frequencies follow */
+#define ZEL_RDS_AF_LFMF 250u        /* an LF/MF frequency follows */
+#define ZEL_RDS_AF_LF_MAX 15u
+#define ZEL_RDS_AF_LF_BASE_KHZ 153u
+#define ZEL_RDS_AF_MF_BASE_KHZ 531u
+#define ZEL_RDS_AF_LFMF_STEP_KHZ 9u
+/* Values of zel_rds_af_list.band and .method. */
+#define ZEL_RDS_BAND_FM 1u
+#define ZEL_RDS_BAND_LF 2u
+#define ZEL_RDS_BAND_MF 3u
+#define ZEL_RDS_AF_METHOD_A 1u
+#define ZEL_RDS_AF_METHOD_B 2u
+
 /* Block identities of the status byte of a block record (bits 7..4). */
 #define ZEL_RDS_BLK_A 0x00u
 #define ZEL_RDS_BLK_B 0x10u
@@ -139,6 +181,7 @@ enum { ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_MASK)
 
 /* Capacities. */
 #define ZEL_RDS_AF_MAX 25u
+#define ZEL_RDS_PS_LEN 8u   /* PS, PTY name and PTY names: 8 characters */
 #define ZEL_RDS_RT_LEN 64u
 #define ZEL_RDS_ODA_ENTRIES 10u
 #define ZEL_RDS_RTP_TAGS 6u
@@ -290,6 +333,9 @@ typedef struct zel_rds_eon_af {
 #define ZEL_RDS_EON_TA 5u
 #define ZEL_RDS_EON_TP_TA 6u
 #define ZEL_RDS_EON_LINK 7u
+#define ZEL_RDS_EON_SUB_TYPES 8u
+/* Variant codes of group 14A (block B bits 3..0). */
+#define ZEL_RDS_EON_VARIANTS 16u
 
 /* Event 17. Only the data of the sub-type is defined. */
 typedef struct zel_rds_eon_evt {
@@ -424,6 +470,10 @@ ZEL_RDS_EXPORT uint8_t ZEL_FmRDSDecode(uint8_t app_id, uint8_t *data,
 #define ZEL_RDSE_FEAT_CODE_TABLE 0x800u /* value: uint8_t 0..3 */
 #define ZEL_RDSE_FEAT_KEPT 0x9F8u     /* bits kept by the feature mask */
 
+/* Bits of the ZEL_RDSE_VAL_TA_MS value. */
+#define ZEL_RDSE_TA 0x02u
+#define ZEL_RDSE_MUSIC 0x01u
+
 #define ZEL_RDSE_MODE_CONTINUOUS 0u
 #define ZEL_RDSE_MODE_CYCLE 1u
 
@@ -444,8 +494,12 @@ typedef struct zel_rdse_sched {
   int32_t weight;
   uint8_t one_shot;
   uint8_t grp_code; /* group number in bits 7..4, version B in bit 3 */
-  uint8_t flags;    /* bit 4 active, bit 0 selected in the last pass */
+  uint8_t flags;    /* ZEL_RDSE_SCHED_ACTIVE, ZEL_RDSE_SCHED_SELECTED */
 } zel_rdse_sched;
+#define ZEL_RDSE_SCHED_ACTIVE 0x10u   /* takes part in the choice */
+#define ZEL_RDSE_SCHED_SELECTED 0x01u /* won the last choice by credit */
+/* zel_rdse_ctrl.pending in continuous mode: no bookkeeping. */
+#define ZEL_RDSE_PENDING_CONTINUOUS 0xFFu
 
 typedef struct zel_rdse_rtp_tag {
   uint8_t content_type;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "uecp.h"
+#include "live/uecp.h"
 
 namespace zelcli {
 

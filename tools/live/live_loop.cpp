@@ -16,10 +16,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "channels.h"
-#include "cli.h"
-#include "line_command.h"
-#include "live_station.h"
+#include "common/cli.h"
+#include "encode/output.h"
+#include "live/channels.h"
+#include "live/line_command.h"
+#include "live/live_station.h"
 #include "zel_rds.h"
 
 namespace zelcli {
@@ -75,27 +76,6 @@ uint64_t monotonic_ns() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000ULL + static_cast<uint64_t>(ts.tv_nsec);
-}
-
-// One group as the line format decode reads, or as four block records
-// (block B bit 11 set: version B, whose third block is C').
-void append_group(const uint8_t *p, bool blocks, std::string *out) {
-  if (blocks) {
-    const bool version_b = (p[2] & 0x08) != 0;
-    constexpr uint8_t kBlockCp = 4;
-    for (uint8_t b = 0; b < 4; ++b) {
-      uint8_t status;
-      zel_rdse_add_blk_tag(&status, b == 2 && version_b ? kBlockCp : b);
-      out->push_back(static_cast<char>(status));
-      out->push_back(static_cast<char>(p[2 * b]));
-      out->push_back(static_cast<char>(p[2 * b + 1]));
-    }
-    return;
-  }
-  char line[24];
-  std::snprintf(line, sizeof line, "%02X%02X %02X%02X %02X%02X %02X%02X\n", p[0], p[1], p[2], p[3], p[4], p[5], p[6],
-                p[7]);
-  *out += line;
 }
 
 class Live {
@@ -320,12 +300,12 @@ int Live::run(bool realtime) {
       // Every group whose time has come, against the start: no drift.
       while (monotonic_ns() >= start + due_ns(station_->groups_sent())) {
         station_->encode_group(group);
-        append_group(group, blocks_, &out_);
+        append_group(blocks_, group, &out_);
       }
     } else {
       while (out_.size() < kOutputAhead) {
         station_->encode_group(group);
-        append_group(group, blocks_, &out_);
+        append_group(blocks_, group, &out_);
       }
     }
     ok = write_output(!out_nonblocking_);
@@ -365,11 +345,14 @@ int run_live(const EncodeOptions &o, const LiveOptions &l) {
     error_message("--live sends until stopped: --groups and --cycle do not go with it");
     return kExitUsage;
   }
+  Station st;
+  const int status = station_from_options(o, &st);
+  if (status != kExitOk) return status;
   LiveStation station;
   std::string error;
-  if (!station.start(o, &error)) {
+  if (!station.start(st, &error)) {
     error_message(error);
-    return o.config.empty() ? kExitUsage : kExitData;
+    return kExitData;
   }
   Live live(&station, o.output == "blocks");
   if (!live.open(l, &error)) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "encode_cmd.h"
+#include "encode/encode_cmd.h"
 
 namespace zelcli {
 

@@ -1,6 +1,6 @@
-// The running station: line commands and UECP messages become settings,
-// checked by the same code as `zelrds encode`'s options, and only what
-// changed goes to the library.
+// The running station: line commands and UECP messages become settings of
+// the encoder's settings table (the names, ranges and messages of `zelrds
+// encode`'s options), and only what changed goes to the library.
 #include "live_station.h"
 
 #include <cctype>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "charset.h"
-#include "line_command.h"
-#include "rds_info.h"
+#include "common/charset.h"
+#include "common/rds_info.h"
+#include "live/line_command.h"
 #include "zel_rds.h"
 
 namespace zelcli {
@@ -52,21 +52,10 @@ std::string line_message(const std::string &msg) {
   return out;
 }
 
-double now_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
-
-// UTC seconds of a clock-time setting: the system clock for "now", else the
-// checked time (seconds kept when the text has them).
-double clock_seconds(const std::string &text, const zel_rdse_ct &ct) {
-  if (text == "now") return now_seconds();
-  int second = 0;
-  // "YYYY-MM-DDTHH:MM:SS..." carries seconds at offset 17.
-  if (text.size() >= 19 && text[16] == ':') second = (text[17] - '0') * 10 + (text[18] - '0');
-  return static_cast<double>((static_cast<long>(ct.mjd) - kMjdOfUnixEpoch) * kSecondsPerDay + ct.hour * 3600L +
-                             ct.minute * 60L + second);
+// UTC seconds of a checked clock time.
+double clock_seconds(const Station &st) {
+  return static_cast<double>((static_cast<long>(st.ct.mjd) - kMjdOfUnixEpoch) * kSecondsPerDay + st.ct.hour * 3600L +
+                             st.ct.minute * 60L + st.ct_second);
 }
 
 int offset_minutes(uint8_t lto) {
@@ -95,12 +84,12 @@ std::string trim_right(std::string s) {
   return s;
 }
 
-// RDS bytes as UTF-8, refused when they would not come back as the same
-// bytes (control codes, characters outside the basic set).
-bool text_of(const uint8_t *p, std::size_t n, std::string *utf8) {
-  *utf8 = rds_text(p, n, 0);
-  std::string back, bad;
-  return utf8_to_rds(*utf8, &back, &bad) && back == std::string(reinterpret_cast<const char *>(p), n);
+// Text bytes from UECP: RDS characters, no control codes.
+bool rds_characters(const uint8_t *p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] < 0x20 || p[i] == 0x7F || p[i] == 0xFF) return false;
+  }
+  return true;
 }
 
 std::string af_list(const std::vector<uint16_t> &af) {
@@ -113,66 +102,68 @@ std::string af_list(const std::vector<uint16_t> &af) {
   return s;
 }
 
-// The line settings. Text fields are handed to the option checks as they
-// are; the others have their own handling below.
-enum class Field { kText, kFlag, kRt, kClock, kDynamicPs, kDwell, kDi, kGroups };
-struct LineSetting {
+// The settings of the live encoder alone; every other name is a setting of
+// the encoder's table (PS_SCROLL for ps_scroll), checked there.
+enum class LiveField { kDynamicPs, kDwell, kDi, kGroups };
+struct LiveSetting {
   const char *name;
-  Field field;
-  std::string EncodeOptions::*text;
-  int EncodeOptions::*flag;
-  bool off_clears;  // "NAME OFF" clears the setting
+  LiveField field;
 };
-const LineSetting kLineSettings[] = {
-    {"PI", Field::kText, &EncodeOptions::pi, nullptr, false},
-    {"PS", Field::kText, &EncodeOptions::ps, nullptr, false},
-    {"PS_SCROLL", Field::kText, &EncodeOptions::ps_scroll, nullptr, true},
-    {"DPS", Field::kDynamicPs, nullptr, nullptr, true},
-    {"DPS_DWELL", Field::kDwell, nullptr, nullptr, false},
-    {"RT", Field::kRt, nullptr, nullptr, true},
-    {"PTY", Field::kText, &EncodeOptions::pty, nullptr, false},
-    {"PTYN", Field::kText, &EncodeOptions::ptyn, nullptr, true},
-    {"TP", Field::kFlag, nullptr, &EncodeOptions::tp, false},
-    {"TA", Field::kFlag, nullptr, &EncodeOptions::ta, false},
-    {"MS", Field::kText, &EncodeOptions::ms, nullptr, false},
-    {"DI", Field::kDi, nullptr, nullptr, false},
-    {"AF", Field::kText, &EncodeOptions::af, nullptr, true},
-    {"CT", Field::kClock, nullptr, nullptr, true},
-    {"CODE_TABLE", Field::kText, &EncodeOptions::code_table, nullptr, true},
-    {"FEATURES", Field::kText, &EncodeOptions::features, nullptr, false},
-    {"GROUPS", Field::kGroups, nullptr, nullptr, false},
+constexpr LiveSetting kLiveSettings[] = {
+    {"DPS", LiveField::kDynamicPs},
+    {"DPS_DWELL", LiveField::kDwell},
+    {"DI", LiveField::kDi},
+    {"GROUPS", LiveField::kGroups},
 };
 
-const LineSetting *find_setting(const std::string &name) {
-  for (const LineSetting &s : kLineSettings) {
+const LiveSetting *find_live_setting(const std::string &name) {
+  for (const LiveSetting &s : kLiveSettings) {
     if (name == s.name) return &s;
   }
   return nullptr;
 }
 
-bool parse_flag(const std::string &v, int *flag) {
-  const std::string u = upper(v);
-  if (u == "ON" || u == "1" || u == "TRUE" || u == "YES") {
-    *flag = 1;
-  } else if (u == "OFF" || u == "0" || u == "FALSE" || u == "NO") {
-    *flag = 0;
+std::string lower(std::string s) {
+  for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// "NAME OFF" takes a setting away where the station can be without it.
+bool clear_by_off(Station &st, const std::string &name) {
+  if (name == "ps_scroll") {
+    st.scroll_step = st.scroll_delay = 0;
+  } else if (name == "ptyn") {
+    st.has_ptyn = false;
+    st.ptyn.clear();
+  } else if (name == "af") {
+    st.af.clear();
+  } else if (name == "rt") {
+    st.rt.clear();
+  } else if (name == "ct") {
+    st.has_ct = st.ct_now = false;
+  } else if (name == "code_table") {
+    st.code_table = -1;
   } else {
     return false;
   }
   return true;
 }
 
-// MS as MiniRDS writes it (1 music, 0 speech) or by name.
-std::string ms_value(const std::string &v) {
+// Flags and music/speech as transmitter scripts write them (ON, 1; M, S).
+std::string script_value(const std::string &name, const std::string &v) {
   const std::string u = upper(v);
-  if (u == "1" || u == "M" || u == "MUSIC") return "music";
-  if (u == "0" || u == "S" || u == "SPEECH") return "speech";
+  if (name == "tp" || name == "ta") {
+    if (u == "ON" || u == "1" || u == "TRUE" || u == "YES") return "1";
+    if (u == "OFF" || u == "0" || u == "FALSE" || u == "NO") return "0";
+  } else if (name == "ms") {
+    if (u == "1" || u == "M" || u == "MUSIC") return "music";
+    if (u == "0" || u == "S" || u == "SPEECH") return "speech";
+  }
   return v;
 }
 
 std::vector<std::string> rt_items(const std::string &v) {
   std::vector<std::string> items;
-  if (v.empty()) return items;
   std::size_t at = 0;
   for (;;) {
     const std::size_t sep = v.find(kItemSeparator, at);
@@ -183,21 +174,32 @@ std::vector<std::string> rt_items(const std::string &v) {
   return items;
 }
 
+std::string text_of(const std::string &bytes) {
+  return trim_right(rds_text(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), 0));
+}
+
+const char *const kFeatureNames[] = {"ps", "af", "rt", "ptyn", "ct", "rtplus", "code_table"};
+
+std::string feature_list(uint32_t mask) {
+  static const uint32_t kBits[] = {ZEL_RDSE_FEAT_PS,   ZEL_RDSE_FEAT_AF, ZEL_RDSE_FEAT_RT,     ZEL_RDSE_FEAT_PTYN,
+                                   ZEL_RDSE_FEAT_CT,   ZEL_RDSE_FEAT_RTPLUS, ZEL_RDSE_FEAT_CODE_TABLE};
+  static_assert(std::size(kBits) == std::size(kFeatureNames), "one name per feature bit");
+  std::string s;
+  for (std::size_t i = 0; i < std::size(kBits); ++i) {
+    if (mask & kBits[i]) s += (s.empty() ? "" : ",") + std::string(kFeatureNames[i]);
+  }
+  return s;
+}
+
 }  // namespace
 
-bool LiveStation::start(const EncodeOptions &o, std::string *error) {
-  StationConfig st;
-  bool input_error = false;
-  if (!build_station(o, &st, error, &input_error)) return false;
-  std::vector<uint8_t> none;
-  if (!encode_station(st, 0, false, &none, error)) return false;
-  opts_ = o;
-  // Settings from a station file become the live settings.
-  opts_.config.clear();
+bool LiveStation::start(const Station &st, std::string *error) {
+  *error = to_library(st);
+  if (!error->empty()) return false;
   st_ = st;
   if (st.has_ct) {
     clock_.on = true;
-    clock_.ref_seconds = clock_seconds(o.ct, st.ct);
+    clock_.ref_seconds = clock_seconds(st);
     clock_.offset_min = offset_minutes(st.ct.lto);
   }
   mask_ = 0;
@@ -226,7 +228,7 @@ void LiveStation::push_mask() {
 // Every value that differs goes to the library; a RadioText or PTY name set
 // again restarts its transmission with the A/B flag flipped, so those go
 // only when they changed.
-void LiveStation::push(const StationConfig &a, const StationConfig &b) {
+void LiveStation::push(const Station &a, const Station &b) {
   if (a.pi != b.pi) ZEL_RdsEncSetValue(ZEL_RDSE_VAL_PI, &b.pi);
   if (a.pty != b.pty) {
     const uint32_t pty = b.pty;
@@ -237,13 +239,11 @@ void LiveStation::push(const StationConfig &a, const StationConfig &b) {
     ZEL_RdsEncSetValue(ZEL_RDSE_VAL_TP, &tp);
   }
   if (a.ta != b.ta || a.music != b.music) {
-    // TA in bit 1, music/speech in bit 0 (1 = music).
-    const uint8_t ta_ms = static_cast<uint8_t>((b.ta ? 2 : 0) | (b.music ? 1 : 0));
+    const auto ta_ms = static_cast<uint8_t>((b.ta ? ZEL_RDSE_TA : 0) | (b.music ? ZEL_RDSE_MUSIC : 0));
     ZEL_RdsEncSetValue(ZEL_RDSE_VAL_TA_MS, &ta_ms);
   }
-  const bool ps_changed = a.ps != b.ps || a.scroll != b.scroll || a.scroll_step != b.scroll_step ||
-                          a.scroll_delay != b.scroll_delay;
-  if (ps_changed && dps_.frames.empty()) push_ps(b.ps, b.scroll, b.scroll_step, b.scroll_delay);
+  const bool ps_changed = a.ps != b.ps || a.scroll_step != b.scroll_step || a.scroll_delay != b.scroll_delay;
+  if (ps_changed && dps_.frames.empty()) push_ps(b.ps, b.scroll_step != 0, b.scroll_step, b.scroll_delay);
   if (a.af != b.af) {
     zel_rdse_af af;
     std::memset(&af, 0, sizeof af);
@@ -268,23 +268,23 @@ void LiveStation::push(const StationConfig &a, const StationConfig &b) {
   }
   if (b.has_ptyn && (!a.has_ptyn || a.ptyn != b.ptyn)) ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, b.ptyn.data());
   if (b.code_table >= 0 && a.code_table != b.code_table) {
-    const uint8_t table = static_cast<uint8_t>(b.code_table);
+    const auto table = static_cast<uint8_t>(b.code_table);
     ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_CODE_TABLE, &table);
   }
 }
 
-bool LiveStation::apply(const EncodeOptions &o, const StationConfig &st, std::string *error) {
-  (void)error;
-  const bool clock_changed = o.ct != opts_.ct || (st.has_ct && (st.ct.mjd != st_.ct.mjd || st.ct.hour != st_.ct.hour ||
-                                                                st.ct.minute != st_.ct.minute || st.ct.lto != st_.ct.lto));
+std::string LiveStation::apply(Station st) {
+  const std::string error = finish_station(st);
+  if (!error.empty()) return line_message(error);
+  const bool clock_changed = st.has_ct != st_.has_ct || st.ct_now != st_.ct_now || st.ct.mjd != st_.ct.mjd ||
+                             st.ct.hour != st_.ct.hour || st.ct.minute != st_.ct.minute || st.ct.lto != st_.ct.lto ||
+                             st.ct_second != st_.ct_second;
   push(st_, st);
-  const StationConfig old = st_;
   st_ = st;
-  opts_ = o;
-  if (clock_changed || old.has_ct != st.has_ct) {
+  if (clock_changed) {
     clock_.on = st.has_ct;
     if (st.has_ct) {
-      clock_.ref_seconds = clock_seconds(o.ct, st.ct);
+      clock_.ref_seconds = clock_seconds(st);
       clock_.ref_group = groups_;
       clock_.offset_min = offset_minutes(st.ct.lto);
       clock_.last_minute = -1;  // the new time goes out at once
@@ -293,14 +293,14 @@ bool LiveStation::apply(const EncodeOptions &o, const StationConfig &st, std::st
     }
   }
   push_mask();
-  return true;
+  return {};
 }
 
 bool LiveStation::set_dynamic_ps(const std::string &value, std::string *error) {
   if (value.empty() || is_off(value)) {
     const bool was_on = !dps_.frames.empty();
     dps_.frames.clear();
-    if (was_on) push_ps(st_.ps, st_.scroll, st_.scroll_step, st_.scroll_delay);
+    if (was_on) push_ps(st_.ps, st_.scroll_step != 0, st_.scroll_step, st_.scroll_delay);
     return true;
   }
   std::string rds, bad;
@@ -320,15 +320,15 @@ bool LiveStation::set_dynamic_ps(const std::string &value, std::string *error) {
     while (at < rds.size() && rds[at] == ' ') ++at;
     std::size_t end = rds.find(' ', at);
     if (end == std::string::npos) end = rds.size();
-    std::string word = rds.substr(at, end - at);
+    const std::string word = rds.substr(at, end - at);
     at = end;
+    if (word.empty()) continue;
     if (word.size() > kPsLen) {
       // A long word goes out in eights of its own.
       if (!frame.empty()) frames.push_back(frame), frame.clear();
       for (std::size_t k = 0; k < word.size(); k += kPsLen) frames.push_back(word.substr(k, kPsLen));
       continue;
     }
-    if (word.empty()) continue;
     if (!frame.empty() && frame.size() + 1 + word.size() > kPsLen) frames.push_back(frame), frame.clear();
     frame += (frame.empty() ? "" : " ") + word;
   }
@@ -352,101 +352,99 @@ bool LiveStation::set_dynamic_ps(const std::string &value, std::string *error) {
 
 std::string LiveStation::query(const std::string &name, bool *ok) const {
   *ok = true;
-  const LineSetting *s = find_setting(name);
-  if (s == nullptr) {
+  char buf[32];
+  if (const LiveSetting *l = find_live_setting(name)) {
+    switch (l->field) {
+      case LiveField::kDynamicPs:
+        return dps_.frames.empty() ? "OFF" : dps_.text;
+      case LiveField::kDwell:
+        std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(dps_.dwell_groups) * kGroupSeconds);
+        return buf;
+      case LiveField::kDi:
+        return "0";
+      case LiveField::kGroups:
+        return std::to_string(groups_);
+    }
+  }
+  const std::string key = lower(name);
+  if (find_setting(key) == nullptr) {
     *ok = false;
     return "unknown setting '" + name + "'";
   }
-  char buf[32];
-  switch (s->field) {
-    case Field::kText:
-      if (s->text == &EncodeOptions::pi) {
-        std::snprintf(buf, sizeof buf, "0x%04X", st_.pi);
-        return buf;
-      }
-      if (s->text == &EncodeOptions::ps) return trim_right(rds_text(reinterpret_cast<const uint8_t *>(st_.ps.data()), st_.ps.size(), 0));
-      if (s->text == &EncodeOptions::pty) return std::to_string(st_.pty);
-      if (s->text == &EncodeOptions::ms) return st_.music ? "music" : "speech";
-      if (s->text == &EncodeOptions::af) return st_.af.empty() ? "OFF" : af_list(st_.af);
-      if (s->text == &EncodeOptions::ptyn) return st_.has_ptyn ? trim_right(rds_text(reinterpret_cast<const uint8_t *>(st_.ptyn.data()), st_.ptyn.size(), 0)) : "OFF";
-      {
-        const std::string &v = opts_.*(s->text);
-        return v.empty() ? "OFF" : v;
-      }
-    case Field::kFlag:
-      return (opts_.*(s->flag)) == 1 ? "ON" : "OFF";
-    case Field::kRt: {
-      std::string v;
-      for (const StationConfig::Item &item : st_.rt) {
-        if (!v.empty()) v += kItemSeparator;
-        v += rds_text(reinterpret_cast<const uint8_t *>(item.text.data()), item.text.size(), 0);
-        if (item.rtplus != 255) {
-          const char *type = rtplus_type_name(item.rtplus);
-          v += "=" + (type != nullptr ? std::string(type) : std::to_string(item.rtplus));
-        }
-      }
-      return v.empty() ? "OFF" : v;
-    }
-    case Field::kClock:
-      if (!clock_.on) return "OFF";
-      return iso_local(clock_.ref_seconds + static_cast<double>(groups_ - clock_.ref_group) * kGroupSeconds,
-                       clock_.offset_min);
-    case Field::kDynamicPs:
-      return dps_.frames.empty() ? "OFF" : dps_.text;
-    case Field::kDwell:
-      std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(dps_.dwell_groups) * kGroupSeconds);
-      return buf;
-    case Field::kDi:
-      return "0";
-    case Field::kGroups:
-      return std::to_string(groups_);
+  if (key == "pi") {
+    std::snprintf(buf, sizeof buf, "0x%04X", st_.pi);
+    return buf;
   }
-  return "";
+  if (key == "pty") return std::to_string(st_.pty);
+  if (key == "tp") return st_.tp ? "ON" : "OFF";
+  if (key == "ta") return st_.ta ? "ON" : "OFF";
+  if (key == "ms") return st_.music ? "music" : "speech";
+  if (key == "ps") return text_of(st_.ps);
+  if (key == "ps_scroll") {
+    if (st_.scroll_step == 0) return "OFF";
+    return std::to_string(st_.scroll_step) + "," + std::to_string(st_.scroll_delay);
+  }
+  if (key == "af") return st_.af.empty() ? "OFF" : af_list(st_.af);
+  if (key == "ptyn") return st_.has_ptyn ? text_of(st_.ptyn) : "OFF";
+  if (key == "code_table") return st_.code_table < 0 ? "OFF" : std::to_string(st_.code_table);
+  if (key == "features") return feature_list(st_.features);
+  if (key == "ct") {
+    if (!clock_.on) return "OFF";
+    return iso_local(clock_.ref_seconds + static_cast<double>(groups_ - clock_.ref_group) * kGroupSeconds,
+                     clock_.offset_min);
+  }
+  // rt
+  std::string v;
+  for (const Station::Item &item : st_.rt) {
+    if (!v.empty()) v += kItemSeparator;
+    v += rds_text(reinterpret_cast<const uint8_t *>(item.text.data()), item.text.size(), 0);
+    if (item.rtplus != 255) {
+      const char *type = rtplus_type_name(item.rtplus);
+      v += "=" + (type != nullptr ? std::string(type) : std::to_string(item.rtplus));
+    }
+  }
+  return v.empty() ? "OFF" : v;
 }
 
 std::string LiveStation::set(const std::string &name, const std::string &value) {
-  const LineSetting *s = find_setting(name);
-  if (s == nullptr) return "ERR unknown setting '" + name + "'";
   std::string error;
-  EncodeOptions o = opts_;
-  const bool off = s->off_clears && is_off(value);
-  switch (s->field) {
-    case Field::kText:
-      o.*(s->text) = off ? std::string() : (s->text == &EncodeOptions::ms ? ms_value(value) : value);
-      if (o.*(s->text) == opts_.*(s->text) && s->text != &EncodeOptions::ps) return "OK";
-      break;
-    case Field::kFlag:
-      if (!parse_flag(value, &(o.*(s->flag)))) return "ERR " + name + " takes ON or OFF (1 or 0), got '" + value + "'";
-      break;
-    case Field::kRt:
-      o.rt = off ? std::vector<std::string>() : rt_items(value);
-      break;
-    case Field::kClock:
-      o.ct = off ? std::string() : value;
-      break;
-    case Field::kDynamicPs:
-      return set_dynamic_ps(value, &error) ? "OK" : "ERR " + error;
-    case Field::kDwell: {
-      char *end = nullptr;
-      const long v = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || v < 1 || v > kMaxDwellSeconds) {
-        return "ERR DPS_DWELL must be a whole number of seconds from 1 to " + std::to_string(kMaxDwellSeconds) +
-               ", got '" + value + "'";
+  if (const LiveSetting *l = find_live_setting(name)) {
+    switch (l->field) {
+      case LiveField::kDynamicPs:
+        return set_dynamic_ps(value, &error) ? "OK" : "ERR " + error;
+      case LiveField::kDwell: {
+        char *end = nullptr;
+        const long v = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || v < 1 || v > kMaxDwellSeconds) {
+          return "ERR DPS_DWELL must be a whole number of seconds from 1 to " + std::to_string(kMaxDwellSeconds) +
+                 ", got '" + value + "'";
+        }
+        dps_.dwell_groups = static_cast<uint64_t>(std::lround(static_cast<double>(v) / kGroupSeconds));
+        return "OK";
       }
-      dps_.dwell_groups = static_cast<uint64_t>(std::lround(static_cast<double>(v) / kGroupSeconds));
-      return "OK";
+      case LiveField::kDi:
+        return value == "0" ? "OK" : "ERR DI: this encoder sends decoder identification 0 only";
+      case LiveField::kGroups:
+        return "ERR GROUPS can only be asked (GROUPS?)";
     }
-    case Field::kDi:
-      if (value != "0") return "ERR DI: this encoder sends decoder identification 0 only";
-      return "OK";
-    case Field::kGroups:
-      return "ERR GROUPS can only be asked (GROUPS?)";
   }
-  StationConfig st;
-  bool input_error = false;
-  if (!build_station(o, &st, &error, &input_error)) return "ERR " + line_message(error);
-  apply(o, st, &error);
-  return "OK";
+  const std::string key = lower(name);
+  if (find_setting(key) == nullptr) return "ERR unknown setting '" + name + "'";
+  Station st = st_;
+  if (!(is_off(value) && clear_by_off(st, key))) {
+    if (key == "rt") {
+      clear_setting(st, key);
+      for (const std::string &item : rt_items(value)) {
+        error = apply_setting(st, key, item, name);
+        if (!error.empty()) break;
+      }
+    } else {
+      error = apply_setting(st, key, script_value(key, value), name);
+    }
+    if (!error.empty()) return "ERR " + error;
+  }
+  error = apply(st);
+  return error.empty() ? "OK" : "ERR " + error;
 }
 
 std::string LiveStation::command(const char *line, std::size_t len) {
@@ -469,8 +467,13 @@ std::string LiveStation::command(const char *line, std::size_t len) {
 
 uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
   using uecp::Response;
-  EncodeOptions o = opts_;
+  Station st = st_;
   std::size_t i = 0;
+  // Values of the protocol, handed to the settings table like any other;
+  // a value it refuses is out of range.
+  auto take = [&st](const char *key, const std::string &value) {
+    return apply_setting(st, key, value, "UECP").empty();
+  };
   // Data set 0 is the one on air, 0xFF all sets: this encoder has one.
   // Programme service 0 is the main service (others are EON services).
   constexpr uint8_t kDsnCurrent = 0x00, kDsnAll = 0xFF, kPsnMain = 0x00;
@@ -514,22 +517,24 @@ uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
         i += kRtcBytes;
         static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         if (t[0] > 99 || t[1] < 1 || t[1] > 12 || t[2] < 1 || t[2] > kDays[t[1] - 1] || t[3] > 23 || t[4] > 59 ||
-            t[5] > 59 || t[6] > 99 || (t[7] != 0xFF && t[7] > 0x3F)) {
+            t[5] > 59 || t[6] > 99 || (t[7] != 0xFF && t[7] > 0x3F) || (t[1] == 2 && t[2] == 29 && t[0] % 4 != 0)) {
           return Response::kRange;
         }
         const int offset = t[7] == 0xFF ? clock_.offset_min : offset_minutes(t[7]);
         const long days = mjd_from_civil(2000 + t[0], t[1], t[2]) - kMjdOfUnixEpoch;
-        if (t[1] == 2 && t[2] == 29 && t[0] % 4 != 0) return Response::kRange;
-        o.ct = iso_local(static_cast<double>(days * kSecondsPerDay + t[3] * 3600L + t[4] * 60L + t[5]), offset);
+        if (!take("ct", iso_local(static_cast<double>(days * kSecondsPerDay + t[3] * 3600L + t[4] * 60L + t[5]),
+                                  offset))) {
+          return Response::kRange;
+        }
         continue;
       }
       case uecp::kMecCtOnOff:
         if (n - i < 1) return Response::kElementLength;
         if (m[i] > 1) return Response::kRange;
         if (m[i] == 0) {
-          o.ct.clear();
-        } else if (o.ct.empty()) {
-          o.ct = "now";
+          st.has_ct = st.ct_now = false;
+        } else if (!st.has_ct && !take("ct", "now")) {
+          return Response::kRange;
         }
         ++i;
         continue;
@@ -551,10 +556,8 @@ uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
       const uint8_t *d = m + i;
       i += mel;
       if (mec == uecp::kMecRt) {
-        if (mel == 0) {
-          o.rt.clear();  // an empty element clears the RadioText
-          continue;
-        }
+        st.rt.clear();  // an empty element clears the RadioText
+        if (mel == 0) continue;
         // Configuration byte: bit 7 0, bits 6..5 buffer (00 replace, 10
         // append to a rotation), bits 4..1 number of transmissions, bit 0
         // toggle the A/B flag. One text at a time here, sent until replaced.
@@ -566,11 +569,10 @@ uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
         for (std::size_t k = 0; k < len; ++k) {
           if (d[1 + k] == 0x0D) len = k;  // a carriage return ends a shorter text
         }
-        std::string text;
-        if (!text_of(d + 1, len, &text)) return Response::kRange;
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        o.rt.clear();
-        if (!text.empty()) o.rt.push_back(text);
+        while (len > 0 && d[len] == ' ') --len;
+        if (!rds_characters(d + 1, len)) return Response::kRange;
+        // RDS bytes already: no character set, no RT+ tag to read.
+        if (len > 0) st.rt.push_back({std::string(reinterpret_cast<const char *>(d + 1), len), 255});
         continue;
       }
       // AF: an optional two-byte location, then method-A codes: a count
@@ -580,7 +582,7 @@ uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
       std::size_t k = 0;
       if (mel >= 2 && !(d[0] >= kCountBase && d[0] <= kCountMax)) k = 2;
       if (k == mel) {
-        o.af.clear();
+        st.af.clear();
         continue;
       }
       if (d[k] < kCountBase || d[k] > kCountMax) return Response::kRange;
@@ -592,29 +594,37 @@ uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
         freqs.push_back(static_cast<uint16_t>((d[k] + 875) * 10));
       }
       if (freqs.size() != count) return Response::kRange;
-      o.af = af_list(freqs);
+      if (freqs.empty()) {
+        st.af.clear();
+      } else if (!take("af", af_list(freqs))) {
+        return Response::kRange;
+      }
       continue;
     }
     if (n - i < fixed) return Response::kElementLength;
     const uint8_t *d = m + i;
     i += fixed;
     char buf[16];
+    bool ok = true;
     switch (mec) {
       case uecp::kMecPi:
         std::snprintf(buf, sizeof buf, "0x%04X", d[0] << 8 | d[1]);
-        o.pi = buf;
+        ok = take("pi", buf);
         break;
       case uecp::kMecPs:
-      case uecp::kMecPtyn: {
-        std::string text;
-        if (!text_of(d, kPsLen, &text)) return Response::kRange;
-        (mec == uecp::kMecPs ? o.ps : o.ptyn) = text;
+      case uecp::kMecPtyn:
+        if (!rds_characters(d, kPsLen)) return Response::kRange;
+        if (mec == uecp::kMecPs) {
+          st.ps.assign(reinterpret_cast<const char *>(d), kPsLen);
+          st.ps_given = true;
+        } else {
+          st.ptyn.assign(reinterpret_cast<const char *>(d), kPsLen);
+          st.has_ptyn = true;
+        }
         break;
-      }
       case uecp::kMecTaTp:
         if (d[0] > 3) return Response::kRange;
-        o.ta = d[0] & 1;
-        o.tp = (d[0] >> 1) & 1;
+        ok = take("ta", (d[0] & 1) ? "1" : "0") && take("tp", (d[0] & 2) ? "1" : "0");
         break;
       case uecp::kMecDi:
         if (d[0] > 0x0F) return Response::kRange;
@@ -622,21 +632,17 @@ uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
         break;
       case uecp::kMecMs:
         if (d[0] > 1) return Response::kRange;
-        o.ms = d[0] ? "music" : "speech";
+        ok = take("ms", d[0] ? "music" : "speech");
         break;
       case uecp::kMecPty:
-        o.pty = std::to_string(d[0]);
+        ok = take("pty", std::to_string(d[0]));
         break;
       default:
         break;
     }
+    if (!ok) return Response::kRange;
   }
-  StationConfig st;
-  std::string error;
-  bool input_error = false;
-  if (!build_station(o, &st, &error, &input_error)) return Response::kRange;
-  apply(o, st, &error);
-  return Response::kOk;
+  return apply(st).empty() ? Response::kOk : Response::kRange;
 }
 
 void LiveStation::encode_group(uint8_t *out) {

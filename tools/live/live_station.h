@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "encode_cmd.h"
-#include "uecp.h"
+#include "encode/settings.h"
+#include "live/uecp.h"
 
 namespace zelcli {
 
@@ -23,8 +23,9 @@ constexpr double kGroupSeconds = kGroupBits / kBitRate;
 
 class LiveStation {
  public:
-  // Checks the settings and configures the library's encoder.
-  bool start(const EncodeOptions &o, std::string *error);
+  // Configures the library's encoder with a checked station
+  // (finish_station done).
+  bool start(const Station &st, std::string *error);
 
   // One command line; the answer without its line feed: "OK", "OK value"
   // for a query, or "ERR reason". A refused command changes nothing; a
@@ -56,8 +57,10 @@ class LiveStation {
     uint64_t next_group = 0;
   };
 
-  bool apply(const EncodeOptions &o, const StationConfig &st, std::string *error);
-  void push(const StationConfig &old_st, const StationConfig &st);
+  // Checks the station across its settings and puts it on air; the
+  // message, or "" when taken.
+  std::string apply(Station st);
+  void push(const Station &old_st, const Station &st);
   void push_ps(const std::string &text, bool scroll, uint8_t step, uint8_t delay);
   void push_mask();
   bool set_clock(const std::string &value, std::string *error);
@@ -65,8 +68,7 @@ class LiveStation {
   std::string query(const std::string &name, bool *ok) const;
   std::string set(const std::string &name, const std::string &value);
 
-  EncodeOptions opts_;
-  StationConfig st_;
+  Station st_;
   Clock clock_;
   DynamicPs dps_;
   bool ct_due_ = false;   // the 4A of a minute change waits to be sent

@@ -1,0 +1,95 @@
+// A station's settings for the encoder: one table of settings {name, kind,
+// range, field} from which the encode command's options, the station file's
+// keys, the checks and their messages are all made.
+//
+// API for other hosts of the encoder in this tool (the encode command, the
+// demo, a live encoder):
+//
+//   Station st;                                  // the documented defaults
+//   std::string err = apply_setting(st, "ps", "BAYERN 1");   // "" when taken
+//   err = apply_setting(st, "rt", "Song=item.title");        // lists append
+//   err = finish_station(st);                    // checks across settings
+//   err = to_library(st);                        // configures ZEL_RdsEnc*
+//
+// apply_setting names the setting in its message as `shown` (for example
+// "--pty" or "station.json: pty"); by default as the setting's name.
+#ifndef ZELRDS_TOOLS_ENCODE_SETTINGS_H
+#define ZELRDS_TOOLS_ENCODE_SETTINGS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zel_rds.h"
+
+namespace zelcli {
+
+// A station checked against every range, in the encoder's terms.
+struct Station {
+  uint16_t pi = 0;  // 0: not given (required)
+  uint8_t pty = 0;
+  bool tp = false, ta = false, music = true;
+  std::string ps = "ZELRDS  ";  // RDS bytes, 8..16 when scrolling
+  bool ps_given = false;
+  uint8_t scroll_step = 0, scroll_delay = 0;  // step 0: no scrolling
+  std::vector<uint16_t> af;  // 10 kHz units
+  struct Item {
+    std::string text;  // RDS bytes
+    uint8_t rtplus = 255;  // content type; 255 untagged
+  };
+  std::vector<Item> rt;
+  bool has_ptyn = false;
+  std::string ptyn;
+  bool has_ct = false;
+  bool ct_now = false;  // the system clock when encoding starts
+  zel_rdse_ct ct{};
+  uint8_t ct_second = 0;
+  int code_table = -1;
+  bool features_given = false;
+  uint32_t features = 0;
+};
+
+enum class SettingKind : uint8_t {
+  kHex16,      // a hex code, 0x optional
+  kNumber,     // a whole number in [lo, hi]
+  kFlag,       // on or off
+  kChoice,     // one of the words in `choices`
+  kText,       // RDS text of lo..hi characters
+  kScroll,     // STEP[,DELAY]
+  kFrequencies,  // MHz, comma-separated
+  kRtItem,     // TEXT[=TYPE], repeatable
+  kTime,       // ISO 8601 local time, or now
+  kFeatures,   // feature names, comma-separated
+};
+
+struct Setting {
+  const char *name;  // station file key; the option is --name with '-' for '_'
+  SettingKind kind;
+  long lo, hi;       // the range, where the kind has one
+  const char *help;  // for --help, with the default
+  bool repeatable;
+};
+
+// The settings, in the order --help lists them.
+const std::vector<Setting> &settings();
+const Setting *find_setting(const std::string &name);
+// "--ps-scroll" for "ps_scroll".
+std::string option_name(const Setting &s);
+
+// Applies one setting given as text; "" when taken, else the message.
+std::string apply_setting(Station &st, const std::string &name, const std::string &value,
+                          const std::string &shown = "");
+// Forgets a repeatable setting's values (the command line replaces those of
+// a station file).
+void clear_setting(Station &st, const std::string &name);
+// The checks that take several settings (PS length with scrolling, RT
+// length, features without their values); fills the default feature set.
+// "" when the station is complete.
+std::string finish_station(Station &st);
+// Hands the station to the library's encoder (ZEL_RdsEncEnable and the
+// values); "" or the message when the encoder refuses.
+std::string to_library(const Station &st);
+
+}  // namespace zelcli
+
+#endif  // ZELRDS_TOOLS_ENCODE_SETTINGS_H
