@@ -207,14 +207,8 @@ bool LiveStation::start(const Station &st, std::string *error) {
   return true;
 }
 
-void LiveStation::push_ps(const std::string &text, bool scroll, uint8_t step, uint8_t delay) {
-  zel_rdse_ps ps;
-  std::memset(&ps, 0, sizeof ps);
-  ps.scroll_on = scroll ? 1 : 0;
-  ps.scroll_step = step;
-  ps.scroll_delay = delay;
-  ps.text_len = static_cast<uint8_t>(text.size());
-  std::memcpy(ps.text, text.data(), text.size());
+void LiveStation::push_ps(const std::string &text, uint8_t step, uint8_t delay) {
+  const zel_rdse_ps ps = ps_record(text, step, delay);
   ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PS, &ps);
 }
 
@@ -239,16 +233,13 @@ void LiveStation::push(const Station &a, const Station &b) {
     ZEL_RdsEncSetValue(ZEL_RDSE_VAL_TP, &tp);
   }
   if (a.ta != b.ta || a.music != b.music) {
-    const auto ta_ms = static_cast<uint8_t>((b.ta ? ZEL_RDSE_TA : 0) | (b.music ? ZEL_RDSE_MUSIC : 0));
+    const uint8_t ta_ms = ta_ms_byte(b);
     ZEL_RdsEncSetValue(ZEL_RDSE_VAL_TA_MS, &ta_ms);
   }
   const bool ps_changed = a.ps != b.ps || a.scroll_step != b.scroll_step || a.scroll_delay != b.scroll_delay;
-  if (ps_changed && dps_.frames.empty()) push_ps(b.ps, b.scroll_step != 0, b.scroll_step, b.scroll_delay);
+  if (ps_changed && dps_.frames.empty()) push_ps(b.ps, b.scroll_step, b.scroll_delay);
   if (a.af != b.af) {
-    zel_rdse_af af;
-    std::memset(&af, 0, sizeof af);
-    af.count = static_cast<uint16_t>(b.af.size());
-    if (!b.af.empty()) std::memcpy(af.freq, b.af.data(), b.af.size() * sizeof b.af[0]);
+    const zel_rdse_af af = af_record(b);
     ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_AF, &af);
   }
   bool rt_changed = a.rt.size() != b.rt.size();
@@ -256,14 +247,7 @@ void LiveStation::push(const Station &a, const Station &b) {
     rt_changed = a.rt[i].text != b.rt[i].text || a.rt[i].rtplus != b.rt[i].rtplus;
   }
   if (rt_changed) {
-    zel_rdse_rt rt;
-    std::memset(&rt, 0, sizeof rt);
-    rt.count = static_cast<uint16_t>(b.rt.size());
-    for (std::size_t i = 0; i < b.rt.size(); ++i) {
-      rt.item[i].text = reinterpret_cast<const uint8_t *>(b.rt[i].text.data());
-      rt.item[i].len = static_cast<uint16_t>(b.rt[i].text.size());
-      rt.item[i].rtp_type = b.rt[i].rtplus;
-    }
+    const zel_rdse_rt rt = rt_record(b);
     ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_RT, &rt);
   }
   if (b.has_ptyn && (!a.has_ptyn || a.ptyn != b.ptyn)) ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, b.ptyn.data());
@@ -300,7 +284,7 @@ bool LiveStation::set_dynamic_ps(const std::string &value, std::string *error) {
   if (value.empty() || is_off(value)) {
     const bool was_on = !dps_.frames.empty();
     dps_.frames.clear();
-    if (was_on) push_ps(st_.ps, st_.scroll_step != 0, st_.scroll_step, st_.scroll_delay);
+    if (was_on) push_ps(st_.ps, st_.scroll_step, st_.scroll_delay);
     return true;
   }
   std::string rds, bad;
@@ -666,7 +650,7 @@ void LiveStation::encode_group(uint8_t *out) {
   }
   // A new dynamic-PS frame starts with a PS transmission, never inside one.
   if (!dps_.frames.empty() && groups_ >= dps_.next_group && zel_rdse_cb.ps_seg == 0) {
-    push_ps(dps_.frames[dps_.next], false, 0, 0);
+    push_ps(dps_.frames[dps_.next], 0, 0);
     dps_.next = (dps_.next + 1) % dps_.frames.size();
     dps_.next_group = groups_ + dps_.dwell_groups;
   }

@@ -61,7 +61,7 @@ class LiveStation {
   // message, or "" when taken.
   std::string apply(Station st);
   void push(const Station &old_st, const Station &st);
-  void push_ps(const std::string &text, bool scroll, uint8_t step, uint8_t delay);
+  void push_ps(const std::string &text, uint8_t step, uint8_t delay);
   void push_mask();
   bool set_clock(const std::string &value, std::string *error);
   bool set_dynamic_ps(const std::string &value, std::string *error);
