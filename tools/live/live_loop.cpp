@@ -81,7 +81,8 @@ uint64_t monotonic_ns() {
 class Live {
  public:
   Live(LiveStation *station, bool blocks) : station_(station), blocks_(blocks) {}
-  bool open(const LiveOptions &l, std::string *error);
+  // 0, or the exit status with the message in *error.
+  int open(const LiveOptions &l, std::string *error);
   int run(bool realtime);
 
  private:
@@ -104,28 +105,28 @@ class Live {
   int in_flags_ = -1;
 };
 
-bool Live::open(const LiveOptions &l, std::string *error) {
+int Live::open(const LiveOptions &l, std::string *error) {
   std::vector<std::string> control = l.control;
   if (control.empty() && l.uecp.empty()) control.push_back("-");
   for (const std::string &spec : control) {
     Endpoint ep;
-    if (!parse_endpoint(spec, false, &ep, error)) return false;
+    if (!parse_endpoint(spec, false, &ep, error)) return kExitUsage;
     if (ep.kind == Endpoint::Kind::kTcp) {
       Listener li;
-      if (!open_listener(ep, Protocol::kLines, &li, error)) return false;
+      if (!open_listener(ep, Protocol::kLines, &li, error)) return kExitUnavailable;
       listeners_.push_back(li);
     } else {
       Connection c;
       if (ep.kind == Endpoint::Kind::kStdin) in_flags_ = fcntl(STDIN_FILENO, F_GETFL);
-      if (!open_input(ep, Protocol::kLines, &c, error)) return false;
+      if (!open_input(ep, Protocol::kLines, &c, error)) return kExitInput;
       conns_.push_back(std::move(c));
     }
   }
   for (const std::string &spec : l.uecp) {
     Endpoint ep;
-    if (!parse_endpoint(spec, true, &ep, error)) return false;
+    if (!parse_endpoint(spec, true, &ep, error)) return kExitUsage;
     Listener li;
-    if (!open_listener(ep, Protocol::kUecp, &li, error)) return false;
+    if (!open_listener(ep, Protocol::kUecp, &li, error)) return kExitUnavailable;
     listeners_.push_back(li);
   }
   // A pipe or socket on the output is written without blocking, so that
@@ -136,7 +137,7 @@ bool Live::open(const LiveOptions &l, std::string *error) {
     out_flags_ = fcntl(STDOUT_FILENO, F_GETFL);
     out_nonblocking_ = out_flags_ >= 0 && fcntl(STDOUT_FILENO, F_SETFL, out_flags_ | O_NONBLOCK) == 0;
   }
-  return true;
+  return kExitOk;
 }
 
 void Live::answer(Connection &c, const std::string &text) {
@@ -355,9 +356,10 @@ int run_live(const EncodeOptions &o, const LiveOptions &l) {
     return kExitData;
   }
   Live live(&station, o.output == "blocks");
-  if (!live.open(l, &error)) {
+  const int opened = live.open(l, &error);
+  if (opened != kExitOk) {
     error_message(error);
-    return kExitUsage;
+    return opened;
   }
   struct sigaction sa {};
   sa.sa_handler = on_stop_signal;
