@@ -6,6 +6,8 @@
 // clock at the end (drift). A measurement, not a test.
 //
 // Usage: zelrds_live_jitter [SECONDS]
+// Exit status: 0, 1 when the tool cannot be run, 2 when an arrival strays by a
+// group or more.
 #include <time.h>
 
 #include <algorithm>
@@ -72,5 +74,6 @@ int main(int argc, char **argv) {
   std::printf("arrival against the ideal schedule: mean |dev| %.3f ms, p99 %.3f ms, max %.3f ms (a group is %.1f ms)\n",
               sum / mag.size(), mag[mag.size() * 99 / 100], mag.back(), kGroupSeconds * 1e3);
   std::printf("drift at the end: %+.2f groups against the wall clock\n", static_cast<double>(arrival.size()) - expected);
-  return mag.back() < kGroupSeconds * 1e3 ? 0 : 1;
+  // Exit 2 when an arrival strayed by a whole group or more: the target missed.
+  return mag.back() < kGroupSeconds * 1e3 ? 0 : 2;
 }
