@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # Every libFuzzer harness for a bounded time on two workers (ZELRDS_FUZZ_SECONDS,
-# default 60; the tool's short ones ZELRDS_FUZZ_TOOL_SECONDS, default 30: its
-# decode path and the live encoder's line and UECP input), from
-# seed corpora made now from the real captures and the encoder's output.
+# default 20; the tool's and the live encoder's ZELRDS_FUZZ_TOOL_SECONDS,
+# default 15), from seed corpora made now from the real captures and the
+# encoder's output: a smoke run that keeps CI short (see fuzz/README.md for the time);
+# longer runs take the variables (fuzz/README.md).
 # Fails on any finding: a crash, a sanitizer report, a broken property, a
 # leak, a timeout. Prints executions per second and totals, then the
 # library's line coverage over the corpora (ZELRDS_FUZZ_COVERAGE=0 skips it).
 # Then the zelrds tool's binary over hostile files (fuzz/tool_files.sh).
 set -euo pipefail
 . scripts/common.sh
-scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14 nlohmann-json3-dev libcli11-dev
-fuzz_secs=${ZELRDS_FUZZ_SECONDS:-60}
-tool_secs=${ZELRDS_FUZZ_TOOL_SECONDS:-30}
+scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14 nlohmann-json3-dev
+fuzz_secs=${ZELRDS_FUZZ_SECONDS:-20}
+tool_secs=${ZELRDS_FUZZ_TOOL_SECONDS:-15}
 dir=${ZELRDS_FUZZ_BUILD_DIR:-build-fuzz}
-captures=${ZELRDS_REAL_DATA_DIR:-$PWD/../shared/data/real}
 dir=$(mkdir -p "$dir" && cd "$dir" && pwd)
 
 # A cache made with another compiler (the fuzz preset names plain clang)
@@ -26,8 +26,11 @@ fi
 # tool's sources, which the tool's harness compiles, only show theirs.
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZELRDS_BUILD_FUZZ=ON -DZELRDS_BUILD_TESTS=OFF -DZELRDS_BUILD_TOOLS=OFF \
-  -DZELRDS_BUILD_BENCH=OFF -DZELRDS_WERROR=ON >/dev/null
-if ! cmake --build "$dir" -j "$ZELRDS_JOBS" >"$dir/build.log" 2>&1; then
+  -DZELRDS_BUILD_BENCH=OFF "${ZELRDS_CMAKE_ARGS[@]}" >/dev/null
+captures=$(zelrds_cached "$dir" ZELRDS_REAL_DATA_DIR)
+# The libFuzzer binaries and the seed maker only: the replay binaries run in
+# the cross step's suites, and coverage.sh builds its own.
+if ! cmake --build "$dir" -j "$ZELRDS_JOBS" --target zelrds_fuzzers zelrds_fuzz_seeds >"$dir/build.log" 2>&1; then
   cat "$dir/build.log"
   exit 1
 fi

@@ -14,6 +14,8 @@ void pass_list(State &s, Emit &e) {
   const zel_rds_af_list &af = s.af.af;
   const unsigned n = af.count < ZEL_RDS_AF_MAX ? af.count : ZEL_RDS_AF_MAX;
   if (n == 0) return;
+  // A list short of the count its station announced is still coming in.
+  if (af.expected != ZEL_RDS_AF_NOT_ANNOUNCED && af.count < af.expected) return;
   uint32_t entries[ZEL_RDS_AF_MAX];
   for (unsigned i = 0; i < n; ++i) {
     if (af.band[i] == ZEL_RDS_BAND_FM) {

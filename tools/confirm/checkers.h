@@ -17,7 +17,8 @@
 //    with the same A/B flag, have brought the same characters.
 //  - RT+ tags: once the RadioText they point into is confirmed, and only
 //    the tags sent while that text stands and received twice.
-//  - AF lists: once the code of each FM frequency has come twice in block C.
+//  - AF lists: once the list has the entries its count announced, and the
+//    code of each FM frequency has come twice in block C.
 //  - Clock time: only times whose fields are possible, once the station's
 //    PI is confirmed, and only when two 4A groups agree with each other and
 //    with the groups between them (11.4 a second); a confirmed time is the

@@ -162,10 +162,14 @@ bool DecodeSession::group(const uint8_t *records, std::size_t n, const char *rx_
     // The line being decoded is the one the events come from.
     ctx_.rx_time = rx_time;
     ctx_.rx_time_len = rx_time_len;
-    // One whole group per call: nothing carried over, nothing cut.
+    // One whole group per call: nothing cut. A line that lost its block A
+    // is no group, and its blocks are not joined to the line before, which
+    // the decoder's carry-over would do with a line that lost its end.
     confirm_->tick();
-    std::memcpy(scratch_, records, n);
-    if (n > 0) decode_call(scratch_, n, false);
+    if (n > 0 && (records[0] & ZEL_RDS_BLK_ID_MASK) == ZEL_RDS_BLK_A) {
+      std::memcpy(scratch_, records, n);
+      decode_call(scratch_, n, false);
+    }
   } else {
     // The decoder runs behind the lines: the clock ticks at each block A
     // as it is decoded, and at once for a line without one.

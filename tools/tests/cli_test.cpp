@@ -1,123 +1,16 @@
 // The zelrds tool as its users run it: a process with arguments, standard
 // input, output and error, and an exit status.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
+#include "cli_harness.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <set>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace {
 
-using nlohmann::json;
-
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// A folder of this test process for inputs and outputs, removed at exit.
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/zelrds_cli_XXXXXX";
-    if (mkdtemp(tmpl) != nullptr) path_ = tmpl;
-  }
-  ~TempDir() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-  const std::string &path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string temp_dir() {
-  static TempDir dir;
-  return dir.path();
-}
-
-std::string write_file(const std::string &name, const std::string &content) {
-  const std::string path = temp_dir() + "/" + name;
-  std::ofstream(path, std::ios::binary) << content;
-  return path;
-}
-
-// Runs a shell command line in which $Z is the tool; stdin from `input`.
-Result sh(const std::string &cmdline, const std::string &input = "") {
-  const std::string dir = temp_dir();
-  const std::string in = write_file("stdin", input);
-  const std::string cmd = "Z='" ZELRDS_TOOL "'; (" + cmdline + ") <'" + in + "' >'" + dir + "/stdout' 2>'" + dir +
-                          "/stderr'";
-  Result r;
-  const int w = std::system(cmd.c_str());
-  r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
-  r.out = slurp(dir + "/stdout");
-  r.err = slurp(dir + "/stderr");
-  return r;
-}
-
-// The tool with arguments.
-Result zelrds(const std::string &args, const std::string &input = "") { return sh("\"$Z\" " + args, input); }
-
-std::vector<json> lines(const std::string &out) {
-  std::vector<json> v;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) v.push_back(json::parse(line));
-  return v;
-}
-
-std::vector<json> events_of(const std::vector<json> &all, const std::string &name) {
-  std::vector<json> v;
-  for (const json &e : all) {
-    if (e.at("event") == name) v.push_back(e);
-  }
-  return v;
-}
-
-std::set<std::string> values_of(const std::vector<json> &all, const std::string &name, const std::string &key) {
-  std::set<std::string> v;
-  for (const json &e : events_of(all, name)) {
-    if (e.contains(key) && e[key].is_string()) v.insert(e[key].get<std::string>());
-  }
-  return v;
-}
-
-// A clean station as hex lines: PI 0xD311, PS "BAYERN 1" in 0A groups
-// (AF codes 224 + filler), sent `times` times.
-std::string bayern_hex(int times) {
-  std::string s;
-  const char *d[4] = {"4241", "5945", "524E", "2031"};  // BA YE RN " 1"
-  for (int t = 0; t < times; ++t) {
-    for (int seg = 0; seg < 4; ++seg) {
-      char line[32];
-      std::snprintf(line, sizeof line, "D311 040%X E0CD %s\n", 8 + seg, d[seg]);
-      s += line;
-    }
-  }
-  return s;
-}
+using namespace cli;
 
 // ---- Exit statuses and messages -------------------------------------------
 
@@ -413,16 +306,6 @@ TEST(CliEncode, HexLinesAreTheFormatDecodeReads) {
 
 // ---- Encode -> decode: the station comes back -----------------------------
 
-struct Decoded {
-  int status;
-  std::vector<json> events;
-};
-
-Decoded round_trip(const std::string &encode_args, const std::string &decode_args = "") {
-  const Result r = sh("\"$Z\" encode " + encode_args + " | \"$Z\" decode " + decode_args);
-  return {r.status, lines(r.out)};
-}
-
 TEST(CliRoundTrip, EverySettingComesBack) {
   const Decoded d = round_trip(
       "--pi 0xD311 --pty 10 --tp --ta --ms speech --ps 'BAYERN 1' --af 87.6,94.2,101.3,104.8,107.9 "
@@ -634,7 +517,6 @@ TEST(CliConfirm, AFrequencyReadWrongOnceIsNotListed) {
 
 // ---- Real captures ----------------------------------------------------------
 
-std::string real(const std::string &file) { return std::string(ZELRDS_REAL_DATA_DIR) + "/" + file; }
 
 bool starts_with_any(const std::set<std::string> &values, const std::string &prefix) {
   for (const std::string &v : values) {
@@ -726,16 +608,25 @@ TEST(CliReal, EveryCaptureDecodesToTheValuesItsReadmeLists) {
     for (const char *pi : c.eon) EXPECT_EQ(eon.count(pi), 1u) << pi;
     EXPECT_EQ(!events_of(all, "rtplus").empty(), c.rtplus);
   }
-  if (decoded == 0) GTEST_SKIP() << "no real captures in " << ZELRDS_REAL_DATA_DIR;
+  if (decoded == 0) ZELCLI_NO_CAPTURES(ZELRDS_REAL_DATA_DIR);
 }
 
 TEST(CliReal, WeakSignalGivesOnePsWhereTheLibraryRulesGiveMany) {
   const std::string file = real("fi_6403_20180905_151559.hex");
-  if (!std::ifstream(file)) GTEST_SKIP() << "capture absent";
-  const auto raw = values_of(lines(zelrds("decode --raw --events ps '" + file + "'").out), "ps", "ps");
-  const auto confirmed = values_of(lines(zelrds("decode --events ps '" + file + "'").out), "ps", "ps");
-  EXPECT_GE(raw.size(), 10u);
-  EXPECT_EQ(confirmed, std::set<std::string>{"YLE HKI "});
+  if (!std::ifstream(file)) ZELCLI_NO_CAPTURES(file);
+  // Cut as a receiver FIFO would cut it, the stream joins blocks of
+  // damaged groups into groups that were never sent: the library's rules
+  // give many names, the confirmation layer one.
+  for (const char *chunk : {"3", "48"}) {
+    SCOPED_TRACE(chunk);
+    const std::string opts = std::string(" --chunk ") + chunk + " '" + file + "'";
+    EXPECT_GE(values_of(lines(zelrds("decode --raw --events ps" + opts).out), "ps", "ps").size(), 10u);
+    EXPECT_EQ(values_of(lines(zelrds("decode --events ps" + opts).out), "ps", "ps"),
+              std::set<std::string>{"YLE HKI "});
+  }
+  // One log line per call joins nothing.
+  EXPECT_EQ(values_of(lines(zelrds("decode --raw --events ps '" + file + "'").out), "ps", "ps"),
+            std::set<std::string>{"YLE HKI "});
   const Result summary = zelrds("decode --output summary '" + file + "'");
   EXPECT_NE(summary.out.find("PS           \"YLE HKI \"\n"), std::string::npos) << summary.out;
   EXPECT_NE(summary.out.find("Group types  0A:1744 "), std::string::npos) << summary.out;
