@@ -531,3 +531,50 @@ TEST(LiveTool, ClockTimeAtEachMinuteChange) {
   }
   EXPECT_EQ(tool.stop(SIGTERM), 0);
 }
+
+// Every message code taken, with the setting it reaches (asked back on the
+// line channel) and its refusals.
+TEST(LiveTool, UecpEveryMessageCode) {
+  Running r;
+  ASSERT_NO_FATAL_FAILURE(r.start());
+  struct Case {
+    const char *name;
+    std::vector<uint8_t> msg;
+    int code;
+    const char *query;  // asked after the frame, with its answer
+    const char *answer;
+  };
+  const Case cases[] = {
+      {"MS speech", {0x05, 0x00, 0x00, 0x00}, 0, "MS?", "OK speech"},
+      {"MS 2", {0x05, 0x00, 0x00, 0x02}, 6, "MS?", "OK speech"},
+      {"DI 0", {0x04, 0x00, 0x00, 0x00}, 0, "DI?", "OK 0"},
+      {"DI stereo", {0x04, 0x00, 0x00, 0x01}, 9, "DI?", "OK 0"},
+      {"PTYN", text_element(0x3E, "FOOTBALL"), 0, "PTYN?", "OK FOOTBALL"},
+      {"PTYN with a control code", text_element(0x3E, std::string("FOOT\x01" "ALL", 8)), 6, "PTYN?", "OK FOOTBALL"},
+      // Location 0000, count 2, 87.8 and 89.1 MHz.
+      {"AF", {0x13, 0x00, 0x00, 0x05, 0x00, 0x00, 0xE2, 0x03, 0x10}, 0, "AF?", "OK 87.8,89.1"},
+      {"AF count 3 with 2 given", {0x13, 0x00, 0x00, 0x03, 0xE3, 0x03, 0x10}, 6, "AF?", "OK 87.8,89.1"},
+      {"AF with an LF/MF code", {0x13, 0x00, 0x00, 0x03, 0xE2, 0xFA, 0x10}, 9, "AF?", "OK 87.8,89.1"},
+      {"AF without codes", {0x13, 0x00, 0x00, 0x02, 0x00, 0x00}, 0, "AF?", "OK OFF"},
+      // 2019-05-04 13:06:30 UTC, offset +2 h (4 half hours).
+      {"real-time clock", {0x0D, 19, 5, 4, 13, 6, 30, 0, 0x04}, 0, "CT?", "OK 2019-05-04T15:06:30+02:00"},
+      {"real-time clock, 31 April", {0x0D, 19, 4, 31, 13, 6, 30, 0, 0x04}, 6, "CT?", "OK 2019-05-04T15:06:30+02:00"},
+      {"CT off", {0x19, 0x00}, 0, "CT?", "OK OFF"},
+      {"CT 2", {0x19, 0x02}, 6, "CT?", "OK OFF"},
+      {"an acknowledgement", {0x18, 0x00}, 0, "PS?", "OK ABCDEFGH"},
+      {"RadioText cleared", {0x0A, 0x00, 0x00, 0x00}, 0, "RT?", "OK OFF"},
+      {"TA without TP, then TP", {0x03, 0x00, 0x00, 0x01, 0x03, 0x00, 0x00, 0x03}, 0, "TA?", "OK ON"},
+      {"PI 0", {0x01, 0x00, 0x00, 0x00, 0x00}, 6, "PI?", "OK 0xD311"},
+      {"all data sets", {0x07, 0xFF, 0x00, 0x09}, 0, "PTY?", "OK 9"},
+  };
+  uint8_t seq = 0;
+  for (const Case &c : cases) {
+    r.uecp.send_bytes(test_frame(++seq, c.msg));
+    const auto ack = ack_of(r.uecp.frame());
+    EXPECT_EQ(ack.first, c.code) << c.name;
+    EXPECT_EQ(ack.second, c.code == 0 ? -1 : seq) << c.name;
+    r.lines.send_bytes(std::string(c.query) + "\n");
+    EXPECT_EQ(r.lines.line(), c.answer) << c.name;
+  }
+  EXPECT_EQ(r.tool.stop(SIGTERM), 0);
+}
