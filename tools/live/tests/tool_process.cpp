@@ -47,12 +47,24 @@ bool ToolProcess::start(const std::vector<std::string> &args) {
   posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&fa, err[1], STDERR_FILENO);
   for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&fa, fd);
-  std::vector<std::string> argv_s = {ZELRDS_TOOL_PATH};
+  // ZELRDS_LIVE_TOOL_WRAPPER runs the tool under another program (valgrind
+  // and its options, split at spaces).
+  std::vector<std::string> argv_s;
+  if (const char *wrap = std::getenv("ZELRDS_LIVE_TOOL_WRAPPER")) {
+    std::string w = wrap;
+    for (std::size_t at = 0; at < w.size();) {
+      const std::size_t sp = w.find(' ', at);
+      const std::size_t end = sp == std::string::npos ? w.size() : sp;
+      if (end > at) argv_s.push_back(w.substr(at, end - at));
+      at = end + 1;
+    }
+  }
+  argv_s.push_back(ZELRDS_TOOL_PATH);
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (std::string &a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const int r = posix_spawn(&pid_, ZELRDS_TOOL_PATH, &fa, nullptr, argv.data(), environ);
+  const int r = posix_spawnp(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   close(in[0]);
   close(out[1]);
