@@ -242,7 +242,7 @@ void LiveStation::push(const Station &a, const Station &b) {
     const zel_rdse_af af = af_record(b);
     ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_AF, &af);
   }
-  bool rt_changed = a.rt.size() != b.rt.size();
+  bool rt_changed = rt_toggle_ || a.rt.size() != b.rt.size();
   for (std::size_t i = 0; !rt_changed && i < b.rt.size(); ++i) {
     rt_changed = a.rt[i].text != b.rt[i].text || a.rt[i].rtplus != b.rt[i].rtplus;
   }
@@ -452,6 +452,7 @@ std::string LiveStation::command(const char *line, std::size_t len) {
 uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
   using uecp::Response;
   Station st = st_;
+  bool toggle = false;
   std::size_t i = 0;
   // Values of the protocol, handed to the settings table like any other;
   // a value it refuses is out of range.
@@ -548,6 +549,9 @@ uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
         const uint8_t config = d[0];
         if (config & 0x80) return Response::kRange;
         if ((config & 0x60) != 0) return Response::kNotAcceptable;
+        // The same text sent again with the toggle bit is a new text: the
+        // library flips the A/B flag whenever a RadioText is set.
+        toggle = (config & 0x01) != 0;
         std::size_t len = mel - 1;
         if (len > ZEL_RDS_RT_LEN) return Response::kElementLength;
         for (std::size_t k = 0; k < len; ++k) {
@@ -626,7 +630,10 @@ uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
     }
     if (!ok) return Response::kRange;
   }
-  return apply(st).empty() ? Response::kOk : Response::kRange;
+  rt_toggle_ = toggle;
+  const bool taken = apply(st).empty();
+  rt_toggle_ = false;
+  return taken ? Response::kOk : Response::kRange;
 }
 
 void LiveStation::encode_group(uint8_t *out) {

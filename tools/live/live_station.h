@@ -72,6 +72,7 @@ class LiveStation {
   Clock clock_;
   DynamicPs dps_;
   bool ct_due_ = false;   // the 4A of a minute change waits to be sent
+  bool rt_toggle_ = false;  // RadioText set again even when unchanged (UECP A/B toggle)
   uint32_t mask_ = 0;     // feature mask last given to the library
   uint64_t groups_ = 0;
 };

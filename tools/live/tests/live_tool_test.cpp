@@ -48,14 +48,15 @@ bool rt_is(const Group &g, const std::string &text, unsigned ab) {
 // Of the groups that carry a value: those before `from` show the old one,
 // those from `to` on the new one, and in between the value changes once.
 // With from == to the change is exact: on air from the next carrying group.
+// Groups before `begin` (an earlier change) are not judged.
 template <class Carries, class Was, class Now>
 void expect_switch(const std::vector<Group> &all, std::size_t from, std::size_t to, Carries carries, Was was, Now now,
-                   const std::string &what) {
+                   const std::string &what, std::size_t begin = 0) {
   ASSERT_LE(from, to) << what;
   ASSERT_GE(all.size(), to + kAfter) << what;
   bool switched = false;
   std::size_t carrying_after = 0;
-  for (std::size_t i = 0; i < all.size(); ++i) {
+  for (std::size_t i = begin; i < all.size(); ++i) {
     if (!carries(all[i])) continue;
     if (i < from) {
       ASSERT_TRUE(was(all[i])) << what << ": group " << i << " before the change";
@@ -298,6 +299,21 @@ TEST(LiveTool, UecpFramesFromTheNextCarryingGroup) {
       all, s.from, s.to, [](const Group &g) { return g.is_2a(); },
       [ab](const Group &g) { return rt_is(g, "Old text here", ab); },
       [ab, text](const Group &g) { return rt_is(g, text, ab ^ 1); }, "RT");
+
+  // The same text again: with the toggle bit the A/B flag flips, without it
+  // nothing changes.
+  for (uint8_t toggle : {0, 1}) {
+    const unsigned ab_now = ab_before(all, all.size());
+    const std::size_t begin = s.to + kAfter;
+    rt[4] = toggle;
+    s = uecp_change(r.lines, r.uecp, test_frame(4, rt), &code);
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(r.tool.read_groups(s.to + kAfter));
+    expect_switch(
+        all, s.from, s.to, [](const Group &g) { return g.is_2a(); },
+        [ab_now, text](const Group &g) { return rt_is(g, text, ab_now); },
+        [ab_now, text, toggle](const Group &g) { return rt_is(g, text, ab_now ^ toggle); }, "RT again", begin);
+  }
 
   s = uecp_change(r.lines, r.uecp, test_frame(5, {0x07, 0x00, 0x00, 12}), &code);
   EXPECT_EQ(code, 0);
