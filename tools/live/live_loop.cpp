@@ -44,7 +44,7 @@ const char kLiveHelp[] =
     "  CODE_TABLE 0..2|OFF                FEATURES ps,af,rt,ptyn,ct,rtplus,code_table\n"
     "  DPS TEXT|OFF     dynamic PS: the text eight characters at a time, word by word\n"
     "  DPS_DWELL 1..60  seconds each dynamic-PS frame stays (default 4)\n"
-    "  GROUPS?          groups sent so far\n\n"
+    "  GROUPS?          groups encoded so far (a change now is on air from that group)\n\n"
     "UECP (SPB 490) message element codes taken, data set 0 or 255, programme\n"
     "service 0; every frame is acknowledged (MEC 0x18 with response code 0, or the\n"
     "code and the frame's sequence counter) and a refused frame changes nothing:\n"
