@@ -7,6 +7,35 @@ namespace zelcli {
 namespace confirm {
 namespace {
 
+// True when every entry of the list is in one passed for the same method
+// and tuned frequency.
+bool adds_nothing(const AfState &a, const uint32_t *entries, unsigned n) {
+  for (unsigned p = 0; p < a.passed_count; ++p) {
+    const AfState::Passed &old = a.passed[p];
+    if (old.method != a.af.method || old.tuned_code != a.af.tuned_code) continue;
+    bool all = true;
+    for (unsigned i = 0; i < n && all; ++i) all = std::find(old.entries, old.entries + old.count, entries[i]) != old.entries + old.count;
+    if (all) return true;
+  }
+  return false;
+}
+
+void remember(AfState &a, const uint32_t *entries, unsigned n) {
+  AfState::Passed *slot = nullptr;
+  for (unsigned p = 0; p < a.passed_count && slot == nullptr; ++p) {
+    if (a.passed[p].method == a.af.method && a.passed[p].tuned_code == a.af.tuned_code) slot = &a.passed[p];
+  }
+  if (slot == nullptr) {
+    slot = &a.passed[a.next_passed];
+    a.next_passed = (a.next_passed + 1) % AfState::kPassed;
+    if (a.passed_count < AfState::kPassed) ++a.passed_count;
+  }
+  slot->method = a.af.method;
+  slot->tuned_code = a.af.tuned_code;
+  slot->count = static_cast<uint8_t>(n);
+  std::copy(entries, entries + n, slot->entries);
+}
+
 void pass_list(State &s, Emit &e) {
   // A block C with an undetected error adds a frequency the station does
   // not send: the list counts once the code of each of its FM frequencies
@@ -32,7 +61,9 @@ void pass_list(State &s, Emit &e) {
   std::memset(key, 0, sizeof key);
   key[0] = af.method;
   std::memcpy(key + 1, entries, n * sizeof entries[0]);
+  if (adds_nothing(s.af, entries, n)) return;
   if (!s.af.last.changed(key, sizeof key)) return;
+  remember(s.af, entries, n);
   e.pass(ZEL_RDS_EVT_AF, &af);
 }
 

@@ -18,7 +18,8 @@
 //  - RT+ tags: once the RadioText they point into is confirmed, and only
 //    the tags sent while that text stands and received twice.
 //  - AF lists: once the list has the entries its count announced, and the
-//    code of each FM frequency has come twice in block C.
+//    code of each FM frequency has come twice in block C; not a list that
+//    adds nothing to one passed for the same method and tuned frequency.
 //  - Clock time: only times whose fields are possible, once the station's
 //    PI is confirmed, and only when two 4A groups agree with each other and
 //    with the groups between them (11.4 a second); a confirmed time is the
@@ -86,6 +87,18 @@ struct AfState {
   zel_rds_af_list af;  // the library's last list
   bool has_af;
   uint8_t codes[256];  // receptions of each AF code in block C
+  // The lists passed on, by method and tuned frequency (a method-B station
+  // sends one list per tuned frequency): a list that holds no frequency
+  // beyond one of these is the same list with receptions missing.
+  struct Passed {
+    uint8_t method;
+    uint16_t tuned_code;
+    uint8_t count;
+    uint32_t entries[ZEL_RDS_AF_MAX];  // band << 16 | frequency
+  };
+  static constexpr unsigned kPassed = 8;
+  Passed passed[kPassed];
+  unsigned passed_count, next_passed;
   Last last;
 };
 

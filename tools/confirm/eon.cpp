@@ -34,8 +34,8 @@ Network *network(EonState &eon, uint16_t pi, bool create) {
 void ps_pair(EonState &eon, Emit &e, uint16_t pi, unsigned seg, uint16_t pair) {
   Network *net = network(eon, pi, false);
   if (net == nullptr) return;
-  net->ps[2 * seg] = static_cast<uint8_t>(pair >> 8);
-  net->ps[2 * seg + 1] = static_cast<uint8_t>(pair & 0xFF);
+  net->ps[2 * seg] = static_cast<uint8_t>(zel::get_bits<8>(pair, 8));
+  net->ps[2 * seg + 1] = static_cast<uint8_t>(zel::get_bits<8>(pair, 0));
   net->ps_mask = static_cast<uint8_t>(net->ps_mask | 1u << seg);
   if (net->ps_mask != kAllPairs) return;
   net->ps_mask = 0;

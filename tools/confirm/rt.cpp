@@ -69,7 +69,7 @@ void flag(State &s, Emit &e, uint8_t ab) {
 }
 
 void evidence(State &s, Emit &e, unsigned pair, uint16_t value) {
-  uint8_t c1 = static_cast<uint8_t>(value >> 8), c2 = static_cast<uint8_t>(value & 0xFF);
+  auto c1 = static_cast<uint8_t>(zel::get_bits<8>(value, 8)), c2 = static_cast<uint8_t>(zel::get_bits<8>(value, 0));
   if (c1 == kCr) c1 = 0;
   if (c2 == kCr) c2 = 0;
   s.rt.hist.note(pair, static_cast<uint16_t>(c1 << 8 | c2), s.rt.gen);
@@ -115,26 +115,16 @@ void round_segment(State &s, Emit &e, const Group &g, uint8_t grp, unsigned seg,
     r.round_grp = grp;
     r.round_started = seg == 0;
   }
-  const uint8_t *chars;
-  uint8_t bytes[4];
-  unsigned count;
-  if (grp == 0x2A) {
-    if (g.level[2] > 1 || g.level[3] > 1) r.round_bad = true;
-    bytes[0] = static_cast<uint8_t>(g.blk[2] >> 8);
-    bytes[1] = static_cast<uint8_t>(g.blk[2]);
-    bytes[2] = static_cast<uint8_t>(g.blk[3] >> 8);
-    bytes[3] = static_cast<uint8_t>(g.blk[3]);
-    count = 4;
-  } else {
-    if (g.level[3] > 1) r.round_bad = true;
-    bytes[0] = static_cast<uint8_t>(g.blk[3] >> 8);
-    bytes[1] = static_cast<uint8_t>(g.blk[3]);
-    count = 2;
-  }
-  chars = bytes;
+  // 2A: four characters in blocks C and D; 2B: two in block D.
+  const bool a = grp == 0x2A;
+  const unsigned first = a ? 2 : 3;
+  const unsigned count = a ? 4 : 2;
   uint8_t *dst = r.round + seg * count;
   for (unsigned i = 0; i < count; ++i) {
-    const uint8_t c = chars[i] == kCr ? 0 : chars[i];
+    const unsigned b = first + i / 2;
+    if (g.level[b] > 1) r.round_bad = true;
+    const auto ch = static_cast<uint8_t>(zel::get_bits<8>(g.blk[b], i % 2 == 0 ? 8 : 0));
+    const uint8_t c = ch == kCr ? 0 : ch;
     if ((r.round_segs >> seg & 1u) != 0 && dst[i] != c) r.round_bad = true;
     dst[i] = c;
   }

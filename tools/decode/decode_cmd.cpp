@@ -56,7 +56,24 @@ std::string exit_status_help() {
   ZELCLI_EXIT_TABLE(ZELCLI_EXIT_TEXT)
 #undef ZELCLI_EXIT_TEXT
   s += ". A closed output pipe ends the tool by SIGPIPE, as other filters (status 141 in the shell).";
-  return s;
+  // Wrapped for the terminal, as CLI11 prints its own texts.
+  constexpr std::size_t kWidth = 80;
+  std::string out;
+  std::size_t col = 0;
+  std::istringstream words(s);
+  std::string w;
+  while (words >> w) {
+    if (col > 0 && col + 1 + w.size() > kWidth) {
+      out += '\n';
+      col = 0;
+    } else if (col > 0) {
+      out += ' ';
+      ++col;
+    }
+    out += w;
+    col += w.size();
+  }
+  return out;
 }
 
 void error_message(const std::string &msg) {

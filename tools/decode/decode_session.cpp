@@ -135,7 +135,7 @@ void DecodeSession::decode_buffer(uint8_t *records, std::size_t n, bool tick_at_
   if (start < n) decode_call(records + start, n - start, tick_at_a);
 }
 
-void DecodeSession::feed_chunked(const uint8_t *records, std::size_t n, bool tick_at_a) {
+void DecodeSession::feed_chunked(const uint8_t *records, std::size_t n) {
   while (n > 0) {
     std::size_t take = chunk_.size() - fill_;
     if (take > n) take = n;
@@ -144,7 +144,8 @@ void DecodeSession::feed_chunked(const uint8_t *records, std::size_t n, bool tic
     records += take;
     n -= take;
     if (fill_ == chunk_.size()) {
-      decode_buffer(chunk_.data(), fill_, tick_at_a);
+      // The decoder runs behind the input: the clock is its block As.
+      decode_buffer(chunk_.data(), fill_, true);
       fill_ = 0;
     }
   }
@@ -173,9 +174,8 @@ bool DecodeSession::group(const uint8_t *records, std::size_t n, const char *rx_
   } else {
     // The decoder runs behind the lines: the clock ticks at each block A
     // as it is decoded, and at once for a line without one.
-    tick_at_a_ = true;
     if (n == 0 || (records[0] & ZEL_RDS_BLK_ID_MASK) != ZEL_RDS_BLK_A) confirm_->tick();
-    feed_chunked(records, n, true);
+    feed_chunked(records, n);
   }
   ctx_.rx_time = nullptr;
   return flush();
@@ -186,7 +186,6 @@ bool DecodeSession::records(const uint8_t *records, std::size_t n) {
   for (std::size_t i = 0; i < n; i += ZEL_RDS_RECORD_BYTES) {
     if ((records[i] & ZEL_RDS_BLK_ID_MASK) == ZEL_RDS_BLK_A) ++stats_.lines;
   }
-  tick_at_a_ = true;
   if (o_.chunk == 0) {
     // A stream that shows no group slots: cut at every block A, which
     // frames as the whole stream would (a run that goes on from the last
@@ -194,13 +193,13 @@ bool DecodeSession::records(const uint8_t *records, std::size_t n) {
     copy_.assign(records, records + n);
     decode_buffer(copy_.data(), copy_.size(), true);
   } else {
-    feed_chunked(records, n, true);
+    feed_chunked(records, n);
   }
   return flush();
 }
 
 void DecodeSession::end_stream() {
-  if (fill_ > 0) decode_buffer(chunk_.data(), fill_, tick_at_a_);
+  if (fill_ > 0) decode_buffer(chunk_.data(), fill_, true);
   fill_ = 0;
   confirm_->finish();
 }

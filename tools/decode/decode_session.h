@@ -46,7 +46,7 @@ class DecodeSession : public RecordFeed {
   // tick_at_a: the clock is the block As (no group slots are known).
   void decode_buffer(uint8_t *records, std::size_t n, bool tick_at_a);
   void decode_call(uint8_t *records, std::size_t n, bool tick_at_a);
-  void feed_chunked(const uint8_t *records, std::size_t n, bool tick_at_a);
+  void feed_chunked(const uint8_t *records, std::size_t n);
   bool flush();
   static void cback(uint8_t event, void *payload, uint8_t app_id);
 
@@ -60,7 +60,6 @@ class DecodeSession : public RecordFeed {
   GroupAssembler assembler_;
   std::vector<uint8_t> chunk_;
   std::vector<uint8_t> copy_;
-  bool tick_at_a_ = false;  // the last piece came without group slots
   std::size_t fill_ = 0;
   uint8_t scratch_[ZEL_RDS_GROUP_BYTES];
   Stats stats_;

@@ -195,6 +195,7 @@ std::string StationReport::report(const Stats &stats, bool rbds) const {
       if (ecc_ >= 0) {
         std::snprintf(buf, sizeof buf, ", ECC 0x%02X", ecc_);
         v += buf;
+        if (const char *country = country_name(static_cast<uint8_t>(ecc_), pi_)) v += std::string(" (") + country + ")";
       }
     }
     line(out, "PI", v);
@@ -242,7 +243,8 @@ std::string StationReport::report(const Stats &stats, bool rbds) const {
   }
   if (language_ >= 0) {
     std::snprintf(buf, sizeof buf, "0x%02X", language_);
-    line(out, "Language", buf);
+    const char *name = language_name(static_cast<uint8_t>(language_));
+    line(out, "Language", name != nullptr ? std::string(name) + " (" + buf + ")" : std::string(buf));
   }
   if (!code_tables_.empty()) {
     std::string v;

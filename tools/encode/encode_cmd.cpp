@@ -120,8 +120,8 @@ void add_encode_command(CLI::App &app, EncodeOptions &o) {
       cmd->add_flag_callback(option_name(s), [&v] { v.assign(1, "1"); }, s.help);
     } else {
       CLI::Option *opt = cmd->add_option(option_name(s), v, s.help);
-      opt->allow_extra_args(false);
-      if (!s.repeatable) opt->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+      opt->allow_extra_args(false)->type_name("VALUE");
+      if (!s.repeatable) opt->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->expected(1);
     }
   }
   cmd->add_option("--groups", o.groups, "Number of groups in continuous mode (default 1140, 100 s)")

@@ -17,33 +17,63 @@ constexpr std::size_t kPsLen = ZEL_RDS_PS_LEN;
 constexpr std::size_t kPsTextMax = 16;
 constexpr std::size_t kSeparatorLen = 3;  // " - " between RadioText items
 
+SettingField number(int Station::*m) {
+  SettingField f;
+  f.number = m;
+  return f;
+}
+SettingField flag(bool Station::*m) {
+  SettingField f;
+  f.flag = m;
+  return f;
+}
+SettingField text(std::string Station::*m, bool Station::*given) {
+  SettingField f;
+  f.text = m;
+  f.given = given;
+  return f;
+}
+SettingField freqs(std::vector<uint16_t> Station::*m) {
+  SettingField f;
+  f.freqs = m;
+  return f;
+}
+SettingField items(std::vector<Station::Item> Station::*m) {
+  SettingField f;
+  f.items = m;
+  return f;
+}
+
 // clang-format off
 const std::vector<Setting> kSettings = {
-  {"pi", SettingKind::kHex16, 1, 0xFFFF,
+  {"pi", SettingKind::kHex16, 1, 0xFFFF, number(&Station::pi), {},
    "Programme identification, hex 0x0001..0xFFFF (required)", false},
-  {"pty", SettingKind::kNumber, 0, 31, "Programme type 0..31 (default 0, none)", false},
-  {"tp", SettingKind::kFlag, 0, 1, "Traffic programme flag (default off)", false},
-  {"ta", SettingKind::kFlag, 0, 1, "Traffic announcement flag (default off)", false},
-  {"ms", SettingKind::kChoice, 0, 0, "music or speech (default music)", false},
-  {"ps", SettingKind::kText, 1, 16,
+  {"pty", SettingKind::kNumber, 0, 31, number(&Station::pty), {}, "Programme type 0..31 (default 0, none)", false},
+  {"tp", SettingKind::kFlag, 0, 1, flag(&Station::tp), {}, "Traffic programme flag (default off)", false},
+  {"ta", SettingKind::kFlag, 0, 1, flag(&Station::ta), {}, "Traffic announcement flag (default off)", false},
+  {"ms", SettingKind::kChoice, 0, 0, flag(&Station::music), {"music", "speech"}, "music or speech (default music)",
+   false},
+  {"ps", SettingKind::kText, 1, 16, text(&Station::ps, &Station::ps_given), {},
    "Programme service name, 1 to 8 characters, padded with spaces (8..16 with\n"
    "--ps-scroll; default ZELRDS)", false},
-  {"ps_scroll", SettingKind::kScroll, 1, 16,
+  {"ps_scroll", SettingKind::kScroll, 1, 16, {}, {},
    "Scroll the PS text: STEP[,DELAY], STEP 1..16 characters per move, every DELAY\n"
    "0..15 rounds of 11 groups (default: no scrolling; DELAY 0)", false},
-  {"af", SettingKind::kFrequencies, 1, 25,
+  {"af", SettingKind::kFrequencies, 1, 25, freqs(&Station::af), {},
    "Alternative frequencies in MHz, comma-separated (87.6..107.9, up to 25; default none)", false},
-  {"rt", SettingKind::kRtItem, 1, 4,
+  {"rt", SettingKind::kRtItem, 1, 4, items(&Station::rt), {},
    "RadioText item, optionally tagged for RT+ as TEXT=TYPE (1..63 or a name such as\n"
    "item.title, item.artist); up to 4, joined by ' - ', 64 characters in all (default\n"
    "none). A text with '=' in it ends with =TYPE", true},
-  {"ptyn", SettingKind::kText, 1, 8, "Programme type name, 1 to 8 characters (default none)", false},
-  {"ct", SettingKind::kTime, 0, 0,
+  {"ptyn", SettingKind::kText, 1, 8, text(&Station::ptyn, &Station::has_ptyn), {},
+   "Programme type name, 1 to 8 characters (default none)", false},
+  {"ct", SettingKind::kTime, 0, 0, {}, {},
    "Clock time at the start: now, or local time like 2019-05-04T15:06:00+02:00 (no\n"
    "offset: UTC). The time advances with the groups sent (11.4 a second); a 4A group\n"
    "goes out at each minute change (default none)", false},
-  {"code_table", SettingKind::kNumber, 0, 2, "Designate code table 0..2 (G0, G1, G2) before texts (default none)", false},
-  {"features", SettingKind::kFeatures, 0, 0,
+  {"code_table", SettingKind::kNumber, 0, 2, number(&Station::code_table), {},
+   "Designate code table 0..2 (G0, G1, G2) before texts (default none)", false},
+  {"features", SettingKind::kFeatures, 0, 0, {}, {},
    "Groups to send: ps, af, rt, ptyn, ct, rtplus, code_table (default: those whose\n"
    "values are given; each one named needs its value)", false},
 };
@@ -236,13 +266,12 @@ std::string apply_setting(Station &st, const std::string &name, const std::strin
       if (hex.empty() || hex.size() > 4 || !parse_long(hex, 16, &v) || v < s->lo || v > s->hi) {
         return shown + " must be a hex code 0x0001 to 0xFFFF, got " + quoted(value);
       }
-      st.pi = static_cast<uint16_t>(v);
+      st.*s->field.number = static_cast<int>(v);
       return {};
     }
     case SettingKind::kNumber:
       if (!parse_long(value, 10, &v) || v < s->lo || v > s->hi) return range_message(shown, s->lo, s->hi, value);
-      if (name == "pty") st.pty = static_cast<uint8_t>(v);
-      if (name == "code_table") st.code_table = static_cast<int>(v);
+      st.*s->field.number = static_cast<int>(v);
       return {};
     case SettingKind::kFlag: {
       bool on;
@@ -253,27 +282,27 @@ std::string apply_setting(Station &st, const std::string &name, const std::strin
       } else {
         return shown + " must be true or false, got " + quoted(value);
       }
-      (name == "tp" ? st.tp : st.ta) = on;
+      st.*s->field.flag = on;
       return {};
     }
     case SettingKind::kChoice:
-      if (value != "music" && value != "speech") return shown + " must be music or speech, got " + quoted(value);
-      st.music = value == "music";
+      if (value != s->choices[0] && value != s->choices[1]) {
+        return shown + " must be " + s->choices[0] + " or " + s->choices[1] + ", got " + quoted(value);
+      }
+      st.*s->field.flag = value == s->choices[0];
       return {};
     case SettingKind::kText: {
       std::string bytes;
       if (value.empty()) return shown + " must not be empty";
       const std::string err = rds_bytes(shown, value, &bytes);
       if (!err.empty()) return err;
-      if (name == "ps") {
-        st.ps = bytes;
-        st.ps_given = true;
-      } else {
-        if (bytes.size() > kPsLen) return shown + " takes at most 8 characters, got " + std::to_string(bytes.size());
-        bytes.resize(kPsLen, ' ');
-        st.ptyn = bytes;
-        st.has_ptyn = true;
+      // The PS length depends on scrolling: finish_station checks it.
+      if (s->field.text != &Station::ps && bytes.size() > static_cast<std::size_t>(s->hi)) {
+        return shown + " takes at most " + std::to_string(s->hi) + " characters, got " + std::to_string(bytes.size());
       }
+      if (s->field.text != &Station::ps) bytes.resize(kPsLen, ' ');
+      st.*s->field.text = bytes;
+      st.*s->field.given = true;
       return {};
     }
     case SettingKind::kScroll: {
@@ -291,14 +320,15 @@ std::string apply_setting(Station &st, const std::string &name, const std::strin
       return {};
     }
     case SettingKind::kFrequencies:
-      return parse_af(shown, value, &st.af);
+      return parse_af(shown, value, &(st.*s->field.freqs));
     case SettingKind::kRtItem: {
-      if (st.rt.size() >= static_cast<std::size_t>(s->hi)) {
-        return shown + ": at most 4 items, got " + std::to_string(st.rt.size() + 1);
+      std::vector<Station::Item> &list = st.*s->field.items;
+      if (list.size() >= static_cast<std::size_t>(s->hi)) {
+        return shown + ": at most " + std::to_string(s->hi) + " items, got " + std::to_string(list.size() + 1);
       }
       Station::Item item;
       const std::string err = parse_rt_item(shown, value, &item);
-      if (err.empty()) st.rt.push_back(item);
+      if (err.empty()) list.push_back(item);
       return err;
     }
     case SettingKind::kTime:
@@ -324,7 +354,8 @@ std::string apply_setting(Station &st, const std::string &name, const std::strin
 }
 
 void clear_setting(Station &st, const std::string &name) {
-  if (name == "rt") st.rt.clear();
+  const Setting *s = find_setting(name);
+  if (s != nullptr && s->field.items != nullptr) (st.*s->field.items).clear();
 }
 
 std::string finish_station(Station &st) {
@@ -420,8 +451,8 @@ uint8_t ta_ms_byte(const Station &st) {
 std::string to_library(const Station &st) {
   zel_rdse_enable en;
   std::memset(&en, 0, sizeof en);
-  en.pi = st.pi;
-  en.pty = st.pty;
+  en.pi = static_cast<uint16_t>(st.pi);
+  en.pty = static_cast<uint8_t>(st.pty);
   en.ps = ps_record(st.ps, st.scroll_step, st.scroll_delay);
   ZEL_RdsEncEnable(&en);
 

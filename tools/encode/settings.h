@@ -26,8 +26,8 @@ namespace zelcli {
 
 // A station checked against every range, in the encoder's terms.
 struct Station {
-  uint16_t pi = 0;  // 0: not given (required)
-  uint8_t pty = 0;
+  int pi = 0;  // 0: not given (required)
+  int pty = 0;
   bool tp = false, ta = false, music = true;
   std::string ps = "ZELRDS  ";  // RDS bytes, 8..16 when scrolling
   bool ps_given = false;
@@ -62,10 +62,24 @@ enum class SettingKind : uint8_t {
   kFeatures,   // feature names, comma-separated
 };
 
+// Where a setting's value goes in the Station: the member of its kind's
+// type (the kinds that fill several members know them: scroll, time,
+// features).
+struct SettingField {
+  int Station::*number = nullptr;                   // kHex16, kNumber
+  bool Station::*flag = nullptr;                    // kFlag; kChoice: its first word
+  std::string Station::*text = nullptr;             // kText
+  bool Station::*given = nullptr;                   // kText: set when taken
+  std::vector<uint16_t> Station::*freqs = nullptr;  // kFrequencies
+  std::vector<Station::Item> Station::*items = nullptr;  // kRtItem
+};
+
 struct Setting {
   const char *name;  // station file key; the option is --name with '-' for '_'
   SettingKind kind;
-  long lo, hi;       // the range, where the kind has one
+  long lo, hi;       // the range: of the value, its length, or its count
+  SettingField field;
+  const char *choices[2];  // kChoice
   const char *help;  // for --help, with the default
   bool repeatable;
 };

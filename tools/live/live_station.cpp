@@ -223,9 +223,12 @@ void LiveStation::push_mask() {
 // again restarts its transmission with the A/B flag flipped, so those go
 // only when they changed.
 void LiveStation::push(const Station &a, const Station &b) {
-  if (a.pi != b.pi) ZEL_RdsEncSetValue(ZEL_RDSE_VAL_PI, &b.pi);
+  if (a.pi != b.pi) {
+    const auto pi = static_cast<uint16_t>(b.pi);
+    ZEL_RdsEncSetValue(ZEL_RDSE_VAL_PI, &pi);
+  }
   if (a.pty != b.pty) {
-    const uint32_t pty = b.pty;
+    const auto pty = static_cast<uint32_t>(b.pty);
     ZEL_RdsEncSetValue(ZEL_RDSE_VAL_PTY, &pty);
   }
   if (a.tp != b.tp) {
@@ -356,7 +359,7 @@ std::string LiveStation::query(const std::string &name, bool *ok) const {
     return "unknown setting '" + name + "'";
   }
   if (key == "pi") {
-    std::snprintf(buf, sizeof buf, "0x%04X", st_.pi);
+    std::snprintf(buf, sizeof buf, "0x%04X", static_cast<unsigned>(st_.pi));
     return buf;
   }
   if (key == "pty") return std::to_string(st_.pty);

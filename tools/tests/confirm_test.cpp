@@ -280,6 +280,9 @@ TEST(ConfirmAf, ListsOnceEachCodeCameTwice) {
       {"one code once", {"PI D311", "D311 0408 E201 4241", "D311 0409 0143 5945", "D311 0409 0144 5945",
                          "AF 8760 9420 9430"},
        {"pi D311"}},
+      {"a list with receptions missing adds nothing to one passed",
+       {"PI D311", "D311 0408 E201 4241", "D311 0409 0143 5945", "x 1", "AF 8760 9420", "AF 8760", "AF 9420 8760"},
+       {"pi D311", "af 8760 9420"}},
   });
 }
 
