@@ -2,7 +2,8 @@
 # Every libFuzzer harness for a bounded time on two workers (ZELRDS_FUZZ_SECONDS,
 # default 20; the tool's and the live encoder's ZELRDS_FUZZ_TOOL_SECONDS,
 # default 15), from seed corpora made now from the real captures and the
-# encoder's output: a smoke run that keeps CI short (see fuzz/README.md for the time);
+# encoder's output: a smoke run that keeps CI short (178 s on 2 cores with
+# `taskset -c 0,1`, 68 s of it the live encoder's two harnesses and their build);
 # longer runs take the variables (fuzz/README.md).
 # Fails on any finding: a crash, a sanitizer report, a broken property, a
 # leak, a timeout. Prints executions per second and totals, then the
