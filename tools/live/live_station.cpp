@@ -19,7 +19,7 @@ namespace {
 
 constexpr long kMjdOfUnixEpoch = 40587;  // 1970-01-01
 constexpr long kSecondsPerDay = 86400;
-constexpr std::size_t kPsLen = 8;
+constexpr std::size_t kPsLen = ZEL_RDS_PS_LEN;
 constexpr std::size_t kMaxDynamicPs = 255;
 constexpr long kMaxDwellSeconds = 60;
 constexpr uint8_t kGroup4A = 0x08;  // block B bits 15..11: group 4, version A
@@ -569,7 +569,7 @@ uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
       // AF: an optional two-byte location, then method-A codes: a count
       // code (224 + n) and the frequencies (1..204 = 87.6..107.9 MHz),
       // with the filler code 205 to fill the last pair.
-      constexpr uint8_t kCountBase = 224, kCountMax = 224 + 25, kFreqMax = 204, kFiller = 205;
+      constexpr unsigned kCountBase = ZEL_RDS_AF_COUNT_BASE, kCountMax = kCountBase + ZEL_RDS_AF_MAX;
       std::size_t k = 0;
       if (mel >= 2 && !(d[0] >= kCountBase && d[0] <= kCountMax)) k = 2;
       if (k == mel) {
@@ -580,9 +580,9 @@ uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
       const std::size_t count = d[k++] - kCountBase;
       std::vector<uint16_t> freqs;
       for (; k < mel; ++k) {
-        if (d[k] == kFiller || d[k] == 0) continue;
-        if (d[k] > kFreqMax) return Response::kNotAcceptable;  // LF/MF
-        freqs.push_back(static_cast<uint16_t>((d[k] + 875) * 10));
+        if (d[k] == ZEL_RDS_AF_FILLER || d[k] == 0) continue;
+        if (d[k] > ZEL_RDS_AF_FM_MAX) return Response::kNotAcceptable;  // LF/MF
+        freqs.push_back(static_cast<uint16_t>((d[k] + ZEL_RDS_AF_FM_BASE) * 10));
       }
       if (freqs.size() != count) return Response::kRange;
       if (freqs.empty()) {
