@@ -594,3 +594,23 @@ TEST(LiveTool, UecpEveryMessageCode) {
   }
   EXPECT_EQ(r.tool.stop(SIGTERM), 0);
 }
+
+// Listeners bind loopback unless told otherwise, and say where they listen.
+TEST(LiveTool, ListenersBindLoopbackUnlessGivenAnAddress) {
+  ToolProcess tool;
+  std::vector<std::string> args = kStation;
+  args.insert(args.end(), {"--control", "tcp:0", "--uecp", "tcp:127.0.0.1:0"});
+  ASSERT_TRUE(tool.start(args));
+  EXPECT_NE(tool.err_line("line commands on ").find(" on 127.0.0.1:"), std::string::npos);
+  EXPECT_NE(tool.err_line("UECP on ").find(" on 127.0.0.1:"), std::string::npos);
+  ASSERT_TRUE(tool.read_groups(10));
+  EXPECT_EQ(tool.stop(SIGTERM), 0);
+  // A port in use is a clear refusal, exit status 69.
+  ToolProcess first, second;
+  ASSERT_TRUE(first.start({"encode", "--live", "--pi", "0x1234", "--control", "tcp:0"}));
+  const uint16_t port = first.port("line commands");
+  ASSERT_TRUE(second.start({"encode", "--live", "--pi", "0x1234", "--control", "tcp:" + std::to_string(port)}));
+  EXPECT_NE(second.err_line("error").find("cannot listen"), std::string::npos);
+  EXPECT_EQ(second.stop(0), 69);
+  EXPECT_EQ(first.stop(SIGTERM), 0);
+}
