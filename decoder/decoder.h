@@ -115,7 +115,7 @@ ZEL_RDS_EXPORT void zel_rds_read_slc(zel_rds_ctrl *cb, const uint8_t *group);
 typedef void (*zel_rds_eon_handler)(zel_rds_ctrl *cb, uint8_t variant, uint16_t pi_on,
                                     const uint8_t *blk_c);
 // Indexed by the 14A variant code; null = nothing to do.
-ZEL_RDS_EXPORT extern const zel_rds_eon_handler zel_rds_eon_action[16];
+ZEL_RDS_EXPORT extern const zel_rds_eon_handler zel_rds_eon_action[ZEL_RDS_EON_VARIANTS];
 
 ZEL_RDS_EXPORT void zel_rds_read_eon(zel_rds_ctrl *cb, const uint8_t *group);
 ZEL_RDS_EXPORT void zel_rds_read_eon_ta(zel_rds_ctrl *cb, const uint8_t *group);

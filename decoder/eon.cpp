@@ -53,7 +53,7 @@ void zel_rds_reset_eon(zel_rds_ctrl *cb) {
 // Indexed by the 14A variant code; null entries (mapped AM frequencies,
 // unallocated and broadcaster variants) raise nothing.
 // clang-format off
-const zel_rds_eon_handler zel_rds_eon_action[16] = {
+const zel_rds_eon_handler zel_rds_eon_action[ZEL_RDS_EON_VARIANTS] = {
   zel_rds_eon_ps,          zel_rds_eon_ps,          // 0, 1
   zel_rds_eon_ps,          zel_rds_eon_ps,          // 2, 3
   zel_rds_eon_af_a,                                 // 4

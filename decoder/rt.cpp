@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 0x0D;  // ends a text shorter than the buffer
-constexpr uint8_t kAbFlag = 0x10;           // block B bit 4, held as it stands
+constexpr uint8_t kCarriageReturn = ZEL_RDS_CR;  // ends a text shorter than the buffer
+constexpr uint8_t kAbFlag = ZEL_RDS_RT_AB;  // block B bit 4, held as it stands
 constexpr uint8_t kNothingReceived = 0xFF;  // error-level entry after a clear
 constexpr uint32_t kRtComplete = 0xFFFFFFFFu;
 constexpr unsigned kSegments = 16;

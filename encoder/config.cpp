@@ -14,7 +14,7 @@ using zel::enc::kPsTextMax;
 using zel::enc::kPtynAbFlag;
 using zel::enc::kRtAbFlag;
 
-constexpr uint8_t kRtpNoTag = 255;  // rtp_type of an item without an RT+ tag
+constexpr uint8_t kRtpNoTag = ZEL_RDSE_RTP_NO_TAG;
 constexpr uint8_t kPtyNameLen = sizeof(zel_rdse_ctrl{}.ptyn_text);
 constexpr uint8_t kCodeTableMax = sizeof zel_rdse_code_tab / sizeof zel_rdse_code_tab[0] - 1;
 

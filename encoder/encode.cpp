@@ -28,6 +28,10 @@ int32_t add_sat(int32_t a, int64_t b) {
   return static_cast<int32_t>(sum < kMin ? kMin : sum > kMax ? kMax : sum);
 }
 
+// The charge of every group is the common case: instead of a saturating
+// add, a credit below this (which only a host writes) is not charged.
+constexpr int32_t kCreditFloor = std::numeric_limits<int32_t>::min() + kGroupCost;
+
 bool is_active(const zel_rdse_sched &e) { return (e.flags & kSchedActive) != 0; }
 bool is_selected(const zel_rdse_sched &e) { return (e.flags & kSchedSelected) != 0; }
 void deselect(zel_rdse_sched &e) { e.flags &= static_cast<uint8_t>(~kSchedSelected); }
@@ -79,7 +83,7 @@ void pick_next(zel_rdse_ctrl *cb) {
       continue;
     }
     if (replenish) s.credit = add_sat(s.credit, s.weight);
-    if (is_selected(s)) s.credit = add_sat(s.credit, -kGroupCost);
+    if (is_selected(s) && s.credit >= kCreditFloor) s.credit -= kGroupCost;
     deselect(s);
     if (!taken && s.credit >= sched[chosen].credit) {
       deselect(sched[chosen]);

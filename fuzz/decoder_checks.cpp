@@ -289,10 +289,15 @@ void reenter() {
   } else if (kind == Reentry::kRegisterAgain) {
     checked_register(g_watch.pty_names, g_watch.evt_mask, g_watch.app_id);
   } else if (kind == Reentry::kInitAndRegister) {
-    // Init clears everything, the guard too; once this callback returns the
-    // decode in progress holds the guard again.
+    // Init clears everything, the guard too, so that a decode from this
+    // callback is taken; once the callback returns the decode in progress
+    // holds the guard again.
     ZEL_FmRDSInitDecoder();
     checked_register(g_watch.pty_names, g_watch.evt_mask, g_watch.app_id);
+    uint8_t group[ZEL_RDS_GROUP_BYTES] = {0x00, 0x12, 0x34, 0x10, 0x20, 0x00,
+                                          0x20, 0x41, 0x42, 0x30, 0x43, 0x44};
+    checked_decode(g_watch.app_id, group, sizeof group);
+    g_watch.in_decode = true;  // the outer call goes on
   }
 }
 

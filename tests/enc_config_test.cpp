@@ -11,8 +11,8 @@ using zt::EncoderTest;
 using zt::RtItem;
 using zt::set_value;
 
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kNoTag = 255;
+constexpr uint8_t kCr = ZEL_RDS_CR;
+constexpr uint8_t kNoTag = ZEL_RDSE_RTP_NO_TAG;
 
 std::string rt_text() {
   const auto *text = reinterpret_cast<const char *>(zel_rdse_cb.rt_text);

@@ -14,8 +14,8 @@ using zt::Bytes;
 using zt::EncoderTest;
 using zt::group_names;
 
-constexpr uint8_t kContinuous = 0;
-constexpr uint8_t kCycle = 1;
+constexpr uint8_t kContinuous = ZEL_RDSE_MODE_CONTINUOUS;
+constexpr uint8_t kCycle = ZEL_RDSE_MODE_CYCLE;
 
 class EncLoop : public EncoderTest {
  protected:

@@ -16,11 +16,17 @@
 namespace zt {
 
 // Block identities as the status byte carries them in bits 7..4.
-enum Blk : uint8_t { A = 0, B = 1, C = 2, D = 3, Cp = 4 };
+enum Blk : uint8_t {
+  A = ZEL_RDS_BLK_A >> 4,
+  B = ZEL_RDS_BLK_B >> 4,
+  C = ZEL_RDS_BLK_C >> 4,
+  D = ZEL_RDS_BLK_D >> 4,
+  Cp = ZEL_RDS_BLK_CP >> 4
+};
 
 // One status byte: identity in bits 7..4, error level in bits 3..2.
 constexpr uint8_t status(uint8_t id, uint8_t err = 0) {
-  return static_cast<uint8_t>((id << 4) | ((err & 3u) << 2));
+  return static_cast<uint8_t>((id << 4) | ((err << ZEL_RDS_ERR_SHIFT) & ZEL_RDS_ERR_MASK));
 }
 
 // Block B of any group: GGGG V T PPPPP + five group-specific bits.

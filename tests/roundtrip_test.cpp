@@ -14,13 +14,13 @@ using zt::Bytes;
 using zt::Event;
 using zt::Recorder;
 
-constexpr uint8_t kContinuous = 0;
-constexpr uint8_t kCycle = 1;
+constexpr uint8_t kContinuous = ZEL_RDSE_MODE_CONTINUOUS;
+constexpr uint8_t kCycle = ZEL_RDSE_MODE_CYCLE;
 
 // Block records {status, MSB, LSB} of encoder groups; the third block of a
 // version-B group is labelled C'.
 Bytes to_records(const Bytes &groups) {
-  constexpr uint8_t kBlockCp = 4;
+  constexpr uint8_t kBlockCp = ZEL_RDS_BLK_CP >> 4;
   Bytes out;
   for (std::size_t g = 0; g + ZEL_RDSE_GROUP_BYTES <= groups.size(); g += ZEL_RDSE_GROUP_BYTES) {
     const bool version_b = (groups[g + 2] & 0x08) != 0;

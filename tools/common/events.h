@@ -22,7 +22,6 @@ struct EventContext {
   bool rbds = false;           // RBDS programme type names and PI call signs
   bool has_station = false;    // a PI has been confirmed
   uint16_t station_pi = 0;     // the PI of the station the events belong to
-  uint16_t ecc = 0x100;        // extended country code; 0x100 none yet
   const char *rx_time = nullptr;  // receive time of the line being decoded, if the log has one
   std::size_t rx_time_len = 0;
 };

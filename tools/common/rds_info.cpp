@@ -184,7 +184,7 @@ std::string rbds_call_sign(uint16_t pi) {
 
 const char *pi_area(uint16_t pi) { return kAreas[(pi >> 8) & 0xF]; }
 
-const char *pty_long_name(uint8_t pty, bool rbds) { return pty < 32 ? kPtyLong[rbds ? 1 : 0][pty] : ""; }
+const char *pty_long_name(uint8_t pty, bool rbds) { return pty < ZEL_RDS_PTY_COUNT ? kPtyLong[rbds ? 1 : 0][pty] : ""; }
 
 int pty_of_name(const char *name) {
   for (int i = 0; i < 64; ++i) {

@@ -24,9 +24,10 @@
 //    PI is confirmed, and only when two 4A groups agree with each other and
 //    with the groups between them (11.4 a second); a confirmed time is the
 //    reference for the next ones, an unconfirmed one never is.
-//  - EON: an other network counts once two groups named it; its PS is
-//    assembled from the 14A groups and counts when it has come complete
-//    twice with the same characters.
+//  - EON: an other network counts once a whole group named it (blocks C
+//    and D error-free, as the library takes them); its PS is assembled from
+//    the 14A groups and counts when it has come complete twice with the same
+//    characters.
 //  - PI: a confirmed change of PI starts a new station: every checker
 //    starts over and the printers are told.
 //  - Everything else: passed on, or passed on when it differs from what was

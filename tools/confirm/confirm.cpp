@@ -107,7 +107,6 @@ void Confirmer::reset() {
   ctx_.rt_complete = false;
   ctx_.has_station = false;
   ctx_.station_pi = 0;
-  ctx_.ecc = 0x100;
 }
 
 void Confirmer::on_group(const Group &g) {
@@ -124,10 +123,6 @@ void Confirmer::on_event(uint8_t event, const void *payload) {
   if (event >= ZEL_RDS_EVT_COUNT) return;
   // What the printers need in every mode.
   if (event == ZEL_RDS_EVT_CODE_TABLE) ctx_.code_table = *static_cast<const uint8_t *>(payload);
-  if (event == ZEL_RDS_EVT_SLC) {
-    const auto &slc = *static_cast<const zel_rds_slc_evt *>(payload);
-    if (slc.variant == 0) ctx_.ecc = slc.ecc;
-  }
   if (event == ZEL_RDS_EVT_RT) {
     const auto &rt = *static_cast<const zel_rds_rt_evt *>(payload);
     std::memcpy(ctx_.rt_text, rt.p_text, ZEL_RDS_RT_LEN);

@@ -9,11 +9,10 @@ namespace confirm {
 void pi_event(State &s, Emit &e, const void *payload) {
   const uint16_t pi = *static_cast<const uint16_t *>(payload);
   if (e.ctx.has_station && pi != e.ctx.station_pi) {
-    s = State{};
+    s = {};
     e.ctx.code_table = 0;
     std::memset(e.ctx.rt_text, 0, sizeof e.ctx.rt_text);
     e.ctx.rt_complete = false;
-    e.ctx.ecc = 0x100;
     e.down.on_new_station();
   }
   e.ctx.has_station = true;

@@ -7,7 +7,7 @@ namespace zelcli {
 namespace confirm {
 namespace {
 
-constexpr uint8_t kCr = 0x0D;  // the end marker; the library holds it as 0
+constexpr uint8_t kCr = ZEL_RDS_CR;  // the end marker; the library holds it as 0
 constexpr unsigned kSegments = 16;
 
 // Character pairs that carry a RadioText: up to its last character that is

@@ -1,5 +1,7 @@
 #include "decode/events_json.h"
 
+#include <iterator>
+
 #include "common/json_out.h"
 #include "common/events.h"
 #include "common/rds_info.h"
@@ -34,7 +36,7 @@ void write_af_b(JsonOut &j, const zel_rds_af_list &af) {
   j.end_array();
 }
 
-void write_pty(JsonOut &j, uint8_t pty, const char *name, bool rbds) {
+void write_pty_fields(JsonOut &j, uint8_t pty, const char *name, bool rbds) {
   j.kv("pty", pty).kv("name", trimmed(name)).kv("long_name", pty_long_name(pty, rbds));
 }
 
@@ -68,7 +70,7 @@ void write_eon(JsonOut &j, const zel_rds_eon_evt &e, const EventContext &ctx) {
       const int pty = pty_of_name(e.p_pty_name);
       j.kv("item", "pty");
       if (pty >= 0) {
-        write_pty(j, static_cast<uint8_t>(pty), e.p_pty_name, ctx.rbds);
+        write_pty_fields(j, static_cast<uint8_t>(pty), e.p_pty_name, ctx.rbds);
       } else {
         j.kv("name", trimmed(e.p_pty_name));
       }
@@ -93,7 +95,7 @@ void write_eon(JsonOut &j, const zel_rds_eon_evt &e, const EventContext &ctx) {
   }
 }
 
-void write_oda(JsonOut &j, const zel_rds_oda_evt &e) {
+void write_oda_fields(JsonOut &j, const zel_rds_oda_evt &e) {
   constexpr uint8_t kAnnouncement = 0x3A;
   j.kv_hex16("aid", e.aid).kv("group", group_name(e.grp_type));
   if (e.grp_type == kAnnouncement) {
@@ -123,139 +125,130 @@ void write_rtplus(JsonOut &j, const zel_rds_rtp &r, const EventContext &ctx) {
   j.end_array();
 }
 
+// One writer per event, named after the event's short name in the library's
+// event table, taking its payload record: the table generates the dispatch.
+void write_register(JsonOut & /*j*/, const uint8_t & /*status*/, const EventContext & /*ctx*/) {}
+
+void write_pi(JsonOut &j, const uint16_t &pi, const EventContext &ctx) {
+  j.kv_hex16("pi", pi);
+  if (ctx.rbds) {
+    const std::string call = rbds_call_sign(pi);
+    if (!call.empty()) j.kv("call_sign", call);
+  }
+}
+
+void write_pty(JsonOut &j, const zel_rds_pty_evt &e, const EventContext &ctx) {
+  write_pty_fields(j, e.pty, e.p_pty_name, ctx.rbds);
+}
+
+void write_tp_ta(JsonOut &j, const uint8_t &v, const EventContext & /*ctx*/) {
+  j.kv_bool("tp", (v & ZEL_RDS_TP) != 0).kv_bool("ta", (v & ZEL_RDS_TA) != 0);
+}
+
+void write_di(JsonOut &j, const uint8_t &v, const EventContext & /*ctx*/) {
+  j.kv("di", v)
+      .kv_bool("stereo", (v & ZEL_RDS_DI_STEREO) != 0)
+      .kv_bool("artificial_head", (v & ZEL_RDS_DI_ARTIFICIAL_HEAD) != 0)
+      .kv_bool("compressed", (v & ZEL_RDS_DI_COMPRESSED) != 0)
+      .kv_bool("dynamic_pty", (v & ZEL_RDS_DI_DYNAMIC_PTY) != 0);
+}
+
+void write_ms(JsonOut &j, const uint8_t &v, const EventContext & /*ctx*/) {
+  j.kv("ms", v == ZEL_RDS_MS_MUSIC ? "music" : "speech");
+}
+
+void write_af_list(JsonOut &j, const zel_rds_af_list &af, const EventContext & /*ctx*/) {
+  static const char *const kMethods[3] = {"none", "A", "B"};
+  j.kv("method", af.method < 3 ? kMethods[af.method] : "none").kv("num_af", af.num_af);
+  if (af.method == ZEL_RDS_AF_METHOD_B) {
+    write_af_b(j, af);
+  } else {
+    write_af(j, af.freq, af.band, af.count);
+  }
+}
+
+void write_ps(JsonOut &j, const zel_rds_name_evt &e, const EventContext &ctx) {
+  j.key("ps").rds(e.p_text, kNameLen, ctx.code_table, false);
+}
+
+void write_ptyn(JsonOut &j, const zel_rds_name_evt &e, const EventContext &ctx) {
+  j.key("ptyn").rds(e.p_text, kNameLen, ctx.code_table, false);
+}
+
+void write_radiotext(JsonOut &j, const zel_rds_rt_evt &e, const EventContext &ctx) {
+  // Trailing spaces are padding of the 64-character buffer.
+  j.key("radiotext").rds(e.p_text, ZEL_RDS_RT_LEN, ctx.code_table, true)
+      .kv_bool("complete", e.complete != 0)
+      .kv("ab", ctx.rt_ab)
+      .kv("group", group_name(e.grp_type));
+}
+
+void write_pin(JsonOut &j, const zel_rds_pin &p, const EventContext & /*ctx*/) {
+  j.kv("day", p.day).kv("hour", p.hour).kv("minute", p.minute);
+}
+
+void write_clock_time(JsonOut &j, const zel_rds_ct &ct, const EventContext & /*ctx*/) {
+  const std::string iso = iso_clock_time(ct);
+  if (iso.empty()) {
+    j.key("clock_time").null();
+    j.kv("mjd", ct.mjd).kv("hour", ct.hour).kv("minute", ct.minute);
+    j.kv("offset_half_hours", ct.offset_sign ? -static_cast<int>(ct.offset) : ct.offset);
+  } else {
+    j.kv("clock_time", iso);
+  }
+}
+
+void write_oda(JsonOut &j, const zel_rds_oda_evt &e, const EventContext & /*ctx*/) { write_oda_fields(j, e); }
+void write_oda_tmc(JsonOut &j, const zel_rds_oda_evt &e, const EventContext & /*ctx*/) { write_oda_fields(j, e); }
+
+void write_tdc(JsonOut &j, const zel_rds_tdc_evt &t, const EventContext & /*ctx*/) {
+  j.kv("channel", t.chan).begin_array("bytes");
+  for (unsigned i = 0; i < t.len && i < sizeof t.data; ++i) j.num(t.data[i]);
+  j.end_array();
+}
+
+void write_ews(JsonOut &j, const zel_rds_seg_data &s, const EventContext & /*ctx*/) {
+  j.kv("address", s.addr).kv_hex16("block_c", s.blk_c).kv_hex16("block_d", s.blk_d);
+}
+
+void write_slc(JsonOut &j, const zel_rds_slc_evt &s, const EventContext &ctx) {
+  // IEC 62106, 1A block C variants: 0 paging and ECC, 3 language code.
+  constexpr uint8_t kVariantEcc = 0, kVariantLanguage = 3;
+  j.kv("variant", s.variant);
+  if (s.variant == kVariantEcc) {
+    j.kv("paging", s.paging);
+    write_hex8(j, "ecc", s.ecc);
+    const char *country = ctx.has_station ? country_name(s.ecc, ctx.station_pi) : nullptr;
+    if (country != nullptr) j.kv("country", country);
+  } else if (s.variant == kVariantLanguage) {
+    const auto code = static_cast<uint8_t>(s.data & 0xFF);
+    write_hex8(j, "language", code);
+    if (const char *name = language_name(code)) j.kv("language_name", name);
+  } else {
+    j.kv("data", s.data);
+  }
+}
+
+void write_code_table(JsonOut &j, const uint8_t &table, const EventContext & /*ctx*/) { j.kv("code_table", table); }
+
+using Writer = void (*)(JsonOut &, const void *, const EventContext &);
+#define ZELCLI_JSON_WRITER(num, NAME, name, mask, rec)                \
+  [](JsonOut &j, const void *p, const EventContext &c) { write_##name(j, *static_cast<const rec *>(p), c); },
+constexpr Writer kWriters[] = {ZEL_RDS_EVENT_TABLE(ZELCLI_JSON_WRITER)};
+#undef ZELCLI_JSON_WRITER
+static_assert(std::size(kWriters) == ZEL_RDS_EVT_COUNT, "one writer per event");
+
 }  // namespace
 
 void format_event(std::string &out, uint8_t event, const void *payload, const EventContext &ctx) {
+  if (event >= ZEL_RDS_EVT_COUNT) return;
   JsonOut j(out);
   j.begin_object().kv("event", event_name(event));
   // Every line names its station, so that streams of several stations can
   // be told apart.
   if (event != ZEL_RDS_EVT_PI && ctx.has_station) j.kv_hex16("pi", ctx.station_pi);
   if (ctx.rx_time != nullptr) j.key("rx_time").str(ctx.rx_time, ctx.rx_time_len);
-  switch (event) {
-    case ZEL_RDS_EVT_PI: {
-      const uint16_t pi = *static_cast<const uint16_t *>(payload);
-      j.kv_hex16("pi", pi);
-      if (ctx.rbds) {
-        const std::string call = rbds_call_sign(pi);
-        if (!call.empty()) j.kv("call_sign", call);
-      }
-      break;
-    }
-    case ZEL_RDS_EVT_PTY: {
-      const auto &e = *static_cast<const zel_rds_pty_evt *>(payload);
-      write_pty(j, e.pty, e.p_pty_name, ctx.rbds);
-      break;
-    }
-    case ZEL_RDS_EVT_TP_TA: {
-      const uint8_t v = *static_cast<const uint8_t *>(payload);
-      j.kv_bool("tp", (v & ZEL_RDS_TP) != 0).kv_bool("ta", (v & ZEL_RDS_TA) != 0);
-      break;
-    }
-    case ZEL_RDS_EVT_DI: {
-      // d0 stereo, d1 artificial head, d2 compressed, d3 dynamic PTY.
-      const uint8_t v = *static_cast<const uint8_t *>(payload);
-      j.kv("di", v)
-          .kv_bool("stereo", (v & 1) != 0)
-          .kv_bool("artificial_head", (v & 2) != 0)
-          .kv_bool("compressed", (v & 4) != 0)
-          .kv_bool("dynamic_pty", (v & 8) != 0);
-      break;
-    }
-    case ZEL_RDS_EVT_MS: {
-      j.kv("ms", *static_cast<const uint8_t *>(payload) == ZEL_RDS_MS_MUSIC ? "music" : "speech");
-      break;
-    }
-    case ZEL_RDS_EVT_AF: {
-      const auto &af = *static_cast<const zel_rds_af_list *>(payload);
-      static const char *const kMethods[3] = {"none", "A", "B"};
-      j.kv("method", af.method < 3 ? kMethods[af.method] : "none").kv("num_af", af.num_af);
-      if (af.method == ZEL_RDS_AF_METHOD_B) {
-        write_af_b(j, af);
-      } else {
-        write_af(j, af.freq, af.band, af.count);
-      }
-      break;
-    }
-    case ZEL_RDS_EVT_PS:
-      j.key("ps").rds(static_cast<const zel_rds_name_evt *>(payload)->p_text, kNameLen, ctx.code_table, false);
-      break;
-    case ZEL_RDS_EVT_PTYN:
-      j.key("ptyn").rds(static_cast<const zel_rds_name_evt *>(payload)->p_text, kNameLen, ctx.code_table, false);
-      break;
-    case ZEL_RDS_EVT_RT: {
-      const auto &e = *static_cast<const zel_rds_rt_evt *>(payload);
-      // Trailing spaces are padding of the 64-character buffer.
-      j.key("radiotext").rds(e.p_text, ZEL_RDS_RT_LEN, ctx.code_table, true)
-          .kv_bool("complete", e.complete != 0)
-          .kv("ab", ctx.rt_ab)
-          .kv("group", group_name(e.grp_type));
-      break;
-    }
-    case ZEL_RDS_EVT_PIN: {
-      const auto &p = *static_cast<const zel_rds_pin *>(payload);
-      j.kv("day", p.day).kv("hour", p.hour).kv("minute", p.minute);
-      break;
-    }
-    case ZEL_RDS_EVT_CT: {
-      const auto &ct = *static_cast<const zel_rds_ct *>(payload);
-      const std::string iso = iso_clock_time(ct);
-      if (iso.empty()) {
-        j.key("clock_time").null();
-        j.kv("mjd", ct.mjd).kv("hour", ct.hour).kv("minute", ct.minute);
-        j.kv("offset_half_hours", ct.offset_sign ? -static_cast<int>(ct.offset) : ct.offset);
-      } else {
-        j.kv("clock_time", iso);
-      }
-      break;
-    }
-    case ZEL_RDS_EVT_ODA:
-    case ZEL_RDS_EVT_ODA_TMC:
-      write_oda(j, *static_cast<const zel_rds_oda_evt *>(payload));
-      break;
-    case ZEL_RDS_EVT_TDC: {
-      const auto &t = *static_cast<const zel_rds_tdc_evt *>(payload);
-      j.kv("channel", t.chan).begin_array("bytes");
-      for (unsigned i = 0; i < t.len && i < sizeof t.data; ++i) j.num(t.data[i]);
-      j.end_array();
-      break;
-    }
-    case ZEL_RDS_EVT_EWS: {
-      const auto &s = *static_cast<const zel_rds_seg_data *>(payload);
-      j.kv("address", s.addr).kv_hex16("block_c", s.blk_c).kv_hex16("block_d", s.blk_d);
-      break;
-    }
-    case ZEL_RDS_EVT_SLC: {
-      // IEC 62106, 1A block C variants: 0 paging and ECC, 3 language code.
-      constexpr uint8_t kVariantEcc = 0, kVariantLanguage = 3;
-      const auto &s = *static_cast<const zel_rds_slc_evt *>(payload);
-      j.kv("variant", s.variant);
-      if (s.variant == kVariantEcc) {
-        j.kv("paging", s.paging);
-        write_hex8(j, "ecc", s.ecc);
-        const char *country = ctx.has_station ? country_name(s.ecc, ctx.station_pi) : nullptr;
-        if (country != nullptr) j.kv("country", country);
-      } else if (s.variant == kVariantLanguage) {
-        const auto code = static_cast<uint8_t>(s.data & 0xFF);
-        write_hex8(j, "language", code);
-        if (const char *name = language_name(code)) j.kv("language_name", name);
-      } else {
-        j.kv("data", s.data);
-      }
-      break;
-    }
-    case ZEL_RDS_EVT_CODE_TABLE:
-      j.kv("code_table", *static_cast<const uint8_t *>(payload));
-      break;
-    case ZEL_RDS_EVT_EON:
-      write_eon(j, *static_cast<const zel_rds_eon_evt *>(payload), ctx);
-      break;
-    case ZEL_RDS_EVT_RTPLUS:
-      write_rtplus(j, *static_cast<const zel_rds_rtp *>(payload), ctx);
-      break;
-    default:
-      break;
-  }
+  kWriters[event](j, payload, ctx);
   j.end_object().newline();
 }
 

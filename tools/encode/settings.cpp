@@ -14,7 +14,7 @@ namespace zelcli {
 namespace {
 
 constexpr std::size_t kPsLen = ZEL_RDS_PS_LEN;
-constexpr std::size_t kPsTextMax = 16;
+constexpr std::size_t kPsTextMax = ZEL_RDSE_PS_TEXT_MAX;
 constexpr std::size_t kSeparatorLen = 3;  // " - " between RadioText items
 
 SettingField number(int Station::*m) {
@@ -374,7 +374,7 @@ std::string finish_station(Station &st) {
   bool tagged = false;
   for (std::size_t i = 0; i < st.rt.size(); ++i) {
     rt_len += st.rt[i].text.size() + (i == 0 ? 0 : kSeparatorLen);
-    tagged = tagged || st.rt[i].rtplus != 255;
+    tagged = tagged || st.rt[i].rtplus != ZEL_RDSE_RTP_NO_TAG;
   }
   if (rt_len > ZEL_RDS_RT_LEN) {
     return "--rt: the items joined by ' - ' take " + std::to_string(rt_len) + " characters, at most 64 fit";

@@ -35,7 +35,7 @@ struct Station {
   std::vector<uint16_t> af;  // 10 kHz units
   struct Item {
     std::string text;  // RDS bytes
-    uint8_t rtplus = 255;  // content type; 255 untagged
+    uint8_t rtplus = ZEL_RDSE_RTP_NO_TAG;  // content type
   };
   std::vector<Item> rt;
   bool has_ptyn = false;
