@@ -47,7 +47,8 @@ const char kLiveHelp[] =
     "  GROUPS?          groups encoded so far (a change now is on air from that group)\n\n"
     "UECP (SPB 490) message element codes taken, data set 0 or 255, programme\n"
     "service 0; every frame is acknowledged (MEC 0x18 with response code 0, or the\n"
-    "code and the frame's sequence counter) and a refused frame changes nothing:\n"
+    "code and the frame's sequence counter; a frame of acknowledgements only is\n"
+    "not answered) and a refused frame changes nothing:\n"
     "  0x01 PI   0x02 PS   0x03 TA/TP   0x04 DI (0 only)   0x05 MS   0x07 PTY\n"
     "  0x0A RT (buffer configuration 00: replace; bit 0 toggles A/B)\n"
     "  0x0D real-time clock (UTC, local offset)\n"
@@ -169,8 +170,21 @@ void Live::take_lines(Connection &c, const char *p, std::size_t n) {
   }
 }
 
+// A frame of acknowledgements only: answering it could start an endless
+// exchange with a peer that acknowledges everything.
+bool only_acks(const uecp::Frame &f) {
+  if (f.status != uecp::Response::kOk || f.message_len == 0) return false;
+  std::size_t i = 0;
+  while (i < f.message_len) {
+    if (f.message[i] != uecp::kMecAck || i + 1 >= f.message_len) return false;
+    i += f.message[i + 1] == 0 ? 2 : 3;
+  }
+  return i == f.message_len;
+}
+
 void Live::on_frame(void *ctx, const uecp::Frame &f) {
   Live *self = static_cast<Live *>(ctx);
+  if (only_acks(f)) return;
   const uecp::Response r =
       f.status == uecp::Response::kOk ? self->station_->uecp_message(f.message, f.message_len) : f.status;
   const std::vector<uint8_t> ack = uecp::ack_message(r, f.sequence);

@@ -577,7 +577,7 @@ TEST(LiveTool, UecpEveryMessageCode) {
       {"real-time clock, 31 April", {0x0D, 19, 4, 31, 13, 6, 30, 0, 0x04}, 6, "CT?", "OK 2019-05-04T15:06:30+02:00"},
       {"CT off", {0x19, 0x00}, 0, "CT?", "OK OFF"},
       {"CT 2", {0x19, 0x02}, 6, "CT?", "OK OFF"},
-      {"an acknowledgement", {0x18, 0x00}, 0, "PS?", "OK ABCDEFGH"},
+      {"an acknowledgement and a PTY", {0x18, 0x00, 0x07, 0x00, 0x00, 0x04}, 0, "PTY?", "OK 4"},
       {"RadioText cleared", {0x0A, 0x00, 0x00, 0x00}, 0, "RT?", "OK OFF"},
       {"TA without TP, then TP", {0x03, 0x00, 0x00, 0x01, 0x03, 0x00, 0x00, 0x03}, 0, "TA?", "OK ON"},
       {"PI 0", {0x01, 0x00, 0x00, 0x00, 0x00}, 6, "PI?", "OK 0xD311"},
@@ -592,6 +592,11 @@ TEST(LiveTool, UecpEveryMessageCode) {
     r.lines.send_bytes(std::string(c.query) + "\n");
     EXPECT_EQ(r.lines.line(), c.answer) << c.name;
   }
+  // A frame of acknowledgements only is not answered: the next answer is the
+  // refusal of the frame after it.
+  r.uecp.send_bytes(test_frame(50, {0x18, 0x00, 0x18, 0x01, 0x07}));
+  r.uecp.send_bytes(test_frame(51, {0x07, 0x00, 0x00, 99}));
+  EXPECT_EQ(ack_of(r.uecp.frame()), std::make_pair(6, 51));
   EXPECT_EQ(r.tool.stop(SIGTERM), 0);
 }
 
