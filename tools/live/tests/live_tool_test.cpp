@@ -592,6 +592,23 @@ TEST(LiveTool, UecpEveryMessageCode) {
     r.lines.send_bytes(std::string(c.query) + "\n");
     EXPECT_EQ(r.lines.line(), c.answer) << c.name;
   }
+  // Every special byte in every field of a frame, stuffed: address FE FD,
+  // sequence FF, PI FD FF; the answer comes back stuffed the same way.
+  {
+    std::vector<uint8_t> p = {0xFE, 0xFD, 0xFF, 5, 0x01, 0x00, 0x00, 0xFD, 0xFF};
+    const uint16_t crc = test_crc(p);
+    p.push_back(static_cast<uint8_t>(crc >> 8));
+    p.push_back(static_cast<uint8_t>(crc));
+    r.uecp.send_bytes(stuffed(p));
+    const std::vector<uint8_t> answer = r.uecp.frame();
+    EXPECT_EQ(ack_of(answer).first, 0);
+    // FE FD as FD 01 FD 00, then FF as FD 02.
+    ASSERT_GE(answer.size(), 7u);
+    EXPECT_EQ(std::vector<uint8_t>(answer.begin() + 1, answer.begin() + 7),
+              (std::vector<uint8_t>{0xFD, 0x01, 0xFD, 0x00, 0xFD, 0x02}));
+    r.lines.send_bytes("PI?\n");
+    EXPECT_EQ(r.lines.line(), "OK 0xFDFF");
+  }
   // A frame of acknowledgements only is not answered: the next answer is the
   // refusal of the frame after it.
   r.uecp.send_bytes(test_frame(50, {0x18, 0x00, 0x18, 0x01, 0x07}));
