@@ -1,7 +1,7 @@
 // The feature checkers of the confirmation layer, one file each, named like
 // the decoder's readers (ps.cpp, ptyn.cpp, rt.cpp, rtplus.cpp, af.cpp,
-// clock_time.cpp, eon.cpp, pi.cpp). What each one waits for before it
-// passes a value on:
+// clock_time.cpp, eon.cpp, pi.cpp, pin.cpp, oda.cpp, slc.cpp). What each
+// one waits for before it passes a value on:
 //
 //  - PS and PTYN: a name the library reports counts once each of its pairs
 //    has come twice in a row with that value; a name that gives way to a
@@ -28,6 +28,11 @@
 //    and D error-free, as the library takes them); its PS is assembled from
 //    the 14A groups and counts when it has come complete twice with the same
 //    characters.
+//  - PIN: once two 1A or 1B groups have carried it in block D.
+//  - ODA: an application's announcements and data once two 3A groups have
+//    announced its AID (a misread 3A group registers an AID nobody sends).
+//  - Slow labelling codes (ECC, language): once the library has reported
+//    the same value twice in a row (it reports every 1A group).
 //  - PI: a confirmed change of PI starts a new station: every checker
 //    starts over and the printers are told.
 //  - Everything else: passed on, or passed on when it differs from what was
@@ -125,8 +130,8 @@ struct Network {
   bool has_last_ps;
   uint8_t passed_ps[9];
   bool has_passed_ps;
-  uint8_t last[8][sizeof(zel_rds_eon_evt)];  // last payload passed on, per EON sub-type
-  bool has_last[8];
+  uint8_t last[ZEL_RDS_EON_SUB_TYPES][sizeof(zel_rds_eon_evt)];  // last payload passed on, per sub-type
+  bool has_last[ZEL_RDS_EON_SUB_TYPES];
 };
 
 struct EonState {
@@ -139,6 +144,48 @@ struct PiState {
   bool known;  // the library has confirmed a PI
 };
 
+// Receptions of 16-bit values (a PIN, an AID), a few at a time.
+struct ValueCounts {
+  static constexpr unsigned kValues = 16;
+  uint16_t value[kValues];
+  uint8_t count[kValues];
+  unsigned used, next;
+  // Counts one reception; returns the count of the value.
+  uint8_t note(uint16_t v) {
+    for (unsigned i = 0; i < used; ++i) {
+      if (value[i] == v) return count[i] < 255 ? ++count[i] : count[i];
+    }
+    const unsigned slot = used < kValues ? used++ : next;
+    next = (slot + 1) % kValues;
+    value[slot] = v;
+    count[slot] = 1;
+    return 1;
+  }
+  uint8_t of(uint16_t v) const {
+    for (unsigned i = 0; i < used; ++i) {
+      if (value[i] == v) return count[i];
+    }
+    return 0;
+  }
+};
+
+struct PinState {
+  ValueCounts blocks;  // block D of 1A/1B groups
+  zel_rds_pin pending;  // the library's last PIN, waiting for its second group
+  bool has_pending;
+};
+
+struct OdaState {
+  ValueCounts aids;  // AIDs announced in 3A groups
+  Last announced[ZEL_RDS_EVT_COUNT];
+};
+
+struct SlcState {
+  zel_rds_slc_evt last;  // the library's last report
+  bool has_last;
+  Last passed[8];  // by variant
+};
+
 // Everything the layer knows about one station.
 struct State {
   NameState ps, ptyn;
@@ -148,6 +195,9 @@ struct State {
   ClockState ct;
   EonState eon;
   PiState pi;
+  PinState pin;
+  OdaState oda;
+  SlcState slc;
   Last last[ZEL_RDS_EVT_COUNT];  // for the events passed on when changed
 };
 
@@ -171,6 +221,12 @@ void eon_group(State &s, Emit &e, const Group &g);      // 14A
 void eon_ta_group(State &s, Emit &e, const Group &g);   // 14B
 void eon_event(State &s, Emit &e, const void *payload);
 void pi_event(State &s, Emit &e, const void *payload);
+void pin_group(State &s, Emit &e, const Group &g);  // 1A, 1B
+void pin_event(State &s, Emit &e, const void *payload);
+void oda_aid_group(State &s, Emit &e, const Group &g);  // 3A
+void oda_event(State &s, Emit &e, const void *payload);
+void oda_tmc_event(State &s, Emit &e, const void *payload);
+void slc_event(State &s, Emit &e, const void *payload);
 
 // Shared by PS and PTYN (ps.cpp).
 void name_evidence(NameState &n, Emit &e, unsigned pair, uint16_t value, uint8_t event);

@@ -25,20 +25,6 @@ struct OnEvent {
   EventFn check;
 };
 
-void announcement(State &s, Emit &e, uint8_t event, const void *payload) {
-  // Announcements repeat every few seconds: pass each one on once.
-  const auto &o = *static_cast<const zel_rds_oda_evt *>(payload);
-  constexpr uint8_t kAnnouncement = 0x3A;
-  if (o.grp_type == kAnnouncement) {
-    const uint8_t key[4] = {static_cast<uint8_t>(o.aid >> 8), static_cast<uint8_t>(o.aid),
-                            static_cast<uint8_t>(o.msg >> 8), static_cast<uint8_t>(o.msg)};
-    if (!s.last[event].changed(key, sizeof key)) return;
-  }
-  e.pass(event, payload);
-}
-void oda_event(State &s, Emit &e, const void *payload) { announcement(s, e, ZEL_RDS_EVT_ODA, payload); }
-void oda_tmc_event(State &s, Emit &e, const void *payload) { announcement(s, e, ZEL_RDS_EVT_ODA_TMC, payload); }
-
 // clang-format off
 // By event number, in the order of ZEL_RDS_EVENT_TABLE.
 constexpr OnEvent kOnEvent[] = {
@@ -52,19 +38,24 @@ constexpr OnEvent kOnEvent[] = {
   {How::kCheck, confirm::ps_event},        // ps
   {How::kCheck, confirm::ptyn_event},      // ptyn
   {How::kCheck, confirm::rt_event},        // radiotext
-  {How::kPass, nullptr},                   // pin
+  {How::kCheck, confirm::pin_event},       // pin
   {How::kCheck, confirm::ct_event},        // clock_time
-  {How::kCheck, oda_event},                // oda
+  {How::kCheck, confirm::oda_event},       // oda
   {How::kPass, nullptr},                   // tdc
   {How::kPass, nullptr},                   // ews
-  {How::kPassChanged, nullptr},            // slc
+  {How::kCheck, confirm::slc_event},       // slc
   {How::kPassChanged, nullptr},            // code_table
   {How::kCheck, confirm::eon_event},       // eon
-  {How::kCheck, oda_tmc_event},            // oda_tmc
+  {How::kCheck, confirm::oda_tmc_event},   // oda_tmc
   {How::kCheck, confirm::rtplus_event},    // rtplus
 };
 // clang-format on
 static_assert(std::size(kOnEvent) == ZEL_RDS_EVT_COUNT, "one entry per event");
+
+void group_3a(State &s, Emit &e, const Group &g) {
+  confirm::oda_aid_group(s, e, g);
+  confirm::rtplus_aid_group(s, e, g);
+}
 
 void group_0(State &s, Emit &e, const Group &g) {
   if (confirm::group_type(g.blk[1]) == 0x0A) confirm::af_group(s, e, g);
@@ -75,9 +66,9 @@ void group_0(State &s, Emit &e, const Group &g) {
 // Evidence readers by group type, index group number * 2 + version (B = 1).
 constexpr GroupFn kOnGroup[32] = {
   group_0, group_0,                          // 0A, 0B
-  nullptr, nullptr,                          // 1A, 1B
+  confirm::pin_group, confirm::pin_group,    // 1A, 1B
   confirm::rt_group, confirm::rt_group,      // 2A, 2B
-  confirm::rtplus_aid_group, nullptr,        // 3A, 3B
+  group_3a, nullptr,                         // 3A, 3B
   nullptr, nullptr, nullptr, nullptr,        // 4A .. 5B
   nullptr, nullptr, nullptr, nullptr,        // 6A .. 7B
   nullptr, nullptr, nullptr, nullptr,        // 8A .. 9B

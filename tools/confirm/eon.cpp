@@ -33,7 +33,7 @@ Network *network(EonState &eon, uint16_t pi, bool create) {
 
 void ps_pair(EonState &eon, Emit &e, uint16_t pi, unsigned seg, uint16_t pair) {
   Network *net = network(eon, pi, false);
-  if (net == nullptr) return;
+  if (net == nullptr || !e.ctx.has_station) return;
   net->ps[2 * seg] = static_cast<uint8_t>(zel::get_bits<8>(pair, 8));
   net->ps[2 * seg + 1] = static_cast<uint8_t>(zel::get_bits<8>(pair, 0));
   net->ps_mask = static_cast<uint8_t>(net->ps_mask | 1u << seg);
@@ -77,8 +77,9 @@ void eon_ta_group(State &s, Emit & /*e*/, const Group &g) {
 
 void eon_event(State &s, Emit &e, const void *payload) {
   const auto &ev = *static_cast<const zel_rds_eon_evt *>(payload);
-  // Names are assembled from the groups themselves (eon_group).
-  if (ev.sub_type == ZEL_RDS_EON_PS || ev.sub_type >= 8) return;
+  // Names are assembled from the groups themselves (eon_group). Other
+  // networks are those of the station: none before its PI is confirmed.
+  if (ev.sub_type == ZEL_RDS_EON_PS || ev.sub_type >= ZEL_RDS_EON_SUB_TYPES || !s.pi.known) return;
   constexpr uint16_t kConfirmingGroups = 1;
   Network *net = network(s.eon, ev.pi_on, false);
   if (net == nullptr || net->groups < kConfirmingGroups) return;

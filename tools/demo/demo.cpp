@@ -107,7 +107,7 @@ int run_demo(const DemoOptions &o) {
   // The channel once, as block records, so that both decoder runs below
   // see the same noise.
   Noise noise(o.seed);
-  uint64_t lost = 0, raised = 0, flipped = 0;
+  uint64_t lost = 0, raised = 0, flipped = 0, lost_groups = 0;
   std::vector<uint8_t> records;
   records.reserve(groups.size() / ZEL_RDSE_GROUP_BYTES * ZEL_RDS_GROUP_BYTES);
   for (std::size_t g = 0; g + ZEL_RDSE_GROUP_BYTES <= groups.size(); g += ZEL_RDSE_GROUP_BYTES) {
@@ -135,6 +135,7 @@ int run_demo(const DemoOptions &o) {
       blk[b] = v;
       levels[b] = static_cast<uint8_t>(level);
     }
+    if (!present[0] && !present[1] && !present[2] && !present[3]) ++lost_groups;
     // Block B as sent: GGGG V ... (V = version B).
     const bool version_b = zel::get_bool(static_cast<unsigned>(p[2]), 3);
     uint8_t rec[ZEL_RDS_GROUP_BYTES];
@@ -167,7 +168,10 @@ int run_demo(const DemoOptions &o) {
   session.begin_stream();
   session.records(records.data(), records.size());
   session.end_stream();
+  // The channel knows the group slots, which the records alone do not show.
   session.stats().missing = lost;
+  session.stats().lines = groups.size() / ZEL_RDSE_GROUP_BYTES;
+  session.stats().lost_groups = lost_groups;
 
   char head[512];
   std::snprintf(head, sizeof head,

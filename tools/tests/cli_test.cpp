@@ -596,6 +596,8 @@ TEST(CliReal, EveryCaptureDecodesToTheValuesItsReadmeLists) {
     ASSERT_EQ(r.status, 0) << r.err;
     const auto all = lines(r.out);
     EXPECT_EQ(values_of(all, "pi", "pi"), std::set<std::string>{c.pi});
+    // Every line names its station.
+    for (const json &e : all) EXPECT_EQ(e.value("pi", ""), c.pi) << e;
     EXPECT_EQ(values_of(all, "ps", "ps").count(c.ps), 1u);
     EXPECT_TRUE(starts_with_any(values_of(all, "radiotext", "radiotext"), c.rt)) << c.rt;
     if (c.ct != nullptr) {

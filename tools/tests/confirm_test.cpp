@@ -85,6 +85,7 @@ class Recorder : public EventSink {
 //   PI D311 | PS text | PTYN text | RT text | RTI text (incomplete)
 //   CT mjd hour minute offset | AF f1 f2 ... (10 kHz) | TAGS type start len ...
 //   EON pi sub_type | TICK n (groups with nothing in them)
+//   PIN day hour minute | ODA aid group | SLC variant ecc
 struct Case {
   const char *name;
   std::vector<const char *> steps;
@@ -166,6 +167,25 @@ class Driver {
       e.pi_on = static_cast<uint16_t>(pi);
       e.sub_type = static_cast<uint8_t>(sub);
       confirm_.on_event(ZEL_RDS_EVT_EON, &e);
+    } else if (op == "PIN") {
+      unsigned day, hour, minute;
+      std::sscanf(rest.c_str(), "%u %u %u", &day, &hour, &minute);
+      const zel_rds_pin p = {static_cast<uint8_t>(day), static_cast<uint8_t>(hour), static_cast<uint8_t>(minute)};
+      confirm_.on_event(ZEL_RDS_EVT_PIN, &p);
+    } else if (op == "ODA") {
+      zel_rds_oda_evt o{};
+      unsigned aid, grp;
+      std::sscanf(rest.c_str(), "%x %x", &aid, &grp);
+      o.aid = static_cast<uint16_t>(aid);
+      o.grp_type = static_cast<uint8_t>(grp);
+      confirm_.on_event(ZEL_RDS_EVT_ODA, &o);
+    } else if (op == "SLC") {
+      zel_rds_slc_evt e{};
+      unsigned variant, ecc;
+      std::sscanf(rest.c_str(), "%u %x", &variant, &ecc);
+      e.variant = static_cast<uint8_t>(variant);
+      e.ecc = static_cast<uint8_t>(ecc);
+      confirm_.on_event(ZEL_RDS_EVT_SLC, &e);
     } else if (op == "TICK") {
       for (int i = std::stoi(rest); i > 0; --i) confirm_.tick();
     } else {
@@ -318,6 +338,20 @@ TEST(ConfirmEon, OtherNetworks) {
       {"a network no group named", {"PI D311", "EON D399 4"}, {"pi D311"}},
       {"a network a group named, once per value",
        {"PI D311", "D311 E40D 0000 D312", "EON D312 4", "EON D312 4"}, {"pi D311", "eon D312 4"}},
+  });
+}
+
+TEST(ConfirmSlowData, PinOdaAndSlcOnceBorneOut) {
+  // PIN day 27, 23:00 in block D of 1A: DDDDD HHHHH MMMMMM = 0xDDC0.
+  run_cases({
+      {"PIN in two groups", {"PI C202", "C202 1000 0000 DDC0", "PIN 27 23 0", "C202 1000 0000 DDC0"},
+       {"pi C202", "event 10"}},
+      {"PIN in one group", {"PI C202", "C202 1000 0000 DDC0", "PIN 27 23 0"}, {"pi C202"}},
+      {"an AID announced twice", {"PI C202", "C202 3018 0000 0093", "C202 3018 0000 0093", "ODA 0093 3A"},
+       {"pi C202", "event 12"}},
+      {"an AID announced once", {"PI C202", "C202 3018 0000 4BF7", "ODA 4BF7 BA"}, {"pi C202"}},
+      {"an SLC value twice in a row", {"PI C202", "SLC 0 E1", "SLC 0 E1", "SLC 0 E1"}, {"pi C202", "event 15"}},
+      {"an SLC value once", {"PI C202", "SLC 0 E1", "SLC 0 00", "SLC 0 E1"}, {"pi C202"}},
   });
 }
 
