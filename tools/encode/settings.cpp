@@ -420,7 +420,7 @@ zel_rdse_ps ps_record(const std::string &text, uint8_t scroll_step, uint8_t scro
   ps.scroll_delay = scroll_delay;
   ps.scroll_step = scroll_step;
   ps.text_len = static_cast<uint8_t>(text.size());
-  std::memcpy(ps.text, text.data(), text.size() < sizeof ps.text ? text.size() : sizeof ps.text);
+  std::memcpy(ps.text, text.data(), text.size() < ZEL_RDSE_PS_TEXT_MAX ? text.size() : ZEL_RDSE_PS_TEXT_MAX);
   return ps;
 }
 

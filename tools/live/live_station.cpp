@@ -385,7 +385,7 @@ std::string LiveStation::query(const std::string &name, bool *ok) const {
   for (const Station::Item &item : st_.rt) {
     if (!v.empty()) v += kItemSeparator;
     v += rds_text(reinterpret_cast<const uint8_t *>(item.text.data()), item.text.size(), 0);
-    if (item.rtplus != 255) {
+    if (item.rtplus != ZEL_RDSE_RTP_NO_TAG) {
       const char *type = rtplus_type_name(item.rtplus);
       v += "=" + (type != nullptr ? std::string(type) : std::to_string(item.rtplus));
     }
@@ -558,12 +558,12 @@ uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
         std::size_t len = mel - 1;
         if (len > ZEL_RDS_RT_LEN) return Response::kElementLength;
         for (std::size_t k = 0; k < len; ++k) {
-          if (d[1 + k] == 0x0D) len = k;  // a carriage return ends a shorter text
+          if (d[1 + k] == ZEL_RDS_CR) len = k;  // a carriage return ends a shorter text
         }
         while (len > 0 && d[len] == ' ') --len;
         if (!rds_characters(d + 1, len)) return Response::kRange;
         // RDS bytes already: no character set, no RT+ tag to read.
-        if (len > 0) st.rt.push_back({std::string(reinterpret_cast<const char *>(d + 1), len), 255});
+        if (len > 0) st.rt.push_back({std::string(reinterpret_cast<const char *>(d + 1), len), ZEL_RDSE_RTP_NO_TAG});
         continue;
       }
       // AF: an optional two-byte location, then method-A codes: a count
@@ -618,7 +618,8 @@ uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
         ok = take("ta", (d[0] & 1) ? "1" : "0") && take("tp", (d[0] & 2) ? "1" : "0");
         break;
       case uecp::kMecDi:
-        if (d[0] > 0x0F) return Response::kRange;
+        constexpr unsigned kDiBits = ZEL_RDS_DI_STEREO | ZEL_RDS_DI_ARTIFICIAL_HEAD | ZEL_RDS_DI_COMPRESSED | ZEL_RDS_DI_DYNAMIC_PTY;
+        if ((d[0] & ~kDiBits) != 0) return Response::kRange;
         if (d[0] != 0) return Response::kNotAcceptable;  // the encoder sends DI 0
         break;
       case uecp::kMecMs:
