@@ -617,11 +617,13 @@ uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
         if (d[0] > 3) return Response::kRange;
         ok = take("ta", (d[0] & 1) ? "1" : "0") && take("tp", (d[0] & 2) ? "1" : "0");
         break;
-      case uecp::kMecDi:
-        constexpr unsigned kDiBits = ZEL_RDS_DI_STEREO | ZEL_RDS_DI_ARTIFICIAL_HEAD | ZEL_RDS_DI_COMPRESSED | ZEL_RDS_DI_DYNAMIC_PTY;
+      case uecp::kMecDi: {
+        constexpr unsigned kDiBits =
+            ZEL_RDS_DI_STEREO | ZEL_RDS_DI_ARTIFICIAL_HEAD | ZEL_RDS_DI_COMPRESSED | ZEL_RDS_DI_DYNAMIC_PTY;
         if ((d[0] & ~kDiBits) != 0) return Response::kRange;
         if (d[0] != 0) return Response::kNotAcceptable;  // the encoder sends DI 0
         break;
+      }
       case uecp::kMecMs:
         if (d[0] > 1) return Response::kRange;
         ok = take("ms", d[0] ? "music" : "speech");
