@@ -2,6 +2,7 @@
 // successive code pairs, the list is built by that method's rules
 // (IEC 62106, AF methods A and B) and reported once complete, or once its
 // count pair has come round again without completing it.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -59,11 +60,8 @@ unsigned held(const zel_rds_af_list *list) {
 }
 
 bool holds(const zel_rds_af_list *list, uint16_t freq) {
-  const unsigned n = held(list);
-  for (unsigned i = 0; i < n; ++i) {
-    if (list->freq[i] == freq) return true;
-  }
-  return false;
+  const uint16_t *const end = list->freq + held(list);
+  return std::find(list->freq, end, freq) != end;
 }
 
 void empty(zel_rds_af_list *list) { std::memset(list, 0, kListEntriesBytes); }
@@ -337,7 +335,7 @@ void zel_rds_af_mark_reported(zel_rds_af_list *list) {
 
 // Block C, group 0A: two AF codes, the first in the most significant byte.
 void zel_rds_read_af(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 0)) return;
+  if (!zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 0)) return;
   const uint8_t *codes = group + zel::kBlockC + 1;
   zel_rds_af_list *list = &cb->af;
   zel_rds_deduce_method(list, codes[0], codes[1]);

@@ -70,7 +70,7 @@ void zel_rds_confirm(zel_rds_ctrl *cb, uint8_t event, void *value) {
 
 void zel_rds_read_pi_code(zel_rds_ctrl *cb, const uint8_t *group, uint8_t version) {
   if (version == 0) return;
-  const bool a_ok = zel_rds_blk_quality(ZEL_RDS_BLK_A, zel::status_of(group, zel::kBlockA), 0);
+  const bool a_ok = zel::block_ok(ZEL_RDS_BLK_A, zel::status_of(group, zel::kBlockA), 0);
   const uint16_t a = zel::block_of(group, zel::kBlockA);
   uint16_t pi = a;
   if (version == 0xA) {
@@ -78,7 +78,7 @@ void zel_rds_read_pi_code(zel_rds_ctrl *cb, const uint8_t *group, uint8_t versio
   } else {
     // In version B the third block repeats the PI; it counts only when
     // labelled C (not C') and error-free, and only for a bad or zero block A.
-    const bool c_ok = zel_rds_blk_quality(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 0);
+    const bool c_ok = zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 0);
     if (!a_ok && !c_ok) return;
     if (a_ok && a != 0) {
       pi = a;
@@ -92,14 +92,14 @@ void zel_rds_read_pi_code(zel_rds_ctrl *cb, const uint8_t *group, uint8_t versio
 }
 
 void zel_rds_read_pty(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_B, zel::status_of(group, zel::kBlockB), 0)) return;
+  if (!zel::block_ok(ZEL_RDS_BLK_B, zel::status_of(group, zel::kBlockB), 0)) return;
   // Block B: GGGG V T PPPPP xxxxx
   const auto pty = static_cast<uint8_t>(zel::get_bits<5>(zel::block_of(group, zel::kBlockB), 5));
   update(cb, ZEL_RDS_EVT_PTY, &cb->pty, pty);
 }
 
 void zel_rds_read_tp_ta(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_B, zel::status_of(group, zel::kBlockB), 0)) return;
+  if (!zel::block_ok(ZEL_RDS_BLK_B, zel::status_of(group, zel::kBlockB), 0)) return;
   const uint16_t b = zel::block_of(group, zel::kBlockB);
   const auto tp = static_cast<uint8_t>(zel::get_bool(b, 10) ? ZEL_RDS_TP : 0);
   uint8_t value;

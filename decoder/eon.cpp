@@ -141,8 +141,8 @@ void zel_rds_eon_pin(zel_rds_ctrl *cb, uint8_t /*variant*/, uint16_t pi_on,
 
 // Group 14A. Block B: GGGG V T PPPPP x VVVV (variant); block D: PI(ON).
 void zel_rds_read_eon(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 0)) return;
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 0)) return;
+  if (!zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 0)) return;
+  if (!zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 0)) return;
   if (zel_rds_evt_enabled(cb, ZEL_RDS_EVT_EON) == 0) return;
   const auto variant = static_cast<uint8_t>(zel::get_bits<4>(zel::lsb_of(group, zel::kBlockB), 0));
   const uint16_t pi_on = zel::block_of(group, zel::kBlockD);
@@ -154,7 +154,7 @@ void zel_rds_read_eon(zel_rds_ctrl *cb, const uint8_t *group) {
 
 // Group 14B. Block B: GGGG V T PPPPP P A xxx (TP(ON), TA(ON)); block D: PI(ON).
 void zel_rds_read_eon_ta(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 0)) return;
+  if (!zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 0)) return;
   const uint8_t b = zel::lsb_of(group, zel::kBlockB);
   const auto state = static_cast<uint8_t>((zel::get_bool(b, 4) ? kTpOnBit : 0u) |
                                           (zel::get_bool(b, 3) ? kTaOnBit : 0u));

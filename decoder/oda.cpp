@@ -56,8 +56,8 @@ void zel_rds_reset_oda(zel_rds_ctrl *cb) { std::memset(cb->oda_reg, 0, sizeof cb
 
 //   Block C: application message bits     Block D: AID
 void zel_rds_read_oda_aid(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kAidMaxError) ||
-      !zel_rds_blk_quality(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kMsgMaxError)) {
+  if (!zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kAidMaxError) ||
+      !zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kMsgMaxError)) {
     return;
   }
   const uint8_t code = app_group_code(zel::block_of(group, zel::kBlockB));

@@ -29,7 +29,7 @@ void zel_rds_reset_ps(zel_rds_ctrl *cb) {
 }
 
 void zel_rds_read_ps(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 1)) return;
+  if (!zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 1)) return;
   const unsigned seg = ps_segment(group);
   const uint8_t *pair = group + zel::kBlockD + 1;  // block D: MSB, LSB in order of transmission
   if (seg == 0 && zel_rds_chk_code_table(cb, pair) != ZEL_RDS_NO_CODE_TABLE) return;

@@ -46,10 +46,10 @@ void zel_rds_read_ptyn(zel_rds_ctrl *cb, const uint8_t *group) {
   const unsigned seg = ptyn_segment(group);
   // Segment 0 may open with a designator in either of its pairs.
   const bool first = seg == 0;
-  if (zel_rds_blk_quality(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 1)) {
+  if (zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 1)) {
     take_pair(cb, group + zel::kBlockC + 1, 4u * seg, first);
   }
-  if (zel_rds_blk_quality(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 1)) {
+  if (zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 1)) {
     take_pair(cb, group + zel::kBlockD + 1, 4u * seg + 2u, first);
   }
 }

@@ -96,7 +96,7 @@ constexpr TextBlock kBlockD2B = {zel::kBlockD, ZEL_RDS_BLK_D, kTypeBlockD2B, tru
 // Returns true when the block's pair was stored.
 bool read_block(zel_rds_ctrl *cb, const uint8_t *group, unsigned seg, const TextBlock &blk) {
   const uint8_t *rec = group + blk.offset;
-  if (!zel_rds_blk_quality(blk.id, rec[0], 1)) return false;
+  if (!zel::block_ok(blk.id, rec[0], 1)) return false;
   const uint8_t *pair = rec + 1;
   // Only the first two characters of a text may designate a code table; a
   // designator is neither judged nor stored.

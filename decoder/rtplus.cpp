@@ -101,8 +101,8 @@ void zel_rds_read_rtplus(zel_rds_ctrl *cb, const uint8_t *group) {
     cb->rtp.toggle = toggle;
   }
   cb->rtp.running = static_cast<uint8_t>(zel::get_bits<1>(b, 3));
-  if (zel_rds_blk_quality(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kTagMaxError) &&
-      zel_rds_blk_quality(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kTagMaxError)) {
+  if (zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kTagMaxError) &&
+      zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kTagMaxError)) {
     const uint16_t c = zel::block_of(group, zel::kBlockC);
     const uint16_t d = zel::block_of(group, zel::kBlockD);
     add_tag(cb, (zel::get_bits<3>(b, 0) << 3) | zel::get_bits<3>(c, 13), zel::get_bits<6>(c, 7),

@@ -27,6 +27,14 @@ int32_t add_sat(int32_t a, int64_t b) {
   const int64_t sum = int64_t{a} + b;
   return static_cast<int32_t>(sum < kMin ? kMin : sum > kMax ? kMax : sum);
 }
+// The same for two 32-bit values, as the scheduling pass adds them after
+// every group: without 64-bit arithmetic, which costs a 32-bit target code
+// and time.
+int32_t add_sat(int32_t a, int32_t b) {
+  int32_t sum;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b < 0 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+}
 
 // The charge of every group is the common case: instead of a saturating
 // add, a credit below this (which only a host writes) is not charged.
@@ -61,9 +69,17 @@ void pick_next(zel_rdse_ctrl *cb) {
   zel_rdse_sched *sched = cb->sched;
   const unsigned sent = cb->cur;
   const zel_rdse_sched &e = sched[sent];
+  // Judged before a hand-over clears the sender's credit.
   const bool replenish = e.one_shot == 0 && e.credit < kGroupCost;
-  if (replenish) zel_rdse_upd_ps_scroll_cb(cb);
   if (!is_active(e) && sent > 1) hand_over(sched, sent);
+  if (replenish) {
+    // A replenish round: every credit entry gains its weight.
+    zel_rdse_upd_ps_scroll_cb(cb);
+    for (unsigned i = 0; i < ZEL_RDSE_SCHED_ENTRIES; ++i) {
+      zel_rdse_sched &s = sched[i];
+      if (is_active(s) && s.one_shot == 0) s.credit = add_sat(s.credit, s.weight);
+    }
+  }
 
   unsigned chosen = 0;
   bool taken = false;  // the one-shot entry overrides the choice by credit
@@ -82,7 +98,6 @@ void pick_next(zel_rdse_ctrl *cb) {
       }
       continue;
     }
-    if (replenish) s.credit = add_sat(s.credit, s.weight);
     if (is_selected(s) && s.credit >= kCreditFloor) s.credit -= kGroupCost;
     deselect(s);
     if (!taken && s.credit >= sched[chosen].credit) {
