@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/cli.h"
+#include "common/events.h"
 #include "encode/encode_cmd.h"
 #include "live/live_loop.h"
 #include "zel_rds.h"
@@ -47,10 +48,13 @@ void add_decode(CLI::App &app, zelcli::DecodeOptions &o, DecodeArgs &a) {
                 "Every event the library raises, unfiltered (by default a value is printed only\n"
                 "once the groups bear it out, and repeated values once)");
   cmd->add_flag("--rbds", o.rbds, "RBDS programme type names and call signs (North America)");
+  std::string names;
+  for (uint8_t e = 1; e < ZEL_RDS_EVT_COUNT; ++e) {
+    names += zelcli::event_name(e);
+    names += e % 9 == 0 ? ",\n" : ", ";
+  }
   cmd->add_option("--events", a.events,
-                  "Events to decode and print, comma-separated: pi, pty, tp_ta, di, ms, af_list, ps,\n"
-                  "ptyn, radiotext, pin, clock_time, oda, tdc, ews, slc, code_table, eon, oda_tmc,\n"
-                  "rtplus, or all (default)");
+                  "Events to decode and print, comma-separated:\n" + names + "or all (default)");
   cmd->add_flag("--strict", o.strict, "Stop at the first bad line (exit status 65)");
   cmd->add_option("--chunk", o.chunk,
                   "Bytes passed to the decoder per call, a multiple of 3, as a receiver's FIFO\n"

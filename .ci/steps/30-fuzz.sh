@@ -12,7 +12,7 @@
 # Then the zelrds tool's binary over hostile files (fuzz/tool_files.sh).
 set -euo pipefail
 . scripts/common.sh
-scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14 nlohmann-json3-dev
+scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14 nlohmann-json3-dev libcli11-dev
 fuzz_secs=${ZELRDS_FUZZ_SECONDS:-20}
 tool_secs=${ZELRDS_FUZZ_TOOL_SECONDS:-15}
 bits_secs=${ZELRDS_FUZZ_BITS_SECONDS:-15}

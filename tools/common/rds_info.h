@@ -11,6 +11,13 @@
 
 namespace zelcli {
 
+// Group type codes (group number in the high nibble, 0xA or 0xB for the
+// version) that the tool names.
+constexpr uint8_t kGroup0A = 0x0A;
+constexpr uint8_t kGroup2A = 0x2A;
+constexpr uint8_t kGroup2B = 0x2B;
+constexpr uint8_t kGroup3A = 0x3A;  // ODA announcements
+
 // "0A", "14B", ... of a group type code (group number high nibble, 0xA or 0xB
 // low nibble).
 std::string group_name(uint8_t grp_type);

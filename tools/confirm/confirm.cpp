@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "common/events.h"
+#include "common/rds_info.h"
 #include "confirm/checkers.h"
 
 namespace zelcli {
@@ -58,7 +59,7 @@ void group_3a(State &s, Emit &e, const Group &g) {
 }
 
 void group_0(State &s, Emit &e, const Group &g) {
-  if (confirm::group_type(g.blk[1]) == 0x0A) confirm::af_group(s, e, g);
+  if (confirm::group_type(g.blk[1]) == kGroup0A) confirm::af_group(s, e, g);
   confirm::ps_group(s, e, g);
 }
 
@@ -107,7 +108,7 @@ void Confirmer::on_group(const Group &g) {
   const uint8_t type = confirm::group_type(g.blk[1]);
   const unsigned index = (type >> 4) * 2u + ((type & 0xF) == 0xB ? 1u : 0u);
   if (kOnGroup[index] != nullptr) kOnGroup[index](*s_, e, g);
-  if (type == s_->rtplus.grp && type != 0x3A) confirm::rtplus_group(*s_, e, g);
+  if (type == s_->rtplus.grp && type != kGroup3A) confirm::rtplus_group(*s_, e, g);
 }
 
 void Confirmer::on_event(uint8_t event, const void *payload) {

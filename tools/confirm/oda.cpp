@@ -1,5 +1,6 @@
 // ODA: open data applications, announced in 3A groups (AID in block D) and
 // carried in the group type the announcement names.
+#include "common/rds_info.h"
 #include "confirm/checkers.h"
 
 namespace zelcli {
@@ -10,8 +11,7 @@ void pass(State &s, Emit &e, uint8_t event, const zel_rds_oda_evt &o) {
   constexpr uint16_t kAnnouncedTwice = 2;
   if (s.oda.aids.of(o.aid) < kAnnouncedTwice) return;
   // Announcements repeat every few seconds: each one is passed on once.
-  constexpr uint8_t kAnnouncement = 0x3A;
-  if (o.grp_type == kAnnouncement) {
+  if (o.grp_type == kGroup3A) {
     const uint8_t key[4] = {static_cast<uint8_t>(o.aid >> 8), static_cast<uint8_t>(o.aid),
                             static_cast<uint8_t>(o.msg >> 8), static_cast<uint8_t>(o.msg)};
     if (!s.oda.announced[event].changed(key, sizeof key)) return;

@@ -1,6 +1,7 @@
 // RadioText: up to 16 segments of 2A groups (four characters in blocks C
 // and D) or 2B groups (two in block D), with the A/B flag that marks a new
 // text.
+#include "common/rds_info.h"
 #include "confirm/checkers.h"
 
 namespace zelcli {
@@ -85,7 +86,7 @@ void close_round(State &s, Emit &e) {
   unsigned n = 0;
   while (n < kSegments && (segs >> n & 1u) != 0) ++n;
   const bool whole = r.round_started && !r.round_bad && n > 0 && n < kSegments && segs == (1u << n) - 1u;
-  const unsigned chars_per_seg = r.round_grp == 0x2B ? 2 : 4;
+  const unsigned chars_per_seg = r.round_grp == kGroup2B ? 2 : 4;
   const unsigned len = n * chars_per_seg;
   if (!whole || std::memchr(r.round, 0, len) != nullptr) {
     r.last_round_len = 0;
@@ -116,7 +117,7 @@ void round_segment(State &s, Emit &e, const Group &g, uint8_t grp, unsigned seg,
     r.round_started = seg == 0;
   }
   // 2A: four characters in blocks C and D; 2B: two in block D.
-  const bool a = grp == 0x2A;
+  const bool a = grp == kGroup2A;
   const unsigned first = a ? 2 : 3;
   const unsigned count = a ? 4 : 2;
   uint8_t *dst = r.round + seg * count;
@@ -139,7 +140,7 @@ void rt_group(State &s, Emit &e, const Group &g) {
   const unsigned seg = zel::get_bits<4>(g.blk[1], 0);
   const uint8_t ab = zel::get_bool(g.blk[1], 4) ? 1 : 0;
   flag(s, e, ab);
-  if (grp == 0x2A) {
+  if (grp == kGroup2A) {
     if (g.level[2] <= 1 && !(seg == 0 && is_designator(g.blk[2]))) evidence(s, e, 2 * seg, g.blk[2]);
     if (g.level[3] <= 1) evidence(s, e, 2 * seg + 1, g.blk[3]);
   } else if (g.level[3] <= 1 && !(seg == 0 && is_designator(g.blk[3]))) {

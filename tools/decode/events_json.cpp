@@ -96,9 +96,8 @@ void write_eon(JsonOut &j, const zel_rds_eon_evt &e, const EventContext &ctx) {
 }
 
 void write_oda_fields(JsonOut &j, const zel_rds_oda_evt &e) {
-  constexpr uint8_t kAnnouncement = 0x3A;
   j.kv_hex16("aid", e.aid).kv("group", group_name(e.grp_type));
-  if (e.grp_type == kAnnouncement) {
+  if (e.grp_type == kGroup3A) {
     j.kv_hex16("message", e.msg);
   } else {
     j.kv("address", e.data.addr).kv_hex16("block_c", e.data.blk_c).kv_hex16("block_d", e.data.blk_d);

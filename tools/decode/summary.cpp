@@ -10,7 +10,6 @@ namespace zelcli {
 namespace {
 
 constexpr std::size_t kNameLen = ZEL_RDS_PS_LEN;
-constexpr uint8_t kAnnouncement = 0x3A;
 
 std::string trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -162,7 +161,7 @@ void StationReport::on_event(uint8_t event, const void *payload) {
       break;
     }
     case ZEL_RDS_EVT_RTPLUS: {
-      oda_.insert({ZEL_RDS_AID_RTPLUS, kAnnouncement});
+      oda_.insert({ZEL_RDS_AID_RTPLUS, kGroup3A});
       const auto &r = *static_cast<const zel_rds_rtp *>(payload);
       rtplus_.clear();
       for (unsigned i = 0; i < r.tag_count && i < ZEL_RDS_RTP_TAGS; ++i) {
@@ -273,7 +272,7 @@ std::string StationReport::report(const Stats &stats, bool rbds) const {
     std::map<uint16_t, std::string> apps;
     for (const auto &o : oda_) {
       std::string &v = apps[o.first];
-      if (o.second != kAnnouncement) v += (v.empty() ? "" : ", ") + group_name(o.second);
+      if (o.second != kGroup3A) v += (v.empty() ? "" : ", ") + group_name(o.second);
     }
     bool first = true;
     for (const auto &kv : apps) {
