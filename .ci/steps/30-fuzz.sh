@@ -3,9 +3,9 @@
 # default 20; the tool's, the bit layer's and the live encoder's shorter ones
 # ZELRDS_FUZZ_TOOL_SECONDS and ZELRDS_FUZZ_BITS_SECONDS, default 15), from
 # seed corpora made now from the real captures and the encoder's output: a
-# smoke run that keeps CI short (178 s on 2 cores with `taskset -c 0,1`
-# before the bit layer's harness came, 68 s of it the live encoder's two
-# harnesses and their build); longer runs take the variables (fuzz/README.md).
+# smoke run that keeps CI short (165 s on 2 cores with `taskset -c 0,1`, the
+# live encoder's two harnesses 30 s of it plus their build); longer runs take
+# the variables (fuzz/README.md).
 # Fails on any finding: a crash, a sanitizer report, a broken property, a
 # leak, a timeout. Prints executions per second and totals, then the
 # library's line coverage over the corpora (ZELRDS_FUZZ_COVERAGE=0 skips it).
