@@ -10,6 +10,7 @@
 #include "common/cli.h"
 #include "common/events.h"
 #include "encode/encode_cmd.h"
+#include "live/live_loop.h"
 #include "zel_rds.h"
 
 namespace {
@@ -114,6 +115,12 @@ int main(int argc, char **argv) {
   add_decode(app, dec, dec_args);
   zelcli::EncodeOptions enc;
   zelcli::add_encode_command(app, enc);
+  zelcli::LiveOptions live;
+  {
+    CLI::App *encode = app.get_subcommand("encode");
+    zelcli::add_live_options(encode, live);
+    encode->footer(encode->get_footer() + "\n\n" + zelcli::kLiveHelp);
+  }
   zelcli::DemoOptions demo;
   zelcli::add_demo_command(app, demo);
   std::string help_topic;
@@ -172,7 +179,10 @@ int main(int argc, char **argv) {
     }
     return zelcli::run_decode(dec);
   }
-  if (app.got_subcommand("encode")) return zelcli::run_encode(enc);
+  if (app.got_subcommand("encode")) {
+    if (live.live || live.realtime || !live.control.empty() || !live.uecp.empty()) return zelcli::run_live(enc, live);
+    return zelcli::run_encode(enc);
+  }
   if (app.got_subcommand("demo")) return zelcli::run_demo(demo);
   return zelcli::kExitUsage;
 }

@@ -17,6 +17,7 @@ namespace zelcli {
   X(kExitUsage, 64, "usage error (an unknown option, a value out of range)")          \
   X(kExitData,  65, "bad input data (bad lines, bits without sync, a bad station file)") \
   X(kExitInput, 66, "an input file cannot be opened or read")                         \
+  X(kExitUnavailable, 69, "a control port cannot be listened on (encode --live)")     \
   X(kExitIo,    74, "the output cannot be written")
 // clang-format on
 

@@ -141,15 +141,10 @@ void add_encode_command(CLI::App &app, EncodeOptions &o) {
       exit_status_help());
 }
 
-int run_encode(const EncodeOptions &o) {
-  if (o.cycle && o.groups != 0) {
-    error_message("--groups and --cycle exclude each other");
-    return kExitUsage;
-  }
-  Station st;
+int station_from_options(const EncodeOptions &o, Station *st) {
   std::string error;
   if (!o.config.empty()) {
-    const FileResult r = read_station_file(o.config, st, &error);
+    const FileResult r = read_station_file(o.config, *st, &error);
     if (r != FileResult::kOk) {
       error_message(error);
       return r == FileResult::kUnreadable ? kExitInput : kExitData;
@@ -158,22 +153,34 @@ int run_encode(const EncodeOptions &o) {
   for (const Setting &s : settings()) {
     const auto it = o.values.find(s.name);
     if (it == o.values.end() || it->second.empty()) continue;
-    clear_setting(st, s.name);
+    clear_setting(*st, s.name);
     for (const std::string &v : it->second) {
-      error = apply_setting(st, s.name, v, option_name(s));
+      error = apply_setting(*st, s.name, v, option_name(s));
       if (!error.empty()) {
         error_message(error);
         return kExitUsage;
       }
     }
   }
-  error = finish_station(st);
+  error = finish_station(*st);
   if (!error.empty()) {
     error_message(error);
     // A value given on the command line is a usage error; one read from a
     // station file is bad data.
     return o.config.empty() ? kExitUsage : kExitData;
   }
+  return kExitOk;
+}
+
+int run_encode(const EncodeOptions &o) {
+  if (o.cycle && o.groups != 0) {
+    error_message("--groups and --cycle exclude each other");
+    return kExitUsage;
+  }
+  Station st;
+  const int status = station_from_options(o, &st);
+  if (status != kExitOk) return status;
+  std::string error;
   const std::unique_ptr<GroupWriter> out = make_group_writer(o.output);
   bool ok = true;
   error = encode_station(st, o.groups != 0 ? o.groups : kDefaultGroups, o.cycle, [&](const uint8_t *group) {

@@ -37,6 +37,10 @@ constexpr long kDefaultGroups = 1140;
 std::string encode_station(const Station &st, long groups, bool cycle,
                            const std::function<bool(const uint8_t *)> &fn);
 
+// The station of the command line (a station file first, then the options),
+// checked; 0, or the exit status after the message is printed.
+int station_from_options(const EncodeOptions &o, Station *st);
+
 void add_encode_command(CLI::App &app, EncodeOptions &o);
 int run_encode(const EncodeOptions &o);
 

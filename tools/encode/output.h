@@ -38,6 +38,10 @@ class BufferedWriter : public GroupWriter {
 std::unique_ptr<GroupWriter> make_group_writer(const std::string &form);
 std::unique_ptr<GroupWriter> make_bit_line_writer();
 
+// Appends one group to a buffer of the caller's: a hex line, or its block
+// records when blocks (the third block C' in version B).
+void append_group(bool blocks, const uint8_t *group, std::string *out);
+
 }  // namespace zelcli
 
 #endif  // ZELRDS_TOOLS_ENCODE_OUTPUT_H

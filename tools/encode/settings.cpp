@@ -413,16 +413,47 @@ std::string finish_station(Station &st) {
   return {};
 }
 
+zel_rdse_ps ps_record(const std::string &text, uint8_t scroll_step, uint8_t scroll_delay) {
+  zel_rdse_ps ps;
+  std::memset(&ps, 0, sizeof ps);
+  ps.scroll_on = scroll_step != 0 ? 1 : 0;
+  ps.scroll_delay = scroll_delay;
+  ps.scroll_step = scroll_step;
+  ps.text_len = static_cast<uint8_t>(text.size());
+  std::memcpy(ps.text, text.data(), text.size() < ZEL_RDSE_PS_TEXT_MAX ? text.size() : ZEL_RDSE_PS_TEXT_MAX);
+  return ps;
+}
+
+zel_rdse_af af_record(const Station &st) {
+  zel_rdse_af af;
+  std::memset(&af, 0, sizeof af);
+  af.count = static_cast<uint16_t>(st.af.size());
+  if (!st.af.empty()) std::memcpy(af.freq, st.af.data(), st.af.size() * sizeof st.af[0]);
+  return af;
+}
+
+zel_rdse_rt rt_record(const Station &st) {
+  zel_rdse_rt rt;
+  std::memset(&rt, 0, sizeof rt);
+  rt.count = static_cast<uint16_t>(st.rt.size());
+  for (std::size_t i = 0; i < st.rt.size(); ++i) {
+    rt.item[i].text = reinterpret_cast<const uint8_t *>(st.rt[i].text.data());
+    rt.item[i].len = static_cast<uint16_t>(st.rt[i].text.size());
+    rt.item[i].rtp_type = st.rt[i].rtplus;
+  }
+  return rt;
+}
+
+uint8_t ta_ms_byte(const Station &st) {
+  return static_cast<uint8_t>((st.ta ? ZEL_RDSE_TA : 0) | (st.music ? ZEL_RDSE_MUSIC : 0));
+}
+
 std::string to_library(const Station &st) {
   zel_rdse_enable en;
   std::memset(&en, 0, sizeof en);
   en.pi = static_cast<uint16_t>(st.pi);
   en.pty = static_cast<uint8_t>(st.pty);
-  en.ps.scroll_on = st.scroll_step != 0 ? 1 : 0;
-  en.ps.scroll_delay = st.scroll_delay;
-  en.ps.scroll_step = st.scroll_step;
-  en.ps.text_len = static_cast<uint8_t>(st.ps.size());
-  std::memcpy(en.ps.text, st.ps.data(), st.ps.size());
+  en.ps = ps_record(st.ps, st.scroll_step, st.scroll_delay);
   ZEL_RdsEncEnable(&en);
 
   uint8_t result = ZEL_RDSE_OK;
@@ -430,25 +461,15 @@ std::string to_library(const Station &st) {
     if (result == ZEL_RDSE_OK) result = ZEL_RdsEncSetValue(type, value);
   };
   const uint8_t tp = st.tp ? 1 : 0;
-  const auto ta_ms = static_cast<uint8_t>((st.ta ? ZEL_RDSE_TA : 0) | (st.music ? ZEL_RDSE_MUSIC : 0));
+  const uint8_t ta_ms = ta_ms_byte(st);
   set(ZEL_RDSE_VAL_TP, &tp);
   set(ZEL_RDSE_VAL_TA_MS, &ta_ms);
   if (!st.af.empty()) {
-    zel_rdse_af af;
-    std::memset(&af, 0, sizeof af);
-    af.count = static_cast<uint16_t>(st.af.size());
-    std::memcpy(af.freq, st.af.data(), st.af.size() * sizeof st.af[0]);
+    const zel_rdse_af af = af_record(st);
     set(ZEL_RDSE_FEAT_AF, &af);
   }
   if (!st.rt.empty()) {
-    zel_rdse_rt rt;
-    std::memset(&rt, 0, sizeof rt);
-    rt.count = static_cast<uint16_t>(st.rt.size());
-    for (std::size_t i = 0; i < st.rt.size(); ++i) {
-      rt.item[i].text = reinterpret_cast<const uint8_t *>(st.rt[i].text.data());
-      rt.item[i].len = static_cast<uint16_t>(st.rt[i].text.size());
-      rt.item[i].rtp_type = st.rt[i].rtplus;
-    }
+    const zel_rdse_rt rt = rt_record(st);
     set(ZEL_RDSE_FEAT_RT, &rt);
   }
   if (st.has_ptyn) set(ZEL_RDSE_FEAT_PTYN, st.ptyn.data());

@@ -100,6 +100,12 @@ void clear_setting(Station &st, const std::string &name);
 // length, features without their values); fills the default feature set.
 // "" when the station is complete.
 std::string finish_station(Station &st);
+// The library's value records of the settings (a host that changes them
+// while encoding sets them one by one). rt_record points into st.
+zel_rdse_ps ps_record(const std::string &text, uint8_t scroll_step, uint8_t scroll_delay);
+zel_rdse_af af_record(const Station &st);
+zel_rdse_rt rt_record(const Station &st);
+uint8_t ta_ms_byte(const Station &st);  // TA in bit 1, music in bit 0
 // Hands the station to the library's encoder (ZEL_RdsEncEnable and the
 // values); "" or the message when the encoder refuses.
 std::string to_library(const Station &st);
