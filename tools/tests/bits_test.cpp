@@ -28,6 +28,8 @@ std::string bits_of(const std::string &station) {
   return r.out;
 }
 
+constexpr std::size_t kBlockBits = 26, kGroupBits = 104;
+
 std::string without_line_ends(std::string s) {
   s.erase(std::remove(s.begin(), s.end(), '\n'), s.end());
   return s;
@@ -120,6 +122,38 @@ TEST(CliBits, NoisyBitsAreCorrectedAndCounted) {
   const Result none = decode_bits(bits, "--input bits --correction none --output summary");
   EXPECT_NE(none.out.find("Corrected    0 blocks by 1-2 bits, 0 by 3-5 bits; "), std::string::npos) << none.out;
   EXPECT_EQ(none.out.find("; 0 uncorrectable"), std::string::npos) << none.out;
+}
+
+TEST(CliBits, CorrectionSettingDecidesWhatABurstBecomes) {
+  // One burst in block C of every tenth group, away from the acquisition.
+  const std::string station = "--pi 0x1234 --ps 'BURST FM' --rt 'Bursts' --groups 200";
+  struct Row {
+    unsigned burst;  // bits inverted in a row
+    const char *correction;
+    const char *figures;  // the summary's line
+  };
+  const Row rows[] = {
+      {1, "none", "0 blocks by 1-2 bits, 0 by 3-5 bits; 19 uncorrectable"},
+      {1, "2", "19 blocks by 1-2 bits, 0 by 3-5 bits; 0 uncorrectable"},
+      {2, "2", "19 blocks by 1-2 bits, 0 by 3-5 bits; 0 uncorrectable"},
+      {4, "2", "0 blocks by 1-2 bits, 0 by 3-5 bits; 19 uncorrectable"},
+      {4, "5", "0 blocks by 1-2 bits, 19 by 3-5 bits; 0 uncorrectable"},
+      {5, "5", "0 blocks by 1-2 bits, 19 by 3-5 bits; 0 uncorrectable"},
+  };
+  const std::string clean = without_line_ends(bits_of(station));
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::to_string(row.burst) + " bits, --correction " + row.correction);
+    std::string bits = clean;
+    for (std::size_t g = 10; g < 200; g += 10) {
+      for (unsigned k = 0; k < row.burst; ++k) {
+        char &b = bits[g * kGroupBits + 2 * kBlockBits + 7 + k];
+        b = b == '0' ? '1' : '0';
+      }
+    }
+    const Result r = decode_bits(bits, std::string("--input bits --output summary --correction ") + row.correction);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("Corrected    ") + row.figures + "\n"), std::string::npos) << r.out;
+  }
 }
 
 TEST(CliBits, OnlyBitsBeyondDoubtAreDetected) {
