@@ -3,9 +3,9 @@
 # black box) decodes the bits of `zelrds encode --output bits` to the
 # station's PI, PS and RadioText (tests/peer_bits_redsea.sh). Nothing is
 # kept between runs.
-# 38 s on 2 cores (taskset -c 0,1, on a busy machine), building the tool and
-# redsea included; installing the Debian packages on a fresh machine comes on
-# top.
+# 38 to 47 s on 2 cores (taskset -c 0,1, on a busy machine), building the
+# tool and redsea included; installing the Debian packages on a fresh machine
+# comes on top.
 set -euo pipefail
 . scripts/common.sh
 scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" meson pkg-config libsndfile1-dev libliquid-dev python3
