@@ -13,7 +13,8 @@
  * blocks from fixed seeds, 1e9 random bits, 800,000 blocks per bit error
  * rate):
  *  - False sync: one acquisition per 1.5e7 random bits (3.5 hours of noise
- *    at 1187.5 bit/s); sync is then lost again after 55 blocks on average.
+ *    at 1187.5 bit/s); it delivers the three blocks of its chain with level
+ *    0, then 54 more on average (57 in all) until sync is lost again.
  *  - Random blocks taken as good, by correction setting: 0.10 % (none),
  *    5.1 % (2 bits), 36 % (5 bits): the share of the 1024 syndromes that
  *    each accepts.
