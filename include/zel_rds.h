@@ -49,7 +49,7 @@
 #endif
 
 #define ZEL_RDS_VERSION_MAJOR 0
-#define ZEL_RDS_VERSION_MINOR 1
+#define ZEL_RDS_VERSION_MINOR 2
 #define ZEL_RDS_VERSION_PATCH 0
 
 #ifdef __cplusplus

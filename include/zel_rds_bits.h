@@ -9,8 +9,6 @@
  * so that a host may run several at once. Calls on one record are serialised
  * by the host; different records are independent.
  *
- * INTERFACE CONTRACT (first draft; the implementation may refine the record
- * and add members, but keeps these names and meanings):
  */
 #ifndef ZEL_RDS_BITS_H
 #define ZEL_RDS_BITS_H
@@ -56,25 +54,90 @@ ZEL_RDS_EXPORT void ZEL_RdsGroupToBits(const uint8_t *group, uint8_t *out);
 #define ZEL_RDS_CORRECT_NONE 0u
 #define ZEL_RDS_CORRECT_2 1u /* bursts of up to 2 bits */
 #define ZEL_RDS_CORRECT_5 2u /* bursts of up to 5 bits */
+#define ZEL_RDS_CORRECT_DEFAULT ZEL_RDS_CORRECT_2
 
 /* Block records out: {status, MSB, LSB} exactly as ZEL_FmRDSDecode takes
  * them, identity in bits 7..4 (ZEL_RDS_BLK_*), error level in bits 3..2
  * (0 none, 1 one or two bits corrected, 2 a burst of three to five bits
- * corrected, 3 uncorrectable). */
+ * corrected, 3 uncorrectable). The record is valid during the call only. */
 typedef void (*zel_rds_block_cback)(const uint8_t *record, void *ctx);
 
-/* The synchroniser's state. (Members, layout and static assertions: the
- * implementation's.) */
-typedef struct zel_rds_sync zel_rds_sync;
+/* Synchroniser states (member state). */
+#define ZEL_RDS_SYNC_SEARCHING 0u
+#define ZEL_RDS_SYNC_LOCKED 1u
 
-/* Starts a synchroniser afresh: searching, counters at 0. */
+/* Acquisition: while searching, the syndrome of the last 26 bits is taken
+ * at every bit against the five offset words. Sync is declared on the third
+ * error-free block of a chain in which each block lies 26, 52 or 78 bits
+ * after the one before (at most ZEL_RDS_SYNC_MAX_GAP blocks on) and carries
+ * the identity that many places later in the cycle A B C/C' D. The third
+ * block is the first delivered. */
+#define ZEL_RDS_SYNC_CHAIN 3u
+#define ZEL_RDS_SYNC_MAX_GAP 3u
+
+/* Loss of sync: in sync, a block counts as failed when it needed more than
+ * a 2-bit correction or could not be corrected; sync is lost when more than
+ * ZEL_RDS_SYNC_LOSS_FAILED of the last ZEL_RDS_SYNC_LOSS_WINDOW blocks
+ * failed. */
+#define ZEL_RDS_SYNC_LOSS_WINDOW 50u
+#define ZEL_RDS_SYNC_LOSS_FAILED 45u
+
+/* The synchroniser's state, owned by the caller. Every member is plain
+ * data: a record may be copied, and the counters are read by the host
+ * between calls (they wrap at 2^32). */
+typedef struct zel_rds_sync {
+  uint32_t reg;          /* the last 32 bits received, newest in bit 0 */
+  uint32_t fail_lo;      /* failed blocks of the loss window, newest in bit 0 */
+  uint32_t fail_hi;      /* ... bits 32..49 of that window */
+  uint32_t block_no;     /* while searching: 26-bit steps taken */
+  uint32_t seen[26];     /* while searching, per bit phase: the last block found */
+  /* Counters. */
+  uint32_t bits;         /* bits taken */
+  uint32_t blocks;       /* block records delivered */
+  uint32_t by_level[4];  /* records delivered by error level 0..3 */
+  uint32_t acquired;     /* sync acquisitions */
+  uint32_t lost;         /* losses of sync */
+  uint32_t slips;        /* bit slips recovered in sync */
+  uint16_t syndrome;     /* while searching: syndrome of the last 26 bits */
+  uint8_t state;         /* ZEL_RDS_SYNC_SEARCHING or ZEL_RDS_SYNC_LOCKED */
+  uint8_t correction;    /* ZEL_RDS_CORRECT_* */
+  uint8_t phase;         /* searching: bit phase 0..25; in sync: bits of the block */
+  uint8_t expect;        /* in sync: next block 0 A, 1 B, 2 C or C', 3 D */
+  uint8_t failed;        /* failed blocks in the loss window */
+  uint8_t version_b;     /* in sync: the last block B said version B */
+} zel_rds_sync;
+
+/* Starts a synchroniser afresh: searching, counters at 0. A correction
+ * setting out of range is taken as ZEL_RDS_CORRECT_DEFAULT. */
 ZEL_RDS_EXPORT void ZEL_RdsSyncInit(zel_rds_sync *s, uint8_t correction);
+
+/* Changes the correction setting; state and counters are kept. */
+ZEL_RDS_EXPORT void ZEL_RdsSyncSetCorrection(zel_rds_sync *s, uint8_t correction);
 
 /* Feeds bits (count bits of data in the given format); every block found
  * is handed to cb with ctx, in stream order, before the call returns. The
- * records do not depend on how the bits are cut into calls. */
+ * records do not depend on how the bits are cut into calls. In sync a block
+ * is judged one bit after its end (so that a bit lost or inserted is seen):
+ * the last block of a stream comes out with the next bit. An unknown format
+ * takes nothing. */
 ZEL_RDS_EXPORT void ZEL_RdsSyncBits(zel_rds_sync *s, const uint8_t *data, uint32_t count,
                                     uint8_t format, zel_rds_block_cback cb, void *ctx);
+
+/* Burst correction of one 26-bit block against one offset word at a
+ * correction setting: returns the error level (0, 1, 2, or 3 when it cannot
+ * be corrected) and writes the 16-bit information word, corrected where it
+ * could be, to *info. */
+ZEL_RDS_EXPORT uint8_t zel_rds_correct(uint32_t block, uint16_t offset, uint8_t correction,
+                                       uint16_t *info);
+
+ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_sync, seen) == 16 &&
+                          offsetof(zel_rds_sync, bits) == 120 &&
+                          offsetof(zel_rds_sync, by_level) == 128 &&
+                          offsetof(zel_rds_sync, slips) == 152 &&
+                          offsetof(zel_rds_sync, syndrome) == 156 &&
+                          offsetof(zel_rds_sync, version_b) == 163 &&
+                          sizeof(zel_rds_sync) == 164,
+                      "zel_rds_sync");
 
 #ifdef __cplusplus
 } /* extern "C" */
