@@ -3,10 +3,10 @@
 // loop (decision-directed Costas with a frequency-locked helper) -> matched
 // filter of the biphase symbol -> symbol timing (early-late, with a check
 // against the half-bit ambiguity of biphase) -> differential decoding.
-#include <liquid/liquid.h>
-
 #include <cmath>
 #include <complex>
+// liquid-dsp takes std::complex when <complex> comes first.
+#include <liquid/liquid.h>
 #include <cstring>
 #include <new>
 

@@ -1,9 +1,10 @@
 // Modulator: groups -> 104 bits with checkwords -> differential coding ->
 // shaped biphase symbols -> 57 kHz DSB-SC locked to the third harmonic of
 // the pilot, mixed with the pilot and stereo audio into the composite.
-#include <liquid/liquid.h>
-
 #include <cmath>
+#include <complex>
+// liquid-dsp takes std::complex when <complex> comes first.
+#include <liquid/liquid.h>
 #include <cstring>
 #include <new>
 
