@@ -33,4 +33,16 @@ double biphase_pulse(double t_bits) {
   return w * (shaping_response(t_bits + 0.25) - shaping_response(t_bits - 0.25));
 }
 
+double biphase_peak_bound() {
+  constexpr int kPhases = 512;
+  double peak = 0;
+  for (int ph = 0; ph < kPhases; ++ph) {
+    double sum = 0;
+    for (int k = -kPulseSpanBits; k <= kPulseSpanBits; ++k)
+      sum += std::fabs(biphase_pulse(static_cast<double>(ph) / kPhases + k));
+    if (sum > peak) peak = sum;
+  }
+  return peak;
+}
+
 }  // namespace zel_mpx

@@ -17,6 +17,11 @@ constexpr int kPulseSpanBits = 3;
 // interference at half-bit spacing.
 double biphase_pulse(double t_bits);
 
+// The largest value a train of these symbols (each +1 or -1) can reach: the
+// sum of the pulse's magnitudes at the worst phase. The sender scales by it
+// so that its RDS level is the signal's true peak.
+double biphase_peak_bound();
+
 }  // namespace zel_mpx
 
 #endif

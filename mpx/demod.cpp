@@ -113,7 +113,7 @@ struct zel_rds_demod {
   float on_energy, half_energy;
   unsigned half_hold;
   float prev_re;
-  float matched_gain;
+  float peak_bound;  // matched-filter output -> the sender's peak level
   uint64_t samples, bits;
 };
 
@@ -236,7 +236,11 @@ void decimated(zel_rds_demod *d, cf rds, cf pilot) {
   d->pilot_pow += kPilotAlpha * (std::norm(pilot) - d->pilot_pow);
   const float amp = std::abs(d->pilot_avg);
   const float coherence = d->pilot_pow > 0 ? amp / std::sqrt(d->pilot_pow) : 0;
-  const bool locked = coherence > kPilotLockCoherence && d->pilot_avg.real() > 2 * std::fabs(d->pilot_avg.imag());
+  // Locked: the averaged pilot strong against the band and in phase; held
+  // with hysteresis so that lock does not flicker at the threshold.
+  const bool in_phase = d->pilot_avg.real() > 2 * std::fabs(d->pilot_avg.imag());
+  const bool locked = d->pilot_locked ? coherence > kPilotLockCoherence * 0.6f && d->pilot_avg.real() > 0
+                                      : coherence > kPilotLockCoherence && in_phase;
   if (locked && !d->pilot_locked) ++d->pilot_locks;
   d->pilot_locked = locked;
   if (coherence > kPilotLockCoherence * 0.5f && amp > 0) {
@@ -326,6 +330,7 @@ zel_rds_demod *ZEL_RdsDemodCreate(double sample_rate_hz, zel_rds_bit_cback cb, v
   d->matched = firfilt_crcf_create(hm, kMatchedTaps);
   const double ratio = kSymbolRateHz / d->rate1_hz;
   if (std::fabs(ratio - 1) > 1e-9) d->resamp = resamp_crcf_create(static_cast<float>(ratio), 7, 0.25f, 60.0f, 64);
+  d->peak_bound = static_cast<float>(zel_mpx::biphase_peak_bound());
   d->carrier_loop.design(kCarrierBnT);
   d->pilot_loop.design(static_cast<float>(kPilotBnHz / d->rate1_hz));
   if (!d->dec_rds || !d->dec_pilot || !d->matched || (std::fabs(ratio - 1) > 1e-9 && !d->resamp)) {
@@ -363,7 +368,7 @@ void ZEL_RdsDemodStats(const zel_rds_demod *d, zel_rds_demod_stats *out) {
   std::memset(out, 0, sizeof *out);
   out->samples = d->samples;
   out->bits = d->bits;
-  out->rds_level = d->level;
+  out->rds_level = d->level * d->peak_bound;
   out->pilot_level = std::abs(d->pilot_avg);
   const double pilot_hz = d->pilot_freq_adj / kTwoPow32 * d->rate_hz;
   out->carrier_offset_hz = static_cast<float>(3 * pilot_hz + d->carrier_freq * ZEL_RDS_BIT_RATE / (2 * kPi));

@@ -97,18 +97,6 @@ float next_symbol(zel_rds_mod *m) {
   return m->last_sym;
 }
 
-// Peak of the shaped signal over every data pattern, so that the RDS level
-// is its true peak.
-float pulse_peak_bound(const float *pulse) {
-  float peak = 0;
-  for (unsigned ph = 0; ph < kPulsePhases; ++ph) {
-    float sum = 0;
-    for (unsigned t = 0; t < kPulseTaps; ++t) sum += std::fabs(pulse[t * kPulsePhases + ph]);
-    if (sum > peak) peak = sum;
-  }
-  return peak;
-}
-
 void refill_audio(zel_rds_mod *m) {
   m->fifo_len = m->fifo_pos = 0;
   size_t got = 0;
@@ -172,7 +160,7 @@ zel_rds_mod *ZEL_RdsModCreate(const zel_rds_mod_config *cfg) {
       const double pos = (ph + 0.5) / kPulsePhases + t - kPulseSpanBits;
       m->pulse[t * kPulsePhases + ph] = static_cast<float>(zel_mpx::biphase_pulse(pos));
     }
-  m->rds_scale = cfg->rds_level / pulse_peak_bound(m->pulse);
+  m->rds_scale = static_cast<float>(cfg->rds_level / zel_mpx::biphase_peak_bound());
   for (float &s : m->sym) s = next_symbol(m);
   if (cfg->audio) {
     const double rate = cfg->sample_rate_hz / cfg->audio_rate_hz;
