@@ -85,11 +85,15 @@ struct zel_rds_demod {
   uint32_t pilot_phase;
   uint32_t pilot_step_nominal;
   double pilot_freq_adj;  // cycles per input sample, 2^32 units
-  firdecim_crcf dec_rds;
-  firdecim_crcf dec_pilot;
-  cf *buf_rds;
-  cf *buf_pilot;
-  unsigned buf_fill;
+  // Decimation: mixing and low-pass folded into two complex band-pass
+  // filters on the real input (at 3 x and 1 x the pilot), evaluated only
+  // at the output instants and turned to baseband there. Coefficients are
+  // in window order (oldest sample first).
+  unsigned taps;
+  float *hist;  // the last taps samples, written twice for one contiguous window
+  unsigned hist_pos;
+  unsigned phase_count;
+  float *bp_rds_re, *bp_rds_im, *bp_pilot_re, *bp_pilot_im;
   // Pilot loop and lock detector.
   Loop2 pilot_loop;
   cf pilot_avg;
@@ -103,8 +107,12 @@ struct zel_rds_demod {
   float carrier_phase;  // radians
   float carrier_freq;   // radians per symbol
   cf prev_sq;
-  // Matched filter and the timing of the next symbol centre in its output.
-  firfilt_crcf matched;
+  // Matched filter (real taps on the complex signal, histories written
+  // twice like the decimator's) and the timing of the next symbol centre
+  // in its output.
+  float matched_taps[kMatchedTaps];
+  float matched_re[2 * kMatchedTaps], matched_im[2 * kMatchedTaps];
+  unsigned matched_pos;
   cf ring[kRing];
   uint64_t produced;   // matched-filter outputs so far
   double next_centre;  // in output samples
@@ -130,9 +138,9 @@ cf ring_at(const zel_rds_demod *d, double pos) {
 void reset_state(zel_rds_demod *d) {
   d->pilot_phase = 0;
   d->pilot_freq_adj = 0;
-  firdecim_crcf_reset(d->dec_rds);
-  firdecim_crcf_reset(d->dec_pilot);
-  d->buf_fill = 0;
+  std::memset(d->hist, 0, 2 * d->taps * sizeof d->hist[0]);
+  d->hist_pos = 0;
+  d->phase_count = 0;
   d->pilot_avg = 0;
   d->pilot_pow = 0;
   d->pilot_locked = 0;
@@ -141,7 +149,9 @@ void reset_state(zel_rds_demod *d) {
   d->carrier_phase = 0;
   d->carrier_freq = 0;
   d->prev_sq = 0;
-  firfilt_crcf_reset(d->matched);
+  std::memset(d->matched_re, 0, sizeof d->matched_re);
+  std::memset(d->matched_im, 0, sizeof d->matched_im);
+  d->matched_pos = 0;
   std::memset(static_cast<void *>(d->ring), 0, sizeof d->ring);
   d->produced = 0;
   d->next_centre = kMatchedTaps + kSps;
@@ -160,7 +170,7 @@ void symbol(zel_rds_demod *d) {
   const cf y = ring_at(d, c);
   const cf early = ring_at(d, c - kEarlyLate), late = ring_at(d, c + kEarlyLate);
   const cf half = ring_at(d, c - kHalfBit);
-  const float mag = std::abs(y);
+  const float mag = std::sqrt(std::norm(y));
   d->level += kLevelAlpha * (mag - d->level);
   const float norm = d->level > 1e-12f ? 1 / d->level : 0;
   const cf yn = y * norm;
@@ -200,6 +210,18 @@ void symbol(zel_rds_demod *d) {
   d->cb(soft < 0 ? 1 : 0, soft, d->ctx);
 }
 
+// The matched filter's output for the window (oldest first; taps in the
+// same order).
+cf matched(const float *re, const float *im, const float *taps) {
+  float acc_re = 0, acc_im = 0;
+#pragma omp simd reduction(+ : acc_re, acc_im)
+  for (unsigned i = 0; i < kMatchedTaps; ++i) {
+    acc_re += re[i] * taps[i];
+    acc_im += im[i] * taps[i];
+  }
+  return cf(acc_re, acc_im);
+}
+
 // One sample at 16 a bit: carrier rotation, matched filter, timing.
 void symbol_stage(zel_rds_demod *d, cf x) {
   const float ph = d->carrier_phase;
@@ -207,9 +229,11 @@ void symbol_stage(zel_rds_demod *d, cf x) {
   d->carrier_phase += d->carrier_freq * (1.0f / kSps);
   if (d->carrier_phase > kPi) d->carrier_phase -= static_cast<float>(2 * kPi);
   if (d->carrier_phase < -kPi) d->carrier_phase += static_cast<float>(2 * kPi);
-  firfilt_crcf_push(d->matched, x);
-  cf y;
-  firfilt_crcf_execute(d->matched, &y);
+  const unsigned pos = d->matched_pos;
+  d->matched_re[pos] = d->matched_re[pos + kMatchedTaps] = x.real();
+  d->matched_im[pos] = d->matched_im[pos + kMatchedTaps] = x.imag();
+  d->matched_pos = pos + 1 == kMatchedTaps ? 0 : pos + 1;
+  const cf y = matched(d->matched_re + d->matched_pos, d->matched_im + d->matched_pos, d->matched_taps);
   d->ring[d->produced % kRing] = y;
   ++d->produced;
   // The late sample of the next symbol needs the output after it.
@@ -234,7 +258,7 @@ void decimated(zel_rds_demod *d, cf rds, cf pilot) {
   // Pilot: the oscillator's error against the pilot's phase.
   d->pilot_avg += kPilotAlpha * (pilot - d->pilot_avg);
   d->pilot_pow += kPilotAlpha * (std::norm(pilot) - d->pilot_pow);
-  const float amp = std::abs(d->pilot_avg);
+  const float amp = std::sqrt(std::norm(d->pilot_avg));
   const float coherence = d->pilot_pow > 0 ? amp / std::sqrt(d->pilot_pow) : 0;
   // Locked: the averaged pilot strong against the band and in phase; held
   // with hysteresis so that lock does not flicker at the threshold.
@@ -265,17 +289,29 @@ void decimated(zel_rds_demod *d, cf rds, cf pilot) {
   for (unsigned i = 0; i < n; ++i) symbol_stage(d, out[i]);
 }
 
+// Two dot products of the window with a complex filter.
+cf band_pass(const float *w, const float *re, const float *im, unsigned n) {
+  float acc_re = 0, acc_im = 0;
+#pragma omp simd reduction(+ : acc_re, acc_im)
+  for (unsigned i = 0; i < n; ++i) {
+    acc_re += w[i] * re[i];
+    acc_im += w[i] * im[i];
+  }
+  return cf(acc_re, acc_im);
+}
+
 void feed(zel_rds_demod *d, float x) {
   const uint32_t p = d->pilot_phase;
   d->pilot_phase = p + d->pilot_step_nominal + static_cast<uint32_t>(static_cast<int64_t>(d->pilot_freq_adj));
+  const unsigned taps = d->taps;
+  d->hist[d->hist_pos] = d->hist[d->hist_pos + taps] = x;
+  if (++d->hist_pos == taps) d->hist_pos = 0;
+  if (++d->phase_count < d->decim) return;
+  d->phase_count = 0;
+  const float *w = d->hist + d->hist_pos;
   const uint32_t p3 = 3u * p;
-  d->buf_rds[d->buf_fill] = cf(x * zel_mpx::cosine(p3), -x * zel_mpx::sine(p3));
-  d->buf_pilot[d->buf_fill] = cf(x * zel_mpx::cosine(p), -x * zel_mpx::sine(p));
-  if (++d->buf_fill < d->decim) return;
-  d->buf_fill = 0;
-  cf rds, pilot;
-  firdecim_crcf_execute(d->dec_rds, d->buf_rds, &rds);
-  firdecim_crcf_execute(d->dec_pilot, d->buf_pilot, &pilot);
+  const cf rds = band_pass(w, d->bp_rds_re, d->bp_rds_im, taps) * cf(zel_mpx::cosine(p3), -zel_mpx::sine(p3));
+  const cf pilot = band_pass(w, d->bp_pilot_re, d->bp_pilot_im, taps) * cf(zel_mpx::cosine(p), -zel_mpx::sine(p));
   decimated(d, rds, pilot);
 }
 
@@ -305,18 +341,30 @@ zel_rds_demod *ZEL_RdsDemodCreate(double sample_rate_hz, zel_rds_bit_cback cb, v
   const double transition = (d->rate1_hz - 2 * kPassHz) / sample_rate_hz;
   unsigned taps = estimate_req_filter_len(static_cast<float>(transition), kStopDb);
   if (taps < 3) taps = 3;
+  d->taps = taps;
   float *h = new (std::nothrow) float[taps];
   float hm[kMatchedTaps];
-  d->buf_rds = new (std::nothrow) cf[d->decim];
-  d->buf_pilot = new (std::nothrow) cf[d->decim];
-  if (h && d->buf_rds && d->buf_pilot) {
+  d->hist = new (std::nothrow) float[2 * taps];
+  float **bands[] = {&d->bp_rds_re, &d->bp_rds_im, &d->bp_pilot_re, &d->bp_pilot_im};
+  bool ok = h && d->hist;
+  for (float **b : bands) ok = ok && (*b = new (std::nothrow) float[taps]);
+  if (ok) {
     liquid_firdes_kaiser(taps, static_cast<float>(0.5 / d->decim), kStopDb, 0.0f, h);
     // Unity gain at 0 Hz, and x 2 for the half lost by mixing a real signal.
     float sum = 0;
     for (unsigned i = 0; i < taps; ++i) sum += h[i];
-    for (unsigned i = 0; i < taps; ++i) h[i] *= 2 / sum;
-    d->dec_rds = firdecim_crcf_create(d->decim, h, taps);
-    d->dec_pilot = firdecim_crcf_create(d->decim, h, taps);
+    // Window position i holds the sample taps - 1 - i before the newest:
+    // the filter h(k) exp(j w k) at k = taps - 1 - i.
+    for (unsigned i = 0; i < taps; ++i) {
+      const double k = taps - 1 - i;
+      const double g = 2 * h[taps - 1 - i] / sum;
+      const double w57 = 2 * kPi * ZEL_RDS_SUBCARRIER_HZ / sample_rate_hz * k;
+      const double w19 = 2 * kPi * ZEL_RDS_PILOT_HZ / sample_rate_hz * k;
+      d->bp_rds_re[i] = static_cast<float>(g * std::cos(w57));
+      d->bp_rds_im[i] = static_cast<float>(g * std::sin(w57));
+      d->bp_pilot_re[i] = static_cast<float>(g * std::cos(w19));
+      d->bp_pilot_im[i] = static_cast<float>(g * std::sin(w19));
+    }
   }
   delete[] h;
   // The matched filter, scaled so that the sender's unit symbol gives 1.
@@ -326,14 +374,14 @@ zel_rds_demod *ZEL_RdsDemodCreate(double sample_rate_hz, zel_rds_bit_cback cb, v
     hm[i] = static_cast<float>(zel_mpx::biphase_pulse(-t));
     energy += static_cast<double>(hm[i]) * hm[i];
   }
-  for (float &v : hm) v = static_cast<float>(v / energy);
-  d->matched = firfilt_crcf_create(hm, kMatchedTaps);
+  for (unsigned i = 0; i < kMatchedTaps; ++i)
+    d->matched_taps[i] = static_cast<float>(hm[kMatchedTaps - 1 - i] / energy);
   const double ratio = kSymbolRateHz / d->rate1_hz;
   if (std::fabs(ratio - 1) > 1e-9) d->resamp = resamp_crcf_create(static_cast<float>(ratio), 7, 0.25f, 60.0f, 64);
   d->peak_bound = static_cast<float>(zel_mpx::biphase_peak_bound());
   d->carrier_loop.design(kCarrierBnT);
   d->pilot_loop.design(static_cast<float>(kPilotBnHz / d->rate1_hz));
-  if (!d->dec_rds || !d->dec_pilot || !d->matched || (std::fabs(ratio - 1) > 1e-9 && !d->resamp)) {
+  if (!ok || (std::fabs(ratio - 1) > 1e-9 && !d->resamp)) {
     ZEL_RdsDemodDestroy(d);
     return nullptr;
   }
@@ -343,12 +391,12 @@ zel_rds_demod *ZEL_RdsDemodCreate(double sample_rate_hz, zel_rds_bit_cback cb, v
 
 void ZEL_RdsDemodDestroy(zel_rds_demod *d) {
   if (!d) return;
-  if (d->dec_rds) firdecim_crcf_destroy(d->dec_rds);
-  if (d->dec_pilot) firdecim_crcf_destroy(d->dec_pilot);
   if (d->resamp) resamp_crcf_destroy(d->resamp);
-  if (d->matched) firfilt_crcf_destroy(d->matched);
-  delete[] d->buf_rds;
-  delete[] d->buf_pilot;
+  delete[] d->hist;
+  delete[] d->bp_rds_re;
+  delete[] d->bp_rds_im;
+  delete[] d->bp_pilot_re;
+  delete[] d->bp_pilot_im;
   delete d;
 }
 
@@ -369,7 +417,7 @@ void ZEL_RdsDemodStats(const zel_rds_demod *d, zel_rds_demod_stats *out) {
   out->samples = d->samples;
   out->bits = d->bits;
   out->rds_level = d->level * d->peak_bound;
-  out->pilot_level = std::abs(d->pilot_avg);
+  out->pilot_level = std::sqrt(std::norm(d->pilot_avg));
   const double pilot_hz = d->pilot_freq_adj / kTwoPow32 * d->rate_hz;
   out->carrier_offset_hz = static_cast<float>(3 * pilot_hz + d->carrier_freq * ZEL_RDS_BIT_RATE / (2 * kPi));
   out->clock_offset_ppm = static_cast<float>(-d->clock_drift / kSps * 1e6);

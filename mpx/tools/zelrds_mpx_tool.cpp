@@ -129,7 +129,11 @@ void print_event(uint8_t event, void *payload, uint8_t) {
       break;
     case ZEL_RDS_EVT_RT: {
       const auto *rt = static_cast<const zel_rds_rt_evt *>(payload);
-      if (rt->complete) std::printf("RT %.64s\n", rt->p_text);
+      // The text ends at a carriage return when the station sends one.
+      if (rt->complete) {
+        const char *t = reinterpret_cast<const char *>(rt->p_text);
+        std::printf("RT %.*s\n", static_cast<int>(std::strcspn(t, "\r")), t);
+      }
       break;
     }
     case ZEL_RDS_EVT_CT: {
