@@ -1,5 +1,5 @@
 # Shared by the scripts: the packages a build needs and a configure+build step.
-ZELRDS_BUILD_PACKAGES=(cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev)
+ZELRDS_BUILD_PACKAGES=(cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev libliquid-dev libsndfile1-dev)
 ZELRDS_JOBS="${ZELRDS_JOBS:-$(nproc)}"
 
 # zelrds_build DIR [CMAKE ARGS...]: configures and builds the project in DIR.
