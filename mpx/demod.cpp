@@ -44,8 +44,8 @@ constexpr float kFllGain = 0.02f;
 constexpr float kMaxCarrierRad = static_cast<float>(2 * kPi * 30.0 / ZEL_RDS_BIT_RATE);
 // Timing: proportional and integral gains in samples per unit of the
 // detector (which gives about -0.4 per sample of timing error).
-constexpr float kTimingKp = 0.06f;
-constexpr float kTimingKi = 0.0006f;
+constexpr float kTimingKp = 0.02f;
+constexpr float kTimingKi = 0.0001f;
 constexpr float kMaxClockDrift = 0.01f;  // samples per symbol: 600 ppm
 // Level and half-bit energy averages (per symbol).
 constexpr float kLevelAlpha = 0.02f;
