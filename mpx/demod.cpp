@@ -56,7 +56,7 @@ constexpr unsigned kHalfBitHold = 64;  // symbols between half-bit checks
 constexpr float kPilotLockCoherence = 0.25f;
 constexpr float kPilotAlpha = 0.002f;  // lock detector average, ~6 Hz
 constexpr double kPilotBnHz = 4.0;
-constexpr double kPilotMaxHz = 4.0;  // 200 ppm of 19 kHz
+constexpr double kPilotMaxHz = 12.0;  // 600 ppm of 19 kHz
 
 struct Loop2 {
   float kp = 0, ki = 0;
@@ -104,7 +104,8 @@ struct zel_rds_demod {
   resamp_crcf resamp;
   // Carrier loop.
   Loop2 carrier_loop;
-  float carrier_phase;  // radians
+  float carrier_phase;  // radians, turned before the matched filter
+  cf symbol_turn;       // the loop's phase step, turned after it
   float carrier_freq;   // radians per symbol
   cf prev_sq;
   // Matched filter (real taps on the complex signal, histories written
@@ -147,6 +148,7 @@ void reset_state(zel_rds_demod *d) {
   d->pilot_locks = 0;
   if (d->resamp) resamp_crcf_reset(d->resamp);
   d->carrier_phase = 0;
+  d->symbol_turn = 1;
   d->carrier_freq = 0;
   d->prev_sq = 0;
   std::memset(d->matched_re, 0, sizeof d->matched_re);
@@ -173,10 +175,12 @@ void symbol(zel_rds_demod *d) {
   const float mag = std::sqrt(std::norm(y));
   d->level += kLevelAlpha * (mag - d->level);
   const float norm = d->level > 1e-12f ? 1 / d->level : 0;
-  const cf yn = y * norm;
+  const cf yn = y * norm * d->symbol_turn;
 
   // Carrier: the decision-directed phase error, and the rotation of the
-  // squared symbol (free of the data) for frequency pull-in.
+  // squared symbol (free of the data) for frequency pull-in. The phase step
+  // turns the symbols after the matched filter, so that it acts without the
+  // filter's delay of three bits; the frequency turns the samples before it.
   const float re = yn.real();
   const float phase_err = clampf(re >= 0 ? yn.imag() : -yn.imag(), 1);
   const cf sq = yn * yn;
@@ -184,10 +188,11 @@ void symbol(zel_rds_demod *d) {
   d->prev_sq = sq;
   d->carrier_freq = clampf(d->carrier_freq + d->carrier_loop.ki * phase_err + kFllGain * freq_err * 0.1f,
                            kMaxCarrierRad);
-  d->carrier_phase += d->carrier_loop.kp * phase_err;
+  d->symbol_turn *= cf(std::cos(d->carrier_loop.kp * phase_err), -std::sin(d->carrier_loop.kp * phase_err));
+  d->symbol_turn /= std::sqrt(std::norm(d->symbol_turn));
 
   // Timing: early-late on the matched filter's peak.
-  const float timing_err = clampf((std::conj(yn) * (late - early) * norm).real(), 2);
+  const float timing_err = clampf((std::conj(y) * (late - early)).real() * norm * norm, 2);
   d->clock_drift = clampf(d->clock_drift + kTimingKi * timing_err, kMaxClockDrift);
   d->next_centre += kSps + d->clock_drift + kTimingKp * timing_err;
 
@@ -210,14 +215,14 @@ void symbol(zel_rds_demod *d) {
   d->cb(soft < 0 ? 1 : 0, soft, d->ctx);
 }
 
-// The matched filter's output for the window (oldest first; taps in the
-// same order).
-cf matched(const float *re, const float *im, const float *taps) {
+// Two dot products at once, sum x*a + j sum y*b: a real window with a
+// complex filter (x = y) or a complex window with a real filter (a = b).
+cf dot_pair(const float *x, const float *y, const float *a, const float *b, unsigned n) {
   float acc_re = 0, acc_im = 0;
 #pragma omp simd reduction(+ : acc_re, acc_im)
-  for (unsigned i = 0; i < kMatchedTaps; ++i) {
-    acc_re += re[i] * taps[i];
-    acc_im += im[i] * taps[i];
+  for (unsigned i = 0; i < n; ++i) {
+    acc_re += x[i] * a[i];
+    acc_im += y[i] * b[i];
   }
   return cf(acc_re, acc_im);
 }
@@ -233,7 +238,8 @@ void symbol_stage(zel_rds_demod *d, cf x) {
   d->matched_re[pos] = d->matched_re[pos + kMatchedTaps] = x.real();
   d->matched_im[pos] = d->matched_im[pos + kMatchedTaps] = x.imag();
   d->matched_pos = pos + 1 == kMatchedTaps ? 0 : pos + 1;
-  const cf y = matched(d->matched_re + d->matched_pos, d->matched_im + d->matched_pos, d->matched_taps);
+  const cf y = dot_pair(d->matched_re + d->matched_pos, d->matched_im + d->matched_pos, d->matched_taps,
+                        d->matched_taps, kMatchedTaps);
   d->ring[d->produced % kRing] = y;
   ++d->produced;
   // The late sample of the next symbol needs the output after it.
@@ -248,6 +254,7 @@ void symbol_stage(zel_rds_demod *d, cf x) {
   if (!std::isfinite(d->carrier_phase) || !std::isfinite(d->carrier_freq) ||
       !std::isfinite(d->level)) {
     d->carrier_phase = d->carrier_freq = 0;
+    d->symbol_turn = 1;
     d->level = 0;
   }
 }
@@ -289,17 +296,6 @@ void decimated(zel_rds_demod *d, cf rds, cf pilot) {
   for (unsigned i = 0; i < n; ++i) symbol_stage(d, out[i]);
 }
 
-// Two dot products of the window with a complex filter.
-cf band_pass(const float *w, const float *re, const float *im, unsigned n) {
-  float acc_re = 0, acc_im = 0;
-#pragma omp simd reduction(+ : acc_re, acc_im)
-  for (unsigned i = 0; i < n; ++i) {
-    acc_re += w[i] * re[i];
-    acc_im += w[i] * im[i];
-  }
-  return cf(acc_re, acc_im);
-}
-
 void feed(zel_rds_demod *d, float x) {
   const uint32_t p = d->pilot_phase;
   d->pilot_phase = p + d->pilot_step_nominal + static_cast<uint32_t>(static_cast<int64_t>(d->pilot_freq_adj));
@@ -310,8 +306,8 @@ void feed(zel_rds_demod *d, float x) {
   d->phase_count = 0;
   const float *w = d->hist + d->hist_pos;
   const uint32_t p3 = 3u * p;
-  const cf rds = band_pass(w, d->bp_rds_re, d->bp_rds_im, taps) * cf(zel_mpx::cosine(p3), -zel_mpx::sine(p3));
-  const cf pilot = band_pass(w, d->bp_pilot_re, d->bp_pilot_im, taps) * cf(zel_mpx::cosine(p), -zel_mpx::sine(p));
+  const cf rds = dot_pair(w, w, d->bp_rds_re, d->bp_rds_im, taps) * cf(zel_mpx::cosine(p3), -zel_mpx::sine(p3));
+  const cf pilot = dot_pair(w, w, d->bp_pilot_re, d->bp_pilot_im, taps) * cf(zel_mpx::cosine(p), -zel_mpx::sine(p));
   decimated(d, rds, pilot);
 }
 

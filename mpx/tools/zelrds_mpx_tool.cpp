@@ -35,6 +35,7 @@ struct EncodeArgs {
   std::string audio, file;
   float rds_level = ZEL_RDS_MPX_RDS_LEVEL, pilot_level = ZEL_RDS_MPX_PILOT_LEVEL;
   int preemphasis = 50;
+  bool write_only = false;  // zeros written, no modulator run (speed baseline)
 };
 
 size_t read_audio(float *lr, size_t frames, void *ctx) {
@@ -92,7 +93,7 @@ int encode(const EncodeArgs &a) {
   std::vector<int16_t> pcm(kChunk);
   while (total > 0) {
     const std::size_t n = total < kChunk ? static_cast<std::size_t>(total) : kChunk;
-    ZEL_RdsModGenerate(m, buf.data(), n);
+    if (!a.write_only) ZEL_RdsModGenerate(m, buf.data(), n);
     if (out) {
       sf_write_float(out.get(), buf.data(), static_cast<sf_count_t>(n));
     } else {
@@ -113,6 +114,7 @@ struct DecodeArgs {
   int channel = 1;
   bool hex = false;
   bool quiet = false;
+  bool read_only = false;  // read the samples and nothing else (speed baseline)
   int correction = ZEL_RDS_CORRECT_DEFAULT;
 };
 
@@ -209,12 +211,13 @@ int decode(const DecodeArgs &a) {
     sf_count_t got;
     while ((got = sf_readf_float(in.get(), frames.data(), kChunk)) > 0) {
       for (sf_count_t i = 0; i < got; ++i) mono[static_cast<std::size_t>(i)] = frames[static_cast<std::size_t>(i) * ch + static_cast<std::size_t>(a.channel - 1)];
-      rx.feed(mono.data(), static_cast<std::size_t>(got));
+      if (!a.read_only) rx.feed(mono.data(), static_cast<std::size_t>(got));
     }
   } else {
     std::vector<int16_t> buf(kChunk);
     std::size_t got;
-    while ((got = std::fread(buf.data(), sizeof(int16_t), kChunk, raw)) > 0) rx.feed(buf.data(), got);
+    while ((got = std::fread(buf.data(), sizeof(int16_t), kChunk, raw)) > 0)
+      if (!a.read_only) rx.feed(buf.data(), got);
     if (raw != stdin) std::fclose(raw);
   }
   rx.flush();
@@ -285,6 +288,7 @@ int main(int argc, char **argv) {
   enc->add_option("--pilot-level", ea.pilot_level, "pilot, share of full deviation");
   enc->add_option("--preemphasis", ea.preemphasis, "0, 50 or 75 us")->check(CLI::IsMember({0, 50, 75}));
   enc->add_option("--file", ea.file, "WAV or FLAC file to write");
+  enc->add_flag("--write-only", ea.write_only, "write silence without modulating (a speed baseline)");
 
   DecodeArgs da;
   auto *dec = app.add_subcommand("decode", "MPX (WAV/FLAC, or raw s16) to PI, PS, RadioText");
@@ -293,6 +297,7 @@ int main(int argc, char **argv) {
   dec->add_option("--channel", da.channel, "channel of a sound file, from 1");
   dec->add_flag("--hex", da.hex, "print groups as hex instead of events");
   dec->add_flag("--quiet", da.quiet, "no summary on stderr");
+  dec->add_flag("--read-only", da.read_only, "only read the samples (a speed baseline)");
   dec->add_option("--correction", da.correction, "0 none, 1 bursts of 2, 2 bursts of 5")->check(CLI::Range(0, 2));
 
   zmpx::ChannelSettings cs;
