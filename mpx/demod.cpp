@@ -36,10 +36,11 @@ constexpr float kHalfBit = kSps / 2.0f;
 constexpr double kPassHz = 2600.0;
 constexpr float kStopDb = 70.0f;
 
-// Loop settings, per symbol. Carrier: noise bandwidth about 1.2 % of the bit
-// rate (14 Hz), pulling in a 16 Hz offset (10 Hz at the sender and 100 ppm
-// of 57 kHz at the receiver) within some 100 bits.
-constexpr float kCarrierBnT = 0.012f;
+// Loop settings, per symbol. Carrier: noise bandwidth 2 % of the bit rate
+// (24 Hz), pulling in a 16 Hz offset (10 Hz at the sender and 100 ppm of
+// 57 kHz at the receiver) within some 100 bits; narrower loops lose more
+// blocks in noise once the offset passes 10 Hz (bench/mpx/bler.sh).
+constexpr float kCarrierBnT = 0.02f;
 constexpr float kFllGain = 0.02f;
 constexpr float kMaxCarrierRad = static_cast<float>(2 * kPi * 30.0 / ZEL_RDS_BIT_RATE);
 // Timing: proportional and integral gains in samples per unit of the
