@@ -12,7 +12,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 "$peers/gr-rds/tx_mpx.py" "$work/gr.wav" 30 0 'GR RDS' 'Text from gr-rds' >/dev/null 2>&1
 echo "gr-rds -> zelrds:"
-"$tool" decode "$work/gr.wav" 2>&1 | grep -E '^(PI|PS|RT) |summary' | sort | uniq -c
+"$tool" decode "$work/gr.wav" 2>"$work/summary.txt" | grep -E '^(PI|PS|RT) ' | sort | uniq -c
+cat "$work/summary.txt"
 "$tool" encode --seconds 30 --rate 228000 --pilot --ps 'ZEL RDS' --rt 'zelrds into gr-rds' --file "$work/ours.wav"
 echo "zelrds -> gr-rds:"
-/usr/bin/python3 "$peers/gr-rds/rx_mpx.py" "$work/ours.wav" 2>&1 | tail -n 5
+/usr/bin/python3 "$peers/gr-rds/rx_mpx.py" "$work/ours.wav" 2>&1 | sort | uniq -c | sort -rn | head -n 12
