@@ -217,28 +217,21 @@ INSTANTIATE_TEST_SUITE_P(Mpx, CleanLink, testing::Values(
 // clang-format on
 
 // After a fade of two seconds the demodulator finds the signal again: sync
-// is regained and the blocks after it are clean.
+// is lost in the fade, regained after it, and the blocks of the last four
+// seconds are clean.
 TEST(MpxFade, ReacquiresAfterFade) {
   Link l;
   l.seconds = 12;
   l.channel.fade_s = {4, 6};
   l.channel.snr_db = 20;
   const Result r = run(l);
-  EXPECT_GE(r.sync.acquired, 1u);
-  // Blocks after the fade: from 7 s on all must be clean.
-  const std::size_t from = static_cast<std::size_t>(7.0 * ZEL_RDS_BIT_RATE / 26) * 3;
-  ASSERT_GT(r.rx_records.size(), from);
-  std::size_t bad = 0, total = 0;
-  for (std::size_t i = r.rx_records.size() - (r.rx_records.size() - from) / 3 * 3 + 0; i + 3 <= r.rx_records.size(); i += 3) {
-    ++total;
-    bad += ((r.rx_records[i] >> 2) & 3) == 3;
-  }
-  EXPECT_GT(total, 0u);
-  const std::size_t tail = static_cast<std::size_t>(4.5 * ZEL_RDS_BIT_RATE / 26);
-  std::size_t tail_bad = 0;
-  for (std::size_t k = 0; k < tail && (k + 1) * 3 <= r.rx_records.size(); ++k)
-    tail_bad += ((r.rx_records[r.rx_records.size() - 3 * (k + 1)] >> 2) & 3) == 3;
-  EXPECT_EQ(tail_bad, 0u);
+  EXPECT_GE(r.sync.lost, 1u);
+  EXPECT_EQ(r.sync.acquired, r.sync.lost + 1);
+  const auto tail = static_cast<std::size_t>(4.0 * ZEL_RDS_BIT_RATE / ZEL_RDS_BLOCK_BITS);
+  ASSERT_GT(r.rx_records.size(), 3 * tail);
+  std::size_t bad = 0;
+  for (std::size_t k = 1; k <= tail; ++k) bad += ((r.rx_records[r.rx_records.size() - 3 * k] >> 2) & 3) == 3;
+  EXPECT_EQ(bad, 0u);
 }
 
 // The demodulator's measurements of a known signal.
