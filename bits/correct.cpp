@@ -1,6 +1,10 @@
-// Burst-error correction of one block (IEC 62106, Annex B): the (26,16)
-// code is a shortened cyclic code whose syndromes tell apart every burst of
-// up to 5 bits, so one lookup by syndrome gives the burst, if there is one.
+// Burst-error correction of one block (IEC 62106, Annex B). The (26,16)
+// code is a shortened cyclic code: the syndrome of a burst B at position p is
+// B * x^p mod g(x), so multiplying the syndrome by x^-1 until it is a short
+// polynomial with its lowest bit set finds B and p ("error trapping", what a
+// receiver chip does with its shift register as the block goes by). At most
+// 26 steps of a shift and an exclusive or, and only for a block received
+// with errors; no table of syndromes.
 #include "bit_layer.h"
 
 namespace zel_bits {
@@ -8,48 +12,54 @@ namespace {
 
 constexpr unsigned kMaxBurst = 5;
 
-// A table entry: burst pattern (lowest bit set) in bits 4..0, its lowest
-// position in the block in bits 9..5, its length in bits 12..10; 0 where the
-// syndrome belongs to no burst of up to 5 bits.
-constexpr uint16_t entry_pattern(uint16_t e) { return e & 0x1Fu; }
-constexpr unsigned entry_pos(uint16_t e) { return (e >> 5) & 0x1Fu; }
-constexpr unsigned entry_len(uint16_t e) { return (e >> 10) & 0x7u; }
-
-constexpr uint16_t remainder(uint32_t block) {
-  uint16_t r = 0;
-  for (int b = ZEL_RDS_BLOCK_BITS - 1; b >= 0; --b) {
-    r = static_cast<uint16_t>(times_x(r) ^ ((block >> b) & 1u));
-  }
-  return r;
+// Multiplies a remainder by x^-1 modulo g(x) (g(0) = 1, so x is invertible).
+constexpr uint16_t times_inverse_x(uint16_t r) {
+  return static_cast<uint16_t>((r & 1u) != 0 ? (r ^ kGenerator) >> 1 : r >> 1);
 }
 
-struct BurstTable {
-  uint16_t entry[1u << kCheckBits];
-  bool clash;  // two bursts with one syndrome: the code could not tell them apart
+// Length of a burst pattern of up to 5 bits (its highest set bit).
+constexpr uint8_t kBurstLength[1u << kMaxBurst] = {0, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4,
+                                                   5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
+
+struct Burst {
+  uint16_t pattern;  // lowest bit set; 0: no burst of up to 5 bits fits
+  uint8_t pos;       // its lowest bit's place in the block
+  uint8_t len;
 };
 
-constexpr BurstTable make_burst_table() {
-  BurstTable t{};
-  for (unsigned len = 1; len <= kMaxBurst; ++len) {
-    // Bursts of this length: first and last bit set, any bits between.
-    const unsigned inner = len > 2 ? 1u << (len - 2) : 1u;
-    for (unsigned mid = 0; mid < inner; ++mid) {
-      const unsigned pattern = len == 1 ? 1u : (1u | (mid << 1) | (1u << (len - 1)));
-      for (unsigned pos = 0; pos + len <= ZEL_RDS_BLOCK_BITS; ++pos) {
-        const uint16_t s = remainder(uint32_t{pattern} << pos);
-        if (t.entry[s] != 0 || s == 0) t.clash = true;
-        t.entry[s] = static_cast<uint16_t>(pattern | (pos << 5) | (len << 10));
-      }
+// The burst of up to 5 bits inside the block whose syndrome is diff (not 0).
+constexpr Burst trap(uint16_t diff) {
+  uint16_t t = diff;
+  for (uint8_t pos = 0; pos < ZEL_RDS_BLOCK_BITS; ++pos) {
+    if (t < (1u << kMaxBurst) && (t & 1u) != 0) {
+      const uint8_t len = kBurstLength[t];
+      if (pos + len > ZEL_RDS_BLOCK_BITS) break;  // reaches past the block
+      return {t, pos, len};
     }
+    t = times_inverse_x(t);
   }
-  return t;
+  return {0, 0, 0};
 }
 
-constexpr BurstTable kBursts = make_burst_table();
-static_assert(!kBursts.clash, "every burst of up to 5 bits has a syndrome of its own");
+// Checked while compiling: every burst of up to 5 bits inside a block is
+// trapped as itself, and so each is told apart from every other.
+constexpr uint16_t remainder(uint32_t block) {
+  uint16_t r = 0;
+  for (int b = ZEL_RDS_BLOCK_BITS - 1; b >= 0; --b) r = static_cast<uint16_t>(times_x(r) ^ ((block >> b) & 1u));
+  return r;
+}
+constexpr bool every_burst_trapped() {
+  for (unsigned pattern = 1; pattern < (1u << kMaxBurst); pattern += 2) {
+    for (unsigned pos = 0; pos + kBurstLength[pattern] <= ZEL_RDS_BLOCK_BITS; ++pos) {
+      const Burst b = trap(remainder(uint32_t{pattern} << pos));
+      if (b.pattern != pattern || b.pos != pos) return false;
+    }
+  }
+  return true;
+}
+static_assert(every_burst_trapped(), "the code tells apart every burst of up to 5 bits");
 
-// Longest burst corrected and the error level of each burst length, by
-// correction setting.
+// Longest burst corrected by setting, and the error level of each length.
 constexpr uint8_t kMaxLen[3] = {0, 2, 5};
 constexpr uint8_t kLevelOfLen[kMaxBurst + 1] = {0, 1, 1, 2, 2, 2};
 
@@ -63,15 +73,15 @@ extern "C" {
 ZEL_RDS_EXPORT uint8_t zel_rds_correct(uint32_t block, uint16_t offset, uint8_t correction,
                                        uint16_t *info) {
   block &= kBlockMask;
-  const uint16_t diff = static_cast<uint16_t>((zel_rds_syndrome(block) ^ offset) & kCheckMask);
-  const uint16_t e = kBursts.entry[diff];
-  const unsigned max_len = correction < 3 ? kMaxLen[correction] : kMaxLen[ZEL_RDS_CORRECT_DEFAULT];
-  const unsigned len = entry_len(e);
   *info = static_cast<uint16_t>(block_info(block));
-  if (len == 0) return diff == 0 ? 0 : 3;
-  if (len > max_len) return 3;
-  *info = static_cast<uint16_t>(block_info(block ^ (uint32_t{entry_pattern(e)} << entry_pos(e))));
-  return kLevelOfLen[len];
+  const uint16_t diff = static_cast<uint16_t>((zel_rds_syndrome(block) ^ offset) & kCheckMask);
+  if (diff == 0) return 0;
+  const unsigned max_len = correction <= ZEL_RDS_CORRECT_5 ? kMaxLen[correction] : kMaxLen[ZEL_RDS_CORRECT_DEFAULT];
+  if (max_len == 0) return 3;
+  const Burst b = trap(diff);
+  if (b.len == 0 || b.len > max_len) return 3;
+  *info = static_cast<uint16_t>(block_info(block ^ (uint32_t{b.pattern} << b.pos)));
+  return kLevelOfLen[b.len];
 }
 
 }  // extern "C"

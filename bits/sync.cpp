@@ -65,8 +65,8 @@ void lock(zel_rds_sync *s, unsigned place, uint8_t id, const Sink &out) {
   s->expect = static_cast<uint8_t>((place + 1) & 3u);
   s->fail_lo = s->fail_hi = 0;
   s->failed = 0;
-  if (place == 2) s->version_b = id == ZEL_RDS_BLK_CP;
-  if (place == 1) s->version_b = block_b_version_b(info);
+  s->last_failed = 0;
+  s->version_b = place == 2 ? id == ZEL_RDS_BLK_CP : place == 1 && block_b_version_b(info);
   ++s->acquired;
   deliver(s, id, info, 0, out);
 }
@@ -86,6 +86,19 @@ void found(zel_rds_sync *s, unsigned place, uint8_t id, const Sink &out) {
   s->seen[s->phase] = seen_entry(s->block_no, chain, place);
 }
 
+// The five offset words, each with its place in the group cycle and its
+// identity in a record; C and C' share place 2.
+struct Offset {
+  uint16_t offset;
+  uint8_t place;
+  uint8_t id;
+};
+constexpr Offset kOffsets[5] = {{ZEL_RDS_OFFSET_A, 0, ZEL_RDS_BLK_A},
+                                {ZEL_RDS_OFFSET_B, 1, ZEL_RDS_BLK_B},
+                                {ZEL_RDS_OFFSET_C, 2, ZEL_RDS_BLK_C},
+                                {ZEL_RDS_OFFSET_CP, 2, ZEL_RDS_BLK_CP},
+                                {ZEL_RDS_OFFSET_D, 3, ZEL_RDS_BLK_D}};
+
 inline void search_bit(zel_rds_sync *s, unsigned bit, const Sink &out) {
   s->reg = (s->reg << 1) | bit;
   const unsigned leaving = (s->reg >> ZEL_RDS_BLOCK_BITS) & 1u;
@@ -95,16 +108,11 @@ inline void search_bit(zel_rds_sync *s, unsigned bit, const Sink &out) {
     s->phase = 0;
     s->block_no = (s->block_no + 1) & kBlockNoMask;
   }
-  if (syn == ZEL_RDS_OFFSET_A) {
-    found(s, 0, ZEL_RDS_BLK_A, out);
-  } else if (syn == ZEL_RDS_OFFSET_B) {
-    found(s, 1, ZEL_RDS_BLK_B, out);
-  } else if (syn == ZEL_RDS_OFFSET_C) {
-    found(s, 2, ZEL_RDS_BLK_C, out);
-  } else if (syn == ZEL_RDS_OFFSET_CP) {
-    found(s, 2, ZEL_RDS_BLK_CP, out);
-  } else if (syn == ZEL_RDS_OFFSET_D) {
-    found(s, 3, ZEL_RDS_BLK_D, out);
+  for (const Offset &o : kOffsets) {
+    if (syn == o.offset) {
+      found(s, o.place, o.id, out);
+      return;
+    }
   }
 }
 
@@ -117,6 +125,15 @@ bool note_failure(zel_rds_sync *s, bool failed) {
   return s->failed > ZEL_RDS_SYNC_LOSS_FAILED;
 }
 
+// The candidate (0 or 1) whose offset word a window fits without error, or -1.
+int exact_fit(uint32_t window, const Place *cand, unsigned ncand) {
+  const uint16_t syn = zel_rds_syndrome(window);
+  for (unsigned c = 0; c < ncand; ++c) {
+    if (syn == cand[c].offset) return static_cast<int>(c);
+  }
+  return -1;
+}
+
 // In sync: judges the expected block, which ended one bit ago.
 void judge(zel_rds_sync *s, const Sink &out) {
   const unsigned place = s->expect;
@@ -127,43 +144,53 @@ void judge(zel_rds_sync *s, const Sink &out) {
     cand[s->version_b ? 0 : 1] = kPlaceCp;
     ncand = 2;
   }
-  const uint32_t windows[3] = {(s->reg >> 1) & kBlockMask,   // ended one bit ago: on time
-                               (s->reg >> 2) & kBlockMask,   // a bit was lost
-                               s->reg & kBlockMask};         // a bit was inserted
+  enum { kOnTime, kEarly, kLate };
+  const uint32_t windows[3] = {(s->reg >> 1) & kBlockMask,  // ended one bit ago: on time
+                               (s->reg >> 2) & kBlockMask,  // a bit was lost
+                               s->reg & kBlockMask};        // a bit was inserted
   static const uint8_t kPhaseAfter[3] = {1, 2, 0};
-  uint8_t id = cand[0].id;
-  uint16_t info = static_cast<uint16_t>(block_info(windows[0]));
-  uint8_t level = 3;
-  s->phase = kPhaseAfter[0];
-  // An error-free block on time, or one bit early or late.
-  for (unsigned w = 0; w < 3 && level != 0; ++w) {
-    const uint16_t syn = zel_rds_syndrome(windows[w]);
-    for (unsigned c = 0; c < ncand; ++c) {
-      if (syn == cand[c].offset) {
-        level = 0;
-        id = cand[c].id;
-        info = static_cast<uint16_t>(block_info(windows[w]));
-        s->phase = kPhaseAfter[w];
-        if (w != 0) ++s->slips;
-        break;
+  unsigned used = kOnTime;
+  int c = exact_fit(windows[kOnTime], cand, ncand);
+  uint8_t level = 0;
+  uint16_t info = 0;
+  if (c < 0) {
+    // A slip shows as an error-free block one bit early or late after the
+    // block that held the lost or inserted bit, which failed. Data that
+    // repeats itself can fit a window off by one by chance, so a slip is
+    // taken only after a failed block, and not when both windows fit. The
+    // framing follows the slip, but the block is delivered with level 3: on
+    // a noisy signal one damaged block in about 500 fits a window one bit
+    // off by chance, and its data would pass for error-free.
+    const int early = s->last_failed != 0 ? exact_fit(windows[kEarly], cand, ncand) : -1;
+    const int late = s->last_failed != 0 ? exact_fit(windows[kLate], cand, ncand) : -1;
+    level = 3;
+    c = 0;
+    if ((early < 0) != (late < 0)) {
+      used = early >= 0 ? kEarly : kLate;
+      c = early >= 0 ? early : late;
+      ++s->slips;
+    } else if (early < 0) {
+      // Neither: the shortest burst that the setting corrects.
+      for (unsigned k = 0; k < ncand; ++k) {
+        uint16_t fixed = 0;
+        const uint8_t l = zel_rds_correct(windows[kOnTime], cand[k].offset, s->correction, &fixed);
+        if (l < level) {
+          level = l;
+          c = static_cast<int>(k);
+          info = fixed;
+        }
       }
     }
   }
-  // Otherwise the shortest burst that the setting corrects.
-  for (unsigned c = 0; c < ncand && level != 0; ++c) {
-    uint16_t fixed = 0;
-    const uint8_t l = zel_rds_correct(windows[0], cand[c].offset, s->correction, &fixed);
-    if (l < level) {
-      level = l;
-      id = cand[c].id;
-      info = fixed;
-    }
-  }
+  if (level == 0 || level == 3) info = static_cast<uint16_t>(block_info(windows[used]));
+  const uint8_t id = cand[c].id;
+  s->phase = kPhaseAfter[used];
   if (level < 3) {
     if (place == 1) s->version_b = block_b_version_b(info);
     if (place == 2) s->version_b = id == ZEL_RDS_BLK_CP;
   }
   s->expect = static_cast<uint8_t>((place + 1) & 3u);
+  s->last_failed = level != 0;
   deliver(s, id, info, level, out);
   if (note_failure(s, level >= 2)) {
     ++s->lost;

@@ -137,7 +137,7 @@ void feed(const std::vector<uint8_t> &stream, std::size_t chunk) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   zf::Input in(data, size);
   const uint8_t flags = in.u8();
-  const uint32_t mask = (flags & 0x10u) != 0 ? in.u32() : ZEL_RDS_MASK_ALL;
+  const uint32_t mask = (flags & 0x10u) != 0 ? in.u32() : static_cast<uint32_t>(ZEL_RDS_MASK_ALL);
   // Whole groups per call, or cuts that split groups between buffers.
   static const std::size_t kChunks[] = {ZEL_RDS_GROUP_BYTES, 16 * ZEL_RDS_GROUP_BYTES,
                                         7 * ZEL_RDS_RECORD_BYTES, ZEL_RDS_RECORD_BYTES};

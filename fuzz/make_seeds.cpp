@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "zel_rds.h"
+#include "zel_rds_bits.h"
 
 namespace {
 
@@ -132,7 +133,34 @@ void emit(const std::string &dir, const std::string &name, const std::vector<uin
   ++g_written;
 }
 
-// Seeds of both decoder harnesses from a list of groups.
+// Ways of cutting the bits harness's calls, changing its setting between.
+const std::vector<std::vector<uint8_t>> kBitCuts = {{}, {0xC3}, {0x59, 0x81, 0x0C}, {0x1F, 0x47, 0x82}, {0xBC, 0xCF}};
+
+// A seed of the bits harness: the groups as they are sent, a block lost
+// from the log sent with its checkword inverted.
+std::vector<uint8_t> bits_seed(const std::vector<Group> &groups, std::size_t first, std::size_t last,
+                               std::size_t piece) {
+  const std::vector<uint8_t> &cut = kBitCuts[piece % kBitCuts.size()];
+  std::vector<uint8_t> out = {static_cast<uint8_t>(piece % 3), static_cast<uint8_t>(cut.size())};
+  out.insert(out.end(), cut.begin(), cut.end());
+  for (std::size_t i = first; i < last; ++i) {
+    uint8_t in[8], bits[ZEL_RDS_GROUP_PACKED_BYTES];
+    for (int b = 0; b < 4; ++b) {
+      in[2 * b] = static_cast<uint8_t>(groups[i].blk[b] >> 8);
+      in[2 * b + 1] = static_cast<uint8_t>(groups[i].blk[b] & 0xFF);
+    }
+    ZEL_RdsGroupToBits(in, bits);
+    // Block b's checkword ends at bit 26 * b + 25: invert its last byte's worth.
+    for (int b = 0; b < 4; ++b) {
+      if (!groups[i].lost[b]) continue;
+      for (int bit = 26 * b + 18; bit < 26 * b + 26; ++bit) bits[bit / 8] ^= static_cast<uint8_t>(0x80u >> (bit % 8));
+    }
+    out.insert(out.end(), bits, bits + sizeof bits);
+  }
+  return out;
+}
+
+// Seeds of the decoder harnesses from a list of groups.
 void emit_groups(const std::string &out, const std::string &name, const std::vector<Group> &groups,
                  bool rbds) {
   for (std::size_t first = 0, piece = 0; first < groups.size(); first += kGroupsPerSeed, ++piece) {
@@ -150,6 +178,7 @@ void emit_groups(const std::string &out, const std::string &name, const std::vec
     const std::string file = name + "-" + std::to_string(piece);
     emit(out + "/stream", file, stream);
     emit(out + "/groups", file, recipes);
+    emit(out + "/bits", file, bits_seed(groups, first, last, piece));
   }
 }
 
@@ -250,7 +279,7 @@ int main(int argc, char **argv) {
   }
   const std::string captures = argv[1];
   const std::string out = argv[2];
-  for (const char *sub : {"", "/stream", "/groups", "/encoder", "/roundtrip", "/tool"}) {
+  for (const char *sub : {"", "/stream", "/groups", "/encoder", "/roundtrip", "/tool", "/bits"}) {
     mkdir((out + sub).c_str(), 0755);  // an existing folder is fine
   }
   std::vector<std::string> logs;

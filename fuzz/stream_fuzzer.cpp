@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   zf::Input in(data, size);
   const uint8_t flags = in.u8();
   uint8_t pty_names = flags & 1u;
-  const uint32_t mask = (flags & 2u) != 0 ? in.u32() : ZEL_RDS_MASK_ALL;
+  const uint32_t mask = (flags & 2u) != 0 ? in.u32() : static_cast<uint32_t>(ZEL_RDS_MASK_ALL);
   std::size_t k = 0;
   const uint8_t *control = in.take(in.u8(), &k);
   std::size_t stream_len = 0;

@@ -9,6 +9,24 @@
  * so that a host may run several at once. Calls on one record are serialised
  * by the host; different records are independent.
  *
+ * Measured rates (bench/zelrds_bits_rates, bench/README.md; random bits and
+ * blocks from fixed seeds, 1e9 random bits, 800,000 blocks per bit error
+ * rate):
+ *  - False sync: one acquisition per 1.5e7 random bits (3.5 hours of noise
+ *    at 1187.5 bit/s); sync is then lost again after 55 blocks on average.
+ *  - Random blocks taken as good, by correction setting: 0.10 % (none),
+ *    5.1 % (2 bits), 36 % (5 bits): the share of the 1024 syndromes that
+ *    each accepts.
+ *  - Blocks delivered with level 0 to 2 that are not what was sent, at a
+ *    bit error rate of 1e-3 / 1e-2 / 3e-2: none 0 / 0.0006 / 0.027 %,
+ *    2 bits 0.0019 / 0.20 / 1.5 %, 5 bits 0.0058 / 0.55 / 4.5 %; blocks
+ *    delivered good: none 97.4 / 77.1 / 45.3 %, 2 bits 99.97 / 97.6 / 84.0 %,
+ *    5 bits 99.98 / 98.5 / 90.0 %.
+ *  - Loss of sync when the signal goes: after 47 blocks of noise (none), 54
+ *    (2 and 5 bits) on average; no loss at a bit error rate up to 3e-2, 3 in
+ *    800,000 blocks at 5e-2 (2 bits).
+ *  - Time to sync on a clean stream entered at any bit: the first record
+ *    after 89 bits on average, at most 103 (4.4 blocks on average at 1e-2).
  */
 #ifndef ZEL_RDS_BITS_H
 #define ZEL_RDS_BITS_H
@@ -54,6 +72,8 @@ ZEL_RDS_EXPORT void ZEL_RdsGroupToBits(const uint8_t *group, uint8_t *out);
 #define ZEL_RDS_CORRECT_NONE 0u
 #define ZEL_RDS_CORRECT_2 1u /* bursts of up to 2 bits */
 #define ZEL_RDS_CORRECT_5 2u /* bursts of up to 5 bits */
+/* The default: a careful receiver corrects 1- and 2-bit bursts only, as
+ * 5-bit correction takes a third of all random blocks for good ones. */
 #define ZEL_RDS_CORRECT_DEFAULT ZEL_RDS_CORRECT_2
 
 /* Block records out: {status, MSB, LSB} exactly as ZEL_FmRDSDecode takes
@@ -82,6 +102,15 @@ typedef void (*zel_rds_block_cback)(const uint8_t *record, void *ctx);
 #define ZEL_RDS_SYNC_LOSS_WINDOW 50u
 #define ZEL_RDS_SYNC_LOSS_FAILED 45u
 
+/* In sync: one block every 26 bits, with the identity its place expects; in
+ * the third place C or C', whichever offset fits (C' first after a block B of
+ * version B). A block that fits neither without error is corrected as far as
+ * the setting allows, else delivered as received with level 3. A bit lost or
+ * inserted shows as the next block fitting one bit early or late after a
+ * failed block: the framing follows it (counter slips), and that block is
+ * delivered with level 3, since on a noisy signal about one damaged block in
+ * 500 fits a window one bit off by chance. */
+
 /* The synchroniser's state, owned by the caller. Every member is plain
  * data: a record may be copied, and the counters are read by the host
  * between calls (they wrap at 2^32). */
@@ -105,6 +134,8 @@ typedef struct zel_rds_sync {
   uint8_t expect;        /* in sync: next block 0 A, 1 B, 2 C or C', 3 D */
   uint8_t failed;        /* failed blocks in the loss window */
   uint8_t version_b;     /* in sync: the last block B said version B */
+  uint8_t last_failed;   /* in sync: the last block was not received without error */
+  uint8_t reserved[3];   /* 0 */
 } zel_rds_sync;
 
 /* Starts a synchroniser afresh: searching, counters at 0. A correction
@@ -136,7 +167,8 @@ ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_sync, seen) == 16 &&
                           offsetof(zel_rds_sync, slips) == 152 &&
                           offsetof(zel_rds_sync, syndrome) == 156 &&
                           offsetof(zel_rds_sync, version_b) == 163 &&
-                          sizeof(zel_rds_sync) == 164,
+                          offsetof(zel_rds_sync, last_failed) == 164 &&
+                          sizeof(zel_rds_sync) == 168,
                       "zel_rds_sync");
 
 #ifdef __cplusplus

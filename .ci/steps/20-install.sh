@@ -9,6 +9,7 @@ trap 'rm -rf "$prefix"' EXIT
 [ -d build ] || zelrds_build build
 cmake --install build --prefix "$prefix" >/dev/null
 test -f "$prefix/include/zel_rds.h"
+test -f "$prefix/include/zel_rds_bits.h"
 ls "$prefix"/lib*/libzelrds.so.0 "$prefix"/lib*/libzelrds.a >/dev/null
 libdir=$(dirname "$(ls "$prefix"/lib*/libzelrds.so.0)")
 readelf -d "$libdir/libzelrds.so" | grep -q 'SONAME.*libzelrds.so.0'

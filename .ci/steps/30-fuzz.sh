@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every libFuzzer harness for a bounded time on two workers (ZELRDS_FUZZ_SECONDS,
-# default 60; the tool's short one ZELRDS_FUZZ_TOOL_SECONDS, default 30), from
+# default 60; the tool's and the bit layer's shorter ones ZELRDS_FUZZ_TOOL_SECONDS
+# and ZELRDS_FUZZ_BITS_SECONDS, default 30), from
 # seed corpora made now from the real captures and the encoder's output.
 # Fails on any finding: a crash, a sanitizer report, a broken property, a
 # leak, a timeout. Prints executions per second and totals, then the
@@ -11,6 +12,7 @@ set -euo pipefail
 scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14 nlohmann-json3-dev
 fuzz_secs=${ZELRDS_FUZZ_SECONDS:-60}
 tool_secs=${ZELRDS_FUZZ_TOOL_SECONDS:-30}
+bits_secs=${ZELRDS_FUZZ_BITS_SECONDS:-30}
 dir=${ZELRDS_FUZZ_BUILD_DIR:-build-fuzz}
 captures=${ZELRDS_REAL_DATA_DIR:-$PWD/../shared/data/real}
 dir=$(mkdir -p "$dir" && cd "$dir" && pwd)
@@ -34,19 +36,20 @@ grep -E 'warning:' "$dir/build.log" | sort -u || true
 echo "fuzz: harnesses built in ${SECONDS} s"
 
 rm -rf "$dir/corpus" "$dir/findings"
-mkdir -p "$dir"/corpus/{stream,groups,encoder,roundtrip,tool}
+mkdir -p "$dir"/corpus/{stream,groups,encoder,roundtrip,tool,bits}
 "$dir/fuzz/zelrds_fuzz_seeds" "$captures" "$dir/corpus"
 
 # Longest input per harness: a few hundred groups, a few hundred calls.
-declare -A max_len=([stream]=4096 [groups]=4096 [encoder]=2048 [roundtrip]=1024 [tool]=8192)
+declare -A max_len=([stream]=4096 [groups]=4096 [encoder]=2048 [roundtrip]=1024 [tool]=8192 [bits]=4096)
 status=0
-harnesses=(stream groups encoder roundtrip)
+harnesses=(stream groups encoder roundtrip bits)
 [ -x "$dir/fuzz/zelrds_fuzz_tool" ] && harnesses+=(tool)
 for name in "${harnesses[@]}"; do
   out="$dir/findings/$name"
   mkdir -p "$out"
   secs=$fuzz_secs
   [ "$name" = tool ] && secs=$tool_secs
+  [ "$name" = bits ] && secs=$bits_secs
   seeds=$(find "$dir/corpus/$name" -type f | wc -l)
   (cd "$out" && "$dir/fuzz/zelrds_fuzz_$name" -jobs=2 -workers=2 -max_total_time="$secs" \
     -max_len="${max_len[$name]}" -timeout=10 -print_final_stats=1 -artifact_prefix="$out/" \
