@@ -6,7 +6,9 @@
 # clean file (so that the blocks every decoder misses while it first
 # acquires are not counted), counted in both decoders' hex output alike. Writes CSV (snr_db,ebn0_db,ours,redsea) to stdout.
 # Usage: bench/mpx/bler.sh BUILD_DIR [SECONDS] [SNR...]
-#   extra channel options in ZELRDS_MPX_CHANNEL (e.g. "--carrier-hz 5 --clock-ppm 50")
+#   extra channel options in ZELRDS_MPX_CHANNEL (e.g. "--carrier-hz 5 --clock-ppm 50");
+#   ZELRDS_MPX_NOISE=cnr with ZELRDS_MPX_CHANNEL=--fm steps the carrier-to-noise
+#   ratio of a whole FM link instead (the first column is then that ratio)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:?usage: bler.sh BUILD_DIR [SECONDS] [SNR...]}
@@ -26,7 +28,7 @@ redsea_clean=$("$redsea" -x -f "$work/clean.wav" | intact)
 echo "snr_db,ebn0_db,ours,redsea"
 for snr in "${snrs[@]}"; do
   # shellcheck disable=SC2086
-  "$tool" channel "$work/clean.wav" "$work/noisy.wav" --snr "$snr" --seed 7 ${ZELRDS_MPX_CHANNEL:-}
+  "$tool" channel "$work/clean.wav" "$work/noisy.wav" --"${ZELRDS_MPX_NOISE:-snr}" "$snr" --seed 7 ${ZELRDS_MPX_CHANNEL:-}
   ours=$("$tool" decode --hex --quiet "$work/noisy.wav" | grep -v '^BLER' | intact)
   theirs=$("$redsea" -x -f "$work/noisy.wav" | intact)
   python3 -c "print('%s,%.2f,%.5f,%.5f' % ('$snr', $snr + 6.02, max(0, 1 - $ours / $ours_clean), max(0, 1 - $theirs / $redsea_clean)))"

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Block error rate against SNR (CSV of bench/mpx/bler.sh): a Markdown table,
 the SNR at which each decoder reaches 1 %, and a PNG plot.
-Usage: bler_plot.py CSV PNG [TITLE]"""
+Usage: bler_plot.py CSV PNG [TITLE [XLABEL]]
+With an XLABEL the first column is that quantity (e.g. the CNR of an FM
+link) and the Eb/N0 column is left out of the table."""
 import csv
 import math
 import sys
@@ -30,10 +32,17 @@ def main():
     snr = [float(r["snr_db"]) for r in rows]
     ours = [float(r["ours"]) for r in rows]
     theirs = [float(r["redsea"]) for r in rows]
-    print("| SNR in 4.75 kHz (dB) | Eb/N0 (dB) | zelrds BLER | redsea BLER |")
-    print("|---:|---:|---:|---:|")
-    for r in rows:
-        print("| %s | %s | %.4f | %.4f |" % (r["snr_db"], r["ebn0_db"], float(r["ours"]), float(r["redsea"])))
+    xlabel = sys.argv[4] if len(sys.argv) > 4 else None
+    if xlabel:
+        print("| %s | zelrds BLER | redsea BLER |" % xlabel)
+        print("|---:|---:|---:|")
+        for r in rows:
+            print("| %s | %.4f | %.4f |" % (r["snr_db"], float(r["ours"]), float(r["redsea"])))
+    else:
+        print("| SNR in 4.75 kHz (dB) | Eb/N0 (dB) | zelrds BLER | redsea BLER |")
+        print("|---:|---:|---:|---:|")
+        for r in rows:
+            print("| %s | %s | %.4f | %.4f |" % (r["snr_db"], r["ebn0_db"], float(r["ours"]), float(r["redsea"])))
     co, ct = crossing(snr, ours), crossing(snr, theirs)
     fmt = lambda v: "not reached" if v is None else "%.2f dB" % v
     print()
@@ -45,7 +54,7 @@ def main():
     plt.semilogy(snr, [max(v, floor) for v in ours], "o-", label="zelrds")
     plt.semilogy(snr, [max(v, floor) for v in theirs], "s--", label="redsea")
     plt.axhline(0.01, color="grey", lw=0.8, ls=":")
-    plt.xlabel("SNR in the RDS band (57 kHz \u00b1 2.375 kHz), dB")
+    plt.xlabel(xlabel or "SNR in the RDS band (57 kHz \u00b1 2.375 kHz), dB")
     plt.ylabel("block error rate")
     plt.ylim(floor * 0.8, 1)
     plt.grid(True, which="both", alpha=0.3)

@@ -35,6 +35,55 @@ double rds_power(const std::vector<float> &x, double rate_hz) {
   return x.empty() ? 0 : 2 * sum / static_cast<double>(x.size()) / (g * g);
 }
 
+namespace {
+
+// A whole FM link: the composite frequency-modulates a carrier (1.0 = 75 kHz
+// deviation) at four times the rate, complex white noise is added at the
+// carrier-to-noise ratio in 200 kHz, a receiver's channel filter keeps
+// +-100 kHz, and a discriminator gives the composite back.
+std::vector<float> fm_link(const std::vector<float> &x, double rate_hz, double cnr_db, uint32_t seed) {
+  constexpr unsigned kUp = 4;
+  constexpr double kDeviationHz = 75000.0;
+  constexpr double kChannelHz = 200000.0;
+  const double rf_rate = rate_hz * kUp;
+  const auto kf = static_cast<float>(kDeviationHz / rf_rate);
+  firinterp_rrrf up = firinterp_rrrf_create_kaiser(kUp, 12, 70.0f);
+  firdecim_rrrf down = firdecim_rrrf_create_kaiser(kUp, 12, 70.0f);
+  firdecim_rrrf_set_scale(down, 1.0f / kUp);  // its taps sum to kUp
+  freqmod mod = freqmod_create(kf);
+  freqdem dem = freqdem_create(kf);
+  firfilt_crcf channel = firfilt_crcf_create_kaiser(63, static_cast<float>(kChannelHz / 2 / rf_rate), 60.0f, 0.0f);
+  // Noise power over the whole rate against a carrier of power 1.
+  const double noise = rf_rate / kChannelHz / std::pow(10.0, cnr_db / 10);
+  std::mt19937 gen(seed);
+  std::normal_distribution<float> n(0.0f, static_cast<float>(std::sqrt(noise / 2)));
+  std::vector<float> y;
+  y.reserve(x.size());
+  float hi[kUp], back[kUp];
+  for (float v : x) {
+    firinterp_rrrf_execute(up, v, hi);
+    for (unsigned i = 0; i < kUp; ++i) {
+      std::complex<float> c;
+      freqmod_modulate(mod, hi[i], &c);
+      if (cnr_db < 200) c += std::complex<float>(n(gen), n(gen));
+      firfilt_crcf_push(channel, c);
+      firfilt_crcf_execute(channel, &c);
+      freqdem_demodulate(dem, c, &back[i]);
+    }
+    float out = 0;
+    firdecim_rrrf_execute(down, back, &out);
+    y.push_back(out);
+  }
+  firinterp_rrrf_destroy(up);
+  firdecim_rrrf_destroy(down);
+  freqmod_destroy(mod);
+  freqdem_destroy(dem);
+  firfilt_crcf_destroy(channel);
+  return y;
+}
+
+}  // namespace
+
 std::vector<float> apply_channel(const std::vector<float> &x, double rate_hz, const ChannelSettings &cs) {
   std::vector<float> y = x;
   // Clock offset: the sender's samples taken at (1 + ppm) times the rate.
@@ -73,6 +122,7 @@ std::vector<float> apply_channel(const std::vector<float> &x, double rate_hz, co
     const auto d = static_cast<std::size_t>(std::lround(cs.echo_us * 1e-6 * rate_hz));
     for (std::size_t i = y.size(); i-- > d;) y[i] += static_cast<float>(cs.echo_gain) * y[i - d];
   }
+  if (cs.fm) y = fm_link(y, rate_hz, cs.cnr_db, cs.seed);
   const double p_rds = rds_power(y, rate_hz);
   if (cs.fade_s.size() == 2) {
     const auto a = static_cast<std::size_t>(cs.fade_s[0] * rate_hz);

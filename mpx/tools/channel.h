@@ -13,13 +13,13 @@ constexpr double kRdsBandHz = 4750.0;
 
 struct ChannelSettings {
   double snr_db = 1e9;     // RDS power against the noise in its band
-  double cnr_db = 1e9;     // (FM link, not built)
+  double cnr_db = 1e9;     // FM link: carrier to noise in 200 kHz
   double carrier_hz = 0;   // every frequency shifted by this much
   double clock_ppm = 0;    // the sender's clock against the receiver's
   double echo_us = 0;      // delay of a second path
   double echo_gain = 0;
   std::vector<double> fade_s;  // {from, to}: the signal gone, noise left
-  bool fm = false;
+  bool fm = false;         // send through a whole FM link (before --snr noise)
   uint32_t seed = 1;
 };
 
