@@ -41,7 +41,9 @@ constexpr float kStopDb = 70.0f;
 // 57 kHz at the receiver) within some 100 bits; narrower loops lose more
 // blocks in noise once the offset passes 10 Hz (bench/mpx/bler.sh).
 constexpr float kCarrierBnT = 0.02f;
-constexpr float kFllGain = 0.02f;
+// The frequency helper's gain (radians per symbol per unit of its detector):
+// small, as it only speeds pull-in; the loop's integrator holds the offset.
+constexpr float kFllGain = 0.002f;
 constexpr float kMaxCarrierRad = static_cast<float>(2 * kPi * 30.0 / ZEL_RDS_BIT_RATE);
 // Timing: proportional and integral gains in samples per unit of the
 // detector (which gives about -0.4 per sample of timing error).
@@ -187,7 +189,7 @@ void symbol(zel_rds_demod *d) {
   const cf sq = yn * yn;
   const float freq_err = clampf((sq * std::conj(d->prev_sq)).imag(), 1) * 0.5f;
   d->prev_sq = sq;
-  d->carrier_freq = clampf(d->carrier_freq + d->carrier_loop.ki * phase_err + kFllGain * freq_err * 0.1f,
+  d->carrier_freq = clampf(d->carrier_freq + d->carrier_loop.ki * phase_err + kFllGain * freq_err,
                            kMaxCarrierRad);
   d->symbol_turn *= cf(std::cos(d->carrier_loop.kp * phase_err), -std::sin(d->carrier_loop.kp * phase_err));
   d->symbol_turn /= std::sqrt(std::norm(d->symbol_turn));

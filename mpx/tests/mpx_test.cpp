@@ -18,26 +18,24 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Every group the modulator asked for, kept.
-struct Sent {
+// The sender's side of a test: every group the modulator asked for, kept,
+// and a stereo programme of two tones (1 kHz left, 5 kHz right, near full
+// scale); one context for both callbacks.
+struct Sender {
   Bytes groups;
-  static void cb(uint8_t *group, void *ctx) {
-    zmpx::next_group(group, nullptr);
-    auto *s = static_cast<Sent *>(ctx);
-    s->groups.insert(s->groups.end(), group, group + ZEL_RDSE_GROUP_BYTES);
+  double audio_rate = 44100;
+  uint64_t frame = 0;
+  static void group(uint8_t *g, void *ctx) {
+    zmpx::next_group(g, nullptr);
+    auto *s = static_cast<Sender *>(ctx);
+    s->groups.insert(s->groups.end(), g, g + ZEL_RDSE_GROUP_BYTES);
   }
-};
-
-// A stereo test signal: 1 kHz left, 5 kHz right, both near full scale.
-struct Tones {
-  double rate = 44100;
-  uint64_t n = 0;
-  static size_t cb(float *lr, size_t frames, void *ctx) {
-    auto *t = static_cast<Tones *>(ctx);
-    for (size_t i = 0; i < frames; ++i, ++t->n) {
-      const double s = static_cast<double>(t->n) / t->rate;
-      lr[2 * i] = static_cast<float>(0.9 * std::sin(2 * M_PI * 1000 * s));
-      lr[2 * i + 1] = static_cast<float>(0.9 * std::sin(2 * M_PI * 5000 * s));
+  static size_t audio(float *lr, size_t frames, void *ctx) {
+    auto *s = static_cast<Sender *>(ctx);
+    for (size_t i = 0; i < frames; ++i, ++s->frame) {
+      const double t = static_cast<double>(s->frame) / s->audio_rate;
+      lr[2 * i] = static_cast<float>(0.9 * std::sin(2 * M_PI * 1000 * t));
+      lr[2 * i + 1] = static_cast<float>(0.9 * std::sin(2 * M_PI * 5000 * t));
     }
     return frames;
   }
@@ -76,24 +74,17 @@ std::vector<float> resample(const std::vector<float> &x, double from, double to)
 Result run(const Link &l) {
   Result r;
   zmpx::start_encoder(zmpx::Station{});
-  Sent sent;
-  Tones tones;
+  Sender sent;
   zel_rds_mod_config cfg;
   ZEL_RdsModDefaults(&cfg);
   cfg.sample_rate_hz = l.tx_rate;
   if (!l.pilot) cfg.pilot_level = 0;
-  cfg.groups = Sent::cb;
+  cfg.groups = Sender::group;
+  cfg.ctx = &sent;
   if (l.audio) {
-    cfg.audio = Tones::cb;
-    cfg.audio_rate_hz = tones.rate;
+    cfg.audio = Sender::audio;
+    cfg.audio_rate_hz = sent.audio_rate;
   }
-  // One context for both callbacks: the test keeps them apart by type.
-  static Sent *s_sent;
-  static Tones *s_tones;
-  s_sent = &sent;
-  s_tones = &tones;
-  cfg.groups = [](uint8_t *g, void *) { Sent::cb(g, s_sent); };
-  if (l.audio) cfg.audio = [](float *lr, size_t n, void *) { return Tones::cb(lr, n, s_tones); };
   zel_rds_mod *m = ZEL_RdsModCreate(&cfg);
   EXPECT_NE(m, nullptr);
   if (!m) return r;
