@@ -31,5 +31,7 @@ for snr in "${snrs[@]}"; do
   "$tool" channel "$work/clean.wav" "$work/noisy.wav" --"${ZELRDS_MPX_NOISE:-snr}" "$snr" --seed 7 ${ZELRDS_MPX_CHANNEL:-}
   ours=$("$tool" decode --hex --quiet "$work/noisy.wav" | grep -v '^BLER' | intact)
   theirs=$("$redsea" -x -f "$work/noisy.wav" | intact)
-  python3 -c "print('%s,%.2f,%.5f,%.5f' % ('$snr', $snr + 6.02, max(0, 1 - $ours / $ours_clean), max(0, 1 - $theirs / $redsea_clean)))"
+  ebn0=""
+  [ "${ZELRDS_MPX_NOISE:-snr}" = snr ] && ebn0=$(python3 -c "print('%.2f' % ($snr + 6.02))")
+  python3 -c "print('%s,%s,%.5f,%.5f' % ('$snr', '$ebn0', max(0, 1 - $ours / $ours_clean), max(0, 1 - $theirs / $redsea_clean)))"
 done

@@ -28,7 +28,7 @@ def crossing(snr, bler, target=0.01):
 
 
 def main():
-    rows = list(csv.DictReader(open(sys.argv[1])))
+    rows = sorted(csv.DictReader(open(sys.argv[1])), key=lambda r: float(r["snr_db"]))
     snr = [float(r["snr_db"]) for r in rows]
     ours = [float(r["ours"]) for r in rows]
     theirs = [float(r["redsea"]) for r in rows]
