@@ -57,6 +57,24 @@ extern "C" {
 /* Demodulator                                                              */
 /* ======================================================================== */
 
+/* How it works, and its ranges:
+ *  - The composite is filtered around 57 kHz and 19 kHz (two complex
+ *    band-pass filters on the real input, at about 19 kHz out) and turned
+ *    to baseband by an oscillator at the pilot whose third harmonic is the
+ *    subcarrier's. While a pilot is found (averaged pilot at least a quarter
+ *    of its band's amplitude, in phase; held down to 0.15) the oscillator
+ *    follows it within +-12 Hz (600 ppm); without one it runs at 19 kHz.
+ *  - A decision-directed Costas loop (noise bandwidth 24 Hz, with a
+ *    frequency helper on the squared symbols) takes the rest of the
+ *    subcarrier's offset, up to +-30 Hz.
+ *  - The matched filter is the sender's biphase shape; symbol timing is an
+ *    early-late loop on its peak that follows the bit clock within +-600 ppm
+ *    and moves by half a bit when the energy between symbols exceeds that at
+ *    them (the biphase ambiguity).
+ *  - Levels are tracked, so that after a fade the loops take up the signal
+ *    again; the synchroniser of the bit layer finds the blocks anew.
+ * Measured figures (bench/README.md): 1 % block error rate at an SNR of
+ * -1.1 dB in 57 kHz +-2.375 kHz (Eb/N0 4.9 dB), in white noise. */
 typedef struct zel_rds_demod zel_rds_demod;
 
 /* One data bit (0 or 1) with its soft value: the product of two successive

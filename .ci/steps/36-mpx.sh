@@ -3,7 +3,8 @@
 # our MPX into redsea, MiniRDS's MPX into ours), then the demodulator's fuzz
 # harness for ZELRDS_FUZZ_MPX_SECONDS (default 20) on two workers when the
 # fuzz step has built it. Peers are built once per run into build-peers/
-# (scripts/peers.sh). About 45 s on 2 cores, peers' builds included.
+# (scripts/peers.sh). 26 s on 2 cores (taskset -c 0,1) after step 35 has built
+# redsea, about 50 s alone (redsea's build 25 s); fresh Debian packages on top.
 set -euo pipefail
 . scripts/common.sh
 scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" python3 util-linux
