@@ -32,13 +32,19 @@ constexpr double kMaxRateHz = 2e6;
 constexpr double kPi = 3.14159265358979323846;
 
 // First-order pre-emphasis (1 + s tau) / (1 + s tau_p) by the bilinear
-// transform; tau_p puts the shelf above the audio band.
+// transform, prewarped to be exact at kPreemphasisMatchHz; tau_p puts the
+// shelf above the audio band.
+constexpr double kPreemphasisMatchHz = 10000.0;
+constexpr double kPreemphasisShelfHz = 40000.0;
 struct Preemphasis {
   float b0 = 1, b1 = 0, a1 = 0, x1 = 0, y1 = 0;
   void design(double tau_s, double rate_hz) {
     if (tau_s <= 0) return;
-    const double tau_p = 1 / (2 * kPi * 40000.0);
-    const double k = 2 * rate_hz;
+    const double tau_p = 1 / (2 * kPi * kPreemphasisShelfHz);
+    double match = kPreemphasisMatchHz;
+    if (match > 0.4 * rate_hz) match = 0.4 * rate_hz;
+    const double w = 2 * kPi * match;
+    const double k = w / std::tan(w / (2 * rate_hz));
     const double den = 1 + k * tau_p;
     b0 = static_cast<float>((1 + k * tau_s) / den);
     b1 = static_cast<float>((1 - k * tau_s) / den);

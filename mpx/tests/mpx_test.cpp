@@ -46,6 +46,7 @@ struct Link {
   double rx_rate = 0;  // 0: the sender's rate
   bool pilot = true;
   bool audio = false;
+  uint8_t preemphasis_us = 50;
   double seconds = 8;
   zmpx::ChannelSettings channel;
 };
@@ -81,6 +82,7 @@ Result run(const Link &l) {
   if (!l.pilot) cfg.pilot_level = 0;
   cfg.groups = Sender::group;
   cfg.ctx = &sent;
+  cfg.preemphasis_us = l.preemphasis_us;
   if (l.audio) {
     cfg.audio = Sender::audio;
     cfg.audio_rate_hz = sent.audio_rate;
@@ -186,8 +188,9 @@ Link with(Link l, double carrier_hz, double ppm, bool pilot = true) {
   l.pilot = pilot;
   return l;
 }
-Link stereo(Link l) {
+Link stereo(Link l, uint8_t preemphasis_us = 50) {
   l.audio = true;
+  l.preemphasis_us = preemphasis_us;
   return l;
 }
 
@@ -203,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Mpx, CleanLink, testing::Values(
     CleanCase{"carrierMinus10HzClockPlus100ppm", with(rate(192000, 0), -10, 100)},
     CleanCase{"noPilotCarrierPlus10HzClockPlus100ppm", with(rate(228000, 0), 10, 100, false)},
     CleanCase{"stereoAudio", stereo(rate(228000, 0))},
-    CleanCase{"stereoAudioAt192k", stereo(rate(192000, 0))}),
+    CleanCase{"stereoAudioAt192k75us", stereo(rate(192000, 0), 75)},
+    CleanCase{"stereoAudioNoPreemphasis", stereo(rate(228000, 0), 0)}),
     name_of);
 // clang-format on
 
@@ -275,6 +279,46 @@ TEST(MpxModulator, SpectrumInsideMaskAndLevelsAsSet) {
     (std::fabs(f - 57000) <= 2400 ? in : out) += std::norm(acc);
   }
   EXPECT_LT(out / (in + out), 0.002) << "power outside 57 kHz +-2.4 kHz";
+}
+
+// Pre-emphasis raises a 10 kHz tone in L+R as (1 + s tau) does (with the
+// shelf above the audio band at 40 kHz), against the same tone without it.
+TEST(MpxModulator, PreemphasisAsSet) {
+  auto tone_level = [](uint8_t us) {
+    struct Tone {
+      uint64_t n = 0;
+      static size_t cb(float *lr, size_t frames, void *ctx) {
+        auto *t = static_cast<Tone *>(ctx);
+        for (size_t i = 0; i < frames; ++i, ++t->n)
+          lr[2 * i] = lr[2 * i + 1] = static_cast<float>(0.1 * std::sin(2 * M_PI * 10000 * static_cast<double>(t->n) / 48000));
+        return frames;
+      }
+    } tone;
+    zel_rds_mod_config cfg;
+    ZEL_RdsModDefaults(&cfg);
+    cfg.groups = zmpx::next_group;
+    cfg.audio = Tone::cb;
+    cfg.audio_rate_hz = 48000;
+    cfg.ctx = &tone;
+    cfg.rds_level = 0;
+    cfg.pilot_level = 0;
+    cfg.preemphasis_us = us;
+    zel_rds_mod *m = ZEL_RdsModCreate(&cfg);
+    EXPECT_NE(m, nullptr);
+    std::vector<float> x(22800 * 4);
+    ZEL_RdsModGenerate(m, x.data(), x.size());
+    ZEL_RdsModDestroy(m);
+    std::complex<double> acc = 0;
+    for (std::size_t i = x.size() / 2; i < x.size(); ++i)
+      acc += static_cast<double>(x[i]) * std::polar(1.0, -2 * M_PI * 10000 * static_cast<double>(i) / 228000);
+    return std::abs(acc);
+  };
+  const double flat = tone_level(0);
+  for (const double us : {50.0, 75.0}) {
+    const double w = 2 * M_PI * 10000;
+    const double want = std::abs(std::complex<double>(1, w * us * 1e-6)) / std::abs(std::complex<double>(1, 10000.0 / 40000));
+    EXPECT_NEAR(tone_level(static_cast<uint8_t>(us)) / flat, want, want * 0.02) << us << " us";
+  }
 }
 
 TEST(MpxApi, RefusesBadSettings) {
