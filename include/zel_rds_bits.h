@@ -65,7 +65,8 @@ ZEL_RDS_EXPORT uint16_t zel_rds_syndrome(uint32_t block);
 ZEL_RDS_EXPORT void ZEL_RdsGroupToBits(const uint8_t *group, uint8_t *out);
 
 /* Input formats of ZEL_RdsSyncBits. */
-#define ZEL_RDS_BITS_UNPACKED 0u /* one bit a byte, in bit 0 */
+#define ZEL_RDS_BITS_UNPACKED 0u /* one bit a byte, in bit 0 (so ASCII '0' and '1' too,
+                                    once every other character is taken out) */
 #define ZEL_RDS_BITS_PACKED 1u   /* 8 bits a byte, most significant first */
 
 /* How far the synchroniser corrects (ZEL_RdsSyncInit). */
@@ -119,11 +120,11 @@ typedef struct zel_rds_sync {
   uint32_t fail_lo;      /* failed blocks of the loss window, newest in bit 0 */
   uint32_t fail_hi;      /* ... bits 32..49 of that window */
   uint32_t block_no;     /* while searching: 26-bit steps taken */
-  uint32_t seen[26];     /* while searching, per bit phase: the last block found */
+  uint32_t seen[ZEL_RDS_BLOCK_BITS]; /* while searching, per bit phase: the last block found */
   /* Counters. */
   uint32_t bits;         /* bits taken */
   uint32_t blocks;       /* block records delivered */
-  uint32_t by_level[4];  /* records delivered by error level 0..3 */
+  uint32_t by_level[4];  /* records delivered by error level 0..3 (3: uncorrectable) */
   uint32_t acquired;     /* sync acquisitions */
   uint32_t lost;         /* losses of sync */
   uint32_t slips;        /* bit slips recovered in sync */
@@ -150,7 +151,7 @@ ZEL_RDS_EXPORT void ZEL_RdsSyncSetCorrection(zel_rds_sync *s, uint8_t correction
  * records do not depend on how the bits are cut into calls. In sync a block
  * is judged one bit after its end (so that a bit lost or inserted is seen):
  * the last block of a stream comes out with the next bit. An unknown format
- * takes nothing. */
+ * takes nothing. REQUIRES: cb does not feed the same record. */
 ZEL_RDS_EXPORT void ZEL_RdsSyncBits(zel_rds_sync *s, const uint8_t *data, uint32_t count,
                                     uint8_t format, zel_rds_block_cback cb, void *ctx);
 

@@ -17,8 +17,14 @@ namespace zt {
 
 using Bits = std::vector<uint8_t>;  // one bit a byte
 
-// One group of four blocks to its 104 bits; a block not received is sent with
-// its six lowest checkword bits inverted, which no setting corrects.
+// Damages block `blk` (counted from the start of the bits) so that no
+// setting corrects it: its six lowest checkword bits inverted.
+inline void damage_block(Bits &bits, std::size_t blk) {
+  for (std::size_t b = 20; b < ZEL_RDS_BLOCK_BITS; ++b) bits[ZEL_RDS_BLOCK_BITS * blk + b] ^= 1u;
+}
+
+// One group of four blocks to its 104 bits; a block not received is sent
+// damaged.
 inline void append_group_bits(Bits &bits, const uint16_t blk[4], const bool present[4] = nullptr) {
   uint8_t in[8];
   for (int i = 0; i < 4; ++i) {
@@ -27,11 +33,10 @@ inline void append_group_bits(Bits &bits, const uint16_t blk[4], const bool pres
   }
   uint8_t out[ZEL_RDS_GROUP_PACKED_BYTES];
   ZEL_RdsGroupToBits(in, out);
-  const std::size_t start = bits.size();
+  const std::size_t first_block = bits.size() / ZEL_RDS_BLOCK_BITS;
   for (unsigned b = 0; b < ZEL_RDS_GROUP_BITS; ++b) bits.push_back((out[b / 8] >> (7 - b % 8)) & 1u);
-  for (int i = 0; i < 4 && present != nullptr; ++i) {
-    if (present[i]) continue;
-    for (unsigned b = 20; b < 26; ++b) bits[start + 26u * i + b] ^= 1u;
+  for (std::size_t i = 0; i < 4 && present != nullptr; ++i) {
+    if (!present[i]) damage_block(bits, first_block + i);
   }
 }
 

@@ -31,23 +31,16 @@ std::vector<Event> decode(const std::vector<uint8_t> &records) {
   return zt::Recorder::events();
 }
 
+// An event as compared: number, payload, the text it points to. Payloads
+// that point into the decoder differ only by the pointer, whose bytes are
+// left out (the recorder copied what they point to into the text).
 using EventKey = std::tuple<uint8_t, std::vector<uint8_t>, std::string>;
-EventKey key(const Event &e) { return {e.event, e.payload, e.text}; }
-std::vector<EventKey> keys(const std::vector<Event> &events) {
-  std::vector<EventKey> out;
-  for (const Event &e : events) out.push_back(key(e));
-  return out;
-}
-// Payloads that point into the decoder differ only by the pointer: the
-// recorder copies what they point to into text, so pointer bytes are cleared.
 std::vector<EventKey> comparable(const std::vector<Event> &events) {
-  std::vector<EventKey> out = keys(events);
-  for (EventKey &k : out) {
-    const uint8_t ev = std::get<0>(k);
-    if (ev == ZEL_RDS_EVT_PS || ev == ZEL_RDS_EVT_PTYN || ev == ZEL_RDS_EVT_RT || ev == ZEL_RDS_EVT_PTY ||
-        ev == ZEL_RDS_EVT_EON) {
-      std::get<1>(k).clear();
-    }
+  std::vector<EventKey> out;
+  for (const Event &e : events) {
+    const bool points = e.event == ZEL_RDS_EVT_PS || e.event == ZEL_RDS_EVT_PTYN || e.event == ZEL_RDS_EVT_RT ||
+                        e.event == ZEL_RDS_EVT_PTY || e.event == ZEL_RDS_EVT_EON;
+    out.emplace_back(e.event, points ? std::vector<uint8_t>{} : e.payload, e.text);
   }
   return out;
 }
@@ -132,6 +125,56 @@ TEST_F(BitsRoundTrip, CleanStreamGivesTheDirectEvents) {
   EXPECT_EQ(run.sync.blocks, run.sync.by_level[0]);
   EXPECT_EQ(run.sync.blocks, 4 * kGroups - 3) << "from the first group's C; the last D waits for a bit";
   EXPECT_EQ(run.sync.bits, bits.size());
+}
+
+// The acquisition rule: the third error-free block of a chain whose blocks
+// follow each other at most 3 places on. Damaged blocks (no setting corrects
+// them) steer where the chain completes.
+TEST_F(BitsRoundTrip, SyncOnTheThirdBlockOfAChain) {
+  struct Row {
+    std::vector<unsigned> damaged;  // block indices from the start
+    unsigned first;                 // the block delivered first
+  };
+  const Row rows[] = {
+      {{}, 2},         // A B C
+      {{1}, 3},        // A, C two on, D
+      {{1, 2}, 4},     // A, D three on, A
+      {{1, 2, 3}, 6},  // A, A four on starts again: A B C
+      {{0, 1}, 4},     // C D A
+      {{0, 2, 4}, 5},  // B, D two on, B two on
+  };
+  for (const Row &row : rows) {
+    Bits damaged = bits;
+    for (unsigned blk : row.damaged) zt::damage_block(damaged, blk);
+    SyncRun run;
+    run.feed(damaged);
+    ASSERT_FALSE(run.records.empty());
+    // Found while searching, a block is delivered at its own last bit.
+    EXPECT_EQ((run.records[0].at_bit + 1) / 26 - 1, row.first) << ::testing::PrintToString(row.damaged);
+    EXPECT_EQ(run.sync.acquired, 1u);
+  }
+}
+
+TEST_F(BitsRoundTrip, VersionBGroupsCarryCPrime) {
+  zel_rdse_enable cfg{};
+  cfg.pi = 0xD3C2;
+  cfg.ps = zt::make_ps("STATION1");
+  ZEL_RdsEncEnable(&cfg);
+  ZEL_RdsEncSetFeatMask(ZEL_RDSE_FEAT_PS);  // 0B groups only
+  std::vector<uint8_t> out(8 * 40);
+  uint8_t count = 40;
+  ZEL_RdsEncode(&count, out.data(), 0);
+  ZEL_RdsEncDisable();
+  out.resize(8u * count);
+  SyncRun run;
+  run.feed(zt::groups_to_bits(out));
+  unsigned third = 0;
+  for (const zt::SyncRecord &r : run.records) {
+    EXPECT_NE(r.id(), zt::C);
+    third += r.id() == zt::Cp;
+  }
+  EXPECT_GE(third, count - 1u);
+  EXPECT_EQ(comparable(decode(run.decoder_input())), comparable(decode(group_records(out, run.first_group()))));
 }
 
 TEST_F(BitsRoundTrip, RecordsDoNotDependOnTheCuts) {
@@ -242,8 +285,7 @@ TEST_F(BitsRoundTrip, GapOfNoise) {
 }
 
 // The loss rule at its boundary: more than 45 failed blocks among the last
-// 50. Blocks are damaged so that no setting corrects them (their six lowest
-// checkword bits inverted).
+// 50, blocks damaged so that no setting corrects them.
 TEST_F(BitsRoundTrip, SyncLostOnTheFortySixthFailedBlock) {
   struct Row {
     unsigned damaged;
@@ -253,9 +295,7 @@ TEST_F(BitsRoundTrip, SyncLostOnTheFortySixthFailedBlock) {
     SCOPED_TRACE(row.damaged);
     Bits faded = bits;
     const std::size_t first = 60 * 4;  // blocks from group 60 on
-    for (std::size_t blk = first; blk < first + row.damaged; ++blk) {
-      for (std::size_t b = 20; b < 26; ++b) faded[26 * blk + b] ^= 1u;
-    }
+    for (std::size_t blk = first; blk < first + row.damaged; ++blk) zt::damage_block(faded, blk);
     SyncRun run(ZEL_RDS_CORRECT_5);
     run.feed(faded);
     EXPECT_EQ(run.sync.lost, row.lost);
@@ -327,7 +367,7 @@ TEST_P(BitsRealCapture, EveryBlockAtItsPlace) {
     const std::size_t block = (r.at_bit + 13 - 26) / 26;
     const zt::Group &g = groups[block / 4];
     const unsigned i = block % 4;
-    const uint8_t id = i == 2 && r.id() == zt::Cp ? uint8_t{zt::Cp} : static_cast<uint8_t>(i);
+    const uint8_t id = i == 2 && (g.blk[1] & 0x800u) != 0 ? uint8_t{zt::Cp} : static_cast<uint8_t>(i);
     if (!g.present[i]) {
       wrong_at_missing += r.level() != 3;
       continue;
