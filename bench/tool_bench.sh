@@ -15,7 +15,8 @@ groups=${2:-1000000}
 tool=$build/tools/zelrds
 gen=$build/bench/zelrds_bench
 split=$build/bench/zelrds_split_lines
-real_dir=${ZELRDS_REAL_DATA_DIR:-../shared/data/real}
+# The real captures: the folder the build was configured with.
+real_dir=$(sed -n 's/^ZELRDS_REAL_DATA_DIR:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 for f in "$gen" "$split"; do
   [ -x "$f" ] || { echo "tool_bench: $f missing: build with -DZELRDS_BUILD_BENCH=ON" >&2; exit 1; }
 done

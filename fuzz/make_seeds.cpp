@@ -15,7 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
-
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +26,9 @@
 
 #include "zel_rds.h"
 #include "zel_rds_bits.h"
+#ifdef ZELRDS_FUZZ_LIVE_SEEDS
+#include "uecp.h"
+#endif
 
 namespace {
 
@@ -255,6 +258,71 @@ void emit_encoder_seeds(const std::string &out) {
     emit(out + "/encoder", "calls-" + std::to_string(i), seqs[i]);
 }
 
+// A host writing nonsense into the control blocks, each write followed by a
+// stream (or encodes) that reports the member written: the counts, texts and
+// credits that once reached the application or overflowed. Offsets are this
+// target's, so that the seeds hit the members on 32-bit targets too.
+struct Write {
+  std::size_t offset;
+  uint8_t value;
+};
+
+void emit_hostile_seeds(const std::string &out, const std::vector<Group> &station) {
+  const Write decoder_writes[] = {
+      {offsetof(zel_rds_ctrl, af) + offsetof(zel_rds_af_list, count), 200},
+      {offsetof(zel_rds_ctrl, af) + offsetof(zel_rds_af_list, num_af), 200},
+      {offsetof(zel_rds_ctrl, af) + offsetof(zel_rds_af_list, sample_len), 200},
+      {offsetof(zel_rds_ctrl, af) + offsetof(zel_rds_af_list, report_due), 1},
+      {offsetof(zel_rds_ctrl, eon_af) + offsetof(zel_rds_af_list, num_af), 200},
+      {offsetof(zel_rds_ctrl, rtp) + offsetof(zel_rds_rtp, tag_count), 200},
+      {offsetof(zel_rds_ctrl, rtp) + offsetof(zel_rds_rtp, tags), 200},
+      {offsetof(zel_rds_ctrl, rtp) + offsetof(zel_rds_rtp, tags) + 1, 200},
+      {offsetof(zel_rds_ctrl, ps_text) + ZEL_RDS_PS_LEN, 'X'},
+      {offsetof(zel_rds_ctrl, ptyn_text) + ZEL_RDS_PS_LEN, 'X'},
+      {offsetof(zel_rds_ctrl, rt_text) + ZEL_RDS_RT_LEN, 'X'},
+      {offsetof(zel_rds_ctrl, pty_names), 7},
+      {offsetof(zel_rds_ctrl, busy), 1},
+  };
+  unsigned n = 0;
+  for (const Write &w : decoder_writes) {
+    // Stream harness: control byte 0xBF writes the value of the fourth byte
+    // at the offset of the second and third; those bytes then cut the
+    // stream as control bytes of their own.
+    const std::vector<uint8_t> control = {0xBF, static_cast<uint8_t>(w.offset >> 8),
+                                          static_cast<uint8_t>(w.offset), w.value, 0x03};
+    std::vector<uint8_t> stream = {0, static_cast<uint8_t>(control.size())};
+    stream.insert(stream.end(), control.begin(), control.end());
+    for (std::size_t i = 0; i < station.size() && i < kGroupsPerSeed; ++i) {
+      append_records(stream, station[i]);
+    }
+    emit(out + "/stream", "hostile-" + std::to_string(n++), stream);
+  }
+  // Encoder harness: Enable, a mask of every feature, a write (opcode 0xFF,
+  // offset, value) into a weight or a credit, then encodes in both modes.
+  const std::size_t weight1 = offsetof(zel_rdse_ctrl, sched) + sizeof(zel_rdse_sched) +
+                              offsetof(zel_rdse_sched, weight);
+  const std::size_t credit1 = offsetof(zel_rdse_ctrl, sched) + sizeof(zel_rdse_sched);
+  const Write encoder_writes[] = {
+      {weight1 + 3, 0x80},  // the most negative weights: the second replenish overflowed
+      {weight1 + 3, 0x7F},
+      {credit1 + 3, 0x80},
+      {offsetof(zel_rdse_ctrl, cur), 9},
+      {offsetof(zel_rdse_ctrl, sched) + offsetof(zel_rdse_sched, grp_code), 0x50},
+  };
+  n = 0;
+  for (const Write &w : encoder_writes) {
+    std::vector<uint8_t> calls = {0, 0, 0, 0x12, 0x34, 0, 0, 0, 5, 1, 3, 4, 8,
+                                  'S', 'T', 'A', 'T', 'I', 'O', 'N', '1', 0, 0, 0, 0, 0, 0, 0, 0,
+                                  2, 0xFF, 0, 0, 0x0F, 0xF8};  // mask 0xFF8
+    for (int k = 0; k < 3; ++k) {
+      calls.insert(calls.end(), {0xFF, static_cast<uint8_t>(w.offset >> 8),
+                                 static_cast<uint8_t>(w.offset), w.value});
+      calls.insert(calls.end(), {4, 40, 0, 4, 40, 1});  // encode 40 groups per mode
+    }
+    emit(out + "/encoder", "hostile-" + std::to_string(n++), calls);
+  }
+}
+
 // Station settings of the round trip: bytes from a small generator.
 void emit_roundtrip_seeds(const std::string &out) {
   for (uint32_t seed = 1; seed <= 8; ++seed) {
@@ -270,6 +338,43 @@ void emit_roundtrip_seeds(const std::string &out) {
   }
 }
 
+// Seeds of the live encoder's harnesses: command lines, and UECP frames of
+// every message code it takes, some split, some refused.
+void emit_live_seeds(const std::string &out) {
+  static const char *const kLines[] = {
+      "PS BAYERN 1\nRT Now playing=item.title||Artist=item.artist\nTA ON\nPTY 10\nPS?\nGET RT\n",
+      "PI=0x1234\nPTYN NEWS\nAF 87.6,107.9\nCT now\nCT 2019-05-04T15:06:00+02:00\nMS 0\nTP 1\n",
+      "DPS Good morning from the breakfast show\nDPS_DWELL 1\nCODE_TABLE 1\nFEATURES ps,rt\nPTY 99\n",
+      "PS_SCROLL 2,3\nPS ABCDEFGHIJKL\nDPS OFF\nRT OFF\nAF OFF\nPTYN OFF\nGROUPS?\n# done\n",
+  };
+  unsigned i = 0;
+  for (const char *text : kLines) {
+    emit(out + "/live_lines", "lines-" + std::to_string(i++), std::vector<uint8_t>(text, text + std::strlen(text)));
+  }
+#ifdef ZELRDS_FUZZ_LIVE_SEEDS
+  static const std::vector<uint8_t> kMessages[] = {
+      {0x01, 0x00, 0x00, 0x12, 0x34},
+      {0x02, 0x00, 0x00, 'R', 'A', 'D', 'I', 'O', ' ', ' ', '5'},
+      {0x03, 0x00, 0x00, 0x03, 0x05, 0x00, 0x00, 0x01, 0x07, 0xFF, 0x00, 0x0A},
+      {0x0A, 0x00, 0x00, 0x06, 0x01, 'H', 'e', 'l', 'l', 0x0D},
+      {0x0D, 25, 12, 24, 17, 30, 5, 0, 0x02, 0x19, 0x01},
+      {0x13, 0x00, 0x00, 0x06, 0x00, 0x00, 0xE3, 0x03, 0x10, 0x20},
+      {0x3E, 0x00, 0x00, 'F', 'O', 'O', 'T', 'B', 'A', 'L', 'L', 0x04, 0x00, 0x00, 0x00},
+      {0x18, 0x00, 0x99, 0x00},
+  };
+  unsigned seq = 0;
+  for (const std::vector<uint8_t> &m : kMessages) {
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(seq * 7)};  // the cut
+    const std::vector<uint8_t> f = zelcli::uecp::build_frame(static_cast<uint16_t>(seq), static_cast<uint8_t>(seq),
+                                                             m.data(), m.size());
+    bytes.insert(bytes.end(), f.begin(), f.end());
+    emit(out + "/live_uecp", "frame-" + std::to_string(seq++), bytes);
+  }
+#else
+  emit(out + "/live_uecp", "frame-0", {0x00, 0xFE, 0x00, 0x00, 0x00, 0x00, 0xFF});
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -279,7 +384,7 @@ int main(int argc, char **argv) {
   }
   const std::string captures = argv[1];
   const std::string out = argv[2];
-  for (const char *sub : {"", "/stream", "/groups", "/encoder", "/roundtrip", "/tool", "/bits"}) {
+  for (const char *sub : {"", "/stream", "/groups", "/encoder", "/roundtrip", "/tool", "/bits", "/live_lines", "/live_uecp"}) {
     mkdir((out + sub).c_str(), 0755);  // an existing folder is fine
   }
   std::vector<std::string> logs;
@@ -303,14 +408,16 @@ int main(int argc, char **argv) {
   for (const std::string &name : originals) {
     emit_tool_seed(out, captures + "/orig/" + name, "orig-" + name, 0);
   }
-  static const uint32_t kMasks[] = {0x9F8, 0x178, 0x0F8, 0x008, 0x138};
+  static const uint32_t kMasks[] = {ZEL_RDSE_FEAT_KEPT, 0x178, 0x0F8, 0x008, 0x138};
   for (unsigned i = 0; i < 5; ++i) {
     const std::vector<Group> groups =
         encode_station(static_cast<uint16_t>(0xC000 + i), kMasks[i], i & 1u);
     emit_groups(out, "encoder-" + std::to_string(i), groups, false);
+    if (i == 0) emit_hostile_seeds(out, groups);
   }
   emit_encoder_seeds(out);
   emit_roundtrip_seeds(out);
+  emit_live_seeds(out);
   std::printf("%u seeds written to %s\n", g_written, out.c_str());
   return g_ok ? 0 : 1;
 }

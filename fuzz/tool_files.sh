@@ -8,7 +8,10 @@
 set -euo pipefail
 tool=$1
 count=${2:-60}
-captures=${ZELRDS_REAL_DATA_DIR:-$(cd "$(dirname "$0")/.." && pwd)/../shared/data/real}
+# The real logs: ZELRDS_REAL_DATA_DIR, else the folder the tool's build was
+# configured with (its CMake cache, beside tools/).
+captures=${ZELRDS_REAL_DATA_DIR:-$(sed -n 's/^ZELRDS_REAL_DATA_DIR:[A-Z]*=//p' \
+  "$(dirname "$tool")/../CMakeCache.txt" 2>/dev/null || true)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 RANDOM=20261222  # the same files every run

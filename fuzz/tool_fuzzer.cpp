@@ -6,15 +6,17 @@
 // report must come out too.
 //
 // Input: flags (bit 0 RBDS, bit 1 raw events, bit 2 station report, bits
-// 3..4 error level, bits 5..7 chunk size), then the file.
+// 3..4 error level, bits 5..7 chunk size, 0 one line per call), then the file.
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "decode_session.h"
+#include "common/block_records.h"
+#include "common/hex_log.h"
+#include "common/input.h"
+#include "decode/decode_session.h"
 #include "fuzz_input.h"
 #include "harness.h"
-#include "hex_input.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ void check_json_lines(const std::string &out) {
   }
 }
 
-void decode_text(zelcli::DecodeSession &s, const uint8_t *p, std::size_t n, uint8_t level) {
+void decode_text(zelcli::DecodeSession &s, const uint8_t *p, std::size_t n, const uint8_t *level) {
   std::size_t begin = 0;
   while (begin < n) {
     std::size_t end = begin;
@@ -44,10 +46,10 @@ void decode_text(zelcli::DecodeSession &s, const uint8_t *p, std::size_t n, uint
     if (kind == zelcli::LineKind::kGroup) {
       uint8_t rec[ZEL_RDS_GROUP_BYTES + 1];
       rec[ZEL_RDS_GROUP_BYTES] = 0xA5;  // guard
-      const std::size_t m = zelcli::group_records(g, level, rec);
+      const std::size_t m = zelcli::group_records(g.blk, g.present, level, rec);
       ZF_CHECK(m <= ZEL_RDS_GROUP_BYTES && m % ZEL_RDS_RECORD_BYTES == 0);
       ZF_CHECK(rec[ZEL_RDS_GROUP_BYTES] == 0xA5);
-      s.feed_group(g.blk, g.present, m, rec, level);
+      s.group(rec, m, g.rx_time, g.rx_time_len);
     }
     begin = end + 1;
   }
@@ -61,23 +63,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   std::size_t n = 0;
   const uint8_t *file = in.take(in.left(), &n);
 
-  static const std::size_t kChunks[] = {48, 3, 12, 96, 765, 4095, 48, 48};
+  // 0: one log line per call (the default).
+  static const std::size_t kChunks[] = {0, 3, 12, 96, 765, 4095, 48, 0};
   zelcli::DecodeOptions o;
   o.rbds = (flags & 1u) != 0;
   o.raw = (flags & 2u) != 0;
   o.output = (flags & 4u) != 0 ? zelcli::OutputFormat::kSummary : zelcli::OutputFormat::kJsonl;
-  o.error_level = static_cast<uint8_t>((flags >> 3) & 3u);
+  const auto level = static_cast<uint8_t>((flags >> 3) & 3u);
+  for (uint8_t &l : o.error_level) l = level;
   o.chunk = kChunks[flags >> 5];
   std::string error;
   ZF_CHECK(zelcli::parse_event_list("all", &o.mask, &o.selected, &error));
 
   std::string out;
-  zelcli::DecodeSession s(o, out);
+  zelcli::DecodeSession s(o, out, false);
   s.begin_stream();
   if (zelcli::looks_like_text(file, n)) {
     decode_text(s, file, n, o.error_level);
   } else {
-    s.feed(file, n);
+    s.records(file, n / ZEL_RDS_RECORD_BYTES * ZEL_RDS_RECORD_BYTES);
   }
   s.end_stream();
   if (o.output == zelcli::OutputFormat::kJsonl) {

@@ -1,11 +1,14 @@
 // Real captures: RDS group logs recorded off air (one group per line, four
 // hex blocks, "----" for a block not received), turned into the receiver's
 // block records. The logs live outside the project, in ZELRDS_REAL_DATA_DIR;
-// tests skip when it is absent.
+// tests skip when it is absent, except in CI (the environment's CI set, as
+// CI services and .ci/run do), where an absent capture is a failure.
 #ifndef ZELRDS_TESTS_CAPTURE_H
 #define ZELRDS_TESTS_CAPTURE_H
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,9 +22,18 @@ inline std::string real_data_path(const std::string &file) {
   return std::string(ZELRDS_REAL_DATA_DIR) + "/" + file;
 }
 
+inline bool in_ci() {
+  const char *ci = std::getenv("CI");
+  return ci != nullptr && *ci != 0 && std::strcmp(ci, "false") != 0 && std::strcmp(ci, "0") != 0;
+}
+
+// Whether a capture is there to test with; in CI its absence also fails the
+// test, which then skips the rest.
 inline bool real_data_present(const std::string &file) {
   std::ifstream in(real_data_path(file));
-  return in.good();
+  if (in.good()) return true;
+  if (in_ci()) ADD_FAILURE() << "real capture absent in CI: " << real_data_path(file);
+  return false;
 }
 
 // The groups of a hex log, a missing block marked as not received.

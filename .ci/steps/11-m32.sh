@@ -5,6 +5,6 @@
 set -euo pipefail
 . scripts/common.sh
 scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" lib32stdc++-12-dev lib32gcc-12-dev libc6-dev-i386
-cmake --preset m32 >/dev/null
+cmake --preset m32 "${ZELRDS_CMAKE_ARGS[@]}" >/dev/null
 cmake --build --preset m32 -j "$ZELRDS_JOBS"
 ctest --preset m32 -j "$ZELRDS_JOBS"

@@ -6,8 +6,10 @@ set -euo pipefail
 scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" pkg-config
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-[ -d build ] || zelrds_build build
-cmake --install build --prefix "$prefix" >/dev/null
+# The GCC Release build of the matrix step, as a packager would make it.
+dir=${ZELRDS_INSTALL_BUILD_DIR:-build-matrix/gcc-Release}
+[ -f "$dir/build.ninja" ] || zelrds_build "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --install "$dir" --prefix "$prefix" >/dev/null
 test -f "$prefix/include/zel_rds.h"
 test -f "$prefix/include/zel_rds_bits.h"
 ls "$prefix"/lib*/libzelrds.so.0 "$prefix"/lib*/libzelrds.a >/dev/null

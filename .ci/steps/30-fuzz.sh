@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Every libFuzzer harness for a bounded time on two workers (ZELRDS_FUZZ_SECONDS,
-# default 60; the tool's and the bit layer's shorter ones ZELRDS_FUZZ_TOOL_SECONDS
-# and ZELRDS_FUZZ_BITS_SECONDS, default 30), from
-# seed corpora made now from the real captures and the encoder's output.
+# default 20; the tool's, the bit layer's and the live encoder's shorter ones
+# ZELRDS_FUZZ_TOOL_SECONDS and ZELRDS_FUZZ_BITS_SECONDS, default 15), from
+# seed corpora made now from the real captures and the encoder's output: a
+# smoke run that keeps CI short (165 s on 2 cores with `taskset -c 0,1`, the
+# live encoder's two harnesses 30 s of it plus their build); longer runs take
+# the variables (fuzz/README.md).
 # Fails on any finding: a crash, a sanitizer report, a broken property, a
 # leak, a timeout. Prints executions per second and totals, then the
 # library's line coverage over the corpora (ZELRDS_FUZZ_COVERAGE=0 skips it).
 # Then the zelrds tool's binary over hostile files (fuzz/tool_files.sh).
 set -euo pipefail
 . scripts/common.sh
-scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14 nlohmann-json3-dev
-fuzz_secs=${ZELRDS_FUZZ_SECONDS:-60}
-tool_secs=${ZELRDS_FUZZ_TOOL_SECONDS:-30}
-bits_secs=${ZELRDS_FUZZ_BITS_SECONDS:-30}
+scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14 nlohmann-json3-dev libcli11-dev
+fuzz_secs=${ZELRDS_FUZZ_SECONDS:-20}
+tool_secs=${ZELRDS_FUZZ_TOOL_SECONDS:-15}
+bits_secs=${ZELRDS_FUZZ_BITS_SECONDS:-15}
 dir=${ZELRDS_FUZZ_BUILD_DIR:-build-fuzz}
-captures=${ZELRDS_REAL_DATA_DIR:-$PWD/../shared/data/real}
 dir=$(mkdir -p "$dir" && cd "$dir" && pwd)
 
 # A cache made with another compiler (the fuzz preset names plain clang)
@@ -27,8 +29,11 @@ fi
 # tool's sources, which the tool's harness compiles, only show theirs.
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZELRDS_BUILD_FUZZ=ON -DZELRDS_BUILD_TESTS=OFF -DZELRDS_BUILD_TOOLS=OFF \
-  -DZELRDS_BUILD_BENCH=OFF -DZELRDS_WERROR=ON >/dev/null
-if ! cmake --build "$dir" -j "$ZELRDS_JOBS" >"$dir/build.log" 2>&1; then
+  -DZELRDS_BUILD_BENCH=OFF "${ZELRDS_CMAKE_ARGS[@]}" >/dev/null
+captures=$(zelrds_cached "$dir" ZELRDS_REAL_DATA_DIR)
+# The libFuzzer binaries and the seed maker only: the replay binaries run in
+# the cross step's suites, and coverage.sh builds its own.
+if ! cmake --build "$dir" -j "$ZELRDS_JOBS" --target zelrds_fuzzers zelrds_fuzz_seeds >"$dir/build.log" 2>&1; then
   cat "$dir/build.log"
   exit 1
 fi
@@ -36,20 +41,23 @@ grep -E 'warning:' "$dir/build.log" | sort -u || true
 echo "fuzz: harnesses built in ${SECONDS} s"
 
 rm -rf "$dir/corpus" "$dir/findings"
-mkdir -p "$dir"/corpus/{stream,groups,encoder,roundtrip,tool,bits}
+mkdir -p "$dir"/corpus/{stream,groups,encoder,roundtrip,tool,bits,live_lines,live_uecp}
 "$dir/fuzz/zelrds_fuzz_seeds" "$captures" "$dir/corpus"
 
 # Longest input per harness: a few hundred groups, a few hundred calls.
-declare -A max_len=([stream]=4096 [groups]=4096 [encoder]=2048 [roundtrip]=1024 [tool]=8192 [bits]=4096)
+declare -A max_len=([stream]=4096 [groups]=4096 [encoder]=2048 [roundtrip]=1024 [tool]=8192 [bits]=4096
+  [live_lines]=2048 [live_uecp]=2048)
 status=0
 harnesses=(stream groups encoder roundtrip bits)
 [ -x "$dir/fuzz/zelrds_fuzz_tool" ] && harnesses+=(tool)
+for live in live_lines live_uecp; do
+  if [ -x "$dir/fuzz/zelrds_fuzz_$live" ]; then harnesses+=("$live"); fi
+done
 for name in "${harnesses[@]}"; do
   out="$dir/findings/$name"
   mkdir -p "$out"
   secs=$fuzz_secs
-  [ "$name" = tool ] && secs=$tool_secs
-  [ "$name" = bits ] && secs=$bits_secs
+  case $name in tool | live_*) secs=$tool_secs ;; bits) secs=$bits_secs ;; esac
   seeds=$(find "$dir/corpus/$name" -type f | wc -l)
   (cd "$out" && "$dir/fuzz/zelrds_fuzz_$name" -jobs=2 -workers=2 -max_total_time="$secs" \
     -max_len="${max_len[$name]}" -timeout=10 -print_final_stats=1 -artifact_prefix="$out/" \

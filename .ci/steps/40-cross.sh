@@ -11,22 +11,11 @@ set -euo pipefail
 . scripts/common.sh
 scripts/deps.sh cmake ninja-build googletest qemu-user \
   g++-arm-linux-gnueabihf g++-aarch64-linux-gnu g++-s390x-linux-gnu
-# run_logged LOG COMMAND...: runs quietly, shows the whole log when it fails.
-run_logged() {
-  local log=$1
-  shift
-  if ! "$@" >"$log" 2>&1; then
-    cat "$log"
-    echo "failed: $*"
-    return 1
-  fi
-}
-
 for arch in ${ZELRDS_CROSS_ARCHS:-armhf aarch64 s390x}; do
   t0=$(date +%s)
   dir=${ZELRDS_CROSS_BUILD_PREFIX:-build-cross}-$arch
   cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DZELRDS_BUILD_TOOLS=OFF -DZELRDS_BUILD_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=Release "${ZELRDS_CMAKE_ARGS[@]}" -DZELRDS_BUILD_TOOLS=OFF -DZELRDS_BUILD_BENCH=OFF \
     -DZELRDS_BUILD_FUZZ=ON -DZELRDS_FUZZ_SANITIZE=OFF >/dev/null
   run_logged "$dir/build.log" cmake --build "$dir" -j "$ZELRDS_JOBS"
   t1=$(date +%s)

@@ -18,4 +18,10 @@ syscalls=$(echo "$out" | sed -n 's/^system calls while decoding and encoding: //
 echo "system calls while decoding and encoding: $syscalls"
 case "$syscalls" in FOUND*) echo "bench smoke: system calls found"; exit 1 ;; esac
 ZELRDS_BENCH_RUNS=1 bench/tool_bench.sh "$dir" 20000
-bench/footprint.sh "$dir-footprint" >/dev/null
+# The stack table of bench/README.md must be the one this build gives.
+bench/footprint.sh --check-readme "$dir-footprint" | tail -n 1
+# MiniRDS's group function against the encoder, linked from the peer folder.
+bench/minirds.sh "$dir" | tail -n 1
+# The live encoder's pacing for two seconds (about 2 s on 2 cores).
+# Only a run that fails fails the step: a loaded machine may miss the target.
+if [ -x "$dir/bench/zelrds_live_jitter" ]; then "$dir/bench/zelrds_live_jitter" 2 || [ $? -eq 2 ]; fi
