@@ -9,7 +9,7 @@
 set -euo pipefail
 . scripts/common.sh
 scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" meson pkg-config libsndfile1-dev libliquid-dev python3
-zelrds_build build --target zelrds_tool >/dev/null
+zelrds_build build >/dev/null
 # One redsea build per CI run, shared with the signal layer's step.
 redsea=$(scripts/peers.sh redsea)
 bash tests/peer_bits_redsea.sh "$redsea" build/tools/zelrds
