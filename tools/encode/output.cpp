@@ -12,15 +12,38 @@ constexpr std::size_t kFlushBytes = 1u << 16;
 
 class FormWriter : public BufferedWriter {
  public:
-  explicit FormWriter(bool blocks) : blocks_(blocks) {}
+  explicit FormWriter(GroupFormatter format) : format_(format) {}
   bool write(const uint8_t *p) override {
-    append_group(blocks_, p, &out_);
+    format_(p, &out_);
     return flushed();
   }
 
  private:
-  bool blocks_;
+  GroupFormatter format_;
 };
+
+void append_hex_line(const uint8_t *p, std::string *out) {
+  char line[24];
+  std::snprintf(line, sizeof line, "%02X%02X %02X%02X %02X%02X %02X%02X\n", p[0], p[1], p[2], p[3], p[4], p[5], p[6],
+                p[7]);
+  *out += line;
+}
+
+void append_block_records(const uint8_t *p, std::string *out) {
+  uint16_t blk[4];
+  for (int b = 0; b < 4; ++b) blk[b] = static_cast<uint16_t>(p[2 * b] << 8 | p[2 * b + 1]);
+  const bool present[4] = {true, true, true, true};
+  const uint8_t level[4] = {0, 0, 0, 0};
+  uint8_t rec[ZEL_RDS_GROUP_BYTES];
+  const std::size_t n = group_records(blk, present, level, rec);
+  out->append(reinterpret_cast<const char *>(rec), n);
+}
+
+struct NamedForm {
+  const char *name;
+  GroupFormatter format;
+};
+const NamedForm kForms[] = {{"hex", append_hex_line}, {"blocks", append_block_records}, {"bits", append_bit_line}};
 
 }  // namespace
 
@@ -37,26 +60,16 @@ bool BufferedWriter::flushed() {
   return ok_;
 }
 
-void append_group(bool blocks, const uint8_t *p, std::string *out) {
-  if (!blocks) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%02X%02X %02X%02X %02X%02X %02X%02X\n", p[0], p[1], p[2], p[3], p[4], p[5],
-                  p[6], p[7]);
-    *out += line;
-    return;
+GroupFormatter group_formatter(const std::string &form) {
+  for (const NamedForm &f : kForms) {
+    if (form == f.name) return f.format;
   }
-  uint16_t blk[4];
-  for (int b = 0; b < 4; ++b) blk[b] = static_cast<uint16_t>(p[2 * b] << 8 | p[2 * b + 1]);
-  const bool present[4] = {true, true, true, true};
-  const uint8_t level[4] = {0, 0, 0, 0};
-  uint8_t rec[ZEL_RDS_GROUP_BYTES];
-  const std::size_t n = group_records(blk, present, level, rec);
-  out->append(reinterpret_cast<const char *>(rec), n);
+  return nullptr;
 }
 
 std::unique_ptr<GroupWriter> make_group_writer(const std::string &form) {
-  if (form == "bits") return make_bit_line_writer();
-  return std::make_unique<FormWriter>(form == "blocks");
+  const GroupFormatter format = group_formatter(form);
+  return std::make_unique<FormWriter>(format != nullptr ? format : append_hex_line);
 }
 
 }  // namespace zelcli

@@ -1,6 +1,6 @@
 // Output forms of the encode command: the encoder's groups (8 bytes, blocks
 // A to D most significant byte first) written as hex log lines or as block
-// records or ASCII bits. A new form (ASCII bits, MPX samples) is one more GroupWriter.
+// records or ASCII bits. A new form (MPX samples) is one more GroupWriter.
 #ifndef ZELRDS_TOOLS_ENCODE_OUTPUT_H
 #define ZELRDS_TOOLS_ENCODE_OUTPUT_H
 
@@ -33,14 +33,18 @@ class BufferedWriter : public GroupWriter {
   bool ok_ = true;
 };
 
-// "hex" (the lines decode reads), "blocks" (3-byte block records) or "bits"
-// (ASCII 0/1, bits_output.cpp).
-std::unique_ptr<GroupWriter> make_group_writer(const std::string &form);
-std::unique_ptr<GroupWriter> make_bit_line_writer();
+// Appends one group in a text or record form to a buffer of the caller's;
+// the encode command and the live loop write through the same formatters.
+using GroupFormatter = void (*)(const uint8_t *group, std::string *out);
 
-// Appends one group to a buffer of the caller's: a hex line, or its block
-// records when blocks (the third block C' in version B).
-void append_group(bool blocks, const uint8_t *group, std::string *out);
+// The formatter of "hex" (the lines decode reads), "blocks" (3-byte block
+// records, the third block C' in version B) or "bits" (ASCII 0/1,
+// bits_output.cpp); nullptr for any other form.
+GroupFormatter group_formatter(const std::string &form);
+void append_bit_line(const uint8_t *group, std::string *out);
+
+// A buffered writer of one of the forms group_formatter knows.
+std::unique_ptr<GroupWriter> make_group_writer(const std::string &form);
 
 }  // namespace zelcli
 

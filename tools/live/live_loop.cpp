@@ -34,7 +34,12 @@ const char kLiveHelp[] =
     "and a refused command changes nothing. A change is on air from the next group\n"
     "that carries it. Listeners bind 127.0.0.1 unless an address is given; port 0\n"
     "picks a free port, and every listener prints its address on standard error.\n"
-    "At most 4 clients per listener, lines up to 1023 bytes, UECP frames up to 261.\n\n"
+    "At most 4 clients per listener, lines up to 1023 bytes, UECP frames up to 261.\n"
+    "Output forms: hex, blocks and bits. With --realtime a reader that falls behind\n"
+    "never holds up the clock or the control channels: once 12 groups (1 s) wait\n"
+    "unread beyond what the pipe or socket holds, each further group is dropped\n"
+    "whole; DROPPED? tells how many, and standard error at exit. Without --realtime\n"
+    "the reader sets the pace and nothing is dropped.\n\n"
     "Line commands, one a line: NAME VALUE or NAME=VALUE; NAME? or GET NAME asks.\n"
     "  PI 0xD311        PS BAYERN 1       PS_SCROLL STEP[,DELAY]|OFF\n"
     "  RT TEXT[=TYPE][||TEXT[=TYPE]...]|OFF   (a new text flips the A/B flag)\n"
@@ -44,7 +49,8 @@ const char kLiveHelp[] =
     "  CODE_TABLE 0..2|OFF                FEATURES ps,af,rt,ptyn,ct,rtplus,code_table\n"
     "  DPS TEXT|OFF     dynamic PS: the text eight characters at a time, word by word\n"
     "  DPS_DWELL 1..60  seconds each dynamic-PS frame stays (default 4)\n"
-    "  GROUPS?          groups encoded so far (a change now is on air from that group)\n\n"
+    "  GROUPS?          groups encoded so far (a change now is on air from that group)\n"
+    "  DROPPED?         groups left out of an output that was not read (--realtime)\n\n"
     "UECP (SPB 490) message element codes taken, data set 0 or 255, programme\n"
     "service 0; every frame is acknowledged (MEC 0x18 with response code 0, or the\n"
     "code and the frame's sequence counter; a frame of acknowledgements only is\n"
@@ -67,6 +73,10 @@ constexpr uint64_t kGroupsPerPeriod = 2375;
 constexpr uint64_t kPeriodNs = 208000000000ULL;
 // Output kept ready ahead of a reader that sets the pace.
 constexpr std::size_t kOutputAhead = 4096;
+// With the clock setting the pace, the most groups that wait for a reader
+// that does not keep up, beyond what its pipe holds (a second); past them a
+// group is dropped whole, never cut, so that the process does not grow.
+constexpr std::size_t kMaxBacklogGroups = 12;
 // Bytes taken from one channel per turn, so that a flood cannot hold up a group.
 constexpr std::size_t kReadChunk = 4096;
 
@@ -82,7 +92,7 @@ uint64_t monotonic_ns() {
 
 class Live {
  public:
-  Live(LiveStation *station, bool blocks) : station_(station), blocks_(blocks) {}
+  Live(LiveStation *station, GroupFormatter format) : station_(station), format_(format) {}
   // 0, or the exit status with the message in *error.
   int open(const LiveOptions &l, std::string *error);
   int run(bool realtime);
@@ -95,9 +105,11 @@ class Live {
   bool serve(Connection &c);   // false: the connection is done
   bool flush_client(Connection &c);
   bool write_output(bool block);
+  void send_group(bool realtime);
 
   LiveStation *station_;
-  bool blocks_;
+  GroupFormatter format_;
+  std::size_t group_bytes_ = 0;  // output of one group
   std::vector<Listener> listeners_;
   std::vector<Connection> conns_;
   Connection *current_ = nullptr;  // the connection whose frames are parsed
@@ -265,10 +277,21 @@ bool Live::write_output(bool block) {
   return true;
 }
 
+void Live::send_group(bool realtime) {
+  uint8_t group[ZEL_RDSE_GROUP_BYTES];
+  station_->encode_group(group);
+  const std::size_t before = out_.size();
+  if (realtime && before >= kMaxBacklogGroups * group_bytes_ && group_bytes_ != 0) {
+    station_->count_dropped();
+    return;
+  }
+  format_(group, &out_);
+  group_bytes_ = out_.size() - before;  // the same for every group of a form
+}
+
 int Live::run(bool realtime) {
   const uint64_t start = monotonic_ns();
   std::vector<pollfd> fds;
-  uint8_t group[ZEL_RDSE_GROUP_BYTES];
   bool ok = true;
   while (!g_stop && ok) {
     const uint64_t now = monotonic_ns();
@@ -314,15 +337,9 @@ int Live::run(bool realtime) {
     }
     if (realtime) {
       // Every group whose time has come, against the start: no drift.
-      while (monotonic_ns() >= start + due_ns(station_->groups_sent())) {
-        station_->encode_group(group);
-        append_group(blocks_, group, &out_);
-      }
+      while (monotonic_ns() >= start + due_ns(station_->groups_sent())) send_group(true);
     } else {
-      while (out_.size() < kOutputAhead) {
-        station_->encode_group(group);
-        append_group(blocks_, group, &out_);
-      }
+      while (out_.size() < kOutputAhead) send_group(false);
     }
     ok = write_output(!out_nonblocking_);
   }
@@ -332,6 +349,11 @@ int Live::run(bool realtime) {
   ok = ok && write_output(true);
   for (Connection &c : conns_) close_connection(&c);
   for (Listener &l : listeners_) close(l.fd);
+  if (station_->groups_dropped() != 0) {
+    std::fprintf(stderr, "zelrds: %llu of %llu groups dropped: the output was not read in time\n",
+                 static_cast<unsigned long long>(station_->groups_dropped()),
+                 static_cast<unsigned long long>(station_->groups_sent()));
+  }
   if (!ok) {
     error_message(std::string("cannot write the output: ") + std::strerror(errno));
     return kExitIo;
@@ -361,8 +383,9 @@ int run_live(const EncodeOptions &o, const LiveOptions &l) {
     error_message("--live sends until stopped: --groups and --cycle do not go with it");
     return kExitUsage;
   }
-  if (o.output != "hex" && o.output != "blocks") {
-    error_message("--live writes hex lines or block records, not --output " + o.output);
+  const GroupFormatter format = group_formatter(o.output);
+  if (format == nullptr) {
+    error_message("--live writes hex lines, block records or bits, not --output " + o.output);
     return kExitUsage;
   }
   Station st;
@@ -374,7 +397,7 @@ int run_live(const EncodeOptions &o, const LiveOptions &l) {
     error_message(error);
     return kExitData;
   }
-  Live live(&station, o.output == "blocks");
+  Live live(&station, format);
   const int opened = live.open(l, &error);
   if (opened != kExitOk) {
     error_message(error);

@@ -104,7 +104,7 @@ std::string af_list(const std::vector<uint16_t> &af) {
 
 // The settings of the live encoder alone; every other name is a setting of
 // the encoder's table (PS_SCROLL for ps_scroll), checked there.
-enum class LiveField { kDynamicPs, kDwell, kDi, kGroups };
+enum class LiveField { kDynamicPs, kDwell, kDi, kGroups, kDropped };
 struct LiveSetting {
   const char *name;
   LiveField field;
@@ -114,6 +114,7 @@ constexpr LiveSetting kLiveSettings[] = {
     {"DPS_DWELL", LiveField::kDwell},
     {"DI", LiveField::kDi},
     {"GROUPS", LiveField::kGroups},
+    {"DROPPED", LiveField::kDropped},
 };
 
 const LiveSetting *find_live_setting(const std::string &name) {
@@ -351,6 +352,8 @@ std::string LiveStation::query(const std::string &name, bool *ok) const {
         return "0";
       case LiveField::kGroups:
         return std::to_string(groups_);
+      case LiveField::kDropped:
+        return std::to_string(dropped_);
     }
   }
   const std::string key = lower(name);
@@ -413,6 +416,8 @@ std::string LiveStation::set(const std::string &name, const std::string &value) 
         return value == "0" ? "OK" : "ERR DI: this encoder sends decoder identification 0 only";
       case LiveField::kGroups:
         return "ERR GROUPS can only be asked (GROUPS?)";
+      case LiveField::kDropped:
+        return "ERR DROPPED can only be asked (DROPPED?)";
     }
   }
   const std::string key = lower(name);

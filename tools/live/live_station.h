@@ -40,6 +40,9 @@ class LiveStation {
   void encode_group(uint8_t *out);
 
   uint64_t groups_sent() const { return groups_; }
+  // Groups encoded but left out of an output that was not read in time.
+  void count_dropped() { ++dropped_; }
+  uint64_t groups_dropped() const { return dropped_; }
 
  private:
   struct Clock {
@@ -75,6 +78,7 @@ class LiveStation {
   bool rt_toggle_ = false;  // RadioText set again even when unchanged (UECP A/B toggle)
   uint32_t mask_ = 0;     // feature mask last given to the library
   uint64_t groups_ = 0;
+  uint64_t dropped_ = 0;
 };
 
 }  // namespace zelcli

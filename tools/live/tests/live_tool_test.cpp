@@ -642,3 +642,88 @@ TEST(LiveTool, ListenersBindLoopbackUnlessGivenAnAddress) {
   EXPECT_EQ(second.stop(0), 69);
   EXPECT_EQ(first.stop(SIGTERM), 0);
 }
+
+namespace {
+
+// What `zelrds decode --input bits` makes of these lines.
+std::string decode_bits(const std::string &lines) {
+  char path[] = "/tmp/zelrds_live_bits_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return {};
+  const bool written = write(fd, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+  close(fd);
+  std::string out;
+  if (written) {
+    const std::string cmd = std::string(ZELRDS_TOOL_PATH) + " decode --input bits " + path;
+    if (FILE *p = popen(cmd.c_str(), "r")) {
+      char buf[4096];
+      std::size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+      pclose(p);
+    }
+  }
+  unlink(path);
+  return out;
+}
+
+}  // namespace
+
+TEST(LiveTool, BitsOutputDecodesAndChangesFromTheNextCarryingGroup) {
+  ToolProcess tool;
+  std::vector<std::string> args = kStation;
+  args.insert(args.end(), {"--output", "bits"});
+  ASSERT_TRUE(tool.start(args));
+  ASSERT_TRUE(tool.read_groups(100));
+  tool.write_in("GROUPS?\nPS STUVWXYZ\nGROUPS?\n");
+  const std::size_t from = groups_of(tool.err_line("OK"));
+  EXPECT_EQ(tool.err_line("OK"), "OK");
+  const std::size_t to = groups_of(tool.err_line("OK"));
+  ASSERT_TRUE(tool.read_groups(to + kAfter));
+  expect_switch(
+      tool.all, from, to, [](const Group &g) { return g.is_0(); }, [](const Group &g) { return ps_is(g, "ABCDEFGH"); },
+      [](const Group &g) { return ps_is(g, "STUVWXYZ"); }, "PS");
+  EXPECT_EQ(tool.stop(SIGTERM), 0);
+  // The checkwords are right: the decoder takes the stream back.
+  const std::string decoded = decode_bits(tool.out_lines);
+  EXPECT_NE(decoded.find(R"("event":"pi","pi":"0xD311")"), std::string::npos) << decoded.substr(0, 400);
+  const std::size_t old_ps = decoded.find(R"("ps":"ABCDEFGH")");
+  const std::size_t new_ps = decoded.find(R"("ps":"STUVWXYZ")");
+  ASSERT_NE(old_ps, std::string::npos);
+  ASSERT_NE(new_ps, std::string::npos);
+  EXPECT_LT(old_ps, new_ps);
+  EXPECT_NE(decoded.find(R"("radiotext")"), std::string::npos);
+}
+
+TEST(LiveTool, StalledReaderDropsWholeGroupsAndIsStillServed) {
+  ToolProcess tool;
+  std::vector<std::string> args = kStation;
+  args.insert(args.end(), {"--realtime", "--output", "bits"});
+  ASSERT_TRUE(tool.start(args));
+  ASSERT_TRUE(tool.shrink_output_pipe());
+  ASSERT_TRUE(tool.read_groups(5));
+  // Nobody reads for six seconds: a page of pipe holds 39 lines of bits and
+  // the tool keeps 12 more groups, 4.5 s in all; commands are served all along.
+  std::size_t groups = 0;
+  for (int second = 0; second < 6; ++second) {
+    usleep(1000000);
+    tool.write_in("GROUPS?\n");
+    const std::size_t now = groups_of(tool.err_line("OK"));
+    EXPECT_GT(now, groups) << "the clock stood still with the reader";
+    groups = now;
+  }
+  tool.write_in("DROPPED?\n");
+  EXPECT_GT(groups_of(tool.err_line("OK")), 0u);
+  // The reader back: whole lines of bits again (a cut line would not parse).
+  ASSERT_TRUE(tool.read_groups(tool.all.size() + 60));
+  EXPECT_EQ(tool.stop(SIGTERM), 0);
+  // Every group encoded went out or was counted as dropped.
+  const std::string report = tool.err_line("groups dropped");
+  const std::size_t digit = report.find_first_of("0123456789");
+  ASSERT_NE(digit, std::string::npos) << report;
+  unsigned long dropped = 0, sent = 0;
+  ASSERT_EQ(std::sscanf(report.c_str() + digit, "%lu of %lu", &dropped, &sent), 2) << report;
+  const std::size_t written =
+      tool.all.size() + static_cast<std::size_t>(std::count(tool.out_tail.begin(), tool.out_tail.end(), '\n'));
+  EXPECT_EQ(written + dropped, sent);
+  EXPECT_GT(dropped, 0u);
+}

@@ -26,6 +26,24 @@ bool wait_readable(int fd) {
   return poll(&p, 1, kWaitMs) > 0;
 }
 
+constexpr std::size_t kBitsPerBlock = 26;  // 16 data bits, 10 of checkword
+
+// A group from a hex line or a line of 104 bits; false for anything else.
+bool parse_group(const char *line, std::size_t len, Group *g) {
+  if (len == 4 * kBitsPerBlock && std::strspn(line, "01") == len) {
+    for (std::size_t b = 0; b < 4; ++b) {
+      unsigned v = 0;
+      for (std::size_t k = 0; k < 16; ++k) v = v << 1 | static_cast<unsigned>(line[b * kBitsPerBlock + k] - '0');
+      g->blk[b] = static_cast<uint16_t>(v);
+    }
+    return true;
+  }
+  unsigned v[4];
+  if (std::sscanf(line, "%4x %4x %4x %4x", &v[0], &v[1], &v[2], &v[3]) != 4) return false;
+  for (int i = 0; i < 4; ++i) g->blk[i] = static_cast<uint16_t>(v[i]);
+  return true;
+}
+
 }  // namespace
 
 ToolProcess::~ToolProcess() {
@@ -111,15 +129,19 @@ bool ToolProcess::read_groups(std::size_t count) {
       const std::size_t nl = out_tail.find('\n', at);
       if (nl == std::string::npos) break;
       Group g{};
-      unsigned v[4];
-      if (std::sscanf(out_tail.c_str() + at, "%4x %4x %4x %4x", &v[0], &v[1], &v[2], &v[3]) != 4) return false;
-      for (int i = 0; i < 4; ++i) g.blk[i] = static_cast<uint16_t>(v[i]);
+      if (!parse_group(out_tail.c_str() + at, nl - at, &g)) return false;
       all.push_back(g);
+      out_lines.append(out_tail, at, nl + 1 - at);
       at = nl + 1;
     }
     out_tail.erase(0, at);
   }
   return true;
+}
+
+bool ToolProcess::shrink_output_pipe() {
+  const long page = sysconf(_SC_PAGESIZE);
+  return fcntl(out_, F_SETPIPE_SZ, static_cast<int>(page)) >= 0;
 }
 
 void ToolProcess::write_in(const std::string &s) { (void)!write(in_, s.data(), s.size()); }

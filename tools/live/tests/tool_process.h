@@ -37,8 +37,12 @@ class ToolProcess {
   std::string err_line(const std::string &contains);
   // The port a listener reported ("UECP on 127.0.0.1:PORT").
   uint16_t port(const std::string &what);
-  // Reads the output until `count` groups have come in all.
+  // Reads the output until `count` groups have come in all: hex lines, or
+  // lines of 104 transmitted bits (each block's 16 data bits taken).
   bool read_groups(std::size_t count);
+  // The output pipe made as small as the system allows (one page), so that
+  // a reader that stops shows within seconds.
+  bool shrink_output_pipe();
   // Writes to standard input.
   void write_in(const std::string &s);
   void close_in();
@@ -48,6 +52,7 @@ class ToolProcess {
 
   std::vector<Group> all;  // every group read, by group number
   std::string out_tail;    // output bytes after the last whole line
+  std::string out_lines;   // every whole output line read
 
  private:
   pid_t pid_ = -1;
