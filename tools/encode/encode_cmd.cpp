@@ -5,10 +5,10 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 
 #include "common/cli.h"
+#include "encode/minute_clock.h"
 #include "encode/output.h"
 #include "encode/station_file.h"
 
@@ -21,29 +21,10 @@ constexpr long kMaxGroups = 100000000;
 constexpr int kMaxCycleCalls = 1000;
 constexpr uint8_t kBatch = 255;  // the most groups one call writes
 
-// 1187.5 bit/s, 104 bits a group.
-constexpr double kSecondsPerGroup = 104.0 / 1187.5;
-
 bool is_4a(const uint8_t *group) {
   // Block B MSB: GGGG V...: group 4, version A.
   constexpr uint8_t kGroup4A = 0x08;
   return (group[2] >> 3) == kGroup4A;
-}
-
-// The clock time a given number of seconds after the start.
-zel_rdse_ct time_after(const Station &st, long seconds) {
-  const long start = (static_cast<long>(st.ct.mjd) * 1440L + st.ct.hour * 60L + st.ct.minute) * 60L + st.ct_second;
-  const long t = start + seconds;
-  zel_rdse_ct ct = st.ct;
-  ct.mjd = static_cast<uint32_t>(t / 86400);
-  ct.hour = static_cast<uint8_t>(t % 86400 / 3600);
-  ct.minute = static_cast<uint8_t>(t % 3600 / 60);
-  return ct;
-}
-
-// The minute of the stream that group g falls in.
-long minute_of(const Station &st, long g) {
-  return static_cast<long>(std::floor((st.ct_second + static_cast<double>(g) * kSecondsPerGroup) / 60.0));
 }
 
 std::string stopped(uint8_t r) { return "the encoder stopped (result " + std::to_string(r) + ")"; }
@@ -73,6 +54,7 @@ std::string encode_station(const Station &st, long groups, bool cycle,
   const bool ct = (st.features & ZEL_RDSE_FEAT_CT) != 0;
   const uint32_t without_ct = st.features & ~static_cast<uint32_t>(ZEL_RDSE_FEAT_CT);
   if (ct) ZEL_RdsEncSetFeatMask(without_ct);
+  const MinuteClock clock(st.ct, st.ct_second, 0);
   bool ct_due = ct && st.ct_second == 0;  // a start on the minute is a change
   bool ct_on = false;
   long g = 0;
@@ -81,13 +63,13 @@ std::string encode_station(const Station &st, long groups, bool cycle,
     if (ct && !ct_due) {
       // Up to the next minute change.
       long next = g + 1;
-      while (next < g + n && minute_of(st, next) == minute_of(st, g)) ++next;
+      while (next < g + n && !clock.minute_changes_at(static_cast<uint64_t>(next))) ++next;
       if (next < g + n) n = next - g;
     }
     if (ct_due) n = 1;
     if (ct_due && !ct_on) {
       ct_on = true;
-      const zel_rdse_ct now = time_after(st, minute_of(st, g) * 60 - st.ct_second);
+      const zel_rdse_ct now = clock.ct_of(clock.minute_at(static_cast<uint64_t>(g)));
       ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_CT, &now);
       ZEL_RdsEncSetFeatMask(st.features);
     }
@@ -104,7 +86,7 @@ std::string encode_station(const Station &st, long groups, bool cycle,
       if (!fn(group)) return {};
     }
     g += n;
-    if (ct && g < groups && minute_of(st, g) != minute_of(st, g - 1)) ct_due = true;
+    if (ct && g < groups && clock.minute_changes_at(static_cast<uint64_t>(g))) ct_due = true;
   }
   return {};
 }

@@ -52,19 +52,9 @@ std::string line_message(const std::string &msg) {
   return out;
 }
 
-// UTC seconds of a checked clock time.
-double clock_seconds(const Station &st) {
-  return static_cast<double>((static_cast<long>(st.ct.mjd) - kMjdOfUnixEpoch) * kSecondsPerDay + st.ct.hour * 3600L +
-                             st.ct.minute * 60L + st.ct_second);
-}
-
 int offset_minutes(uint8_t lto) {
   const int half = lto & 0x1F;
   return (lto & 0x20) ? -30 * half : 30 * half;
-}
-
-uint8_t lto_of(int offset_min) {
-  return static_cast<uint8_t>((offset_min < 0 ? 0x20 : 0) | ((offset_min < 0 ? -offset_min : offset_min) / 30));
 }
 
 // "2019-05-04T15:06:07+02:00" for UTC seconds and an offset.
@@ -200,7 +190,7 @@ bool LiveStation::start(const Station &st, std::string *error) {
   st_ = st;
   if (st.has_ct) {
     clock_.on = true;
-    clock_.ref_seconds = clock_seconds(st);
+    clock_.time = MinuteClock(st.ct, st.ct_second, 0);
     clock_.offset_min = offset_minutes(st.ct.lto);
   }
   mask_ = 0;
@@ -272,8 +262,7 @@ std::string LiveStation::apply(Station st) {
   if (clock_changed) {
     clock_.on = st.has_ct;
     if (st.has_ct) {
-      clock_.ref_seconds = clock_seconds(st);
-      clock_.ref_group = groups_;
+      clock_.time = MinuteClock(st.ct, st.ct_second, groups_);
       clock_.offset_min = offset_minutes(st.ct.lto);
       clock_.last_minute = -1;  // the new time goes out at once
     } else {
@@ -380,8 +369,7 @@ std::string LiveStation::query(const std::string &name, bool *ok) const {
   if (key == "features") return feature_list(st_.features);
   if (key == "ct") {
     if (!clock_.on) return "OFF";
-    return iso_local(clock_.ref_seconds + static_cast<double>(groups_ - clock_.ref_group) * kGroupSeconds,
-                     clock_.offset_min);
+    return iso_local(clock_.time.unix_seconds_at(groups_), clock_.offset_min);
   }
   // rt
   std::string v;
@@ -649,18 +637,10 @@ uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
 
 void LiveStation::encode_group(uint8_t *out) {
   if (clock_.on) {
-    const double t = clock_.ref_seconds + static_cast<double>(groups_ - clock_.ref_group) * kGroupSeconds;
-    const long minute = static_cast<long>(std::floor(t / 60));
+    const long minute = clock_.time.minute_at(groups_);
     if (minute != clock_.last_minute) {
       clock_.last_minute = minute;
-      const long day = static_cast<long>(std::floor(static_cast<double>(minute) / 1440));
-      const long of_day = minute - day * 1440;
-      zel_rdse_ct ct;
-      ct.mjd = static_cast<uint32_t>(day + kMjdOfUnixEpoch);
-      ct.hour = static_cast<uint8_t>(of_day / 60);
-      ct.minute = static_cast<uint8_t>(of_day % 60);
-      ct.lto = lto_of(clock_.offset_min);
-      ct.spare = 0;
+      const zel_rdse_ct ct = clock_.time.ct_of(minute);
       ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_CT, &ct);
       ct_due_ = true;
       push_mask();

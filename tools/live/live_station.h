@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "encode/minute_clock.h"
 #include "encode/settings.h"
 #include "live/uecp.h"
 
@@ -47,8 +48,7 @@ class LiveStation {
  private:
   struct Clock {
     bool on = false;
-    double ref_seconds = 0;  // UTC seconds since 1970 at group ref_group
-    uint64_t ref_group = 0;
+    MinuteClock time;        // from the group at which the clock was set
     int offset_min = 0;      // local time offset, whole half hours
     long last_minute = -1;   // minute of the last 4A queued
   };

@@ -95,6 +95,17 @@ Span line_change(Client &c, const std::string &cmd) {
   return s;
 }
 
+// The same on standard input, answered on standard error (one answer line
+// each, so the reply must start with OK).
+Span stdin_change(ToolProcess &tool, const std::string &cmd) {
+  tool.write_in("GROUPS?\n" + cmd + "\nGROUPS?\n");
+  Span s;
+  s.from = groups_of(tool.err_line("OK"));
+  s.reply = tool.err_line("OK");
+  s.to = groups_of(tool.err_line("OK"));
+  return s;
+}
+
 // A UECP frame builder of the tests' own: CRC and stuffing written here
 // again, so that the tool's codec is checked against an independent one.
 uint16_t test_crc(const std::vector<uint8_t> &d) {
@@ -674,13 +685,11 @@ TEST(LiveTool, BitsOutputDecodesAndChangesFromTheNextCarryingGroup) {
   args.insert(args.end(), {"--output", "bits"});
   ASSERT_TRUE(tool.start(args));
   ASSERT_TRUE(tool.read_groups(100));
-  tool.write_in("GROUPS?\nPS STUVWXYZ\nGROUPS?\n");
-  const std::size_t from = groups_of(tool.err_line("OK"));
-  EXPECT_EQ(tool.err_line("OK"), "OK");
-  const std::size_t to = groups_of(tool.err_line("OK"));
-  ASSERT_TRUE(tool.read_groups(to + kAfter));
+  const Span s = stdin_change(tool, "PS STUVWXYZ");
+  EXPECT_EQ(s.reply, "OK");
+  ASSERT_TRUE(tool.read_groups(s.to + kAfter));
   expect_switch(
-      tool.all, from, to, [](const Group &g) { return g.is_0(); }, [](const Group &g) { return ps_is(g, "ABCDEFGH"); },
+      tool.all, s.from, s.to, [](const Group &g) { return g.is_0(); }, [](const Group &g) { return ps_is(g, "ABCDEFGH"); },
       [](const Group &g) { return ps_is(g, "STUVWXYZ"); }, "PS");
   EXPECT_EQ(tool.stop(SIGTERM), 0);
   // The checkwords are right: the decoder takes the stream back.
