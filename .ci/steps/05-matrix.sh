@@ -4,7 +4,9 @@
 # build of scripts/test.sh, not made again. Each build has the library, its
 # tests and the tool; GoogleTest is the prebuilt one (libgtest-dev), not
 # built again in every configuration.
-# ZELRDS_MATRIX lists the builds as COMPILER:TYPE (default: the five above).
+# About 190 s on 2 cores (taskset -c 0,1, ZELRDS_JOBS=2), most of it the
+# tool's sources. ZELRDS_MATRIX lists the builds as COMPILER:TYPE (default:
+# the five above).
 set -euo pipefail
 . scripts/common.sh
 scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" clang-14 libgtest-dev
