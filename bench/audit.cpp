@@ -1,6 +1,7 @@
 // Checks behind the benchmark figures, made once per run and reported in
-// the context: the decoder and encoder make no system call and allocate
-// nothing, and deliver at most one callback of an event per group.
+// the context: the decoder, the encoder and the bit layer make no system
+// call and allocate nothing, and the decoder delivers at most one callback
+// of an event per group.
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
@@ -14,14 +15,43 @@
 
 #include "bench.h"
 #include "zel_rds.h"
+#include "zel_rds_bits.h"
 
 namespace zb {
 namespace {
 
 constexpr uint8_t kApp = 1;
 
-// The work checked: every stream in chip-sized and one-record buffers, then
-// a few thousand encoded groups.
+void record_to_decoder(const uint8_t *record, void * /*ctx*/) {
+  static uint8_t copy[ZEL_RDS_RECORD_BYTES];
+  std::memcpy(copy, record, sizeof copy);
+  ZEL_FmRDSDecode(kApp, copy, sizeof copy);
+}
+
+// The clean stream (every block received, so a group is 12 bytes) as
+// transmitted bits, about one group in 50 with a bit flipped, through a
+// synchroniser into the decoder.
+void bits_to_decoder(const BlockStream &s) {
+  static zel_rds_sync sync;
+  static uint8_t group[8];
+  static uint8_t bits[ZEL_RDS_GROUP_PACKED_BYTES];
+  ZEL_RdsSyncInit(&sync, ZEL_RDS_CORRECT_DEFAULT);
+  start_decoder(s.pty_names);
+  uint32_t x = 62106;
+  for (std::size_t off = 0; off + ZEL_RDS_GROUP_BYTES <= s.bytes.size(); off += ZEL_RDS_GROUP_BYTES) {
+    for (std::size_t b = 0; b < 4; ++b) {
+      group[2 * b] = s.bytes[off + 3 * b + 1];
+      group[2 * b + 1] = s.bytes[off + 3 * b + 2];
+    }
+    ZEL_RdsGroupToBits(group, bits);
+    x = x * 1664525u + 1013904223u;
+    if ((x >> 24) < 5) bits[(x >> 8) % sizeof bits] ^= static_cast<uint8_t>(1u << (x & 7u));
+    ZEL_RdsSyncBits(&sync, bits, ZEL_RDS_GROUP_BITS, ZEL_RDS_BITS_PACKED, record_to_decoder, nullptr);
+  }
+}
+
+// The work checked: every stream in chip-sized and one-record buffers, the
+// clean one also as bits, then a few thousand encoded groups.
 void decode_and_encode(const Streams &streams) {
   static uint8_t host[kChipChunk.bytes];
   auto all = [&](auto &&fn) {
@@ -34,6 +64,7 @@ void decode_and_encode(const Streams &streams) {
     decode_stream(s, kChipChunk.bytes, host);
     decode_stream(s, kRecordChunk.bytes, host);
   });
+  bits_to_decoder(streams.clean);
   static uint8_t out[ZEL_RDSE_GROUP_BYTES * 255];
   configure_encoder(kEveryEncoderFeature);
   for (uint8_t mode : {ZEL_RDSE_MODE_CONTINUOUS, ZEL_RDSE_MODE_CYCLE}) {

@@ -62,6 +62,8 @@ void configure_encoder(uint32_t features);
 
 void register_decoder_benchmarks(const Streams &streams);
 void register_encoder_benchmarks();
+// The bit layer, on the station's groups as transmitted bits.
+void register_bits_benchmarks(const std::vector<Group> &station);
 
 // Checks made once before the benchmarks run, reported in the context:
 // system calls and allocations while decoding and encoding, callbacks of

@@ -1,8 +1,8 @@
 // Encoder benchmarks: continuous mode with every feature on, one full cycle,
 // and the cost of only writing the same number of groups.
-#include <cstring>
 
 #include "bench.h"
+#include "station.h"
 #include "zel_rds.h"
 
 namespace zb {
@@ -21,44 +21,7 @@ constexpr int kMaxCallsPerCycle = 1000;
 
 }  // namespace
 
-void configure_encoder(uint32_t features) {
-  zel_rdse_enable cfg;
-  std::memset(&cfg, 0, sizeof cfg);
-  cfg.pi = 0xD311;
-  cfg.pty = 10;
-  cfg.ps.scroll_on = 1;
-  cfg.ps.scroll_delay = 2;
-  cfg.ps.scroll_step = 1;
-  cfg.ps.text_len = 16;
-  std::memcpy(cfg.ps.text, "ZELRDS FM 101.2 ", 16);
-  ZEL_RdsEncEnable(&cfg);
-
-  zel_rdse_af af;
-  std::memset(&af, 0, sizeof af);
-  af.count = ZEL_RDSE_AF_MAX;
-  for (uint16_t i = 0; i < af.count; ++i) af.freq[i] = static_cast<uint16_t>(8760 + 80 * i);
-  ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_AF, &af);
-
-  static const char *const kItems[] = {"The Interrupters", "She's Kerosene", "ZELRDS FM", "Live"};
-  static const uint8_t kTypes[] = {4, 1, 31, 255};  // artist, title, station name, none
-  zel_rdse_rt rt;
-  std::memset(&rt, 0, sizeof rt);
-  rt.count = ZEL_RDSE_RT_ITEMS;
-  for (int i = 0; i < 4; ++i) {
-    rt.item[i].text = reinterpret_cast<const uint8_t *>(kItems[i]);
-    rt.item[i].len = static_cast<uint16_t>(std::strlen(kItems[i]));
-    rt.item[i].rtp_type = kTypes[i];
-  }
-  ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_RT, &rt);
-  ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, "POP MUSC");
-  const zel_rdse_ct ct = {60000, 15, 30, 2, 0};
-  ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_CT, &ct);
-  const uint8_t tp = 1, ta_ms = 1, table = 1;
-  ZEL_RdsEncSetValue(ZEL_RDSE_VAL_TP, &tp);
-  ZEL_RdsEncSetValue(ZEL_RDSE_VAL_TA_MS, &ta_ms);
-  ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_CODE_TABLE, &table);
-  ZEL_RdsEncSetFeatMask(features);
-}
+void configure_encoder(uint32_t features) { bench_station_configure(features); }
 
 namespace {
 

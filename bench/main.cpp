@@ -109,6 +109,30 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                     cycle->second.ns_per_group * cycle->second.groups_per_iteration / 1000);
       out << line;
     }
+    bits_rows(out);
+  }
+  // Mbit/s of the synchroniser against only reading the same bits.
+  void bits_rows(std::ostream &out) const {
+    char line[200];
+    std::snprintf(line, sizeof line, "\n%-26s %-8s %9s %10s   %s\n", "bit layer", "", "ns/bit", "Mbit/s",
+                  "x the cost of only reading the same bits");
+    out << line;
+    for (const char *format : {"unpacked", "packed"}) {
+      const double read = get(std::string("bits/read/") + format) / 104;
+      for (const char *row : {"sync-clean", "sync-ber1e-2", "search-random"}) {
+        const std::string name = std::string("bits/") + row + "/" + format;
+        const double ns = get(name) / 104;
+        if (ns <= 0) continue;
+        std::snprintf(line, sizeof line, "%-26s %-8s %9.2f %10.1f   x read: %.1f\n", name.c_str(), "", ns,
+                      1e3 / ns, read > 0 ? ns / read : 0.0);
+        out << line;
+      }
+    }
+    const double g = get("bits/group-to-bits");
+    if (g > 0) {
+      std::snprintf(line, sizeof line, "%-26s %-8s %9.1f ns/group\n", "bits/group-to-bits", "", g);
+      out << line;
+    }
   }
 
  private:
@@ -217,6 +241,7 @@ int main(int argc, char **argv) {
   zb::run_audits(streams);
   zb::register_decoder_benchmarks(streams);
   zb::register_encoder_benchmarks();
+  zb::register_bits_benchmarks(station);
   zb::SummaryReporter reporter(streams);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -2,6 +2,7 @@
 // successive code pairs, the list is built by that method's rules
 // (IEC 62106, AF methods A and B) and reported once complete, or once its
 // count pair has come round again without completing it.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -12,31 +13,30 @@
 namespace {
 
 // AF codes, IEC 62106 Table 10 ("AF code tables").
-constexpr uint8_t kCodeNoAf = 224;     // no AF exists
-constexpr uint8_t kCodeCountMin = 225;  // 225..249: 1..25 frequencies follow
-constexpr uint8_t kCodeCountMax = 249;
-constexpr uint8_t kCodeCountBase = 224;
-constexpr uint8_t kCodeLfMf = 250;     // an LF/MF frequency follows
-constexpr uint8_t kCodeFmMax = 204;    // 107.9 MHz
-constexpr uint8_t kCodeUnassignedMax = 223;  // 205 filler, 206..223 unassigned
+constexpr uint8_t kCodeNoAf = ZEL_RDS_AF_NO_AF;
+constexpr uint8_t kCodeCountBase = ZEL_RDS_AF_COUNT_BASE;
+constexpr uint8_t kCodeCountMin = kCodeCountBase + 1;  // 225..249: 1..25 frequencies follow
+constexpr uint8_t kCodeCountMax = kCodeCountBase + ZEL_RDS_AF_MAX;
+constexpr uint8_t kCodeLfMf = ZEL_RDS_AF_LFMF;
+constexpr uint8_t kCodeFmMax = ZEL_RDS_AF_FM_MAX;
+constexpr uint8_t kCodeUnassignedMax = kCodeNoAf - 1;  // 205 filler, 206..223 unassigned
 
 constexpr uint8_t kMethodNone = 0;
-constexpr uint8_t kMethodA = 1;
-constexpr uint8_t kMethodB = 2;
+constexpr uint8_t kMethodA = ZEL_RDS_AF_METHOD_A;
+constexpr uint8_t kMethodB = ZEL_RDS_AF_METHOD_B;
 
-constexpr uint16_t kNotAnnounced = 255;
+constexpr uint16_t kNotAnnounced = ZEL_RDS_AF_NOT_ANNOUNCED;
 
 // FM: 87.5 MHz + code × 100 kHz, in 10 kHz units.
-constexpr unsigned kFmOffset = 875;
+constexpr unsigned kFmOffset = ZEL_RDS_AF_FM_BASE;
 constexpr unsigned kFmScale = 10;
-// LF: 153 kHz + 9 kHz steps for codes 1..15; MF: 531 kHz + 9 kHz steps from 16.
-constexpr uint8_t kLfCodeMax = 15;
-constexpr unsigned kLfBase_kHz = 153;
-constexpr unsigned kMfBase_kHz = 531;
-constexpr unsigned kLfMfStep_kHz = 9;
-constexpr uint8_t kBandFm = 1;
-constexpr uint8_t kBandLf = 2;
-constexpr uint8_t kBandMf = 3;
+constexpr uint8_t kLfCodeMax = ZEL_RDS_AF_LF_MAX;
+constexpr unsigned kLfBase_kHz = ZEL_RDS_AF_LF_BASE_KHZ;
+constexpr unsigned kMfBase_kHz = ZEL_RDS_AF_MF_BASE_KHZ;
+constexpr unsigned kLfMfStep_kHz = ZEL_RDS_AF_LFMF_STEP_KHZ;
+constexpr uint8_t kBandFm = ZEL_RDS_BAND_FM;
+constexpr uint8_t kBandLf = ZEL_RDS_BAND_LF;
+constexpr uint8_t kBandMf = ZEL_RDS_BAND_MF;
 
 // Emptying a list clears num_af, band and freq: the fields before method.
 constexpr std::size_t kListEntriesBytes = offsetof(zel_rds_af_list, method);
@@ -60,11 +60,8 @@ unsigned held(const zel_rds_af_list *list) {
 }
 
 bool holds(const zel_rds_af_list *list, uint16_t freq) {
-  const unsigned n = held(list);
-  for (unsigned i = 0; i < n; ++i) {
-    if (list->freq[i] == freq) return true;
-  }
-  return false;
+  const uint16_t *const end = list->freq + held(list);
+  return std::find(list->freq, end, freq) != end;
 }
 
 void empty(zel_rds_af_list *list) { std::memset(list, 0, kListEntriesBytes); }
@@ -144,6 +141,11 @@ void take_verdict(zel_rds_af_list *list, uint8_t verdict) {
 }  // namespace
 
 extern "C" {
+
+void zel_rds_reset_af(zel_rds_ctrl *cb) {
+  cb->af = zel_rds_af_list{};
+  cb->af.expected = kNotAnnounced;
+}
 
 // Indexed by method: none, A, B.
 const zel_rds_af_action zel_rds_decode_af_act[3] = {nullptr, zel_rds_decode_af_a,
@@ -320,6 +322,12 @@ uint8_t zel_rds_af_report_due(const zel_rds_af_list *list) {
   return (complete && list->reported == 0) || list->report_due == 1;
 }
 
+void zel_rds_af_bound(zel_rds_af_list *list) {
+  if (list->count > ZEL_RDS_AF_MAX) list->count = ZEL_RDS_AF_MAX;
+  if (list->num_af > ZEL_RDS_AF_MAX) list->num_af = ZEL_RDS_AF_MAX;
+  if (list->sample_len > sizeof list->sample) list->sample_len = sizeof list->sample;
+}
+
 void zel_rds_af_mark_reported(zel_rds_af_list *list) {
   list->reported = 1;
   list->report_due = 0;
@@ -327,7 +335,7 @@ void zel_rds_af_mark_reported(zel_rds_af_list *list) {
 
 // Block C, group 0A: two AF codes, the first in the most significant byte.
 void zel_rds_read_af(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 0)) return;
+  if (!zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 0)) return;
   const uint8_t *codes = group + zel::kBlockC + 1;
   zel_rds_af_list *list = &cb->af;
   zel_rds_deduce_method(list, codes[0], codes[1]);
@@ -336,6 +344,7 @@ void zel_rds_read_af(zel_rds_ctrl *cb, const uint8_t *group) {
     if (action != nullptr) action(list, codes);
   }
   if (zel_rds_af_report_due(list) == 0) return;
+  zel_rds_af_bound(list);
   zel_rds_raise(cb, ZEL_RDS_EVT_AF, list);
   zel_rds_af_mark_reported(list);
 }

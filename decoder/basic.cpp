@@ -1,5 +1,7 @@
 // Basic programme fields: PI, PTY, TP/TA, DI and music/speech, each reported
 // once it has been received unchanged three times in a row.
+#include <cstring>
+
 #include "bits.h"
 #include "decoder.h"
 
@@ -8,10 +10,15 @@ namespace {
 // A value is reported on its third reception in a row.
 constexpr uint8_t kConfirmations = 3;
 constexpr uint8_t kDiComplete = 0x0F;  // all four DI segments known
-constexpr uint8_t kNoTa = 0xF0;        // tp_ta bits 7..4 all set: no TA since Reset
-constexpr uint8_t kTaBit = 0x10;
-constexpr uint8_t kMusic = 2;
-constexpr uint8_t kSpeech = 1;
+// No PTY and no TP/TA since Reset: values no station sends, so that the
+// first one received counts as a change, PTY 0 and TP 0 TA 0 included.
+constexpr uint8_t kNoPty = ZEL_RDS_PTY_NONE;
+constexpr uint8_t kNoTpTa = ZEL_RDS_TP_TA_NONE;
+constexpr uint8_t kNoTa = kNoTpTa & 0xF0;  // tp_ta bits 7..4 all set: no TA since Reset
+constexpr uint8_t kTaBit = ZEL_RDS_TA;  // block B bit 4, where tp_ta keeps it
+static_assert(kTaBit == 1u << 4, "TA is held in tp_ta where block B carries it");
+constexpr uint8_t kMusic = ZEL_RDS_MS_MUSIC;
+constexpr uint8_t kSpeech = ZEL_RDS_MS_SPEECH;
 
 template <typename T>
 void update(zel_rds_ctrl *cb, uint8_t event, T *member, T value) {
@@ -31,6 +38,16 @@ bool carries_ta(uint8_t grp_type) {
 }  // namespace
 
 extern "C" {
+
+void zel_rds_reset_basic(zel_rds_ctrl *cb) {
+  std::memset(cb->confirm, 0, sizeof cb->confirm);
+  cb->pi = 0;
+  cb->pty = kNoPty;
+  cb->tp_ta = kNoTpTa;
+  cb->di = 0;
+  cb->di_seg_mask = 0;
+  cb->ms = 0;
+}
 
 void zel_rds_confirm(zel_rds_ctrl *cb, uint8_t event, void *value) {
   if (event == 0 || event > ZEL_RDS_EVT_MS) return;
@@ -53,7 +70,7 @@ void zel_rds_confirm(zel_rds_ctrl *cb, uint8_t event, void *value) {
 
 void zel_rds_read_pi_code(zel_rds_ctrl *cb, const uint8_t *group, uint8_t version) {
   if (version == 0) return;
-  const bool a_ok = zel_rds_blk_quality(ZEL_RDS_BLK_A, zel::status_of(group, zel::kBlockA), 0);
+  const bool a_ok = zel::block_ok(ZEL_RDS_BLK_A, zel::status_of(group, zel::kBlockA), 0);
   const uint16_t a = zel::block_of(group, zel::kBlockA);
   uint16_t pi = a;
   if (version == 0xA) {
@@ -61,7 +78,7 @@ void zel_rds_read_pi_code(zel_rds_ctrl *cb, const uint8_t *group, uint8_t versio
   } else {
     // In version B the third block repeats the PI; it counts only when
     // labelled C (not C') and error-free, and only for a bad or zero block A.
-    const bool c_ok = zel_rds_blk_quality(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 0);
+    const bool c_ok = zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 0);
     if (!a_ok && !c_ok) return;
     if (a_ok && a != 0) {
       pi = a;
@@ -75,16 +92,16 @@ void zel_rds_read_pi_code(zel_rds_ctrl *cb, const uint8_t *group, uint8_t versio
 }
 
 void zel_rds_read_pty(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_B, zel::status_of(group, zel::kBlockB), 0)) return;
+  if (!zel::block_ok(ZEL_RDS_BLK_B, zel::status_of(group, zel::kBlockB), 0)) return;
   // Block B: GGGG V T PPPPP xxxxx
   const auto pty = static_cast<uint8_t>(zel::get_bits<5>(zel::block_of(group, zel::kBlockB), 5));
   update(cb, ZEL_RDS_EVT_PTY, &cb->pty, pty);
 }
 
 void zel_rds_read_tp_ta(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_B, zel::status_of(group, zel::kBlockB), 0)) return;
+  if (!zel::block_ok(ZEL_RDS_BLK_B, zel::status_of(group, zel::kBlockB), 0)) return;
   const uint16_t b = zel::block_of(group, zel::kBlockB);
-  const auto tp = static_cast<uint8_t>(zel::get_bool(b, 10) ? 1 : 0);
+  const auto tp = static_cast<uint8_t>(zel::get_bool(b, 10) ? ZEL_RDS_TP : 0);
   uint8_t value;
   if (carries_ta(grp_type)) {
     value = static_cast<uint8_t>(tp | (b & kTaBit));  // TA: block B bit 4

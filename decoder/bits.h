@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "zel_rds.h"
+
 namespace zel {
 
 // Offsets of the block records inside a 12-byte group record.
@@ -26,6 +28,13 @@ constexpr bool get_bool(unsigned v, unsigned bit) { return ((v >> bit) & 1u) != 
 // The 16-bit value of a block record (MSB first).
 constexpr uint16_t block_value(const uint8_t *rec) {
   return static_cast<uint16_t>((rec[1] << 8) | rec[2]);
+}
+
+// The block acceptance test (zel_rds_blk_quality): the status byte names
+// block id and rates it at most max_level. Inline, as every reader asks it
+// of every group and a call costs more than the test.
+constexpr bool block_ok(uint8_t id, uint8_t status, unsigned max_level) {
+  return (status & ZEL_RDS_BLK_ID_MASK) == id && get_bits<2>(status, ZEL_RDS_ERR_SHIFT) <= max_level;
 }
 
 inline uint8_t status_of(const uint8_t *group, std::size_t blk) { return group[blk]; }

@@ -29,9 +29,11 @@ zel_rds_ct parse_ct(uint16_t b, uint16_t c, uint16_t d) {
 
 extern "C" {
 
+void zel_rds_reset_ct(zel_rds_ctrl *cb) { cb->ct = zel_rds_ct{}; }
+
 void zel_rds_read_ct(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kCtMaxError) ||
-      !zel_rds_blk_quality(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kCtMaxError)) {
+  if (!zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kCtMaxError) ||
+      !zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kCtMaxError)) {
     return;
   }
   cb->ct = parse_ct(zel::block_of(group, zel::kBlockB), zel::block_of(group, zel::kBlockC),

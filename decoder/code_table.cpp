@@ -9,15 +9,17 @@ namespace {
 
 // The designator pairs, first character in the high byte; index = table.
 constexpr uint16_t kDesignators[] = {
-    0x0F0F,  // table 0, G0
-    0x0E0E,  // table 1, G1
-    0x1B6E,  // table 2, G2
+    ZEL_RDS_DESIGNATOR_G0,
+    ZEL_RDS_DESIGNATOR_G1,
+    ZEL_RDS_DESIGNATOR_G2,
 };
 static_assert(std::size(kDesignators) == ZEL_RDS_NO_CODE_TABLE, "one designator per table");
 
 }  // namespace
 
 extern "C" {
+
+void zel_rds_reset_code_table(zel_rds_ctrl *cb) { cb->code_table = 0; }
 
 uint8_t zel_rds_chk_code_table(zel_rds_ctrl *cb, const uint8_t *pair) {
   const uint16_t value = static_cast<uint16_t>((pair[0] << 8) | pair[1]);

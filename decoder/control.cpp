@@ -7,13 +7,8 @@ zel_rds_ctrl zel_rds_cb;
 
 namespace {
 
-constexpr uint8_t kNoTpTa = 0xFF;       // no TP/TA received since Reset
-constexpr uint8_t kNoPty = 32;          // no programme type received since Reset
-constexpr uint8_t kNoEonTaState = 0xFF; // no 14B state held
-constexpr uint16_t kAfNotAnnounced = 255;
-
 // Clears every byte of the block except the re-entry guard, which belongs to
-// the call in progress, not to the decoded state.
+// the call in progress, not to the decoded state (Register and Reset).
 void clear_block(zel_rds_ctrl *cb) {
   const uint8_t busy = cb->busy;
   std::memset(cb, 0, sizeof *cb);
@@ -23,6 +18,14 @@ void clear_block(zel_rds_ctrl *cb) {
 }  // namespace
 
 extern "C" {
+
+// clang-format off
+const zel_rds_reset_fn zel_rds_reset_act[ZEL_RDS_RESETS] = {
+  zel_rds_reset_framing, zel_rds_reset_code_table, zel_rds_reset_basic, zel_rds_reset_pin,
+  zel_rds_reset_ct,      zel_rds_reset_rt,         zel_rds_reset_ptyn,  zel_rds_reset_ps,
+  zel_rds_reset_af,      zel_rds_reset_oda,        zel_rds_reset_eon,   zel_rds_reset_rtplus,
+};
+// clang-format on
 
 uint32_t ZEL_RdsVersion(void) {
   return (uint32_t{ZEL_RDS_VERSION_MAJOR} << 16) | (uint32_t{ZEL_RDS_VERSION_MINOR} << 8) |
@@ -39,10 +42,18 @@ uint8_t zel_rds_evt_enabled(const zel_rds_ctrl *cb, uint8_t event) {
 
 void zel_rds_raise(zel_rds_ctrl *cb, uint8_t event, void *payload) {
   if (cb->p_cback == nullptr || !zel_rds_evt_enabled(cb, event)) return;
+  // A callback that re-initialises the decoder clears the guard; the decode
+  // that raised the event is still in progress once the callback returns.
+  const uint8_t busy = cb->busy;
   cb->p_cback(event, payload, cb->app_id);
+  cb->busy = busy;
 }
 
-void ZEL_FmRDSInitDecoder(void) { clear_block(&zel_rds_cb); }
+// The guard is cleared too: Init is the host's way back after a callback
+// that never returned (a longjmp or an exception through ZEL_FmRDSDecode).
+// Called from a callback, it clears the decoded state and the decode in
+// progress goes on with the rest of its buffer.
+void ZEL_FmRDSInitDecoder(void) { std::memset(&zel_rds_cb, 0, sizeof zel_rds_cb); }
 
 uint8_t ZEL_FmRDSRegister(uint8_t pty_names, uint32_t evt_mask, zel_rds_cback p_cback,
                           uint8_t app_id) {
@@ -68,18 +79,12 @@ uint8_t ZEL_FmRDSResetDecoder(uint8_t app_id) {
   const uint32_t evt_mask = cb->evt_mask;
   const zel_rds_cback p_cback = cb->p_cback;
   const uint8_t pty_names = cb->pty_names;
-  clear_block(cb);
-  std::memset(cb->rt_text, ' ', ZEL_RDS_RT_LEN);
-  std::memset(cb->rt_blk_err, 0xFF, sizeof cb->rt_blk_err);
-  std::memset(cb->ps_text, ' ', 8);
-  cb->pty = kNoPty;
-  cb->tp_ta = kNoTpTa;
-  cb->eon_ta_state = kNoEonTaState;
-  cb->af.expected = kAfNotAnnounced;
+  clear_block(cb);  // padding included
   cb->evt_mask = evt_mask;
   cb->p_cback = p_cback;
   cb->app_id = app_id;
   cb->pty_names = pty_names;
+  for (const zel_rds_reset_fn reset : zel_rds_reset_act) reset(cb);
   return ZEL_RDS_OK;
 }
 

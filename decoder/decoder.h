@@ -17,6 +17,27 @@ ZEL_RDS_EXPORT void zel_rds_raise(zel_rds_ctrl *cb, uint8_t event, void *payload
 // 1 when the event's mask bit is set (always 1 for events 0 and 16).
 ZEL_RDS_EXPORT uint8_t zel_rds_evt_enabled(const zel_rds_ctrl *cb, uint8_t event);
 
+// ---- Reset values ----------------------------------------------------------
+
+// Each reader's members back at their reset values, beside the reader in
+// its own source; ZEL_FmRDSResetDecoder runs them all in turn.
+typedef void (*zel_rds_reset_fn)(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_framing(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_basic(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_code_table(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_ps(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_ptyn(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_rt(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_af(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_ct(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_pin(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_eon(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_oda(zel_rds_ctrl *cb);
+ZEL_RDS_EXPORT void zel_rds_reset_rtplus(zel_rds_ctrl *cb);
+// Every reader's reset, in the order of the members they own.
+#define ZEL_RDS_RESETS 12u
+ZEL_RDS_EXPORT extern const zel_rds_reset_fn zel_rds_reset_act[ZEL_RDS_RESETS];
+
 // ---- Framing and dispatch ---------------------------------------------
 
 ZEL_RDS_EXPORT uint8_t zel_rds_blk_quality(uint8_t id, uint8_t status, uint8_t max_level);
@@ -45,7 +66,7 @@ ZEL_RDS_EXPORT void zel_rds_read_ps(zel_rds_ctrl *cb, const uint8_t *group,
 ZEL_RDS_EXPORT void zel_rds_read_ptyn(zel_rds_ctrl *cb, const uint8_t *group);
 // Returns the designated table 0..2 (after raising event 16), or
 // ZEL_RDS_NO_CODE_TABLE when the pair designates none.
-#define ZEL_RDS_NO_CODE_TABLE 3u
+#define ZEL_RDS_NO_CODE_TABLE ZEL_RDS_CODE_TABLES
 ZEL_RDS_EXPORT uint8_t zel_rds_chk_code_table(zel_rds_ctrl *cb, const uint8_t *pair);
 
 // ---- RadioText ----------------------------------------------------------
@@ -78,6 +99,9 @@ ZEL_RDS_EXPORT uint8_t zel_rds_af_code_invalid(uint8_t code);
 // yet, or marked due); after a due list, raised or not, mark it reported.
 ZEL_RDS_EXPORT uint8_t zel_rds_af_report_due(const zel_rds_af_list *list);
 ZEL_RDS_EXPORT void zel_rds_af_mark_reported(zel_rds_af_list *list);
+// Before a list is reported: its counts kept within its arrays, whatever a
+// host wrote into the control block (the decoder itself never exceeds them).
+ZEL_RDS_EXPORT void zel_rds_af_bound(zel_rds_af_list *list);
 
 // ---- Clock time, programme item number, slow labelling ----------------
 
@@ -91,7 +115,7 @@ ZEL_RDS_EXPORT void zel_rds_read_slc(zel_rds_ctrl *cb, const uint8_t *group);
 typedef void (*zel_rds_eon_handler)(zel_rds_ctrl *cb, uint8_t variant, uint16_t pi_on,
                                     const uint8_t *blk_c);
 // Indexed by the 14A variant code; null = nothing to do.
-ZEL_RDS_EXPORT extern const zel_rds_eon_handler zel_rds_eon_action[16];
+ZEL_RDS_EXPORT extern const zel_rds_eon_handler zel_rds_eon_action[ZEL_RDS_EON_VARIANTS];
 
 ZEL_RDS_EXPORT void zel_rds_read_eon(zel_rds_ctrl *cb, const uint8_t *group);
 ZEL_RDS_EXPORT void zel_rds_read_eon_ta(zel_rds_ctrl *cb, const uint8_t *group);

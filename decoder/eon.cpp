@@ -9,16 +9,16 @@
 
 namespace {
 
-constexpr unsigned kVariants = 16;
-constexpr uint8_t kPsChars = 8;
-constexpr uint8_t kNoTaState = 0xFF;
+constexpr unsigned kVariants = ZEL_RDS_EON_VARIANTS;
+constexpr uint8_t kPsChars = ZEL_RDS_PS_LEN;
+constexpr uint8_t kNoTaState = ZEL_RDS_EON_TA_NONE;
 // A 14B state is reported on its third group in a row.
 constexpr uint8_t kTaRepeats = 2;
 // Mapped frequencies are sent as FM AF codes: 87.5 MHz + code × 100 kHz,
 // passed on in 100 kHz units.
-constexpr uint16_t kMappedOffset = 875;
-constexpr uint8_t kTpOnBit = 0x01;
-constexpr uint8_t kTaOnBit = 0x10;
+constexpr uint16_t kMappedOffset = ZEL_RDS_AF_FM_BASE;
+constexpr uint8_t kTpOnBit = ZEL_RDS_TP;
+constexpr uint8_t kTaOnBit = ZEL_RDS_TA;
 
 static_assert(sizeof(zel_rds_eon_af) <= sizeof(zel_rds_af_list),
               "the AF(ON) copy is the head of a list record");
@@ -39,10 +39,21 @@ void raise(zel_rds_ctrl *cb, zel_rds_eon_evt *evt) { zel_rds_raise(cb, ZEL_RDS_E
 
 extern "C" {
 
+// The list of another network starts with no count announced (expected 0,
+// unlike the own list's 255).
+void zel_rds_reset_eon(zel_rds_ctrl *cb) {
+  std::memset(cb->eon_ps, 0, sizeof cb->eon_ps);
+  cb->eon_pi = 0;
+  cb->eon_ta_pi = 0;
+  cb->eon_af = zel_rds_af_list{};
+  cb->eon_ta_state = kNoTaState;
+  cb->eon_ta_count = 0;
+}
+
 // Indexed by the 14A variant code; null entries (mapped AM frequencies,
 // unallocated and broadcaster variants) raise nothing.
 // clang-format off
-const zel_rds_eon_handler zel_rds_eon_action[16] = {
+const zel_rds_eon_handler zel_rds_eon_action[ZEL_RDS_EON_VARIANTS] = {
   zel_rds_eon_ps,          zel_rds_eon_ps,          // 0, 1
   zel_rds_eon_ps,          zel_rds_eon_ps,          // 2, 3
   zel_rds_eon_af_a,                                 // 4
@@ -75,6 +86,7 @@ void zel_rds_eon_af_a(zel_rds_ctrl *cb, uint8_t /*variant*/, uint16_t pi_on,
   if (pi_on != cb->eon_pi) std::memset(list, 0, sizeof *list);
   zel_rds_decode_af_a(list, blk_c + 1);
   if (zel_rds_af_report_due(list) == 0) return;
+  zel_rds_af_bound(list);
   zel_rds_eon_evt evt = make_evt(pi_on, ZEL_RDS_EON_AF);
   std::memcpy(&evt.af, list, sizeof evt.af);
   raise(cb, &evt);
@@ -129,8 +141,8 @@ void zel_rds_eon_pin(zel_rds_ctrl *cb, uint8_t /*variant*/, uint16_t pi_on,
 
 // Group 14A. Block B: GGGG V T PPPPP x VVVV (variant); block D: PI(ON).
 void zel_rds_read_eon(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 0)) return;
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 0)) return;
+  if (!zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 0)) return;
+  if (!zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 0)) return;
   if (zel_rds_evt_enabled(cb, ZEL_RDS_EVT_EON) == 0) return;
   const auto variant = static_cast<uint8_t>(zel::get_bits<4>(zel::lsb_of(group, zel::kBlockB), 0));
   const uint16_t pi_on = zel::block_of(group, zel::kBlockD);
@@ -142,7 +154,7 @@ void zel_rds_read_eon(zel_rds_ctrl *cb, const uint8_t *group) {
 
 // Group 14B. Block B: GGGG V T PPPPP P A xxx (TP(ON), TA(ON)); block D: PI(ON).
 void zel_rds_read_eon_ta(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 0)) return;
+  if (!zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 0)) return;
   const uint8_t b = zel::lsb_of(group, zel::kBlockB);
   const auto state = static_cast<uint8_t>((zel::get_bool(b, 4) ? kTpOnBit : 0u) |
                                           (zel::get_bool(b, 3) ? kTaOnBit : 0u));

@@ -48,14 +48,18 @@ uint16_t first_block_a(const uint8_t *p, uint16_t len) {
 
 extern "C" {
 
+void zel_rds_reset_framing(zel_rds_ctrl *cb) {
+  cb->decode_status = ZEL_RDS_OK;
+  drop_carry_over(cb);
+}
+
 uint8_t zel_rds_blk_quality(uint8_t id, uint8_t status, uint8_t max_level) {
-  const unsigned level = zel::get_bits<2>(status, ZEL_RDS_ERR_SHIFT);
-  return (status & ZEL_RDS_BLK_ID_MASK) == id && level <= max_level;
+  return zel::block_ok(id, status, max_level);
 }
 
 uint8_t zel_fm_get_group_type(zel_rds_ctrl * /*cb*/, const uint8_t *group) {
   // Block B MSB: GGGG V T PP (group number, version, TP, PTY bits 4..3).
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_B, zel::status_of(group, zel::kBlockB), 0)) return 0;
+  if (!zel::block_ok(ZEL_RDS_BLK_B, zel::status_of(group, zel::kBlockB), 0)) return 0;
   const uint8_t msb = zel::msb_of(group, zel::kBlockB);
   const uint8_t version = zel::get_bool(msb, 3) ? 0xB : 0xA;
   return static_cast<uint8_t>((msb & 0xF0) | version);

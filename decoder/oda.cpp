@@ -1,15 +1,17 @@
 // Open data applications (IEC 62106): the registry of announced applications
 // (group 3A) and the report of application groups (events 12 and 18).
 // RadioText Plus is decoded apart, in rtplus.cpp.
+#include <cstring>
+
 #include "bits.h"
 #include "decoder.h"
 
 namespace {
 
 // Application identifications with a fixed meaning here.
-constexpr uint16_t kAidRtPlus = 0x4BD7;   // RadioText Plus, decoded into tags
-constexpr uint16_t kAidDabXref = 0xCD46;  // reported as event 18
-constexpr uint16_t kAidDabXref2 = 0x4B02;
+constexpr uint16_t kAidRtPlus = ZEL_RDS_AID_RTPLUS;  // decoded into tags
+constexpr uint16_t kAidTmc = ZEL_RDS_AID_TMC;        // reported as event 18
+constexpr uint16_t kAidTmcAlt = ZEL_RDS_AID_TMC_ALT;
 constexpr uint16_t kAidNone = 0;          // an application withdrawn
 
 // The AID must be exact: a wrong one would route data to the wrong
@@ -24,7 +26,7 @@ constexpr uint8_t kVersionB = 0xB;
 // any, travel in the 3A group itself.
 constexpr unsigned kNoAppGroup = 0;
 
-bool reported_apart(uint16_t aid) { return aid == kAidDabXref || aid == kAidDabXref2; }
+bool reported_apart(uint16_t aid) { return aid == kAidTmc || aid == kAidTmcAlt; }
 
 uint8_t oda_event(uint16_t aid) {
   return reported_apart(aid) ? ZEL_RDS_EVT_ODA_TMC : ZEL_RDS_EVT_ODA;
@@ -50,10 +52,12 @@ zel_rds_oda_entry *entry_for(zel_rds_ctrl *cb, uint8_t code) {
 
 extern "C" {
 
+void zel_rds_reset_oda(zel_rds_ctrl *cb) { std::memset(cb->oda_reg, 0, sizeof cb->oda_reg); }
+
 //   Block C: application message bits     Block D: AID
 void zel_rds_read_oda_aid(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kAidMaxError) ||
-      !zel_rds_blk_quality(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kMsgMaxError)) {
+  if (!zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kAidMaxError) ||
+      !zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kMsgMaxError)) {
     return;
   }
   const uint8_t code = app_group_code(zel::block_of(group, zel::kBlockB));

@@ -25,8 +25,10 @@ bool same_pin(const zel_rds_pin &a, const zel_rds_pin &b) {
 
 extern "C" {
 
+void zel_rds_reset_pin(zel_rds_ctrl *cb) { cb->pin = zel_rds_pin{}; }
+
 void zel_rds_read_pin(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kPinMaxError)) {
+  if (!zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kPinMaxError)) {
     return;
   }
   const zel_rds_pin pin = parse_pin(zel::block_of(group, zel::kBlockD));

@@ -21,8 +21,15 @@ uint8_t segment_bits(unsigned seg) { return static_cast<uint8_t>(0x3u << (2u * s
 
 extern "C" {
 
+void zel_rds_reset_ps(zel_rds_ctrl *cb) {
+  std::memset(cb->ps_text, ' ', ZEL_RDS_PS_LEN);
+  cb->ps_text[ZEL_RDS_PS_LEN] = 0;
+  cb->ps_mask = 0;
+  cb->ps_grp = 0;
+}
+
 void zel_rds_read_ps(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 1)) return;
+  if (!zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 1)) return;
   const unsigned seg = ps_segment(group);
   const uint8_t *pair = group + zel::kBlockD + 1;  // block D: MSB, LSB in order of transmission
   if (seg == 0 && zel_rds_chk_code_table(cb, pair) != ZEL_RDS_NO_CODE_TABLE) return;
@@ -41,6 +48,7 @@ void zel_rds_read_ps(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type) {
   std::memcpy(place, pair, 2);
   cb->ps_mask = static_cast<uint8_t>(cb->ps_mask | segment_bits(seg));
   if (cb->ps_mask != kPsComplete) return;
+  cb->ps_text[ZEL_RDS_PS_LEN] = 0;  // whatever a host wrote there
   zel_rds_name_evt evt{cb->ps_text};
   zel_rds_raise(cb, ZEL_RDS_EVT_PS, &evt);
 }

@@ -28,6 +28,7 @@ void take_pair(zel_rds_ctrl *cb, const uint8_t *pair, unsigned place, bool offer
   std::memcpy(cb->ptyn_text + place, pair, 2);
   cb->ptyn_mask = static_cast<uint8_t>(cb->ptyn_mask | (0x3u << place));
   if (cb->ptyn_mask != kPtynComplete) return;
+  cb->ptyn_text[ZEL_RDS_PS_LEN] = 0;  // whatever a host wrote there
   zel_rds_name_evt evt{cb->ptyn_text};
   zel_rds_raise(cb, ZEL_RDS_EVT_PTYN, &evt);
 }
@@ -36,14 +37,19 @@ void take_pair(zel_rds_ctrl *cb, const uint8_t *pair, unsigned place, bool offer
 
 extern "C" {
 
+void zel_rds_reset_ptyn(zel_rds_ctrl *cb) {
+  cb->ptyn_mask = 0;
+  std::memset(cb->ptyn_text, 0, sizeof cb->ptyn_text);
+}
+
 void zel_rds_read_ptyn(zel_rds_ctrl *cb, const uint8_t *group) {
   const unsigned seg = ptyn_segment(group);
   // Segment 0 may open with a designator in either of its pairs.
   const bool first = seg == 0;
-  if (zel_rds_blk_quality(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 1)) {
+  if (zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 1)) {
     take_pair(cb, group + zel::kBlockC + 1, 4u * seg, first);
   }
-  if (zel_rds_blk_quality(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 1)) {
+  if (zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 1)) {
     take_pair(cb, group + zel::kBlockD + 1, 4u * seg + 2u, first);
   }
 }

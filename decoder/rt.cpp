@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 0x0D;  // ends a text shorter than the buffer
-constexpr uint8_t kAbFlag = 0x10;           // block B bit 4, held as it stands
+constexpr uint8_t kCarriageReturn = ZEL_RDS_CR;  // ends a text shorter than the buffer
+constexpr uint8_t kAbFlag = ZEL_RDS_RT_AB;  // block B bit 4, held as it stands
 constexpr uint8_t kNothingReceived = 0xFF;  // error-level entry after a clear
 constexpr uint32_t kRtComplete = 0xFFFFFFFFu;
 constexpr unsigned kSegments = 16;
@@ -96,7 +96,7 @@ constexpr TextBlock kBlockD2B = {zel::kBlockD, ZEL_RDS_BLK_D, kTypeBlockD2B, tru
 // Returns true when the block's pair was stored.
 bool read_block(zel_rds_ctrl *cb, const uint8_t *group, unsigned seg, const TextBlock &blk) {
   const uint8_t *rec = group + blk.offset;
-  if (!zel_rds_blk_quality(blk.id, rec[0], 1)) return false;
+  if (!zel::block_ok(blk.id, rec[0], 1)) return false;
   const uint8_t *pair = rec + 1;
   // Only the first two characters of a text may designate a code table; a
   // designator is neither judged nor stored.
@@ -113,6 +113,11 @@ bool read_block(zel_rds_ctrl *cb, const uint8_t *group, unsigned seg, const Text
 }  // namespace
 
 extern "C" {
+
+void zel_rds_reset_rt(zel_rds_ctrl *cb) {
+  clear_text(cb, 0);
+  cb->rt_text[ZEL_RDS_RT_LEN] = 0;
+}
 
 uint8_t zel_rds_cmp_blk_quality(const uint8_t *block, zel_rds_ctrl *cb, uint8_t index,
                                 uint8_t type) {
@@ -151,6 +156,7 @@ void zel_rds_read_rt(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type) {
     stored = read_block(cb, group, seg, kBlockD2B);
   }
   if (!stored) return;
+  cb->rt_text[ZEL_RDS_RT_LEN] = 0;  // whatever a host wrote there
   zel_rds_rt_evt evt{};  // zero-initialised: no stack bytes reach the host as padding
   evt.p_text = cb->rt_text;
   evt.grp_type = grp_type;

@@ -20,6 +20,7 @@ constexpr uint8_t kLastItemType = 11;
 constexpr uint8_t kSpace = 0x20;
 constexpr unsigned kTags = ZEL_RDS_RTP_TAGS;
 static_assert(std::size(zel_rds_rtp{}.tags) == kTags, "tag places of the record");
+static_assert(ZEL_RDS_RT_LEN == 64, "a six-bit start indexes the RadioText");
 
 bool is_empty(const zel_rds_rtp_tag &t) {
   return t.content_type == 0 && t.start == 0 && t.length == 0;
@@ -44,6 +45,18 @@ void remove_item_tags(zel_rds_rtp *rtp) {
   }
 }
 
+// Counts and positions within their arrays and fields before the record
+// reaches the application, whatever a host wrote into the control block.
+void bound(zel_rds_rtp *rtp) {
+  constexpr uint8_t kFieldMax = 63;  // six-bit fields; start indexes the RadioText
+  if (rtp->tag_count > kTags) rtp->tag_count = kTags;
+  for (zel_rds_rtp_tag &t : rtp->tags) {
+    if (t.content_type > kFieldMax) t.content_type = kFieldMax;
+    if (t.start > kFieldMax) t.start = kFieldMax;
+    if (t.length > kFieldMax) t.length = kFieldMax;
+  }
+}
+
 void add_tag(zel_rds_ctrl *cb, unsigned type, unsigned start, unsigned length) {
   // start is six bits wide, so it indexes within the 64 RadioText characters.
   zel_rds_rtp_add_newtag(&cb->rtp, static_cast<uint8_t>(type), static_cast<uint8_t>(start),
@@ -53,6 +66,8 @@ void add_tag(zel_rds_ctrl *cb, unsigned type, unsigned start, unsigned length) {
 }  // namespace
 
 extern "C" {
+
+void zel_rds_reset_rtplus(zel_rds_ctrl *cb) { cb->rtp = zel_rds_rtp{}; }
 
 void zel_rds_rtp_add_newtag(zel_rds_rtp *rtp, uint8_t content_type, uint8_t start, uint8_t length,
                             uint8_t ch) {
@@ -86,8 +101,8 @@ void zel_rds_read_rtplus(zel_rds_ctrl *cb, const uint8_t *group) {
     cb->rtp.toggle = toggle;
   }
   cb->rtp.running = static_cast<uint8_t>(zel::get_bits<1>(b, 3));
-  if (zel_rds_blk_quality(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kTagMaxError) &&
-      zel_rds_blk_quality(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kTagMaxError)) {
+  if (zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kTagMaxError) &&
+      zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kTagMaxError)) {
     const uint16_t c = zel::block_of(group, zel::kBlockC);
     const uint16_t d = zel::block_of(group, zel::kBlockD);
     add_tag(cb, (zel::get_bits<3>(b, 0) << 3) | zel::get_bits<3>(c, 13), zel::get_bits<6>(c, 7),
@@ -95,6 +110,7 @@ void zel_rds_read_rtplus(zel_rds_ctrl *cb, const uint8_t *group) {
     add_tag(cb, (zel::get_bits<1>(c, 0) << 5) | zel::get_bits<5>(d, 11), zel::get_bits<6>(d, 5),
             zel::get_bits<5>(d, 0));
   }
+  bound(&cb->rtp);
   zel_rds_raise(cb, ZEL_RDS_EVT_RTPLUS, &cb->rtp);
 }
 

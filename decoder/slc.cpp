@@ -35,7 +35,7 @@ zel_rds_slc_evt parse_slc(uint16_t c) {
 extern "C" {
 
 void zel_rds_read_slc(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kSlcMaxError)) {
+  if (!zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kSlcMaxError)) {
     return;
   }
   zel_rds_slc_evt evt = parse_slc(zel::block_of(group, zel::kBlockC));

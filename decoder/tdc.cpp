@@ -17,8 +17,8 @@ constexpr uint8_t kBytesB = 2;  // block D only: C' repeats the PI
 
 bool third_block_ok(const uint8_t *group) {
   const uint8_t st = zel::status_of(group, zel::kBlockC);
-  return zel_rds_blk_quality(ZEL_RDS_BLK_CP, st, kThirdMaxError) ||
-         zel_rds_blk_quality(ZEL_RDS_BLK_C, st, kThirdMaxError);
+  return zel::block_ok(ZEL_RDS_BLK_CP, st, kThirdMaxError) ||
+         zel::block_ok(ZEL_RDS_BLK_C, st, kThirdMaxError);
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ extern "C" {
 //   Block B: GGGG V T PPPPP CCCCC       channel number
 //   5A: block C and block D are data    5B: block D is data
 void zel_rds_read_tdc(zel_rds_ctrl *cb, const uint8_t *group, uint8_t version) {
-  if (!zel_rds_blk_quality(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kDataMaxError) ||
+  if (!zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kDataMaxError) ||
       !third_block_ok(group)) {
     return;
   }

@@ -14,7 +14,7 @@ using zel::enc::kPsTextMax;
 using zel::enc::kPtynAbFlag;
 using zel::enc::kRtAbFlag;
 
-constexpr uint8_t kRtpNoTag = 255;  // rtp_type of an item without an RT+ tag
+constexpr uint8_t kRtpNoTag = ZEL_RDSE_RTP_NO_TAG;
 constexpr uint8_t kPtyNameLen = sizeof(zel_rdse_ctrl{}.ptyn_text);
 constexpr uint8_t kCodeTableMax = sizeof zel_rdse_code_tab / sizeof zel_rdse_code_tab[0] - 1;
 
@@ -123,7 +123,7 @@ void ZEL_RdsEncSetFeatMask(uint32_t feat_mask) {
   cb->feat_mask = static_cast<uint16_t>(feat_mask & ZEL_RDSE_FEAT_KEPT);
   cb->pending = cb->feat_mask;
   // The unmasked argument: bit 0x200 adds the 3A entry to this build only.
-  zel_rdse_init_sched(feat_mask >> 4);
+  zel_rdse_init_sched_cb(cb, feat_mask >> 4);
 }
 
 uint8_t ZEL_RdsEncSetValue(uint32_t type, const void *value) {

@@ -23,12 +23,16 @@ typedef struct zel_rdse_sched_rec {
 // bit i of the feature mask shifted right by 4.
 ZEL_RDS_EXPORT extern const zel_rdse_sched_rec zel_rdse_sched_tab[6];
 
-// Builds the schedule of zel_rdse_cb from a feature mask shifted right by 4.
+// Builds the schedule of cb from a feature mask shifted right by 4;
+// zel_rdse_init_sched does it for zel_rdse_cb.
+ZEL_RDS_EXPORT void zel_rdse_init_sched_cb(zel_rdse_ctrl *cb, uint32_t bits);
 ZEL_RDS_EXPORT void zel_rdse_init_sched(uint32_t bits);
 // A feature's whole content has just been sent once (bits 0: the 3A
 // announcement): keeps the cycle-mode bookkeeping.
 ZEL_RDS_EXPORT void zel_rdse_upd_feat_mask(zel_rdse_ctrl *cb, uint32_t bits);
-// One replenish round of the PS scroll countdown.
+// One replenish round of the PS scroll countdown of cb;
+// zel_rdse_upd_ps_scroll does it for zel_rdse_cb.
+ZEL_RDS_EXPORT void zel_rdse_upd_ps_scroll_cb(zel_rdse_ctrl *cb);
 ZEL_RDS_EXPORT void zel_rdse_upd_ps_scroll(void);
 
 // ---- Group builder and its tables --------------------------------------

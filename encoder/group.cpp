@@ -20,7 +20,10 @@ constexpr zel_rdse_grp_ops kGroup11 = {zel_rdse_bits_rtp, zel_rdse_blk_rtp_c, ze
 
 constexpr unsigned kBlockBytes = 2;
 constexpr unsigned kGroupBlocks = 4;
+constexpr unsigned kBlockA = 0;
 constexpr unsigned kBlockB = 1;
+constexpr unsigned kBlockC = 2;
+constexpr unsigned kBlockD = 3;
 
 bool is_version_b(uint8_t grp_code) { return get_bits<1>(grp_code, 3) != 0; }
 
@@ -34,9 +37,9 @@ const zel_rdse_grp_ops *const zel_rdse_grp_tab[16] = {
     nullptr,  nullptr, &kGroup10, &kGroup11, nullptr, nullptr, nullptr,   nullptr,
 };
 
-// IEC 62106: the pairs 0x0F0F, 0x0E0E and 0x1B6E designate tables G0, G1
-// and G2; index 3 repeats the default table.
-const uint16_t zel_rdse_code_tab[4] = {0x0F0F, 0x0E0E, 0x1B6E, 0x0F0F};
+// Tables G0, G1 and G2; index 3 repeats the default table.
+const uint16_t zel_rdse_code_tab[4] = {ZEL_RDS_DESIGNATOR_G0, ZEL_RDS_DESIGNATOR_G1,
+                                       ZEL_RDS_DESIGNATOR_G2, ZEL_RDS_DESIGNATOR_G0};
 
 void zel_rdse_blk_pi(uint8_t *out, zel_rdse_ctrl *cb) { put_block(out, cb->pi); }
 
@@ -57,17 +60,17 @@ uint8_t zel_rdse_build_grp(zel_rdse_ctrl *cb, uint8_t **out, uint16_t *remaining
   if (ops == nullptr) return ZEL_RDSE_UNKNOWN;
   ops->bits(*out, cb);
   // Version B groups repeat the PI code in block C.
-  const zel_rdse_blk_fn writers[kGroupBlocks] = {
-      zel_rdse_blk_pi, nullptr, is_version_b(grp_code) ? zel_rdse_blk_pi : ops->blk_c, ops->blk_d};
-  for (unsigned blk = 0; blk < kGroupBlocks && *remaining >= kBlockBytes; ++blk) {
-    if (blk == kBlockB) {
-      zel_rdse_blk_b(*out, cb, grp_code);
-    } else {
-      writers[blk](*out, cb);
-    }
-    *out += kBlockBytes;
-    *remaining = static_cast<uint16_t>(*remaining - kBlockBytes);
-  }
+  const zel_rdse_blk_fn blk_c = is_version_b(grp_code) ? zel_rdse_blk_pi : ops->blk_c;
+  // The blocks that fit, in order: all four but at the end of a short buffer.
+  const unsigned room = *remaining / kBlockBytes;
+  const unsigned blocks = room < kGroupBlocks ? room : kGroupBlocks;
+  uint8_t *p = *out;
+  if (blocks > kBlockA) zel_rdse_blk_pi(p + kBlockA * kBlockBytes, cb);
+  if (blocks > kBlockB) zel_rdse_blk_b(p + kBlockB * kBlockBytes, cb, grp_code);
+  if (blocks > kBlockC) blk_c(p + kBlockC * kBlockBytes, cb);
+  if (blocks > kBlockD) ops->blk_d(p + kBlockD * kBlockBytes, cb);
+  *out = p + blocks * kBlockBytes;
+  *remaining = static_cast<uint16_t>(*remaining - blocks * kBlockBytes);
   return ZEL_RDSE_OK;
 }
 

@@ -9,8 +9,7 @@ using zel::enc::put_block;
 
 namespace {
 
-// IEC 62106-6 (RT+): application identification.
-constexpr uint16_t kAidRtPlus = 0x4BD7;
+constexpr uint16_t kAidRtPlus = ZEL_RDS_AID_RTPLUS;
 // The application group type of the tags: 11A.
 constexpr unsigned kRtPlusGroup = 11;
 constexpr unsigned kRtPlusVersion = 0;  // A

@@ -44,9 +44,9 @@ void end_ps_transmission(zel_rdse_ctrl *cb) {
 
 // IEC 62106 AF codes: 1..204 = 87.6..107.9 MHz in 100 kHz steps, 224 + n
 // announces n frequencies, 205 fills an unused place.
-constexpr uint8_t kAfCountBase = 224;
-constexpr uint8_t kAfFiller = 205;
-constexpr unsigned kAfCodeBase = 875;  // 87.5 MHz in 100 kHz
+constexpr uint8_t kAfCountBase = ZEL_RDS_AF_COUNT_BASE;
+constexpr uint8_t kAfFiller = ZEL_RDS_AF_FILLER;
+constexpr unsigned kAfCodeBase = ZEL_RDS_AF_FM_BASE;
 constexpr unsigned kAfUnitsPerCode = 10;  // af[] is in 10 kHz
 
 // The AF code of af[af_pos], then the position moves on; a wrap to 0 ends
@@ -63,7 +63,9 @@ uint8_t next_af_code(zel_rdse_ctrl *cb, unsigned count) {
 
 extern "C" {
 
-// Block B, group 0: ... TA MS DI C1 C0 (DI always 0).
+// Block B, group 0: ... TA MS DI C1 C0 (DI always 0). ta_ms holds TA and MS
+// in the order block B carries them.
+static_assert(ZEL_RDSE_TA == 2u && ZEL_RDSE_MUSIC == 1u, "ta_ms: TA in bit 1, MS in bit 0");
 void zel_rdse_bits_ps(uint8_t *, zel_rdse_ctrl *cb) {
   cb->blk_b_bits = static_cast<uint8_t>(put_bits<2>(ps_addr(cb), 0) | put_bits<2>(cb->ta_ms, 3));
 }

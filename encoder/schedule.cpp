@@ -38,7 +38,10 @@ constexpr unsigned kAfRecord = 0;
 constexpr unsigned kRtPlusRecord = 4;
 // The normalised weights add up to about this: with 100 per group, one
 // replenish round pays for about eleven groups.
-constexpr int64_t kWeightTotal = 1140;
+constexpr int32_t kWeightTotal = 1140;
+// A table weight is 16 bits wide, so a weight times kWeightTotal fits 32
+// bits: a 32-bit target needs no 64-bit multiplication or division here.
+static_assert(int64_t{UINT16_MAX} * kWeightTotal <= INT32_MAX, "normalisation fits 32 bits");
 
 // Hex designation (0x2A, 0xBA) to group code: number in bits 7..4, the
 // version letter A/B as bit 3 (0/1).
@@ -54,12 +57,12 @@ uint8_t grp_code_of(uint8_t designation) {
 
 extern "C" {
 
-void zel_rdse_init_sched(uint32_t bits) {
-  zel_rdse_sched *sched = zel_rdse_cb.sched;
+void zel_rdse_init_sched_cb(zel_rdse_ctrl *cb, uint32_t bits) {
+  zel_rdse_sched *sched = cb->sched;
   sched[0].credit = kGroup0Weight;
   sched[0].grp_code = kGroup0B;
   sched[0].flags = kSchedActive | kSchedSelected;
-  int64_t total = kGroup0Weight;
+  int32_t total = kGroup0Weight;
   unsigned slot = 0;
   bool forced = false;
   for (unsigned i = 0; i < ZEL_RDSE_SCHED_ENTRIES; ++i, bits >>= 1) {
@@ -80,10 +83,12 @@ void zel_rdse_init_sched(uint32_t bits) {
   // (the 3A entry of bit 0x200, which a rebuild from feat_mask no longer
   // includes) would otherwise be scaled up again at every cycle end.
   for (unsigned i = 0; i <= slot && sched[i].credit != 0; ++i) {
-    sched[i].credit = static_cast<int32_t>(sched[i].credit * kWeightTotal / total);
+    sched[i].credit = sched[i].credit * kWeightTotal / total;
     sched[i].weight = sched[i].credit;
   }
 }
+
+void zel_rdse_init_sched(uint32_t bits) { zel_rdse_init_sched_cb(&zel_rdse_cb, bits); }
 
 void zel_rdse_upd_feat_mask(zel_rdse_ctrl *cb, uint32_t bits) {
   if (cb->pending == kPendingContinuous) return;
@@ -94,11 +99,12 @@ void zel_rdse_upd_feat_mask(zel_rdse_ctrl *cb, uint32_t bits) {
   if (zel::enc::get_bits<4>(e.grp_code, 4) != 0) e.flags &= static_cast<uint8_t>(~kSchedActive);
 }
 
-void zel_rdse_upd_ps_scroll(void) {
-  zel_rdse_ctrl *cb = &zel_rdse_cb;
+void zel_rdse_upd_ps_scroll_cb(zel_rdse_ctrl *cb) {
   constexpr uint8_t kCountdown = 0x0F;
   if (cb->mode != ZEL_RDSE_MODE_CONTINUOUS || cb->ps.scroll_on == 0) return;
   if ((cb->ps.scroll_delay & kCountdown) != 0) --cb->ps.scroll_delay;
 }
+
+void zel_rdse_upd_ps_scroll(void) { zel_rdse_upd_ps_scroll_cb(&zel_rdse_cb); }
 
 }  // extern "C"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Line coverage of the library reached by the fuzz corpora: the replay
 # harnesses are built for source-based coverage (clang 14), run over every
-# corpus, and llvm-cov reports the lines of decoder/ and encoder/.
+# corpus, and llvm-cov reports the lines of decoder/, encoder/ and bits/.
 # Usage: fuzz/coverage.sh CORPUS_DIR   (CORPUS_DIR/<harness>/ as 30-fuzz.sh
 # leaves it). Writes its build to ${ZELRDS_FUZZ_BUILD_DIR:-build-fuzz}-cov.
 set -euo pipefail
@@ -16,14 +16,14 @@ cmake --build "$dir" -j "$jobs" >/dev/null
 rm -rf "$dir/profiles"
 mkdir -p "$dir/profiles"
 objects=()
-for name in stream groups encoder roundtrip tool; do
+for name in stream groups encoder roundtrip tool bits; do
   [ -d "$corpus/$name" ] && [ -x "$dir/fuzz/zelrds_replay_$name" ] || continue
   LLVM_PROFILE_FILE="$dir/profiles/$name-%p.profraw" "$dir/fuzz/zelrds_replay_$name" \
     "$corpus/$name" 2>/dev/null
   objects+=(-object "$dir/fuzz/zelrds_replay_$name")
 done
 llvm-profdata-14 merge -sparse "$dir"/profiles/*.profraw -o "$dir/fuzz.profdata"
-sources=(decoder/*.cpp encoder/*.cpp)
+sources=(decoder/*.cpp encoder/*.cpp bits/*.cpp)
 # Functions inlined from the harnesses' own headers differ between the
 # binaries; llvm-cov warns about them, and they are not library code.
 llvm-cov-14 report -instr-profile="$dir/fuzz.profdata" "${objects[@]:1}" "${sources[@]}" \

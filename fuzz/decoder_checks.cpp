@@ -32,16 +32,16 @@ struct Watch {
 Watch g_watch;
 zel_rds_ctrl g_before;  // snapshot for the calls that must change nothing
 
-constexpr uint16_t kAidDab = 0xCD46;  // events 18
-constexpr uint16_t kAidDabAlt = 0x4B02;
-constexpr uint16_t kAidRtPlus = 0x4BD7;
-constexpr uint8_t kNoTpTa = 0xFF;
+constexpr uint16_t kAidTmc = ZEL_RDS_AID_TMC;  // events 18
+constexpr uint16_t kAidTmcAlt = ZEL_RDS_AID_TMC_ALT;
+constexpr uint16_t kAidRtPlus = ZEL_RDS_AID_RTPLUS;
+constexpr uint8_t kNoTpTa = ZEL_RDS_TP_TA_NONE;
 
 bool same_block(const zel_rds_ctrl &a, const zel_rds_ctrl &b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-bool valid_tp_ta(uint8_t v) { return v == 0x00 || v == 0x01 || v == 0x10 || v == 0x11; }
+bool valid_tp_ta(uint8_t v) { return (v & ~(ZEL_RDS_TP | ZEL_RDS_TA)) == 0; }
 
 // The mask bit of an event: 1..15 use bit e-1, 17..19 bit e-2, 0 and 16 none.
 bool mask_allows(uint8_t event) {
@@ -115,7 +115,7 @@ void check_oda_registry(const zel_rds_ctrl &cb) {
 void check_oda_event(uint8_t event, const zel_rds_oda_evt &e) {
   const zel_rds_ctrl &cb = zel_rds_cb;
   ZF_CHECK(e.aid != 0);
-  const bool dab = e.aid == kAidDab || e.aid == kAidDabAlt;
+  const bool dab = e.aid == kAidTmc || e.aid == kAidTmcAlt;
   ZF_CHECK(dab == (event == ZEL_RDS_EVT_ODA_TMC));
   if (e.grp_type == 0x3A) {
     ZF_CHECK(e.aid != kAidRtPlus);  // an RT+ announcement raises nothing
@@ -138,8 +138,8 @@ void check_eon_event(const zel_rds_eon_evt &e) {
       break;
     }
     case ZEL_RDS_EON_MAPPED:
-      ZF_CHECK(e.tuned_freq >= 875 && e.tuned_freq <= 875 + 255);
-      ZF_CHECK(e.mapped_freq >= 875 && e.mapped_freq <= 875 + 255);
+      ZF_CHECK(e.tuned_freq >= ZEL_RDS_AF_FM_BASE && e.tuned_freq <= ZEL_RDS_AF_FM_BASE + 255);
+      ZF_CHECK(e.mapped_freq >= ZEL_RDS_AF_FM_BASE && e.mapped_freq <= ZEL_RDS_AF_FM_BASE + 255);
       break;
     case ZEL_RDS_EON_PIN: ZF_CHECK(e.day <= 31 && e.hour <= 31 && e.minute <= 63); break;
     case ZEL_RDS_EON_PTY: ZF_CHECK(is_pty_name(e.p_pty_name, g_watch.pty_names)); break;
@@ -228,6 +228,53 @@ void check_payload(uint8_t event, void *payload) {
   }
 }
 
+// What holds at every delivery even after the host wrote into the block:
+// counts within their arrays, texts with their 0 byte, names from the table.
+void check_delivery(uint8_t event, const void *payload) {
+  switch (event) {
+    case ZEL_RDS_EVT_PTY: {
+      const char *name = static_cast<const zel_rds_pty_evt *>(payload)->p_pty_name;
+      ZF_CHECK(is_pty_name(name, 0) || is_pty_name(name, 1));
+      break;
+    }
+    case ZEL_RDS_EVT_AF: {
+      const auto &l = *static_cast<const zel_rds_af_list *>(payload);
+      ZF_CHECK(l.count <= ZEL_RDS_AF_MAX && l.num_af <= ZEL_RDS_AF_MAX && l.sample_len <= 4);
+      break;
+    }
+    case ZEL_RDS_EVT_PS:
+    case ZEL_RDS_EVT_PTYN:
+      ZF_CHECK(terminated_text(static_cast<const zel_rds_name_evt *>(payload)->p_text, 8));
+      break;
+    case ZEL_RDS_EVT_RT:
+      ZF_CHECK(terminated_text(static_cast<const zel_rds_rt_evt *>(payload)->p_text,
+                               ZEL_RDS_RT_LEN));
+      break;
+    case ZEL_RDS_EVT_CODE_TABLE:
+      ZF_CHECK(*static_cast<const uint8_t *>(payload) < ZEL_RDS_CODE_TABLES);
+      break;
+    case ZEL_RDS_EVT_EON: {
+      const auto &e = *static_cast<const zel_rds_eon_evt *>(payload);
+      ZF_CHECK(e.sub_type < ZEL_RDS_EON_SUB_TYPES);
+      if (e.sub_type == ZEL_RDS_EON_PS) ZF_CHECK(terminated_text(e.p_ps, 8));
+      if (e.sub_type == ZEL_RDS_EON_AF) ZF_CHECK(e.af.num_af <= ZEL_RDS_AF_MAX);
+      if (e.sub_type == ZEL_RDS_EON_PTY) {
+        ZF_CHECK(is_pty_name(e.p_pty_name, 0) || is_pty_name(e.p_pty_name, 1));
+      }
+      break;
+    }
+    case ZEL_RDS_EVT_RTPLUS: {
+      const auto &r = *static_cast<const zel_rds_rtp *>(payload);
+      ZF_CHECK(r.tag_count <= ZEL_RDS_RTP_TAGS);
+      for (const zel_rds_rtp_tag &t : r.tags) {
+        ZF_CHECK(t.start < ZEL_RDS_RT_LEN && t.content_type <= 63 && t.length <= 63);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
 void reenter() {
   const Reentry kind = g_watch.reentry;
   g_watch.reentry = Reentry::kNone;
@@ -241,6 +288,16 @@ void reenter() {
     ZF_CHECK(same_block(g_before, zel_rds_cb));
   } else if (kind == Reentry::kRegisterAgain) {
     checked_register(g_watch.pty_names, g_watch.evt_mask, g_watch.app_id);
+  } else if (kind == Reentry::kInitAndRegister) {
+    // Init clears everything, the guard too, so that a decode from this
+    // callback is taken; once the callback returns the decode in progress
+    // holds the guard again.
+    ZEL_FmRDSInitDecoder();
+    checked_register(g_watch.pty_names, g_watch.evt_mask, g_watch.app_id);
+    uint8_t group[ZEL_RDS_GROUP_BYTES] = {0x00, 0x12, 0x34, 0x10, 0x20, 0x00,
+                                          0x20, 0x41, 0x42, 0x30, 0x43, 0x44};
+    checked_decode(g_watch.app_id, group, sizeof group);
+    g_watch.in_decode = true;  // the outer call goes on
   }
 }
 
@@ -256,6 +313,7 @@ void checking_cback(uint8_t event, void *payload, uint8_t app_id) {
   }
   ZF_CHECK(g_watch.in_decode);  // every other event comes from a decode
   ZF_CHECK(payload != nullptr);
+  check_delivery(event, payload);
   if (!g_watch.trusted) {
     if (g_watch.reentry != Reentry::kNone) reenter();
     return;
@@ -287,9 +345,16 @@ void check_af_list(const zel_rds_af_list &list) {
     }
     switch (list.band[i]) {
       // FM codes 1..204 only: codes 224..250 are never listed.
-      case 1: ZF_CHECK(f >= 8760 && f <= 10790 && f % 10 == 0); break;
-      case 2: ZF_CHECK(f >= 153 && f <= 279); break;
-      case 3: ZF_CHECK(f >= 531 && f <= 531 + 9 * (204 - 16)); break;
+      case ZEL_RDS_BAND_FM:
+        ZF_CHECK(f >= 8760 && f <= 10790 && f % 10 == 0);
+        break;
+      case ZEL_RDS_BAND_LF:
+        ZF_CHECK(f >= ZEL_RDS_AF_LF_BASE_KHZ && f <= 279);
+        break;
+      case ZEL_RDS_BAND_MF:
+        ZF_CHECK(f >= ZEL_RDS_AF_MF_BASE_KHZ &&
+                 f <= ZEL_RDS_AF_MF_BASE_KHZ + ZEL_RDS_AF_LFMF_STEP_KHZ * (ZEL_RDS_AF_FM_MAX - 16));
+        break;
       default: ZF_FAIL("AF entry without a band");
     }
     for (unsigned j = 0; j < i; ++j) ZF_CHECK(list.freq[j] != f);

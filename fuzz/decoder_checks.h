@@ -19,6 +19,7 @@ enum class Reentry : uint8_t {
   kNone,
   kDecodeAndReset,  // both must be refused and change nothing
   kRegisterAgain,   // the same application registers again (clears the block)
+  kInitAndRegister, // Init, the same registration again, a nested decode
 };
 
 // Init, Register (with the checking callback) and Reset, each checked.

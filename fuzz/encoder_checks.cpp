@@ -10,11 +10,12 @@ namespace {
 
 constexpr std::size_t kGuard = 64;  // bytes after the buffer that must stay untouched
 constexpr uint8_t kFill = 0xA5;     // what the buffer and the guard hold before the call
-constexpr uint16_t kAidRtPlus = 0x4BD7;
+constexpr uint16_t kAidRtPlus = ZEL_RDS_AID_RTPLUS;
 constexpr uint8_t kTaMsBits = 0x18;  // block B bits 4..3 of group 0: TA, M/S
 constexpr uint8_t kDiBit = 0x04;     // block B bit 2 of group 0: DI, never sent
 
 zel_rdse_ctrl g_before;
+bool g_trusted = true;  // false while the host's writes are in the block
 
 bool same_block(const zel_rdse_ctrl &a, const zel_rdse_ctrl &b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
@@ -31,7 +32,10 @@ bool af_list_in_range(const zel_rdse_ctrl &cb) {
   return true;
 }
 
-bool af_byte_ok(uint8_t code) { return (code >= 1 && code <= 205) || (code >= 224 && code <= 249); }
+bool af_byte_ok(uint8_t code) {
+  return (code >= 1 && code <= ZEL_RDS_AF_FILLER) ||
+         (code >= ZEL_RDS_AF_COUNT_BASE && code <= ZEL_RDS_AF_COUNT_BASE + ZEL_RDS_AF_MAX);
+}
 
 // Every writer masks the host's values to their fields, so whatever was set
 // the group type stays one the schedule can hold and each field carries the
@@ -75,6 +79,7 @@ void check_group(const uint8_t *g, const zel_rdse_ctrl &cb) {
 }  // namespace
 
 void check_encoder_state(const zel_rdse_ctrl &cb) {
+  if (!g_trusted) return;
   ZF_CHECK(cb.enabled <= 1 && cb.cur < ZEL_RDSE_SCHED_ENTRIES);
   for (const zel_rdse_sched &s : cb.sched) {
     static const uint8_t kCodes[] = {0x00, 0x08, 0x20, 0x30, 0x40, 0xA0, 0xB0};
@@ -96,6 +101,7 @@ void check_encoder_state(const zel_rdse_ctrl &cb) {
 
 void checked_enable(const zel_rdse_enable *cfg) {
   ZEL_RdsEncEnable(cfg);
+  g_trusted = true;
   const zel_rdse_ctrl &cb = zel_rdse_cb;
   ZF_CHECK(cb.enabled == 1 && cb.pi == cfg->pi && cb.pty == (cfg->pty & 0xFFu));
   ZF_CHECK(cb.feat_mask == 0 && cb.pending == 0);
@@ -104,6 +110,7 @@ void checked_enable(const zel_rdse_enable *cfg) {
 
 void checked_disable() {
   ZEL_RdsEncDisable();
+  g_trusted = true;
   static const zel_rdse_ctrl kCleared{};
   ZF_CHECK(same_block(zel_rdse_cb, kCleared));
 }
@@ -150,12 +157,16 @@ uint8_t checked_encode(uint8_t count, uint8_t mode, std::vector<uint8_t> *groups
       ZF_CHECK(mode != ZEL_RDSE_MODE_CONTINUOUS && count_byte <= count);
       written = count_byte;
       break;
+    case ZEL_RDSE_UNKNOWN:  // a group type without writers: only a host writes one
+      ZF_CHECK(!g_trusted);
+      written = count;  // the groups before it are whole, the rest untouched
+      break;
     default: ZF_FAIL("ZEL_RdsEncode result beyond its codes");
   }
   for (std::size_t i = written * ZEL_RDSE_GROUP_BYTES; i < size; ++i) ZF_CHECK(buf[i] == kFill);
-  for (std::size_t g = 0; g < written; ++g)
+  for (std::size_t g = 0; g < written && g_trusted; ++g)
     check_group(buf.data() + g * ZEL_RDSE_GROUP_BYTES, zel_rdse_cb);
-  if (r != ZEL_RDSE_DISABLED) {
+  if (r != ZEL_RDSE_DISABLED && g_trusted) {
     ZF_CHECK(zel_rdse_cb.blk_b_bits == 0);  // every group was written whole
     check_encoder_state(zel_rdse_cb);
   }
@@ -164,6 +175,11 @@ uint8_t checked_encode(uint8_t count, uint8_t mode, std::vector<uint8_t> *groups
                    buf.begin() + static_cast<std::ptrdiff_t>(written * ZEL_RDSE_GROUP_BYTES));
   }
   return r;
+}
+
+void scribble_encoder(std::size_t offset, uint8_t value) {
+  reinterpret_cast<uint8_t *>(&zel_rdse_cb)[offset % sizeof zel_rdse_cb] = value;
+  g_trusted = false;
 }
 
 }  // namespace zf

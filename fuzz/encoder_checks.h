@@ -4,6 +4,7 @@
 #ifndef ZELRDS_FUZZ_ENCODER_CHECKS_H
 #define ZELRDS_FUZZ_ENCODER_CHECKS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,11 @@ uint8_t checked_set_value(uint32_t type, const void *value);
 // Encodes into a buffer of 8 * count bytes followed by a guard zone; the
 // groups written are appended to *groups when it is not null.
 uint8_t checked_encode(uint8_t count, uint8_t mode, std::vector<uint8_t> *groups);
+
+// The host writes a byte anywhere in the control block. Until the next
+// Enable or Disable clears it, only memory safety, the output bounds and the
+// result codes are checked (and, under UBSan, the arithmetic).
+void scribble_encoder(std::size_t offset, uint8_t value);
 
 void check_encoder_state(const zel_rdse_ctrl &cb);
 

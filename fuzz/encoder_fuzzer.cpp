@@ -1,7 +1,8 @@
 // Encoder: a sequence of host calls chosen by the input: Enable with any
 // station settings, Disable, SetFeatMask with any mask, SetValue of every
-// type (unknown ones too) with hostile lengths, counts and texts, and Encode
-// in both modes with every count byte. Each value record and text lives in
+// type (unknown ones too) with hostile lengths, counts and texts, Encode in
+// both modes with every count byte, and the host writing into the control
+// block. Each value record and text lives in
 // a buffer of exactly its size, so a read beyond what the host passed is
 // caught; the output buffer is followed by a guard zone.
 //
@@ -16,6 +17,9 @@
 namespace {
 
 constexpr unsigned kMaxCalls = 256;
+// Opcode 255 writes into the control block: a weight, a credit, an index
+// or a state byte that no entry point would set.
+constexpr uint8_t kScribble = 0xFF;
 
 // A heap copy of exactly one record.
 template <typename T>
@@ -173,7 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   zf::Input in(data, size);
   zf::checked_disable();
   for (unsigned call = 0; !in.empty() && call < kMaxCalls; ++call) {
-    switch (in.u8() % 6) {
+    const uint8_t op = in.u8();
+    if (op == kScribble) {
+      const uint16_t offset = in.u16();
+      zf::scribble_encoder(offset, in.u8());
+      continue;
+    }
+    switch (op % 6) {
       case 0: {
         zel_rdse_enable cfg{};
         cfg.rsvd = in.u16();

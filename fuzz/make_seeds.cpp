@@ -15,7 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
-
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "zel_rds.h"
+#include "zel_rds_bits.h"
 
 namespace {
 
@@ -132,7 +133,34 @@ void emit(const std::string &dir, const std::string &name, const std::vector<uin
   ++g_written;
 }
 
-// Seeds of both decoder harnesses from a list of groups.
+// Ways of cutting the bits harness's calls, changing its setting between.
+const std::vector<std::vector<uint8_t>> kBitCuts = {{}, {0xC3}, {0x59, 0x81, 0x0C}, {0x1F, 0x47, 0x82}, {0xBC, 0xCF}};
+
+// A seed of the bits harness: the groups as they are sent, a block lost
+// from the log sent with its checkword inverted.
+std::vector<uint8_t> bits_seed(const std::vector<Group> &groups, std::size_t first, std::size_t last,
+                               std::size_t piece) {
+  const std::vector<uint8_t> &cut = kBitCuts[piece % kBitCuts.size()];
+  std::vector<uint8_t> out = {static_cast<uint8_t>(piece % 3), static_cast<uint8_t>(cut.size())};
+  out.insert(out.end(), cut.begin(), cut.end());
+  for (std::size_t i = first; i < last; ++i) {
+    uint8_t in[8], bits[ZEL_RDS_GROUP_PACKED_BYTES];
+    for (int b = 0; b < 4; ++b) {
+      in[2 * b] = static_cast<uint8_t>(groups[i].blk[b] >> 8);
+      in[2 * b + 1] = static_cast<uint8_t>(groups[i].blk[b] & 0xFF);
+    }
+    ZEL_RdsGroupToBits(in, bits);
+    // Block b's checkword ends at bit 26 * b + 25: invert its last byte's worth.
+    for (int b = 0; b < 4; ++b) {
+      if (!groups[i].lost[b]) continue;
+      for (int bit = 26 * b + 18; bit < 26 * b + 26; ++bit) bits[bit / 8] ^= static_cast<uint8_t>(0x80u >> (bit % 8));
+    }
+    out.insert(out.end(), bits, bits + sizeof bits);
+  }
+  return out;
+}
+
+// Seeds of the decoder harnesses from a list of groups.
 void emit_groups(const std::string &out, const std::string &name, const std::vector<Group> &groups,
                  bool rbds) {
   for (std::size_t first = 0, piece = 0; first < groups.size(); first += kGroupsPerSeed, ++piece) {
@@ -150,6 +178,7 @@ void emit_groups(const std::string &out, const std::string &name, const std::vec
     const std::string file = name + "-" + std::to_string(piece);
     emit(out + "/stream", file, stream);
     emit(out + "/groups", file, recipes);
+    emit(out + "/bits", file, bits_seed(groups, first, last, piece));
   }
 }
 
@@ -226,6 +255,71 @@ void emit_encoder_seeds(const std::string &out) {
     emit(out + "/encoder", "calls-" + std::to_string(i), seqs[i]);
 }
 
+// A host writing nonsense into the control blocks, each write followed by a
+// stream (or encodes) that reports the member written: the counts, texts and
+// credits that once reached the application or overflowed. Offsets are this
+// target's, so that the seeds hit the members on 32-bit targets too.
+struct Write {
+  std::size_t offset;
+  uint8_t value;
+};
+
+void emit_hostile_seeds(const std::string &out, const std::vector<Group> &station) {
+  const Write decoder_writes[] = {
+      {offsetof(zel_rds_ctrl, af) + offsetof(zel_rds_af_list, count), 200},
+      {offsetof(zel_rds_ctrl, af) + offsetof(zel_rds_af_list, num_af), 200},
+      {offsetof(zel_rds_ctrl, af) + offsetof(zel_rds_af_list, sample_len), 200},
+      {offsetof(zel_rds_ctrl, af) + offsetof(zel_rds_af_list, report_due), 1},
+      {offsetof(zel_rds_ctrl, eon_af) + offsetof(zel_rds_af_list, num_af), 200},
+      {offsetof(zel_rds_ctrl, rtp) + offsetof(zel_rds_rtp, tag_count), 200},
+      {offsetof(zel_rds_ctrl, rtp) + offsetof(zel_rds_rtp, tags), 200},
+      {offsetof(zel_rds_ctrl, rtp) + offsetof(zel_rds_rtp, tags) + 1, 200},
+      {offsetof(zel_rds_ctrl, ps_text) + ZEL_RDS_PS_LEN, 'X'},
+      {offsetof(zel_rds_ctrl, ptyn_text) + ZEL_RDS_PS_LEN, 'X'},
+      {offsetof(zel_rds_ctrl, rt_text) + ZEL_RDS_RT_LEN, 'X'},
+      {offsetof(zel_rds_ctrl, pty_names), 7},
+      {offsetof(zel_rds_ctrl, busy), 1},
+  };
+  unsigned n = 0;
+  for (const Write &w : decoder_writes) {
+    // Stream harness: control byte 0xBF writes the value of the fourth byte
+    // at the offset of the second and third; those bytes then cut the
+    // stream as control bytes of their own.
+    const std::vector<uint8_t> control = {0xBF, static_cast<uint8_t>(w.offset >> 8),
+                                          static_cast<uint8_t>(w.offset), w.value, 0x03};
+    std::vector<uint8_t> stream = {0, static_cast<uint8_t>(control.size())};
+    stream.insert(stream.end(), control.begin(), control.end());
+    for (std::size_t i = 0; i < station.size() && i < kGroupsPerSeed; ++i) {
+      append_records(stream, station[i]);
+    }
+    emit(out + "/stream", "hostile-" + std::to_string(n++), stream);
+  }
+  // Encoder harness: Enable, a mask of every feature, a write (opcode 0xFF,
+  // offset, value) into a weight or a credit, then encodes in both modes.
+  const std::size_t weight1 = offsetof(zel_rdse_ctrl, sched) + sizeof(zel_rdse_sched) +
+                              offsetof(zel_rdse_sched, weight);
+  const std::size_t credit1 = offsetof(zel_rdse_ctrl, sched) + sizeof(zel_rdse_sched);
+  const Write encoder_writes[] = {
+      {weight1 + 3, 0x80},  // the most negative weights: the second replenish overflowed
+      {weight1 + 3, 0x7F},
+      {credit1 + 3, 0x80},
+      {offsetof(zel_rdse_ctrl, cur), 9},
+      {offsetof(zel_rdse_ctrl, sched) + offsetof(zel_rdse_sched, grp_code), 0x50},
+  };
+  n = 0;
+  for (const Write &w : encoder_writes) {
+    std::vector<uint8_t> calls = {0, 0, 0, 0x12, 0x34, 0, 0, 0, 5, 1, 3, 4, 8,
+                                  'S', 'T', 'A', 'T', 'I', 'O', 'N', '1', 0, 0, 0, 0, 0, 0, 0, 0,
+                                  2, 0xFF, 0, 0, 0x0F, 0xF8};  // mask 0xFF8
+    for (int k = 0; k < 3; ++k) {
+      calls.insert(calls.end(), {0xFF, static_cast<uint8_t>(w.offset >> 8),
+                                 static_cast<uint8_t>(w.offset), w.value});
+      calls.insert(calls.end(), {4, 40, 0, 4, 40, 1});  // encode 40 groups per mode
+    }
+    emit(out + "/encoder", "hostile-" + std::to_string(n++), calls);
+  }
+}
+
 // Station settings of the round trip: bytes from a small generator.
 void emit_roundtrip_seeds(const std::string &out) {
   for (uint32_t seed = 1; seed <= 8; ++seed) {
@@ -250,7 +344,7 @@ int main(int argc, char **argv) {
   }
   const std::string captures = argv[1];
   const std::string out = argv[2];
-  for (const char *sub : {"", "/stream", "/groups", "/encoder", "/roundtrip", "/tool"}) {
+  for (const char *sub : {"", "/stream", "/groups", "/encoder", "/roundtrip", "/tool", "/bits"}) {
     mkdir((out + sub).c_str(), 0755);  // an existing folder is fine
   }
   std::vector<std::string> logs;
@@ -274,11 +368,12 @@ int main(int argc, char **argv) {
   for (const std::string &name : originals) {
     emit_tool_seed(out, captures + "/orig/" + name, "orig-" + name, 0);
   }
-  static const uint32_t kMasks[] = {0x9F8, 0x178, 0x0F8, 0x008, 0x138};
+  static const uint32_t kMasks[] = {ZEL_RDSE_FEAT_KEPT, 0x178, 0x0F8, 0x008, 0x138};
   for (unsigned i = 0; i < 5; ++i) {
     const std::vector<Group> groups =
         encode_station(static_cast<uint16_t>(0xC000 + i), kMasks[i], i & 1u);
     emit_groups(out, "encoder-" + std::to_string(i), groups, false);
+    if (i == 0) emit_hostile_seeds(out, groups);
   }
   emit_encoder_seeds(out);
   emit_roundtrip_seeds(out);

@@ -76,10 +76,13 @@ void host_call(uint8_t sel, uint8_t *pty_names, uint32_t mask, uint16_t offset, 
       zf::checked_register(*pty_names, mask, kApp);
       break;
     case kRegisterOther: zf::checked_register(0, mask, kOtherApp); break;
-    case kReenter:
-      zf::reenter_at_next_event((sel & 8) != 0 ? zf::Reentry::kRegisterAgain
-                                               : zf::Reentry::kDecodeAndReset);
+    case kReenter: {
+      static const zf::Reentry kKinds[] = {zf::Reentry::kDecodeAndReset,
+                                           zf::Reentry::kRegisterAgain,
+                                           zf::Reentry::kInitAndRegister};
+      zf::reenter_at_next_event(kKinds[(sel >> 3) % 3]);
       break;
+    }
     default: break;
   }
 }

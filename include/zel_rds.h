@@ -49,7 +49,7 @@
 #endif
 
 #define ZEL_RDS_VERSION_MAJOR 0
-#define ZEL_RDS_VERSION_MINOR 1
+#define ZEL_RDS_VERSION_MINOR 2
 #define ZEL_RDS_VERSION_PATCH 0
 
 #ifdef __cplusplus
@@ -62,6 +62,21 @@ ZEL_RDS_EXPORT uint32_t ZEL_RdsVersion(void);
 /* ======================================================================== */
 /* Decoder                                                                  */
 /* ======================================================================== */
+
+/* Using the decoder:
+ *   ZEL_FmRDSInitDecoder();                        once, first
+ *   ZEL_FmRDSRegister(names, mask, cback, app_id); event 0 reports the result
+ *   ZEL_FmRDSResetDecoder(app_id);                 decoded members to reset values
+ *   ZEL_FmRDSDecode(app_id, buf, len);             for every buffer, in stream order
+ * Every result is compared with the status names below, never a number.
+ *
+ * Callbacks must return. One that leaves by longjmp or by an exception
+ * leaves the re-entry guard (`busy`) set, so that Reset and Decode refuse
+ * with ZEL_RDS_CALL_REFUSED; the way back is ZEL_FmRDSInitDecoder, called
+ * outside any callback, then Register and Reset as at the start. A callback
+ * must not call ZEL_FmRDSDecode or ZEL_FmRDSResetDecoder: both refuse, unless
+ * the callback called ZEL_FmRDSInitDecoder first, which clears the guard
+ * until the callback returns. */
 
 /* Status codes of the decoder entry points. */
 #define ZEL_RDS_OK 0u            /* done */
@@ -76,7 +91,7 @@ ZEL_RDS_EXPORT uint32_t ZEL_RdsVersion(void);
  * callback's payload points to. A mask bit of 0 means the event has no bit
  * and is always delivered (events 0 and 16); bits 18..31 enable nothing.
  * Numbers never change: an event added takes the next number.
- *   0 REGISTER    payload: the status of the registration, 0 or 1
+ *   0 REGISTER    payload: the status, ZEL_RDS_OK or ZEL_RDS_REFUSED
  *   1, 3, 4, 5    the control-block members pi, tp_ta, di, ms
  *   6 AF          the member af;  10 PIN the member pin;  11 CT the member ct
  *   16 CODE_TABLE the member code_table;  19 RTPLUS the member rtp
@@ -125,6 +140,100 @@ enum { ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_MASK)
 #define ZEL_RDS_AID_TMC 0xCD46u      /* RDS-TMC, ALERT-C: event 18 */
 #define ZEL_RDS_AID_TMC_ALT 0x4B02u  /* RDS-TMC under its second AID: event 18 */
 
+/* Code-table designators: the character pair, first character in the high
+ * byte, that names the character table at the start of a PS, PTY name or
+ * RadioText. Event 16 reports the table number 0..2. */
+#define ZEL_RDS_DESIGNATOR_G0 0x0F0Fu /* table 0 */
+#define ZEL_RDS_DESIGNATOR_G1 0x0E0Eu /* table 1 */
+#define ZEL_RDS_DESIGNATOR_G2 0x1B6Eu /* table 2 */
+#define ZEL_RDS_CODE_TABLES 3u
+
+/* TP and TA in the member tp_ta (event 3) and in EON sub-type 6. */
+#define ZEL_RDS_TP 0x01u
+#define ZEL_RDS_TA 0x10u
+/* Members that hold no value since ZEL_FmRDSResetDecoder (after Init and
+ * Register they are 0 like every other member). */
+#define ZEL_RDS_PTY_NONE 32u           /* pty */
+#define ZEL_RDS_TP_TA_NONE 0xFFu       /* tp_ta */
+#define ZEL_RDS_AF_NOT_ANNOUNCED 255u  /* af.expected: no count code yet */
+#define ZEL_RDS_EON_TA_NONE 0xFFu      /* eon_ta_state */
+/* Decoder identification bits of the member di (event 4): bit n is DI bit
+ * dn, sent in the segment 3 - n of groups 0A, 0B and 15B. */
+#define ZEL_RDS_DI_STEREO 0x01u          /* d0: stereo (0 mono) */
+#define ZEL_RDS_DI_ARTIFICIAL_HEAD 0x02u /* d1: artificial head */
+#define ZEL_RDS_DI_COMPRESSED 0x04u      /* d2: compressed */
+#define ZEL_RDS_DI_DYNAMIC_PTY 0x08u     /* d3: PTY switched dynamically */
+/* A carriage return ends a RadioText shorter than ZEL_RDS_RT_LEN. */
+#define ZEL_RDS_CR 0x0Du
+/* The RadioText A/B flag as the member rt_ab holds it (block B bit 4). */
+#define ZEL_RDS_RT_AB 0x10u
+/* Values of the member ms (event 5); 0 until one is received. */
+#define ZEL_RDS_MS_SPEECH 1u
+#define ZEL_RDS_MS_MUSIC 2u
+
+/* AF codes (IEC 62106). FM codes 1..204 are 87.6..107.9 MHz:
+ * frequency in 100 kHz = ZEL_RDS_AF_FM_BASE + code. 224 + n announces a
+ * list of n (1..25); 250 marks the next code as LF/MF, where codes 1..15
+ * are LF (153 kHz + 9 kHz steps) and 16..135 MF (531 kHz + 9 kHz steps). */
+#define ZEL_RDS_AF_FM_BASE 875u     /* 87.5 MHz in 100 kHz */
+#define ZEL_RDS_AF_FM_MAX 204u      /* 107.9 MHz */
+#define ZEL_RDS_AF_FILLER 205u      /* fills the place of a missing code */
+#define ZEL_RDS_AF_NO_AF 224u       /* no AF exists */
+#define ZEL_RDS_AF_COUNT_BASE 224u  /* 225..249: 1..25 frequencies follow */
+#define ZEL_RDS_AF_LFMF 250u        /* an LF/MF frequency follows */
+#define ZEL_RDS_AF_LF_MAX 15u
+#define ZEL_RDS_AF_LF_BASE_KHZ 153u
+#define ZEL_RDS_AF_MF_BASE_KHZ 531u
+#define ZEL_RDS_AF_LFMF_STEP_KHZ 9u
+/* Values of zel_rds_af_list.band and .method. */
+#define ZEL_RDS_BAND_FM 1u
+#define ZEL_RDS_BAND_LF 2u
+#define ZEL_RDS_BAND_MF 3u
+#define ZEL_RDS_AF_METHOD_A 1u
+#define ZEL_RDS_AF_METHOD_B 2u
+
+/* The input: a stream of 3-byte block records {status, MSB, LSB}, one per
+ * block as the receiver delivers it, the block value most significant byte
+ * first. The status byte:
+ *   bits 7..4  block identity: ZEL_RDS_BLK_A, _B, _C, _D, or _CP for C'.
+ *              Label the third block of a group C' when block B says
+ *              version B (block B bit 11 set), C otherwise.
+ *   bits 3..2  error level 0..3 as the receiver rates the block: 0 error-free
+ *              (or corrected to be so), higher values worse
+ *   bits 1..0  not read
+ * Groups are framed by the identities alone: a group is a block A followed
+ * by exactly three other records before the next block A; a block A with
+ * fewer or more records after it is dropped with them. A group left
+ * incomplete at the end of a buffer is carried over (at most
+ * ZEL_RDS_PART_BYTES) and joined with the records that open the next
+ * buffer, before that buffer's first block A. So when blocks are lost,
+ * which groups are decoded depends on where the buffers are cut: hand the
+ * decoder whole groups, one or more per call, where the receiver allows it.
+ *
+ * Error levels each reader accepts (a block of another identity or a worse
+ * level is skipped, silently):
+ *   every group    block B level 0, or nothing of the group is decoded
+ *   PI             block A level 0; in version B, a bad or zero block A is
+ *                  replaced by a third block labelled C at level 0
+ *   PTY, TP/TA, DI, MS   block B (level 0)
+ *   AF (0A)        block C level 0
+ *   PS (0A, 0B)    block D level 1
+ *   PTY name (10A) blocks C and D level 1, each on its own
+ *   RadioText      2A: blocks C and D level 1, each on its own; 2B: block D
+ *                  level 1. A stored pair is replaced only by one received
+ *                  at the same or a better level (the same doubtful pair
+ *                  twice counts one level better)
+ *   clock time     blocks C and D level 1
+ *   PIN (1A, 1B)   block D level 1
+ *   slow labelling block C level 2
+ *   EON            14A: blocks C and D level 0; 14B: block D level 0
+ *   ODA            3A: AID (block D) level 0, message (block C) level 2;
+ *                  application groups: blocks C and D at any level
+ *   RT+ tags       blocks C and D level 0
+ *   TDC (5A, 5B)   block D level 0, third block C or C' level 2
+ *   EWS (9A)       no block tested
+ * A receiver with finer ratings maps them onto these four levels. */
+
 /* Block identities of the status byte of a block record (bits 7..4). */
 #define ZEL_RDS_BLK_A 0x00u
 #define ZEL_RDS_BLK_B 0x10u
@@ -139,6 +248,8 @@ enum { ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_MASK)
 
 /* Capacities. */
 #define ZEL_RDS_AF_MAX 25u
+#define ZEL_RDS_PS_LEN 8u   /* PS, PTY name and PTY names: 8 characters */
+#define ZEL_RDS_PTY_COUNT 32u
 #define ZEL_RDS_RT_LEN 64u
 #define ZEL_RDS_ODA_ENTRIES 10u
 #define ZEL_RDS_RTP_TAGS 6u
@@ -175,13 +286,14 @@ typedef struct zel_rds_ct {
  * (method A or B) when its count pair comes again, so that it is decoded. */
 typedef struct zel_rds_af_list {
   uint16_t num_af;     /* list length for the application */
-  uint8_t band[25];    /* 1 FM, 2 LF, 3 MF; 0 in an empty slot */
+  uint8_t band[ZEL_RDS_AF_MAX]; /* ZEL_RDS_BAND_*; 0 in an empty slot */
   uint8_t rsvd0;
-  uint16_t freq[25];
-  uint8_t method;      /* 0 none yet, 1 method A, 2 method B */
+  uint16_t freq[ZEL_RDS_AF_MAX];
+  uint8_t method;      /* 0 none yet, ZEL_RDS_AF_METHOD_A or _B */
   uint8_t rsvd1;
   uint16_t tuned_code; /* method B: AF code of the tuned frequency */
-  uint16_t expected;   /* entries the list is to reach; 255 not announced */
+  uint16_t expected;   /* entries the list is to reach;
+                          ZEL_RDS_AF_NOT_ANNOUNCED: no count code yet */
   uint16_t sample_len; /* codes held in sample: 0, 2 or 4 */
   uint8_t reported;    /* 1 once the current list has been reported */
   uint8_t mismatch;    /* consecutive verdicts disagreeing with method */
@@ -210,7 +322,7 @@ typedef struct zel_rds_rtp {
   uint8_t running;
   uint8_t toggle;
   uint8_t tag_count; /* 0..6 */
-  zel_rds_rtp_tag tags[6];
+  zel_rds_rtp_tag tags[ZEL_RDS_RTP_TAGS];
 } zel_rds_rtp;
 
 /* Event 2. */
@@ -274,9 +386,9 @@ typedef struct zel_rds_tdc_evt {
  * them. */
 typedef struct zel_rds_eon_af {
   uint16_t num_af;
-  uint8_t band[25];
+  uint8_t band[ZEL_RDS_AF_MAX];
   uint8_t rsvd0;
-  uint16_t freq[25];
+  uint16_t freq[ZEL_RDS_AF_MAX];
   uint8_t method;
   uint8_t rsvd1;
 } zel_rds_eon_af;
@@ -290,6 +402,9 @@ typedef struct zel_rds_eon_af {
 #define ZEL_RDS_EON_TA 5u
 #define ZEL_RDS_EON_TP_TA 6u
 #define ZEL_RDS_EON_LINK 7u
+#define ZEL_RDS_EON_SUB_TYPES 8u
+/* Variant codes of group 14A (block B bits 3..0). */
+#define ZEL_RDS_EON_VARIANTS 16u
 
 /* Event 17. Only the data of the sub-type is defined. */
 typedef struct zel_rds_eon_evt {
@@ -310,7 +425,7 @@ typedef struct zel_rds_eon_evt {
     };
     const char *p_pty_name; /* 4 */
     uint8_t ta;             /* 5 */
-    uint8_t tp_ta;          /* 6: TP in bit 0, TA in bit 4 */
+    uint8_t tp_ta;          /* 6: ZEL_RDS_TP | ZEL_RDS_TA bits */
     ZEL_RDS_ANON struct {   /* 7 */
       uint8_t la;
       uint8_t eg;
@@ -322,48 +437,66 @@ typedef struct zel_rds_eon_evt {
 } zel_rds_eon_evt;
 
 /* The decoder control block. Members are named and ordered as the decoder
- * works with them; the host may read any of them, and may write `suspended`
- * to hold the decoder. */
+ * works with them; the host may read any of them between calls and inside
+ * callbacks, and may write `suspended` to hold the decoder; writing any
+ * other member is outside this interface. The values after Reset are those
+ * of ZEL_FmRDSResetDecoder; after Init and Register every member is 0. */
 typedef struct zel_rds_ctrl {
-  uint32_t evt_mask;
+  /* Registration. */
+  uint32_t evt_mask;       /* ZEL_RDS_MASK_* bits given to Register */
   zel_rds_cback p_cback;   /* null when nothing is registered */
   uint8_t app_id;          /* 0 = registration free */
-  uint8_t suspended;       /* nonzero: Reset and Decode refuse with 4 */
+  uint8_t suspended;       /* nonzero: Reset and Decode refuse with
+                              ZEL_RDS_CALL_REFUSED; set by the host only */
   uint8_t pty_names;       /* 0 RDS names, 1 RBDS names */
-  uint8_t decode_status;
-  uint8_t code_table;      /* 0, 1 or 2 */
-  uint8_t confirm[6];      /* indexed by event number 1..5 */
+  uint8_t decode_status;   /* result of the Decode call in progress */
+  uint8_t code_table;      /* table last designated, 0..2 (event 16) */
+  /* Basic fields, each reported once received three times in a row. */
+  uint8_t confirm[ZEL_RDS_EVT_MS + 1]; /* [event 1..5]: receptions in a row
+                              of a new value, 0 once it is reported */
   uint16_t pi;
-  uint8_t pty;             /* 0..31; 32 = none since Reset */
-  uint8_t tp_ta;           /* TP bit 0, TA bit 4; 255 = none since Reset */
-  uint8_t di;
-  uint8_t di_seg_mask;
-  zel_rds_pin pin;
-  zel_rds_ct ct;
-  uint8_t rt_text[65];     /* 64 characters and a 0 byte */
-  uint8_t rt_blk_err[32];
-  uint8_t rt_ab;           /* 0 or 0x10 */
+  uint8_t pty;             /* 0..31; ZEL_RDS_PTY_NONE after Reset */
+  uint8_t tp_ta;           /* ZEL_RDS_TP | ZEL_RDS_TA bits; ZEL_RDS_TP_TA_NONE
+                              after Reset */
+  uint8_t di;              /* ZEL_RDS_DI_* bits: bit n is DI bit dn */
+  uint8_t di_seg_mask;     /* bit n: dn received (0x0F: all four) */
+  zel_rds_pin pin;         /* last reported (event 10) */
+  zel_rds_ct ct;           /* last reported (event 11) */
+  /* RadioText. Characters as received, a carriage return stored as 0, so
+   * the text reads as a string ending there; spaces where nothing came. */
+  uint8_t rt_text[ZEL_RDS_RT_LEN + 1];
+  /* Error level (0..3) of the pair stored at characters 2k and 2k+1, at
+   * entry k; 0xFF: nothing received since the text began. */
+  uint8_t rt_blk_err[ZEL_RDS_RT_LEN / 2];
+  uint8_t rt_ab;           /* A/B flag of the text: 0 or ZEL_RDS_RT_AB */
+  /* Parts received: bit s, the first half of segment s (block C of 2A),
+   * bit 16 + s, its second half (block D); a 2B segment sets both bits of
+   * its segment. A carriage return marks every later part as received.
+   * 0xFFFFFFFF: complete (the event's `complete`). */
   uint32_t rt_seg_mask;
+  /* PTY name (10A): bit i set once character i is held; 0xFF complete. */
   uint8_t ptyn_mask;
-  uint8_t ptyn_text[9];
-  uint8_t ps_text[9];
-  uint8_t ps_mask;
-  uint8_t ps_grp;
-  zel_rds_af_list af;
-  uint8_t part_grp[24];    /* carry-over of an incomplete group */
-  uint8_t part_len;
-  uint8_t ms;              /* 1 speech, 2 music, 0 none */
-  zel_rds_oda_entry oda_reg[10];
-  uint8_t eon_ps[9];
-  uint16_t eon_pi;
-  uint16_t eon_ta_pi;
-  zel_rds_af_list eon_af;
-  uint8_t eon_ta_state;
-  uint8_t eon_ta_count;
-  zel_rds_rtp rtp;
+  uint8_t ptyn_text[ZEL_RDS_PS_LEN + 1];
+  uint8_t ps_text[ZEL_RDS_PS_LEN + 1]; /* 8 spaces after Reset */
+  uint8_t ps_mask;         /* bit i: character i held; 0xFF complete */
+  uint8_t ps_grp;          /* group type code (0x0A or 0x0B) of the name */
+  zel_rds_af_list af;      /* the own AF list being built (event 6) */
+  uint8_t part_grp[ZEL_RDS_PART_BYTES]; /* carry-over of an incomplete group */
+  uint8_t part_len;        /* bytes held in part_grp */
+  uint8_t ms;              /* ZEL_RDS_MS_SPEECH, ZEL_RDS_MS_MUSIC, 0 none */
+  /* Open data applications announced in 3A, in order of announcement. */
+  zel_rds_oda_entry oda_reg[ZEL_RDS_ODA_ENTRIES];
+  /* Enhanced other networks. */
+  uint8_t eon_ps[ZEL_RDS_PS_LEN + 1]; /* PS of the network named last */
+  uint16_t eon_pi;         /* PI(ON) of the last 14A group */
+  uint16_t eon_ta_pi;      /* PI(ON) of the last 14B group */
+  zel_rds_af_list eon_af;  /* AF list of network eon_pi (method A only) */
+  uint8_t eon_ta_state;    /* its TP/TA as tp_ta; ZEL_RDS_EON_TA_NONE */
+  uint8_t eon_ta_count;    /* 14B groups in a row with that state */
+  zel_rds_rtp rtp;         /* RadioText Plus tags (event 19) */
   /* Re-entry guard: nonzero while a buffer is being decoded. A callback
-   * that calls ZEL_FmRDSDecode or ZEL_FmRDSResetDecoder is refused with 4.
-   * Init and Register keep it. */
+   * that calls ZEL_FmRDSDecode or ZEL_FmRDSResetDecoder is refused with
+   * ZEL_RDS_CALL_REFUSED. Register and Reset keep it; Init clears it. */
   uint8_t busy;
 } zel_rds_ctrl;
 
@@ -371,26 +504,36 @@ ZEL_RDS_EXPORT extern zel_rds_ctrl zel_rds_cb;
 
 /* Programme type names, entry pty * 2 + set (0 RDS, 1 RBDS); each 8
  * characters and a 0 byte. */
-ZEL_RDS_EXPORT extern const char *const zel_rds_pty_name_tbl[64];
+ZEL_RDS_EXPORT extern const char *const zel_rds_pty_name_tbl[2 * ZEL_RDS_PTY_COUNT];
 
-/* Sets every byte of the control block to 0 (the re-entry guard excepted). */
+/* Sets every byte of the control block to 0, the re-entry guard included:
+ * called outside callbacks, it starts over completely, also after a
+ * callback that did not return. Called from a callback, it clears the
+ * decoded state and the registration, and the decode in progress goes on
+ * with the rest of its buffer (delivering nothing until a new Register). */
 ZEL_RDS_EXPORT void ZEL_FmRDSInitDecoder(void);
 
-/* Registers the one application. Returns 0, or 1 when p_cback is null or
- * another app_id holds the registration. The callback receives event 0 with
- * the status (not when p_cback is null). Any nonzero pty_names is stored as
- * 1 (RBDS names). An app_id of 0 leaves the registration free. */
+/* Registers the one application. Returns ZEL_RDS_OK, or ZEL_RDS_REFUSED
+ * when p_cback is null or another app_id holds the registration. The
+ * callback receives event 0 with a pointer to that status (not when p_cback
+ * is null). Success clears every other member to 0, so Reset follows. Any
+ * nonzero pty_names is stored as 1 (RBDS names). An app_id of 0 leaves the
+ * registration free. */
 ZEL_RDS_EXPORT uint8_t ZEL_FmRDSRegister(uint8_t pty_names, uint32_t evt_mask,
                                          zel_rds_cback p_cback,
                                          uint8_t app_id);
 
-/* Discards everything decoded; keeps the registration. Returns 0 or 4. */
+/* Discards everything decoded and sets the reset values; keeps the
+ * registration. Returns ZEL_RDS_OK, or ZEL_RDS_CALL_REFUSED (another app_id,
+ * suspended, or called from a callback) with nothing changed. */
 ZEL_RDS_EXPORT uint8_t ZEL_FmRDSResetDecoder(uint8_t app_id);
 
-/* Decodes len bytes of 3-byte block records {status, MSB, LSB}. Trailing
- * bytes that form no whole record are ignored; nothing beyond len is read.
- * data may be null (nothing is decoded). The decoder may rewrite the buffer.
- * Returns 0, or 4 when refused. */
+/* Decodes len bytes of 3-byte block records {status, MSB, LSB} (the input
+ * format above), raising events through the callback before it returns.
+ * Trailing bytes that form no whole record are ignored; nothing beyond len
+ * is read. data may be null (nothing is decoded). The decoder may rewrite
+ * the buffer. Returns ZEL_RDS_OK, or ZEL_RDS_CALL_REFUSED (another app_id,
+ * suspended, or called from a callback) with nothing changed. */
 ZEL_RDS_EXPORT uint8_t ZEL_FmRDSDecode(uint8_t app_id, uint8_t *data,
                                        uint16_t len);
 
@@ -407,8 +550,33 @@ ZEL_RDS_EXPORT uint8_t ZEL_FmRDSDecode(uint8_t app_id, uint8_t *data,
                                    (PS text_len 0 or above 16, code table
                                    above 3); nothing changed */
 
-/* Feature bits (ZEL_RdsEncSetFeatMask) and value types (ZEL_RdsEncSetValue)
- * share one numbering. */
+/* Using the encoder:
+ *   ZEL_RdsEncEnable(&station);            PI, PTY and the PS configuration
+ *   ZEL_RdsEncSetValue(type, &value);      each value the features need
+ *   ZEL_RdsEncSetFeatMask(features);       builds the schedule
+ *   ZEL_RdsEncode(&count, out, mode);      as often as groups are wanted
+ * Values may change between Encode calls; each takes effect in the next
+ * group that carries it.
+ *
+ * Feature bits (ZEL_RdsEncSetFeatMask) and value types (ZEL_RdsEncSetValue)
+ * share one numbering. Group 0 is always sent (0B, or 0A with AF) and
+ * carries PI, PTY, TP and TA/MS in every group; the feature bits add groups,
+ * and each needs its value set first, or sends what the cleared control
+ * block holds:
+ *   PS         the PS of Enable or of value ZEL_RDSE_FEAT_PS
+ *   AF         group 0A; the list of value ZEL_RDSE_FEAT_AF (without one,
+ *              the code pair "no AF", 224 and 205)
+ *   RT         group 2A; value ZEL_RDSE_FEAT_RT (without one: 64 zero bytes)
+ *   PTYN       group 10A; value ZEL_RDSE_FEAT_PTYN (without one: 8 zeros)
+ *   CT         group 4A on a countdown; value ZEL_RDSE_FEAT_CT (without
+ *              one: day 0, the 17th of November 1858, 00:00)
+ *   RTPLUS     groups 11A and 3A; the tags come with the RadioText items'
+ *              rtp_type (without any tag, dummy tags of content type 0)
+ *   ODA        group 3A, for the schedule of this one call only
+ *   CODE_TABLE the designator of value ZEL_RDSE_FEAT_CODE_TABLE (default
+ *              0, G0) opens each PS transmission and every fourth RadioText
+ *              transmission
+ * Other bits are ignored; feat_mask keeps ZEL_RDSE_FEAT_KEPT. */
 #define ZEL_RDSE_VAL_PI 0x001u        /* uint16_t */
 #define ZEL_RDSE_VAL_PTY 0x002u       /* uint32_t, low 8 bits kept */
 #define ZEL_RDSE_VAL_TP 0x004u        /* uint8_t */
@@ -418,11 +586,15 @@ ZEL_RDS_EXPORT uint8_t ZEL_FmRDSDecode(uint8_t app_id, uint8_t *data,
 #define ZEL_RDSE_FEAT_PTYN 0x040u     /* value: 8 characters */
 #define ZEL_RDSE_FEAT_CT 0x080u       /* value: zel_rdse_ct */
 #define ZEL_RDSE_FEAT_RTPLUS 0x100u   /* no value of its own */
-#define ZEL_RDSE_FEAT_ODA 0x200u      /* value: uint8_t TA (bit 1) / MS (bit 0) */
-#define ZEL_RDSE_VAL_TA_MS 0x200u
+#define ZEL_RDSE_FEAT_ODA 0x200u      /* no value of its own */
+#define ZEL_RDSE_VAL_TA_MS 0x200u     /* uint8_t: ZEL_RDSE_TA | ZEL_RDSE_MUSIC */
 #define ZEL_RDSE_VAL_AUX 0x400u       /* uint8_t, carried by no group */
 #define ZEL_RDSE_FEAT_CODE_TABLE 0x800u /* value: uint8_t 0..3 */
 #define ZEL_RDSE_FEAT_KEPT 0x9F8u     /* bits kept by the feature mask */
+
+/* Bits of the ZEL_RDSE_VAL_TA_MS value. */
+#define ZEL_RDSE_TA 0x02u
+#define ZEL_RDSE_MUSIC 0x01u
 
 #define ZEL_RDSE_MODE_CONTINUOUS 0u
 #define ZEL_RDSE_MODE_CYCLE 1u
@@ -432,6 +604,8 @@ ZEL_RDS_EXPORT uint8_t ZEL_FmRDSDecode(uint8_t app_id, uint8_t *data,
 #define ZEL_RDSE_RT_ITEMS 4u
 #define ZEL_RDSE_RTP_TAGS 4u
 #define ZEL_RDSE_AF_MAX 25u
+#define ZEL_RDSE_PS_TEXT_MAX 16u /* circular PS text */
+#define ZEL_RDSE_RTP_NO_TAG 255u /* rtp_type of an item without an RT+ tag */
 
 /* One schedule entry. Credits are signed: with all six entries scheduled
  * some normalised weights fall below the 100 a group costs, and a credit may
@@ -444,8 +618,12 @@ typedef struct zel_rdse_sched {
   int32_t weight;
   uint8_t one_shot;
   uint8_t grp_code; /* group number in bits 7..4, version B in bit 3 */
-  uint8_t flags;    /* bit 4 active, bit 0 selected in the last pass */
+  uint8_t flags;    /* ZEL_RDSE_SCHED_ACTIVE, ZEL_RDSE_SCHED_SELECTED */
 } zel_rdse_sched;
+#define ZEL_RDSE_SCHED_ACTIVE 0x10u   /* takes part in the choice */
+#define ZEL_RDSE_SCHED_SELECTED 0x01u /* won the last choice by credit */
+/* zel_rdse_ctrl.pending in continuous mode: no bookkeeping. */
+#define ZEL_RDSE_PENDING_CONTINUOUS 0xFFu
 
 typedef struct zel_rdse_rtp_tag {
   uint8_t content_type;
@@ -462,7 +640,7 @@ typedef struct zel_rdse_ps {
                            otherwise by ZEL_RdsEncSetValue. Through
                            ZEL_RdsEncEnable it is stored as given, and the
                            group writers read 0 as 8 and above 16 as 16. */
-  uint8_t text[16];
+  uint8_t text[ZEL_RDSE_PS_TEXT_MAX];
 } zel_rdse_ps;
 
 /* Argument of ZEL_RdsEncEnable. */
@@ -473,10 +651,11 @@ typedef struct zel_rdse_enable {
   zel_rdse_ps ps;
 } zel_rdse_enable;
 
-/* An AF list (value type 0x010): 10 kHz units. A count above 25 keeps the
- * first 25 frequencies. */
+/* An AF list (value type ZEL_RDSE_FEAT_AF): FM frequencies in 10 kHz units
+ * (8760 = 87.6 MHz), sent by method A. A count above ZEL_RDSE_AF_MAX keeps
+ * the first ZEL_RDSE_AF_MAX frequencies. */
 typedef struct zel_rdse_af {
-  uint16_t freq[25];
+  uint16_t freq[ZEL_RDSE_AF_MAX];
   uint16_t count;
 } zel_rdse_af;
 
@@ -484,16 +663,17 @@ typedef struct zel_rdse_af {
 typedef struct zel_rdse_rt_item {
   const uint8_t *text; /* len characters; may be null only when len is 0 */
   uint16_t len;
-  uint8_t rtp_type;    /* RT+ content type; 255 = no tag */
+  uint8_t rtp_type;    /* RT+ content type; ZEL_RDSE_RTP_NO_TAG: none */
 } zel_rdse_rt_item;
 
-/* A RadioText (value type 0x020): up to four items joined by " - ". */
+/* A RadioText (value type ZEL_RDSE_FEAT_RT): up to ZEL_RDSE_RT_ITEMS items
+ * joined by " - ", cut at 64 characters. Each set toggles the A/B flag. */
 typedef struct zel_rdse_rt {
-  zel_rdse_rt_item item[4];
+  zel_rdse_rt_item item[ZEL_RDSE_RT_ITEMS];
   uint16_t count;
 } zel_rdse_rt;
 
-/* Clock time (value type 0x080). */
+/* Clock time (value type ZEL_RDSE_FEAT_CT), UTC. */
 typedef struct zel_rdse_ct {
   uint32_t mjd;
   uint8_t hour;   /* 0..23 */
@@ -502,59 +682,75 @@ typedef struct zel_rdse_ct {
   uint8_t spare;
 } zel_rdse_ct;
 
-/* The encoder control block. */
+/* The encoder control block. The host may read it; writing it is outside
+ * this interface. Enable and Disable clear every byte. */
 typedef struct zel_rdse_ctrl {
-  zel_rdse_sched sched[6];
-  uint8_t cur;
-  uint16_t feat_mask;
-  uint16_t pending;      /* 0xFF in continuous mode */
-  uint8_t mode;
-  uint8_t enabled;
+  zel_rdse_sched sched[ZEL_RDSE_SCHED_ENTRIES]; /* entry 0: group 0 */
+  uint8_t cur;           /* entry whose group goes next */
+  uint16_t feat_mask;    /* ZEL_RDSE_FEAT_* bits in force */
+  uint16_t pending;      /* cycle mode: features whose content has not been
+                            sent whole in this cycle;
+                            ZEL_RDSE_PENDING_CONTINUOUS in continuous mode */
+  uint8_t mode;          /* mode of the last Encode call */
+  uint8_t enabled;       /* 1 after Enable */
   uint16_t pi;
-  uint8_t pty;
-  uint8_t blk_b_bits;
-  uint8_t aux;
-  uint8_t tp;
-  uint8_t ta_ms;
+  uint8_t pty;           /* sent as its low 5 bits */
+  uint8_t blk_b_bits;    /* group-specific bits of block B being built; 0
+                            between groups */
+  uint8_t aux;           /* value ZEL_RDSE_VAL_AUX, sent by no group */
+  uint8_t tp;            /* sent as bit 0 */
+  uint8_t ta_ms;         /* ZEL_RDSE_TA | ZEL_RDSE_MUSIC */
   zel_rdse_ct ct;
-  uint8_t code_table;
+  uint8_t code_table;    /* designator 0..3 (3 sends G0's) */
   zel_rdse_ps ps;        /* scroll_delay: reload bits 7..4, countdown 3..0 */
-  uint8_t ps_seg;
-  uint8_t ps_off;
-  zel_rdse_rtp_tag rtp_tag[4];
-  uint8_t rtp_cnt;
-  uint8_t rtp_pos;
-  uint32_t rtp_word[2];
-  uint8_t rt_text[64];   /* CR-filled after the text */
+  uint8_t ps_seg;        /* next PS step: 0 designator, s + 1 segment s */
+  uint8_t ps_off;        /* offset of the PS window in the circular text */
+  zel_rdse_rtp_tag rtp_tag[ZEL_RDSE_RTP_TAGS]; /* tags of the RadioText */
+  uint8_t rtp_cnt;       /* tags held */
+  uint8_t rtp_pos;       /* tag the next 11A group starts with */
+  uint32_t rtp_word[2];  /* the two tags of the 11A group being built */
+  uint8_t rt_text[ZEL_RDS_RT_LEN]; /* CR-filled after the text */
+  /* RadioText state: bit 7 block C of the group written, bit 5 the text's
+   * A/B flag, bits 4..0 segment counter (0: a transmission starts, with the
+   * designator when due; n: segment n - 1 goes next). */
   uint8_t rt_state;
-  uint8_t rt_cycles;
-  uint16_t af_cnt;
-  uint16_t af[25];
-  uint8_t af_pos;
-  uint8_t ptyn_text[8];
+  uint8_t rt_cycles;     /* transmissions since the text was set, for the
+                            designator every fourth */
+  uint16_t af_cnt;       /* frequencies in af */
+  uint16_t af[ZEL_RDSE_AF_MAX];
+  uint8_t af_pos;        /* next place in the list; 0: the count pair */
+  uint8_t ptyn_text[ZEL_RDS_PS_LEN];
+  /* PTY name state: bit 7 block C of the group written, bit 4 the A/B
+   * flag, bit 0 the segment going next. */
   uint8_t ptyn_state;
 } zel_rdse_ctrl;
 
 ZEL_RDS_EXPORT extern zel_rdse_ctrl zel_rdse_cb;
 
-/* Clears the control block and starts with the station settings. */
+/* Clears the control block and starts with the station settings; no
+ * feature is on until ZEL_RdsEncSetFeatMask. A null cfg changes nothing. */
 ZEL_RDS_EXPORT void ZEL_RdsEncEnable(const zel_rdse_enable *cfg);
 /* Clears the control block. */
 ZEL_RDS_EXPORT void ZEL_RdsEncDisable(void);
 /* Chooses the features and rebuilds the schedule; ignored while disabled. */
 ZEL_RDS_EXPORT void ZEL_RdsEncSetFeatMask(uint32_t feat_mask);
-/* Sets one value. Returns 0, 3 (unknown type) or 4 (refused, nothing
- * changed: PS text_len 0 or above 16, code table above 3, or a null value).
+/* Sets one value. Returns ZEL_RDSE_OK, ZEL_RDSE_UNKNOWN (no such value
+ * type), or ZEL_RDSE_RANGE (refused, nothing changed: PS text_len 0 or above
+ * 16, code table above 3, or a null value).
  * Other values are stored as given; each group writer keeps a value to its
  * field's width when it packs it. */
 ZEL_RDS_EXPORT uint8_t ZEL_RdsEncSetValue(uint32_t type, const void *value);
-/* Writes up to *count groups of 8 bytes to out. mode 0 continuous, other
- * values cycle mode. Returns 0 (cycle complete; *count = groups written),
- * 1 (buffer full), 2 (not enabled) or 3. A cycle ends once PS, AF,
- * RadioText, PTY name and RT+ have each been sent once: clock time (0x080)
- * and the code-table designator (0x800) stay in `pending` but hold no cycle
- * open. A null out is a buffer of no groups; a null count returns 1 and
- * writes nothing. */
+/* Writes up to *count groups of ZEL_RDSE_GROUP_BYTES to out: blocks A..D,
+ * each most significant byte first. mode ZEL_RDSE_MODE_CONTINUOUS fills the
+ * buffer and returns ZEL_RDSE_FULL; any other mode is cycle mode, which
+ * returns ZEL_RDSE_OK once the cycle is complete (*count = groups written,
+ * the next call starts a new cycle) or ZEL_RDSE_FULL when the buffer filled
+ * first (the cycle goes on in the next call). ZEL_RDSE_DISABLED before
+ * Enable; ZEL_RDSE_UNKNOWN only for a schedule entry written by a host. A
+ * cycle ends once PS, AF, RadioText, PTY name and RT+ have each been sent
+ * once: clock time and the code-table designator stay in `pending` but hold
+ * no cycle open. A null out is a buffer of no groups; a null count returns
+ * ZEL_RDSE_FULL and writes nothing. */
 ZEL_RDS_EXPORT uint8_t ZEL_RdsEncode(uint8_t *count, uint8_t *out,
                                      uint8_t mode);
 /* Writes the status byte of a decoder block record for block blk (0 A, 1 B,

@@ -9,8 +9,24 @@
  * so that a host may run several at once. Calls on one record are serialised
  * by the host; different records are independent.
  *
- * INTERFACE CONTRACT (first draft; the implementation may refine the record
- * and add members, but keeps these names and meanings):
+ * Measured rates (bench/zelrds_bits_rates, bench/README.md; random bits and
+ * blocks from fixed seeds, 1e9 random bits, 800,000 blocks per bit error
+ * rate):
+ *  - False sync: one acquisition per 1.5e7 random bits (3.5 hours of noise
+ *    at 1187.5 bit/s); sync is then lost again after 55 blocks on average.
+ *  - Random blocks taken as good, by correction setting: 0.10 % (none),
+ *    5.1 % (2 bits), 36 % (5 bits): the share of the 1024 syndromes that
+ *    each accepts.
+ *  - Blocks delivered with level 0 to 2 that are not what was sent, at a
+ *    bit error rate of 1e-3 / 1e-2 / 3e-2: none 0 / 0.0006 / 0.027 %,
+ *    2 bits 0.0019 / 0.20 / 1.5 %, 5 bits 0.0058 / 0.55 / 4.5 %; blocks
+ *    delivered good: none 97.4 / 77.1 / 45.3 %, 2 bits 99.97 / 97.6 / 84.0 %,
+ *    5 bits 99.98 / 98.5 / 90.0 %.
+ *  - Loss of sync when the signal goes: after 47 blocks of noise (none), 54
+ *    (2 and 5 bits) on average; no loss at a bit error rate up to 3e-2, 3 in
+ *    800,000 blocks at 5e-2 (2 bits).
+ *  - Time to sync on a clean stream entered at any bit: the first record
+ *    after 89 bits on average, at most 103 (4.4 blocks on average at 1e-2).
  */
 #ifndef ZEL_RDS_BITS_H
 #define ZEL_RDS_BITS_H
@@ -49,32 +65,112 @@ ZEL_RDS_EXPORT uint16_t zel_rds_syndrome(uint32_t block);
 ZEL_RDS_EXPORT void ZEL_RdsGroupToBits(const uint8_t *group, uint8_t *out);
 
 /* Input formats of ZEL_RdsSyncBits. */
-#define ZEL_RDS_BITS_UNPACKED 0u /* one bit a byte, in bit 0 */
+#define ZEL_RDS_BITS_UNPACKED 0u /* one bit a byte, in bit 0 (so ASCII '0' and '1' too,
+                                    once every other character is taken out) */
 #define ZEL_RDS_BITS_PACKED 1u   /* 8 bits a byte, most significant first */
 
 /* How far the synchroniser corrects (ZEL_RdsSyncInit). */
 #define ZEL_RDS_CORRECT_NONE 0u
 #define ZEL_RDS_CORRECT_2 1u /* bursts of up to 2 bits */
 #define ZEL_RDS_CORRECT_5 2u /* bursts of up to 5 bits */
+/* The default: a careful receiver corrects 1- and 2-bit bursts only, as
+ * 5-bit correction takes a third of all random blocks for good ones. */
+#define ZEL_RDS_CORRECT_DEFAULT ZEL_RDS_CORRECT_2
 
 /* Block records out: {status, MSB, LSB} exactly as ZEL_FmRDSDecode takes
  * them, identity in bits 7..4 (ZEL_RDS_BLK_*), error level in bits 3..2
  * (0 none, 1 one or two bits corrected, 2 a burst of three to five bits
- * corrected, 3 uncorrectable). */
+ * corrected, 3 uncorrectable). The record is valid during the call only. */
 typedef void (*zel_rds_block_cback)(const uint8_t *record, void *ctx);
 
-/* The synchroniser's state. (Members, layout and static assertions: the
- * implementation's.) */
-typedef struct zel_rds_sync zel_rds_sync;
+/* Synchroniser states (member state). */
+#define ZEL_RDS_SYNC_SEARCHING 0u
+#define ZEL_RDS_SYNC_LOCKED 1u
 
-/* Starts a synchroniser afresh: searching, counters at 0. */
+/* Acquisition: while searching, the syndrome of the last 26 bits is taken
+ * at every bit against the five offset words. Sync is declared on the third
+ * error-free block of a chain in which each block lies 26, 52 or 78 bits
+ * after the one before (at most ZEL_RDS_SYNC_MAX_GAP blocks on) and carries
+ * the identity that many places later in the cycle A B C/C' D. The third
+ * block is the first delivered. */
+#define ZEL_RDS_SYNC_CHAIN 3u
+#define ZEL_RDS_SYNC_MAX_GAP 3u
+
+/* Loss of sync: in sync, a block counts as failed when it needed more than
+ * a 2-bit correction or could not be corrected; sync is lost when more than
+ * ZEL_RDS_SYNC_LOSS_FAILED of the last ZEL_RDS_SYNC_LOSS_WINDOW blocks
+ * failed. */
+#define ZEL_RDS_SYNC_LOSS_WINDOW 50u
+#define ZEL_RDS_SYNC_LOSS_FAILED 45u
+
+/* In sync: one block every 26 bits, with the identity its place expects; in
+ * the third place C or C', whichever offset fits (C' first after a block B of
+ * version B). A block that fits neither without error is corrected as far as
+ * the setting allows, else delivered as received with level 3. A bit lost or
+ * inserted shows as the next block fitting one bit early or late after a
+ * failed block: the framing follows it (counter slips), and that block is
+ * delivered with level 3, since on a noisy signal about one damaged block in
+ * 500 fits a window one bit off by chance. */
+
+/* The synchroniser's state, owned by the caller. Every member is plain
+ * data: a record may be copied, and the counters are read by the host
+ * between calls (they wrap at 2^32). */
+typedef struct zel_rds_sync {
+  uint32_t reg;          /* the last 32 bits received, newest in bit 0 */
+  uint32_t fail_lo;      /* failed blocks of the loss window, newest in bit 0 */
+  uint32_t fail_hi;      /* ... bits 32..49 of that window */
+  uint32_t block_no;     /* while searching: 26-bit steps taken */
+  uint32_t seen[ZEL_RDS_BLOCK_BITS]; /* while searching, per bit phase: the last block found */
+  /* Counters. */
+  uint32_t bits;         /* bits taken */
+  uint32_t blocks;       /* block records delivered */
+  uint32_t by_level[4];  /* records delivered by error level 0..3 (3: uncorrectable) */
+  uint32_t acquired;     /* sync acquisitions */
+  uint32_t lost;         /* losses of sync */
+  uint32_t slips;        /* bit slips recovered in sync */
+  uint16_t syndrome;     /* while searching: syndrome of the last 26 bits */
+  uint8_t state;         /* ZEL_RDS_SYNC_SEARCHING or ZEL_RDS_SYNC_LOCKED */
+  uint8_t correction;    /* ZEL_RDS_CORRECT_* */
+  uint8_t phase;         /* searching: bit phase 0..25; in sync: bits of the block */
+  uint8_t expect;        /* in sync: next block 0 A, 1 B, 2 C or C', 3 D */
+  uint8_t failed;        /* failed blocks in the loss window */
+  uint8_t version_b;     /* in sync: the last block B said version B */
+  uint8_t last_failed;   /* in sync: the last block was not received without error */
+  uint8_t reserved[3];   /* 0 */
+} zel_rds_sync;
+
+/* Starts a synchroniser afresh: searching, counters at 0. A correction
+ * setting out of range is taken as ZEL_RDS_CORRECT_DEFAULT. */
 ZEL_RDS_EXPORT void ZEL_RdsSyncInit(zel_rds_sync *s, uint8_t correction);
+
+/* Changes the correction setting; state and counters are kept. */
+ZEL_RDS_EXPORT void ZEL_RdsSyncSetCorrection(zel_rds_sync *s, uint8_t correction);
 
 /* Feeds bits (count bits of data in the given format); every block found
  * is handed to cb with ctx, in stream order, before the call returns. The
- * records do not depend on how the bits are cut into calls. */
+ * records do not depend on how the bits are cut into calls. In sync a block
+ * is judged one bit after its end (so that a bit lost or inserted is seen):
+ * the last block of a stream comes out with the next bit. An unknown format
+ * takes nothing. REQUIRES: cb does not feed the same record. */
 ZEL_RDS_EXPORT void ZEL_RdsSyncBits(zel_rds_sync *s, const uint8_t *data, uint32_t count,
                                     uint8_t format, zel_rds_block_cback cb, void *ctx);
+
+/* Burst correction of one 26-bit block against one offset word at a
+ * correction setting: returns the error level (0, 1, 2, or 3 when it cannot
+ * be corrected) and writes the 16-bit information word, corrected where it
+ * could be, to *info. */
+ZEL_RDS_EXPORT uint8_t zel_rds_correct(uint32_t block, uint16_t offset, uint8_t correction,
+                                       uint16_t *info);
+
+ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_sync, seen) == 16 &&
+                          offsetof(zel_rds_sync, bits) == 120 &&
+                          offsetof(zel_rds_sync, by_level) == 128 &&
+                          offsetof(zel_rds_sync, slips) == 152 &&
+                          offsetof(zel_rds_sync, syndrome) == 156 &&
+                          offsetof(zel_rds_sync, version_b) == 163 &&
+                          offsetof(zel_rds_sync, last_failed) == 164 &&
+                          sizeof(zel_rds_sync) == 168,
+                      "zel_rds_sync");
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -1,5 +1,8 @@
 # Shared by the scripts: the packages a build needs and a configure+build step.
-ZELRDS_BUILD_PACKAGES=(cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev)
+ZELRDS_BUILD_PACKAGES=(cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev python3)
+# The bare-metal builds and their emulator (.ci/steps/45-embedded.sh, bench/embedded.sh).
+ZELRDS_EMBEDDED_PACKAGES=(gcc-arm-none-eabi libstdc++-arm-none-eabi-dev libnewlib-arm-none-eabi
+  qemu-system-arm)
 ZELRDS_JOBS="${ZELRDS_JOBS:-$(nproc)}"
 
 # Every configure step of the scripts: warnings are errors in our builds,
@@ -30,6 +33,27 @@ run_logged() {
   if ! "$@" >"$log" 2>&1; then
     cat "$log"
     echo "failed: $*"
+    return 1
+  fi
+}
+
+# zelrds_device_host HOST_DIR: builds the device test's host run in the host
+# build HOST_DIR (configured first if it is not) and prints its path.
+zelrds_device_host() {
+  local dir=$1
+  [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "${ZELRDS_CMAKE_ARGS[@]}" >/dev/null
+  cmake --build "$dir" --target zelrds_device_test_host -j "$ZELRDS_JOBS" >/dev/null
+  echo "$(cd "$dir" && pwd)/tests/zelrds_device_test_host"
+}
+
+# zelrds_device_build TARGET DIR HOST_RUN: the bare-metal build for TARGET
+# (cmake/toolchains/TARGET.cmake) in DIR, quiet unless it fails.
+zelrds_device_build() {
+  cmake --no-warn-unused-cli -S . -B "$2" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$1.cmake" \
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DZELRDS_HOST_SELFTEST="$3" "${ZELRDS_CMAKE_ARGS[@]}" >/dev/null
+  if ! cmake --build "$2" -j "$ZELRDS_JOBS" >"$2/build.log" 2>&1; then
+    cat "$2/build.log"
     return 1
   fi
 }

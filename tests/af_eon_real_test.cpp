@@ -84,7 +84,8 @@ TEST(AfEonReal, FranceInterOtherNetworks) {
   EXPECT_EQ(pis, (std::set<uint16_t>{0x1D93, 0xF202, 0xF203, 0xF204, 0xF206, 0xF208, 0xF20A,
                                      0xF222}));
   // Group 14B names one network; TP(ON) stays set while TA(ON) goes on, then off.
-  EXPECT_EQ(tp_ta, (std::vector<std::pair<uint16_t, uint8_t>>{{0xF222, 0x11}, {0xF222, 0x01}}));
+  EXPECT_EQ(tp_ta, (std::vector<std::pair<uint16_t, uint8_t>>{{0xF222, ZEL_RDS_TP | ZEL_RDS_TA},
+                                                              {0xF222, ZEL_RDS_TP}}));
 
   const auto lines = redsea_lines(kFrance);
   if (lines.empty()) GTEST_SKIP() << "no redsea output";

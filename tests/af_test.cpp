@@ -19,8 +19,8 @@ using Pairs = std::vector<Pair>;
 constexpr uint16_t kPi = 0xF201;
 
 // The AF code of an FM frequency in 10 kHz units (8760 = 87.6 MHz).
-constexpr uint8_t fm(unsigned freq) { return static_cast<uint8_t>(freq / 10 - 875); }
-constexpr uint8_t count_code(unsigned n) { return static_cast<uint8_t>(224 + n); }
+constexpr uint8_t fm(unsigned freq) { return static_cast<uint8_t>(freq / 10 - ZEL_RDS_AF_FM_BASE); }
+constexpr uint8_t count_code(unsigned n) { return static_cast<uint8_t>(ZEL_RDS_AF_COUNT_BASE + n); }
 
 // A group 0A whose block C carries the codes (c1, c2).
 zt::Group af_group(Pair p) {

@@ -131,20 +131,20 @@ TEST_F(BasicTest, TaComesFromGroups0And15BAndOtherGroupsCarryIt) {
   Stream s;
   s.group(g2a(0x1234, 0, 1));
   zt::feed(s);
-  EXPECT_EQ(zel_rds_cb.tp_ta, 0x01);
+  EXPECT_EQ(zel_rds_cb.tp_ta, ZEL_RDS_TP);
   // A 0A with TA set: following 2A groups keep bit 4.
   Stream t;
   t.group(g0(false, 0, 0, 1, 0, 1));
   t.repeat(g2a(0x1234, 0, 1), 2);
   zt::feed(t);
-  EXPECT_EQ(zel_rds_cb.tp_ta, 0x11);
+  EXPECT_EQ(zel_rds_cb.tp_ta, ZEL_RDS_TP | ZEL_RDS_TA);
   ASSERT_EQ(Recorder::of(ZEL_RDS_EVT_TP_TA).size(), 1u);
-  EXPECT_EQ(Recorder::of(ZEL_RDS_EVT_TP_TA)[0].u8(), 0x11);
+  EXPECT_EQ(Recorder::of(ZEL_RDS_EVT_TP_TA)[0].u8(), ZEL_RDS_TP | ZEL_RDS_TA);
   // 15B carries TA like 0A and 0B.
   Stream u;
   u.group(Group(0x1234, zt::block_b(15, true, 1, 0, 0x00), 0x1234, 0x0000));
   zt::feed(u);
-  EXPECT_EQ(zel_rds_cb.tp_ta, 0x01);
+  EXPECT_EQ(zel_rds_cb.tp_ta, ZEL_RDS_TP);
 }
 
 TEST_F(BasicTest, DiIsCollectedFromItsFourSegments) {

@@ -1,8 +1,9 @@
-/* Drives the decoder from C99 through the public header alone. */
+/* Drives the decoder and the bit layer from C99 through the public headers alone. */
 #include <stdio.h>
 #include <string.h>
 
 #include "zel_rds.h"
+#include "zel_rds_bits.h"
 
 static int g_events[ZEL_RDS_EVT_COUNT];
 static uint16_t g_pi;
@@ -11,6 +12,30 @@ static void on_event(uint8_t event, void *payload, uint8_t app_id) {
   (void)app_id;
   if (event < ZEL_RDS_EVT_COUNT) g_events[event]++;
   if (event == ZEL_RDS_EVT_PI) memcpy(&g_pi, payload, sizeof g_pi);
+}
+
+static unsigned g_records;
+static void on_record(const uint8_t *record, void *ctx) {
+  (void)record;
+  (void)ctx;
+  g_records++;
+}
+
+/* The bit layer from C: a group to bits and back through a synchroniser
+ * owned by the caller. */
+static int bit_layer(void) {
+  static const uint8_t group[8] = {0xD3, 0x11, 0x24, 0x00, 0x20, 0x20, 0x20, 0x20};
+  uint8_t bits[ZEL_RDS_GROUP_PACKED_BYTES];
+  zel_rds_sync sync;
+  int i, failures = 0;
+  ZEL_RdsGroupToBits(group, bits);
+  ZEL_RdsSyncInit(&sync, ZEL_RDS_CORRECT_DEFAULT);
+  for (i = 0; i < 3; i++) ZEL_RdsSyncBits(&sync, bits, ZEL_RDS_GROUP_BITS, ZEL_RDS_BITS_PACKED, on_record, NULL);
+  if (sync.state != ZEL_RDS_SYNC_LOCKED || g_records != sync.blocks || sync.blocks == 0) failures++;
+  if (zel_rds_syndrome(((uint32_t)0xD311 << 10) | zel_rds_checkword(0xD311, ZEL_RDS_OFFSET_A)) !=
+      ZEL_RDS_OFFSET_A)
+    failures++;
+  return failures;
 }
 
 static size_t put(uint8_t *out, uint8_t id, uint16_t value) {
@@ -43,6 +68,7 @@ int main(void) {
   if (g_events[ZEL_RDS_EVT_PI] != 1 || g_pi != 0xD311) failures++;
   if (zel_rds_cb.pi != 0xD311) failures++;
   if ((ZEL_RdsVersion() >> 16) != ZEL_RDS_VERSION_MAJOR) failures++;
+  failures += bit_layer();
   printf("%s: %d failures\n", failures ? "FAIL" : "PASS", failures);
   return failures ? 1 : 0;
 }

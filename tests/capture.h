@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 
@@ -35,10 +36,9 @@ inline bool real_data_present(const std::string &file) {
   return false;
 }
 
-// Turns a hex group log into block records: a missing block is left out,
-// the third block is C' when block B says version B.
-inline Stream load_hex_capture(const std::string &file) {
-  Stream s;
+// The groups of a hex log, a missing block marked as not received.
+inline std::vector<Group> read_hex_groups(const std::string &file) {
+  std::vector<Group> groups;
   std::ifstream in(real_data_path(file));
   std::string line;
   while (std::getline(in, line)) {
@@ -54,10 +54,19 @@ inline Stream load_hex_capture(const std::string &file) {
         g.blk[i] = static_cast<uint16_t>(std::stoul(w[i], nullptr, 16));
       }
     }
-    // Without block B the version is unknown: a received third block is
-    // then labelled C, as a receiver in sync but unsure of the type would.
-    s.group(g);
+    groups.push_back(g);
   }
+  return groups;
+}
+
+// Turns a hex group log into block records from group `from` on: a missing
+// block is left out, the third block is C' when block B says version B.
+inline Stream load_hex_capture(const std::string &file, std::size_t from = 0) {
+  Stream s;
+  const std::vector<Group> groups = read_hex_groups(file);
+  // Without block B the version is unknown: a received third block is
+  // then labelled C, as a receiver in sync but unsure of the type would.
+  for (std::size_t i = from; i < groups.size(); ++i) s.group(groups[i]);
   return s;
 }
 

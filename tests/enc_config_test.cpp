@@ -11,8 +11,8 @@ using zt::EncoderTest;
 using zt::RtItem;
 using zt::set_value;
 
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kNoTag = 255;
+constexpr uint8_t kCr = ZEL_RDS_CR;
+constexpr uint8_t kNoTag = ZEL_RDSE_RTP_NO_TAG;
 
 std::string rt_text() {
   const auto *text = reinterpret_cast<const char *>(zel_rdse_cb.rt_text);
@@ -247,19 +247,21 @@ TEST_F(EncLifecycle, EnableClearsEverythingAndTakesTheStation) {
 }
 
 TEST_F(EncLifecycle, DisableClearsTheBlock) {
-  ZEL_RdsEncSetFeatMask(0x1F8);
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN | zt::CT | zt::RTP);
   ZEL_RdsEncDisable();
   EXPECT_EQ(zt::cb_bytes(), zt::Bytes(sizeof zel_rdse_cb, 0));
 }
 
 TEST_F(EncLifecycle, FeatureMaskKeepsItsBitsAndIsIgnoredWhileDisabled) {
-  ZEL_RdsEncSetFeatMask(0x17F);
-  EXPECT_EQ(zel_rdse_cb.feat_mask, 0x178);
-  EXPECT_EQ(zel_rdse_cb.pending, 0x178);
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN | zt::RTP | ZEL_RDSE_VAL_PI |
+                        ZEL_RDSE_VAL_PTY | ZEL_RDSE_VAL_TP);
+  EXPECT_EQ(zel_rdse_cb.feat_mask, zt::PS | zt::AF | zt::RT | zt::PTYN | zt::RTP);
+  EXPECT_EQ(zel_rdse_cb.pending, zt::PS | zt::AF | zt::RT | zt::PTYN | zt::RTP);
   EXPECT_EQ(zel_rdse_cb.cur, 0);
 
   ZEL_RdsEncDisable();
-  ZEL_RdsEncSetFeatMask(0x17F);
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN | zt::RTP | ZEL_RDSE_VAL_PI |
+                        ZEL_RDSE_VAL_PTY | ZEL_RDSE_VAL_TP);
   EXPECT_EQ(zt::cb_bytes(), zt::Bytes(sizeof zel_rdse_cb, 0));
 }
 

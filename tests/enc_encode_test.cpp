@@ -14,8 +14,8 @@ using zt::Bytes;
 using zt::EncoderTest;
 using zt::group_names;
 
-constexpr uint8_t kContinuous = 0;
-constexpr uint8_t kCycle = 1;
+constexpr uint8_t kContinuous = ZEL_RDSE_MODE_CONTINUOUS;
+constexpr uint8_t kCycle = ZEL_RDSE_MODE_CYCLE;
 
 class EncLoop : public EncoderTest {
  protected:
@@ -31,7 +31,7 @@ class EncLoop : public EncoderTest {
 };
 
 TEST_F(EncLoop, TwelveGroupsOfMask078WithTheirCredits) {
-  ZEL_RdsEncSetFeatMask(0x078);
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN);
   struct Step {
     const char *group;
     std::vector<int32_t> credits;  // after the pass: 0A, 2A, 10A
@@ -59,11 +59,11 @@ TEST_F(EncLoop, GroupSequencesByMask) {
     std::string groups;
   };
   const Row rows[] = {
-      {0x038, "0A 0A 2A 0A 2A 0A 2A 0A 2A 0A 2A 0A 0A 2A"},
-      {0x008, "0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B"},
-      {0x018, "0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A"},
-      {0x088, "0B 0B 0B 0B 4A 0B 0B 0B 4A 0B 0B 0B 4A 0B"},
-      {0x200, "0B 0B 0B 0B 0B 0B 0B 3A 0B 3A 0B 3A 0B 0B"},
+      {zt::PS | zt::AF | zt::RT, "0A 0A 2A 0A 2A 0A 2A 0A 2A 0A 2A 0A 0A 2A"},
+      {zt::PS, "0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B"},
+      {zt::PS | zt::AF, "0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A"},
+      {zt::PS | zt::CT, "0B 0B 0B 0B 4A 0B 0B 0B 4A 0B 0B 0B 4A 0B"},
+      {zt::ODA, "0B 0B 0B 0B 0B 0B 0B 3A 0B 3A 0B 3A 0B 0B"},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << r.mask);
@@ -73,7 +73,7 @@ TEST_F(EncLoop, GroupSequencesByMask) {
 }
 
 TEST_F(EncLoop, FirstReplenishOfMask038AfterTheTwelfthGroup) {
-  ZEL_RdsEncSetFeatMask(0x038);
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT);
   encode(11, kContinuous);
   EXPECT_EQ(zel_rdse_cb.cur, 0);
   EXPECT_EQ(credits(2), (std::vector<int32_t>{33, 6}));
@@ -82,7 +82,7 @@ TEST_F(EncLoop, FirstReplenishOfMask038AfterTheTwelfthGroup) {
 }
 
 TEST_F(EncLoop, ContinuousModeFillsTheBufferAndKeepsTheCount) {
-  ZEL_RdsEncSetFeatMask(0x078);
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN);
   Bytes out(11 * 8, 0xEE);
   uint8_t count = 10;
   EXPECT_EQ(ZEL_RdsEncode(&count, out.data(), kContinuous), ZEL_RDSE_FULL);
@@ -90,7 +90,7 @@ TEST_F(EncLoop, ContinuousModeFillsTheBufferAndKeepsTheCount) {
   EXPECT_EQ(zt::hex(out.data() + 80, 8), "EE EE EE EE EE EE EE EE") << "80 bytes written";
   EXPECT_EQ(group_names(Bytes(out.begin(), out.begin() + 80)),
             "0A 2A 0A 2A 0A 10A 2A 0A 10A 2A");
-  EXPECT_EQ(zel_rdse_cb.pending, 0xFF);
+  EXPECT_EQ(zel_rdse_cb.pending, ZEL_RDSE_PENDING_CONTINUOUS);
 }
 
 TEST_F(EncLoop, RefusedCallsWriteNothing) {
@@ -106,8 +106,8 @@ TEST_F(EncLoop, RefusedCallsWriteNothing) {
   const Row rows[] = {
       {"disabled", false, kContinuous, 4, 0, ZEL_RDSE_DISABLED, 4},
       {"disabled, cycle", false, kCycle, 4, 0, ZEL_RDSE_DISABLED, 4},
-      {"no room, continuous", true, kContinuous, 0, 0x038, ZEL_RDSE_FULL, 0},
-      {"no room, cycle going on", true, kCycle, 0, 0x038, ZEL_RDSE_FULL, 0},
+      {"no room, continuous", true, kContinuous, 0, zt::PS | zt::AF | zt::RT, ZEL_RDSE_FULL, 0},
+      {"no room, cycle going on", true, kCycle, 0, zt::PS | zt::AF | zt::RT, ZEL_RDSE_FULL, 0},
       {"no room, cycle done", true, kCycle, 0, 0, ZEL_RDSE_OK, 0},
   };
   for (const Row &r : rows) {
@@ -115,7 +115,7 @@ TEST_F(EncLoop, RefusedCallsWriteNothing) {
     ZEL_RdsEncDisable();
     if (r.enabled) {
       enable(zt::make_ps("STATION1"));
-      ZEL_RdsEncSetFeatMask(0x038);
+      ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT);
       zel_rdse_cb.pending = r.pending;
     }
     Bytes out(32, 0xEE);
@@ -133,28 +133,29 @@ TEST_F(EncLoop, RefusedCallsWriteNothing) {
 TEST_F(EncLoop, SevenGroupCycleOfMask038) {
   zt::set_af({8760, 10790});
   ASSERT_EQ(zt::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);
-  ZEL_RdsEncSetFeatMask(0x038);
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT);
   Bytes out(40 * 8, 0xEE);
   uint8_t count = 40;
   EXPECT_EQ(ZEL_RdsEncode(&count, out.data(), kCycle), ZEL_RDSE_OK);
   EXPECT_EQ(count, 7);
   EXPECT_EQ(group_names(Bytes(out.begin(), out.begin() + 56)), "0A 0A 2A 0A 2A 0A 2A");
   EXPECT_EQ(out[56], 0xEE);
-  EXPECT_EQ(zel_rdse_cb.pending, 0x038);
-  EXPECT_EQ(zel_rdse_cb.sched[1].flags & 0x10, 0x10) << "rebuilt: 2A active again";
+  EXPECT_EQ(zel_rdse_cb.pending, zt::PS | zt::AF | zt::RT);
+  EXPECT_EQ(zel_rdse_cb.sched[1].flags & ZEL_RDSE_SCHED_ACTIVE, ZEL_RDSE_SCHED_ACTIVE)
+      << "rebuilt: 2A active again";
   EXPECT_EQ(zel_rdse_cb.sched[1].weight, 506);
 }
 
 TEST_F(EncLoop, CycleGoesOnInTheNextCall) {
   zt::set_af({8760, 10790});
   ASSERT_EQ(zt::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);
-  ZEL_RdsEncSetFeatMask(0x038);
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT);
   uint8_t result = 0;
   uint8_t count = 0;
   EXPECT_EQ(group_names(encode(3, kCycle, &result, &count)), "0A 0A 2A");
   EXPECT_EQ(result, ZEL_RDSE_FULL);
   EXPECT_EQ(count, 3);
-  EXPECT_EQ(zel_rdse_cb.pending, 0x028) << "AF done, PS and RadioText pending";
+  EXPECT_EQ(zel_rdse_cb.pending, zt::PS | zt::RT) << "AF done, PS and RadioText pending";
   const Bytes rest = encode(40, kCycle, &result, &count);
   EXPECT_EQ(result, ZEL_RDSE_OK);
   EXPECT_EQ(count, 4);
@@ -166,13 +167,13 @@ TEST_F(EncLoop, FinishedEntryAtIndex1KeepsItsCredit) {
   for (uint16_t i = 0; i < 25; ++i) long_list.push_back(static_cast<uint16_t>(8800 + 10 * i));
   zt::set_af(long_list);  // 13 groups: outlasts the RadioText
   ASSERT_EQ(zt::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);
-  ZEL_RdsEncSetFeatMask(0x038);
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT);
   encode(6, kCycle);  // 0A 0A 2A 0A 2A 0A: the next 2A finishes the text
   ASSERT_EQ(zel_rdse_cb.cur, 1);
   const int32_t credit = zel_rdse_cb.sched[1].credit;
   const int32_t credit0 = zel_rdse_cb.sched[0].credit;
   EXPECT_EQ(group_names(encode(1, kCycle)), "2A");
-  EXPECT_EQ(zel_rdse_cb.sched[1].flags & 0x10, 0) << "dropped out";
+  EXPECT_EQ(zel_rdse_cb.sched[1].flags & ZEL_RDSE_SCHED_ACTIVE, 0) << "dropped out";
   EXPECT_EQ(zel_rdse_cb.sched[1].credit, credit);
   EXPECT_EQ(zel_rdse_cb.sched[1].weight, 506);
   EXPECT_EQ(zel_rdse_cb.sched[0].credit, credit0) << "0A did not pay: 2A sent last";
@@ -185,27 +186,27 @@ TEST_F(EncLoop, FinishedEntryAtIndex2HandsOverToIndex1) {
   ASSERT_EQ(zt::set_rt({{std::string(64, 'r'), 255}}), ZEL_RDSE_OK);  // 16 segments
   const uint8_t ptyn[8] = {'C', 'L', 'A', 'S', 'S', 'I', 'C', '1'};
   ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, ptyn);
-  ZEL_RdsEncSetFeatMask(0x078);
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN);
   EXPECT_EQ(group_names(encode(9, kCycle)), "0A 2A 0A 2A 0A 10A 2A 0A 10A");
   // 10A finished with 147: 47 of it and all its weight go to 2A (96).
   EXPECT_EQ(credits(3), (std::vector<int32_t>{95, 143, 0}));
   EXPECT_EQ(zel_rdse_cb.sched[1].weight, 396 + 247);
   EXPECT_EQ(zel_rdse_cb.sched[2].weight, 0);
-  EXPECT_EQ(zel_rdse_cb.sched[2].flags & 0x10, 0);
+  EXPECT_EQ(zel_rdse_cb.sched[2].flags & ZEL_RDSE_SCHED_ACTIVE, 0);
   EXPECT_EQ(zel_rdse_cb.cur, 1);
 }
 
 TEST_F(EncLoop, CycleModeAfterContinuousModeKeepsBookkeepingOff) {
   full_station();
-  ZEL_RdsEncSetFeatMask(0x078);
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN);
   encode(5, kContinuous);
   uint8_t result = 0;
   uint8_t count = 0;
   encode(200, kCycle, &result, &count);
   EXPECT_EQ(result, ZEL_RDSE_FULL);
   EXPECT_EQ(count, 200);
-  EXPECT_EQ(zel_rdse_cb.pending, 0xFF);
-  ZEL_RdsEncSetFeatMask(0x078);  // a new mask starts a cycle
+  EXPECT_EQ(zel_rdse_cb.pending, ZEL_RDSE_PENDING_CONTINUOUS);
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN);  // a new mask starts a cycle
   encode(200, kCycle, &result, &count);
   EXPECT_EQ(result, ZEL_RDSE_OK);
 }
@@ -231,10 +232,19 @@ TEST_F(EncLoop, EveryFeatureMaskCompletesItsCycle) {
     bool rt_tags;
   };
   const Row rows[] = {
-      {0x008, true}, {0x018, true}, {0x038, true}, {0x078, true}, {0x088, true},
-      {0x0F8, true}, {0x178, true}, {0x1F8, true}, {0x9F8, true}, {0x808, true},
-      {0x138, false},  // RT+ without tags: 11A sends dummy tags and is done
-      {0x300, true},
+      {zt::PS, true},
+      {zt::PS | zt::AF, true},
+      {zt::PS | zt::AF | zt::RT, true},
+      {zt::PS | zt::AF | zt::RT | zt::PTYN, true},
+      {zt::PS | zt::CT, true},
+      {zt::PS | zt::AF | zt::RT | zt::PTYN | zt::CT, true},
+      {zt::PS | zt::AF | zt::RT | zt::PTYN | zt::RTP, true},
+      {zt::PS | zt::AF | zt::RT | zt::PTYN | zt::CT | zt::RTP, true},
+      {ZEL_RDSE_FEAT_KEPT, true},
+      {zt::PS | zt::CODE, true},
+      {zt::PS | zt::AF | zt::RT | zt::RTP,
+       false},  // RT+ without tags: 11A sends dummy tags and is done
+      {zt::RTP | zt::ODA, true},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << r.mask);
@@ -250,7 +260,7 @@ TEST_F(EncLoop, EveryFeatureMaskCompletesItsCycle) {
       EXPECT_EQ(result, ZEL_RDSE_OK) << "cycle " << cycle;
       EXPECT_GT(count, 0);
       EXPECT_LT(count, 40);
-      EXPECT_EQ(zel_rdse_cb.pending, r.mask & 0x9F8);
+      EXPECT_EQ(zel_rdse_cb.pending, r.mask & ZEL_RDSE_FEAT_KEPT);
     }
   }
 }
@@ -264,7 +274,9 @@ TEST_F(EncLoop, OneShotClockTimeRunsOnItsCountdown) {
     int32_t weight;
     unsigned gap;
   };
-  const Row rows[] = {{0x088, 1, 228, 3}, {0x0F8, 3, 111, 2}, {0x1F8, 3, 93, 1}};
+  const Row rows[] = {{zt::PS | zt::CT, 1, 228, 3},
+                      {zt::PS | zt::AF | zt::RT | zt::PTYN | zt::CT, 3, 111, 2},
+                      {zt::PS | zt::AF | zt::RT | zt::PTYN | zt::CT | zt::RTP, 3, 93, 1}};
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << r.mask);
     ZEL_RdsEncSetFeatMask(r.mask);
@@ -281,8 +293,18 @@ TEST_F(EncLoop, OneShotClockTimeRunsOnItsCountdown) {
 }
 
 TEST_F(EncLoop, LongRunSharesFollowTheWeights) {
-  const uint32_t masks[] = {0x008, 0x018, 0x038, 0x048, 0x078, 0x088, 0x0F8,
-                            0x118, 0x178, 0x100, 0x200, 0x1F8};
+  const uint32_t masks[] = {zt::PS,
+                            zt::PS | zt::AF,
+                            zt::PS | zt::AF | zt::RT,
+                            zt::PS | zt::PTYN,
+                            zt::PS | zt::AF | zt::RT | zt::PTYN,
+                            zt::PS | zt::CT,
+                            zt::PS | zt::AF | zt::RT | zt::PTYN | zt::CT,
+                            zt::PS | zt::AF | zt::RTP,
+                            zt::PS | zt::AF | zt::RT | zt::PTYN | zt::RTP,
+                            zt::RTP,
+                            zt::ODA,
+                            zt::PS | zt::AF | zt::RT | zt::PTYN | zt::CT | zt::RTP};
   constexpr unsigned kGroups = 11400;
   for (uint32_t mask : masks) {
     SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << mask);
@@ -290,7 +312,7 @@ TEST_F(EncLoop, LongRunSharesFollowTheWeights) {
     std::map<std::string, double> weight;  // normal entries only
     double total_weight = 0;
     for (const zel_rdse_sched &s : zel_rdse_cb.sched) {
-      if ((s.flags & 0x10) == 0 || s.one_shot != 0) continue;
+      if ((s.flags & ZEL_RDSE_SCHED_ACTIVE) == 0 || s.one_shot != 0) continue;
       const std::string name = std::to_string(s.grp_code >> 4) + ((s.grp_code & 8) ? "B" : "A");
       weight[name] = s.weight;
       total_weight += s.weight;

@@ -18,6 +18,16 @@ namespace zt {
 
 using Bytes = std::vector<uint8_t>;
 
+// Feature bits under short names, for tables of feature masks.
+constexpr uint32_t PS = ZEL_RDSE_FEAT_PS;
+constexpr uint32_t AF = ZEL_RDSE_FEAT_AF;
+constexpr uint32_t RT = ZEL_RDSE_FEAT_RT;
+constexpr uint32_t PTYN = ZEL_RDSE_FEAT_PTYN;
+constexpr uint32_t CT = ZEL_RDSE_FEAT_CT;
+constexpr uint32_t RTP = ZEL_RDSE_FEAT_RTPLUS;
+constexpr uint32_t ODA = ZEL_RDSE_FEAT_ODA;
+constexpr uint32_t CODE = ZEL_RDSE_FEAT_CODE_TABLE;
+
 // "12 34 04 A8": bytes as the examples of the RDS standard print them.
 inline std::string hex(const uint8_t *p, std::size_t n) {
   std::string s;

@@ -37,7 +37,7 @@ class EncGroups : public EncoderTest {
 
 TEST_F(EncGroups, Group0AWithAfListAndPsSegments) {
   zt::set_af({8760, 10790, 9000});
-  feature_mask(0x018);
+  feature_mask(zt::PS | zt::AF);
   const std::vector<std::string> want = {
       "12 34 04 A8 E3 01 53 54",  // 3 frequencies, 87.6 MHz; "ST"
       "12 34 04 A9 CC 19 41 54",  // 107.9, 90.0; "AT"
@@ -60,7 +60,7 @@ TEST_F(EncGroups, PsTransmissionOpensWithTheDesignator) {
   const char *designators[] = {"0F 0F", "0E 0E", "1B 6E", "0F 0F"};
   for (uint8_t table = 0; table < 4; ++table) {
     SCOPED_TRACE(int{table});
-    feature_mask(0x818);
+    feature_mask(zt::PS | zt::AF | zt::CODE);
     zel_rdse_cb.af_pos = 0;
     ASSERT_EQ(zt::set_value<uint8_t>(ZEL_RDSE_FEAT_CODE_TABLE, table), ZEL_RDSE_OK);
     const std::vector<std::string> want = {
@@ -143,14 +143,14 @@ TEST_F(EncGroups, NewPsTextGoesOnWithTheSegmentInProgress) {
 
 TEST_F(EncGroups, RadioTextSegments) {
   ASSERT_EQ(zt::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);  // A/B flag becomes 1
-  feature_mask(0x028);
+  feature_mask(zt::PS | zt::RT);
   const std::vector<std::string> want = {
       "12 34 24 B0 48 45 4C 4C",
       "12 34 24 B1 4F 20 57 4F",
       "12 34 24 B2 52 4C 20 0D",  // the CR ends the transmission
   };
   EXPECT_EQ(build_n(kGrp2A, 3), want);
-  EXPECT_EQ(zel_rdse_cb.pending, 0x008) << "RadioText sent once";
+  EXPECT_EQ(zel_rdse_cb.pending, zt::PS) << "RadioText sent once";
   EXPECT_EQ(zel_rdse_cb.rt_cycles, 1);
   EXPECT_EQ(build_hex(kGrp2A), want[0]) << "the next transmission starts over";
 }
@@ -187,7 +187,7 @@ TEST_F(EncGroups, RadioTextEndsAtTheSegmentHoldingTheFirstCr) {
 
 TEST_F(EncGroups, RadioTextDesignatorEveryFourthTransmission) {
   ASSERT_EQ(zt::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);
-  feature_mask(0x828);
+  feature_mask(zt::PS | zt::RT | zt::CODE);
   std::vector<std::string> first_groups;
   for (int transmission = 0; transmission < 6; ++transmission) {
     first_groups.push_back(build_hex(kGrp2A));
@@ -201,7 +201,7 @@ TEST_F(EncGroups, RadioTextDesignatorEveryFourthTransmission) {
 
 TEST_F(EncGroups, ShortRadioTextDesignatorGroupAlone) {
   ASSERT_EQ(zt::set_rt({{"HI", 255}}), ZEL_RDSE_OK);
-  feature_mask(0x828);
+  feature_mask(zt::PS | zt::RT | zt::CODE);
   EXPECT_EQ(build_hex(kGrp2A), "12 34 24 B0 0F 0F 0D 0D");
   EXPECT_EQ(zel_rdse_cb.rt_cycles, 1) << "the designator group was the whole transmission";
   EXPECT_EQ(build_hex(kGrp2A), "12 34 24 B0 48 49 20 0D");
@@ -219,19 +219,20 @@ TEST_F(EncGroups, ClockTime) {
 }
 
 TEST_F(EncGroups, RtPlusAnnouncement) {
-  feature_mask(0x118);
+  feature_mask(zt::PS | zt::AF | zt::RTP);
   zel_rdse_cb.mode = 1;
   zel_rdse_cb.cur = 2;  // the 3A entry
   EXPECT_EQ(build_hex(kGrp3A), "12 34 34 B6 00 00 4B D7");
-  EXPECT_EQ(zel_rdse_cb.sched[2].flags & 0x10, 0) << "one group is the whole announcement";
-  EXPECT_EQ(zel_rdse_cb.pending, 0x118);
+  EXPECT_EQ(zel_rdse_cb.sched[2].flags & ZEL_RDSE_SCHED_ACTIVE, 0)
+      << "one group is the whole announcement";
+  EXPECT_EQ(zel_rdse_cb.pending, zt::PS | zt::AF | zt::RTP);
 }
 
 TEST_F(EncGroups, RtPlusTags) {
   ASSERT_EQ(zt::set_rt({{"ABC", 1}, {"DEF", 255}, {"GH", 4}}), ZEL_RDSE_OK);
-  feature_mask(0x138);
+  feature_mask(zt::PS | zt::AF | zt::RT | zt::RTP);
   EXPECT_EQ(build_hex(kGrp11A), "12 34 B4 B8 20 04 21 81");
-  EXPECT_EQ(zel_rdse_cb.pending, 0x038) << "both tags sent";
+  EXPECT_EQ(zel_rdse_cb.pending, zt::PS | zt::AF | zt::RT) << "both tags sent";
   EXPECT_EQ(zel_rdse_cb.rtp_pos, 0);
 
   // Tags stored directly with the item lengths themselves.
@@ -253,10 +254,10 @@ TEST_F(EncGroups, RtPlusTagPairsWrapAround) {
 
 TEST_F(EncGroups, RtPlusWithoutTagsSendsDummyTags) {
   ASSERT_EQ(zt::set_rt({{"NO TAGS", 255}}), ZEL_RDSE_OK);
-  feature_mask(0x138);
+  feature_mask(zt::PS | zt::AF | zt::RT | zt::RTP);
   EXPECT_EQ(build_hex(kGrp11A), "12 34 B4 B8 00 00 00 00");
   EXPECT_EQ(zel_rdse_cb.rtp_pos, 0);
-  EXPECT_EQ(zel_rdse_cb.pending, 0x038) << "RT+ marked complete";
+  EXPECT_EQ(zel_rdse_cb.pending, zt::PS | zt::AF | zt::RT) << "RT+ marked complete";
 }
 
 TEST_F(EncGroups, RtPlusSecondSlotLengthIsCappedAt31) {
@@ -275,11 +276,11 @@ TEST_F(EncGroups, RtPlusSecondSlotLengthIsCappedAt31) {
 TEST_F(EncGroups, PtyName) {
   const uint8_t name[8] = {'C', 'L', 'A', 'S', 'S', 'I', 'C', '1'};
   ASSERT_EQ(ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, name), ZEL_RDSE_OK);
-  feature_mask(0x048);
+  feature_mask(zt::PS | zt::PTYN);
   EXPECT_EQ(build_hex(kGrp10A), "12 34 A4 B0 43 4C 41 53");
-  EXPECT_EQ(zel_rdse_cb.pending, 0x048);
+  EXPECT_EQ(zel_rdse_cb.pending, zt::PS | zt::PTYN);
   EXPECT_EQ(build_hex(kGrp10A), "12 34 A4 B1 53 49 43 31");
-  EXPECT_EQ(zel_rdse_cb.pending, 0x008) << "PTY name sent once";
+  EXPECT_EQ(zel_rdse_cb.pending, zt::PS) << "PTY name sent once";
   EXPECT_EQ(build_hex(kGrp10A), "12 34 A4 B0 43 4C 41 53");
 }
 
@@ -343,7 +344,7 @@ TEST_F(EncGroups, HostileControlBlockStaysInBounds) {
       {"PS step 9", [] { zel_rdse_cb.ps_seg = 9; }},
       {"AF position 200, count 999", [] { zel_rdse_cb.af_pos = 200; zel_rdse_cb.af_cnt = 999; }},
       {"RT+ position 9, count 200", [] { zel_rdse_cb.rtp_pos = 9; zel_rdse_cb.rtp_cnt = 200; }},
-      {"code table 9", [] { zel_rdse_cb.code_table = 9; zel_rdse_cb.feat_mask = 0x800; }},
+      {"code table 9", [] { zel_rdse_cb.code_table = 9; zel_rdse_cb.feat_mask = zt::CODE; }},
       {"PS length 200, offset 255",
        [] {
          zel_rdse_cb.ps.text_len = 200;

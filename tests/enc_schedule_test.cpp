@@ -24,7 +24,7 @@ std::string name_of(uint8_t grp_code) {
 std::vector<Entry> entries() {
   std::vector<Entry> out;
   for (const zel_rdse_sched &s : zel_rdse_cb.sched) {
-    if ((s.flags & 0x10) == 0) break;
+    if ((s.flags & ZEL_RDSE_SCHED_ACTIVE) == 0) break;
     out.push_back({name_of(s.grp_code), s.weight, s.one_shot != 0});
     EXPECT_EQ(s.credit, s.weight) << "credits start at the weights";
   }
@@ -48,49 +48,52 @@ TEST_F(EncSchedule, NormalisedWeightsByFeatureMask) {
     uint32_t mask;
     std::vector<Entry> entries;
   };
+  const std::vector<Entry> kAllSix = {{"0A", 373, false}, {"2A", 299, false},
+                                      {"10A", 186, false}, {"4A", 93, true},
+                                      {"11A", 93, false},  {"3A", 93, false}};
   const std::vector<Row> rows = {
-      {0x000, {{"0B", 1140, false}}},
-      {0x008, {{"0B", 1140, false}}},
-      {0x018, {{"0A", 1140, false}}},
-      {0x038, {{"0A", 633, false}, {"2A", 506, false}}},
-      {0x048, {{"0B", 760, false}, {"10A", 380, false}}},
-      {0x078, {{"0A", 495, false}, {"2A", 396, false}, {"10A", 247, false}}},
-      {0x088, {{"0B", 912, false}, {"4A", 228, true}}},
-      {0x0F8, {{"0A", 447, false}, {"2A", 357, false}, {"10A", 223, false}, {"4A", 111, true}}},
-      {0x118, {{"0A", 760, false}, {"11A", 190, false}, {"3A", 190, false}}},
-      {0x178,
+      {0, {{"0B", 1140, false}}},
+      {zt::PS, {{"0B", 1140, false}}},
+      {zt::PS | zt::AF, {{"0A", 1140, false}}},
+      {zt::PS | zt::AF | zt::RT, {{"0A", 633, false}, {"2A", 506, false}}},
+      {zt::PS | zt::PTYN, {{"0B", 760, false}, {"10A", 380, false}}},
+      {zt::PS | zt::AF | zt::RT | zt::PTYN,
+       {{"0A", 495, false}, {"2A", 396, false}, {"10A", 247, false}}},
+      {zt::PS | zt::CT, {{"0B", 912, false}, {"4A", 228, true}}},
+      {zt::PS | zt::AF | zt::RT | zt::PTYN | zt::CT,
+       {{"0A", 447, false}, {"2A", 357, false}, {"10A", 223, false}, {"4A", 111, true}}},
+      {zt::PS | zt::AF | zt::RTP, {{"0A", 760, false}, {"11A", 190, false}, {"3A", 190, false}}},
+      {zt::PS | zt::AF | zt::RT | zt::PTYN | zt::RTP,
        {{"0A", 407, false}, {"2A", 325, false}, {"10A", 203, false}, {"11A", 101, false},
         {"3A", 101, false}}},
-      {0x100, {{"0B", 760, false}, {"11A", 190, false}, {"3A", 190, false}}},
-      {0x300, {{"0B", 760, false}, {"11A", 190, false}, {"3A", 190, false}}},
-      {0x200, {{"0B", 912, false}, {"3A", 228, false}}},  // unmasked argument only
-      {0x1F8,  // all six: total 1220, the 100-weight records fall to 93
-       {{"0A", 373, false}, {"2A", 299, false}, {"10A", 186, false}, {"4A", 93, true},
-        {"11A", 93, false}, {"3A", 93, false}}},
-      {0xFFFFFFFF,
-       {{"0A", 373, false}, {"2A", 299, false}, {"10A", 186, false}, {"4A", 93, true},
-        {"11A", 93, false}, {"3A", 93, false}}},
+      {zt::RTP, {{"0B", 760, false}, {"11A", 190, false}, {"3A", 190, false}}},
+      {zt::RTP | zt::ODA, {{"0B", 760, false}, {"11A", 190, false}, {"3A", 190, false}}},
+      {zt::ODA, {{"0B", 912, false}, {"3A", 228, false}}},  // unmasked argument only
+      // all six: total 1220, the 100-weight records fall to 93
+      {zt::PS | zt::AF | zt::RT | zt::PTYN | zt::CT | zt::RTP, kAllSix},
+      {0xFFFFFFFF, kAllSix},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << r.mask);
     ZEL_RdsEncSetFeatMask(r.mask);
     expect_entries(r.entries);
-    EXPECT_EQ(zel_rdse_cb.sched[0].flags, 0x11) << "entry 0 active and selected";
+    EXPECT_EQ(zel_rdse_cb.sched[0].flags, ZEL_RDSE_SCHED_ACTIVE | ZEL_RDSE_SCHED_SELECTED)
+        << "entry 0 active and selected";
     EXPECT_EQ(zel_rdse_cb.cur, 0);
   }
 }
 
 TEST_F(EncSchedule, RebuildKeepsSelectedBitsAndRestartsEntryZero) {
-  ZEL_RdsEncSetFeatMask(0x078);
-  zel_rdse_cb.sched[0].flags = 0x00;  // dropped, not selected
-  zel_rdse_cb.sched[1].flags = 0x01;  // dropped while selected
-  zel_rdse_cb.sched[2].flags = 0x00;
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN);
+  zel_rdse_cb.sched[0].flags = 0;                        // dropped, not selected
+  zel_rdse_cb.sched[1].flags = ZEL_RDSE_SCHED_SELECTED;  // dropped while selected
+  zel_rdse_cb.sched[2].flags = 0;
   zel_rdse_cb.sched[1].credit = -5;
   zel_rdse_cb.sched[2].weight = 3;
-  zel_rdse_init_sched(0x078 >> 4);
-  EXPECT_EQ(zel_rdse_cb.sched[0].flags, 0x11);
-  EXPECT_EQ(zel_rdse_cb.sched[1].flags, 0x11);
-  EXPECT_EQ(zel_rdse_cb.sched[2].flags, 0x10);
+  zel_rdse_init_sched((zt::PS | zt::AF | zt::RT | zt::PTYN) >> 4);
+  EXPECT_EQ(zel_rdse_cb.sched[0].flags, ZEL_RDSE_SCHED_ACTIVE | ZEL_RDSE_SCHED_SELECTED);
+  EXPECT_EQ(zel_rdse_cb.sched[1].flags, ZEL_RDSE_SCHED_ACTIVE | ZEL_RDSE_SCHED_SELECTED);
+  EXPECT_EQ(zel_rdse_cb.sched[2].flags, ZEL_RDSE_SCHED_ACTIVE);
   expect_entries({{"0A", 495, false}, {"2A", 396, false}, {"10A", 247, false}});
 }
 
@@ -98,7 +101,7 @@ TEST_F(EncSchedule, RebuildKeepsSelectedBitsAndRestartsEntryZero) {
 // rebuilds from feat_mask (bit cleared) no longer include; it was scaled by
 // 1140 / total again at every cycle end until its credit overflowed.
 TEST_F(EncSchedule, RebuildLeavesEntriesOutsideItAlone) {
-  ZEL_RdsEncSetFeatMask(0x218);
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::ODA);
   ASSERT_EQ(zel_rdse_cb.sched[1].grp_code, 0x30);
   const int32_t credit = zel_rdse_cb.sched[1].credit;
   for (int cycle = 0; cycle < 40; ++cycle) zel_rdse_init_sched(zel_rdse_cb.feat_mask >> 4);
@@ -110,7 +113,7 @@ class EncBookkeeping : public EncoderTest {
  protected:
   void SetUp() override {
     EncoderTest::SetUp();
-    ZEL_RdsEncSetFeatMask(0x078);  // 0A, 2A, 10A
+    ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN);  // 0A, 2A, 10A
   }
 };
 
@@ -125,26 +128,32 @@ TEST_F(EncBookkeeping, FinishedContentInEachMode) {
     bool cur_active_after;
   };
   const Row rows[] = {
-      {"continuous: nothing changes", 0, 0xFF, 1, 0x020, 0xFF, true},
-      {"continuous marker in cycle mode", 1, 0xFF, 1, 0x020, 0xFF, true},
-      {"cycle, 2A finishes RadioText", 1, 0x038, 1, 0x020, 0x018, false},
-      {"cycle, group 0 stays active", 1, 0x038, 0, 0x020, 0x018, true},
-      {"cycle, 3A reports bits 0", 1, 0x038, 2, 0, 0x038, false},
-      {"cycle, bits 0 on group 0", 1, 0x038, 0, 0, 0x038, true},
-      {"pending 0x078 in mode 0 is no cycle", 0, 0x078, 2, 0x040, 0x038, true},
+      {"continuous: nothing changes", 0, 0xFF, 1, zt::RT, 0xFF, true},
+      {"continuous marker in cycle mode", 1, 0xFF, 1, zt::RT, 0xFF, true},
+      {"cycle, 2A finishes RadioText", 1, zt::PS | zt::AF | zt::RT, 1, zt::RT, zt::PS | zt::AF,
+       false},
+      {"cycle, group 0 stays active", 1, zt::PS | zt::AF | zt::RT, 0, zt::RT, zt::PS | zt::AF,
+       true},
+      {"cycle, 3A reports bits 0", 1, zt::PS | zt::AF | zt::RT, 2, 0, zt::PS | zt::AF | zt::RT,
+       false},
+      {"cycle, bits 0 on group 0", 1, zt::PS | zt::AF | zt::RT, 0, 0, zt::PS | zt::AF | zt::RT,
+       true},
+      {"pending PS, AF, RT, PTYN in mode 0 is no cycle", 0, zt::PS | zt::AF | zt::RT | zt::PTYN, 2,
+       zt::PTYN, zt::PS | zt::AF | zt::RT, true},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
-    ZEL_RdsEncSetFeatMask(0x078);
+    ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN);
     zel_rdse_cb.mode = r.mode;
     zel_rdse_cb.pending = r.pending;
     zel_rdse_cb.cur = r.cur;
     zel_rdse_upd_feat_mask(&zel_rdse_cb, r.bits);
     EXPECT_EQ(zel_rdse_cb.pending, r.pending_after);
-    EXPECT_EQ((zel_rdse_cb.sched[r.cur].flags & 0x10) != 0, r.cur_active_after);
+    EXPECT_EQ((zel_rdse_cb.sched[r.cur].flags & ZEL_RDSE_SCHED_ACTIVE) != 0, r.cur_active_after);
     for (uint8_t i = 0; i < 3; ++i) {
       if (i == r.cur) continue;
-      EXPECT_EQ(zel_rdse_cb.sched[i].flags & 0x10, 0x10) << "entry " << int{i};
+      EXPECT_EQ(zel_rdse_cb.sched[i].flags & ZEL_RDSE_SCHED_ACTIVE, ZEL_RDSE_SCHED_ACTIVE)
+          << "entry " << int{i};
     }
   }
 }

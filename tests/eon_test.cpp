@@ -25,7 +25,7 @@ zt::Group eon(uint8_t variant, uint16_t c, uint16_t pi_on) {
 
 // Group 14B. Block B: GGGG V T PPPPP P A xxx; block C' PI; block D PI(ON).
 zt::Group eon_ta(uint8_t tp_ta, uint16_t pi_on) {
-  const unsigned low = ((tp_ta & 0x01u) << 4) | ((tp_ta & 0x10u) >> 1);
+  const unsigned low = ((tp_ta & ZEL_RDS_TP) << 4) | ((tp_ta & ZEL_RDS_TA) >> 1);
   return zt::Group(kPi, zt::block_b(14, true, 1, 0, low), kPi, pi_on);
 }
 
@@ -222,22 +222,29 @@ struct TaCase {
   std::vector<std::pair<uint16_t, uint8_t>> reported;  // (pi_on, tp_ta)
 };
 
+constexpr uint8_t kTp = ZEL_RDS_TP;
+constexpr uint8_t kTa = ZEL_RDS_TA;
+constexpr uint8_t kTpTa = ZEL_RDS_TP | ZEL_RDS_TA;
+
 const TaCase kTaCases[] = {
-    {"third in a row reports", {{kX, 0x11}, {kX, 0x11}, {kX, 0x11}}, {{kX, 0x11}}},
+    {"third in a row reports", {{kX, kTpTa}, {kX, kTpTa}, {kX, kTpTa}}, {{kX, kTpTa}}},
     {"a fourth is silent, a new state needs three again",
-     {{kX, 0x01}, {kX, 0x01}, {kX, 0x01}, {kX, 0x01}, {kX, 0x10}, {kX, 0x10}, {kX, 0x10}},
-     {{kX, 0x01}, {kX, 0x10}}},
-    {"reported once however long it repeats", std::vector<TaStep>(7, TaStep{kX, 0x01}),
-     {{kX, 0x01}}},
+     {{kX, kTp}, {kX, kTp}, {kX, kTp}, {kX, kTp}, {kX, kTa}, {kX, kTa}, {kX, kTa}},
+     {{kX, kTp}, {kX, kTa}}},
+    {"reported once however long it repeats", std::vector<TaStep>(7, TaStep{kX, kTp}), {{kX, kTp}}},
     {"a new network starts from no state, even with the same flags",
-     {{kX, 0x01}, {kX, 0x01}, {kY, 0x01}, {kY, 0x01}, {kY, 0x01}}, {{kY, 0x01}}},
-    {"state 0 counts like any other", {{kX, 0x00}, {kX, 0x00}, {kX, 0x00}}, {{kX, 0x00}}},
+     {{kX, kTp}, {kX, kTp}, {kY, kTp}, {kY, kTp}, {kY, kTp}},
+     {{kY, kTp}}},
+    {"state 0 counts like any other", {{kX, 0}, {kX, 0}, {kX, 0}}, {{kX, 0}}},
     {"two networks alternating never report",
-     {{kX, 0x01}, {kY, 0x01}, {kX, 0x01}, {kY, 0x01}, {kX, 0x01}, {kY, 0x01}}, {}},
+     {{kX, kTp}, {kY, kTp}, {kX, kTp}, {kY, kTp}, {kX, kTp}, {kY, kTp}},
+     {}},
     {"a change of state in between starts again",
-     {{kX, 0x01}, {kX, 0x01}, {kX, 0x11}, {kX, 0x01}, {kX, 0x01}}, {}},
+     {{kX, kTp}, {kX, kTp}, {kX, kTpTa}, {kX, kTp}, {kX, kTp}},
+     {}},
     {"block D with errors is ignored",
-     {{kX, 0x01}, {kX, 0x01, true}, {kX, 0x01}, {kX, 0x01}}, {{kX, 0x01}}},
+     {{kX, kTp}, {kX, kTp, true}, {kX, kTp}, {kX, kTp}},
+     {{kX, kTp}}},
 };
 
 TEST_F(EonTest, TpTaOfOtherNetworkThreeInARow) {

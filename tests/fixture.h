@@ -16,11 +16,17 @@
 namespace zt {
 
 // Block identities as the status byte carries them in bits 7..4.
-enum Blk : uint8_t { A = 0, B = 1, C = 2, D = 3, Cp = 4 };
+enum Blk : uint8_t {
+  A = ZEL_RDS_BLK_A >> 4,
+  B = ZEL_RDS_BLK_B >> 4,
+  C = ZEL_RDS_BLK_C >> 4,
+  D = ZEL_RDS_BLK_D >> 4,
+  Cp = ZEL_RDS_BLK_CP >> 4
+};
 
 // One status byte: identity in bits 7..4, error level in bits 3..2.
 constexpr uint8_t status(uint8_t id, uint8_t err = 0) {
-  return static_cast<uint8_t>((id << 4) | ((err & 3u) << 2));
+  return static_cast<uint8_t>((id << 4) | ((err << ZEL_RDS_ERR_SHIFT) & ZEL_RDS_ERR_MASK));
 }
 
 // Block B of any group: GGGG V T PPPPP + five group-specific bits.
@@ -144,43 +150,38 @@ class Recorder {
     const auto *b = static_cast<const uint8_t *>(p);
     e.payload.assign(b, b + n);
   }
+  // Each payload record is copied whole; the texts it points to are copied
+  // into `text` by the overload of its record type.
+  template <typename Record>
+  static void copy_as(Event &e, const void *p) {
+    bytes(e, p, sizeof(Record));
+    texts(e, *static_cast<const Record *>(p));
+  }
+  template <typename Record>
+  static void texts(Event &, const Record &) {}
+  static void texts(Event &e, const zel_rds_pty_evt &r) { e.text = r.p_pty_name; }
+  static void texts(Event &e, const zel_rds_name_evt &r) {
+    e.text.assign(reinterpret_cast<const char *>(r.p_text), ZEL_RDS_PS_LEN);
+  }
+  static void texts(Event &e, const zel_rds_rt_evt &r) {
+    e.text.assign(reinterpret_cast<const char *>(r.p_text), ZEL_RDS_RT_LEN);
+  }
+  static void texts(Event &e, const zel_rds_eon_evt &r) {
+    if (r.sub_type == ZEL_RDS_EON_PS) {
+      e.text.assign(reinterpret_cast<const char *>(r.p_ps), ZEL_RDS_PS_LEN);
+    }
+    if (r.sub_type == ZEL_RDS_EON_PTY) e.text = r.p_pty_name;
+  }
   static void copy_payload(Event &e, void *p) {
+#define ZT_COPY_EVENT(num, NAME, name, mask, record) \
+  case num:                                          \
+    copy_as<record>(e, p);                           \
+    break;
     switch (e.event) {
-      case ZEL_RDS_EVT_REGISTER: case ZEL_RDS_EVT_TP_TA: case ZEL_RDS_EVT_DI:
-      case ZEL_RDS_EVT_MS: case ZEL_RDS_EVT_CODE_TABLE: bytes(e, p, 1); break;
-      case ZEL_RDS_EVT_PI: bytes(e, p, 2); break;
-      case ZEL_RDS_EVT_PTY: {
-        bytes(e, p, sizeof(zel_rds_pty_evt));
-        e.text = static_cast<const zel_rds_pty_evt *>(p)->p_pty_name;
-        break;
-      }
-      case ZEL_RDS_EVT_AF: bytes(e, p, sizeof(zel_rds_af_list)); break;
-      case ZEL_RDS_EVT_PS: case ZEL_RDS_EVT_PTYN: {
-        bytes(e, p, sizeof(zel_rds_name_evt));
-        e.text.assign(reinterpret_cast<const char *>(static_cast<const zel_rds_name_evt *>(p)->p_text), 8);
-        break;
-      }
-      case ZEL_RDS_EVT_RT: {
-        bytes(e, p, sizeof(zel_rds_rt_evt));
-        e.text.assign(reinterpret_cast<const char *>(static_cast<const zel_rds_rt_evt *>(p)->p_text), 64);
-        break;
-      }
-      case ZEL_RDS_EVT_PIN: bytes(e, p, sizeof(zel_rds_pin)); break;
-      case ZEL_RDS_EVT_CT: bytes(e, p, sizeof(zel_rds_ct)); break;
-      case ZEL_RDS_EVT_ODA: case ZEL_RDS_EVT_ODA_TMC: bytes(e, p, sizeof(zel_rds_oda_evt)); break;
-      case ZEL_RDS_EVT_TDC: bytes(e, p, sizeof(zel_rds_tdc_evt)); break;
-      case ZEL_RDS_EVT_EWS: bytes(e, p, sizeof(zel_rds_seg_data)); break;
-      case ZEL_RDS_EVT_SLC: bytes(e, p, sizeof(zel_rds_slc_evt)); break;
-      case ZEL_RDS_EVT_EON: {
-        const auto *eon = static_cast<const zel_rds_eon_evt *>(p);
-        bytes(e, p, sizeof(zel_rds_eon_evt));
-        if (eon->sub_type == ZEL_RDS_EON_PS) e.text.assign(reinterpret_cast<const char *>(eon->p_ps), 8);
-        if (eon->sub_type == ZEL_RDS_EON_PTY) e.text = eon->p_pty_name;
-        break;
-      }
-      case ZEL_RDS_EVT_RTPLUS: bytes(e, p, sizeof(zel_rds_rtp)); break;
+      ZEL_RDS_EVENT_TABLE(ZT_COPY_EVENT)
       default: break;
     }
+#undef ZT_COPY_EVENT
   }
 };
 

@@ -132,7 +132,7 @@ TEST(OdaRealData, Bayern1ClockTimeOdaAndRadioTextPlus) {
     if (e.event == ZEL_RDS_EVT_RTPLUS) ++rtplus;
     if (e.event != ZEL_RDS_EVT_ODA_TMC) continue;
     const auto oda = e.as<zel_rds_oda_evt>();
-    EXPECT_EQ(oda.aid, 0xCD46);
+    EXPECT_EQ(oda.aid, ZEL_RDS_AID_TMC);
     if (oda.grp_type == 0x3A) {
       ++tmc_announced;
       EXPECT_TRUE(oda.msg == 0x0066 || oda.msg == 0x53C0) << std::hex << oda.msg;
@@ -149,7 +149,8 @@ TEST(OdaRealData, Bayern1ClockTimeOdaAndRadioTextPlus) {
   for (unsigned i = 0; i < ZEL_RDS_ODA_ENTRIES; ++i) {
     if (reg[i].grp != 0) entries.insert({reg[i].aid, reg[i].grp});
   }
-  EXPECT_EQ(entries, (std::set<std::pair<int, int>>{{0xCD46, 0x8A}, {0x4BD7, 0xCA}}));
+  EXPECT_EQ(entries,
+            (std::set<std::pair<int, int>>{{ZEL_RDS_AID_TMC, 0x8A}, {ZEL_RDS_AID_RTPLUS, 0xCA}}));
 
   // C404 E51A: programme homepage; C405 ...: station name (long).
   EXPECT_EQ(tagged.count({39, "www.bayern1.de"}), 1u);
@@ -231,7 +232,7 @@ TEST(OdaRealData, KufxAnnouncementsByAid) {
   }
   // 4BD7 (RT+ in 13A) is announced too, but raises nothing.
   EXPECT_EQ(announced, (std::set<std::pair<int, int>>{{ZEL_RDS_EVT_ODA, 0xC3B0},
-                                                      {ZEL_RDS_EVT_ODA_TMC, 0xCD46}}));
+                                                      {ZEL_RDS_EVT_ODA_TMC, ZEL_RDS_AID_TMC}}));
   EXPECT_GT(app_11a, 0u);
   EXPECT_GT(rtplus, 0u);
 }

@@ -15,9 +15,9 @@ using zt::Stream;
 
 constexpr uint16_t kPi = 0x4569;
 constexpr uint16_t kAid = 0x1234;  // an application without a meaning of its own
-constexpr uint16_t kAidRtPlus = 0x4BD7;
-constexpr uint16_t kAidTmc = 0xCD46;
-constexpr uint16_t kAidTmc2 = 0x4B02;
+constexpr uint16_t kAidRtPlus = ZEL_RDS_AID_RTPLUS;
+constexpr uint16_t kAidTmc = ZEL_RDS_AID_TMC;
+constexpr uint16_t kAidTmc2 = ZEL_RDS_AID_TMC_ALT;
 constexpr uint16_t kMsg = 0x0066;
 constexpr uint16_t kBlkC = 0x5AC3;
 constexpr uint16_t kBlkD = 0x6E97;

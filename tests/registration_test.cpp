@@ -118,6 +118,27 @@ TEST_F(RegistrationTest, ResetKeepsTheRegistrationAndSetsTheResetValues) {
   EXPECT_EQ(zel_rds_cb.part_grp[0], 0);
 }
 
+// The readers' resets together give every decoded member its reset value,
+// whatever it held: none relies on the block being cleared first.
+TEST_F(RegistrationTest, ReaderResetsCoverEveryDecodedMember) {
+  ASSERT_EQ(ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, Recorder::cback, 5), ZEL_RDS_OK);
+  const zel_rds_ctrl registered = zel_rds_cb;
+  std::memset(static_cast<void *>(&zel_rds_cb), 0xA5, sizeof zel_rds_cb);
+  for (const zel_rds_reset_fn reset : zel_rds_reset_act) reset(&zel_rds_cb);
+  const zel_rds_ctrl by_readers = zel_rds_cb;
+  zel_rds_cb = registered;
+  ASSERT_EQ(ZEL_FmRDSResetDecoder(5), ZEL_RDS_OK);
+  const zel_rds_ctrl &want = zel_rds_cb;
+#define ZT_SAME(m) EXPECT_EQ(std::memcmp(&by_readers.m, &want.m, sizeof want.m), 0) << #m;
+  ZT_SAME(decode_status) ZT_SAME(code_table) ZT_SAME(confirm) ZT_SAME(pi) ZT_SAME(pty)
+  ZT_SAME(tp_ta) ZT_SAME(di) ZT_SAME(di_seg_mask) ZT_SAME(pin) ZT_SAME(ct) ZT_SAME(rt_text)
+  ZT_SAME(rt_blk_err) ZT_SAME(rt_ab) ZT_SAME(rt_seg_mask) ZT_SAME(ptyn_mask) ZT_SAME(ptyn_text)
+  ZT_SAME(ps_text) ZT_SAME(ps_mask) ZT_SAME(ps_grp) ZT_SAME(af) ZT_SAME(part_grp)
+  ZT_SAME(part_len) ZT_SAME(ms) ZT_SAME(oda_reg) ZT_SAME(eon_ps) ZT_SAME(eon_pi)
+  ZT_SAME(eon_ta_pi) ZT_SAME(eon_af) ZT_SAME(eon_ta_state) ZT_SAME(eon_ta_count) ZT_SAME(rtp)
+#undef ZT_SAME
+}
+
 TEST_F(RegistrationTest, ResetByAnotherAppOrWhileSuspendedChangesNothing) {
   ASSERT_EQ(ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, Recorder::cback, 5), ZEL_RDS_OK);
   zt::feed(three_groups(), 0, 5);

@@ -14,13 +14,13 @@ using zt::Bytes;
 using zt::Event;
 using zt::Recorder;
 
-constexpr uint8_t kContinuous = 0;
-constexpr uint8_t kCycle = 1;
+constexpr uint8_t kContinuous = ZEL_RDSE_MODE_CONTINUOUS;
+constexpr uint8_t kCycle = ZEL_RDSE_MODE_CYCLE;
 
 // Block records {status, MSB, LSB} of encoder groups; the third block of a
 // version-B group is labelled C'.
 Bytes to_records(const Bytes &groups) {
-  constexpr uint8_t kBlockCp = 4;
+  constexpr uint8_t kBlockCp = ZEL_RDS_BLK_CP >> 4;
   Bytes out;
   for (std::size_t g = 0; g + ZEL_RDSE_GROUP_BYTES <= groups.size(); g += ZEL_RDSE_GROUP_BYTES) {
     const bool version_b = (groups[g + 2] & 0x08) != 0;
@@ -88,7 +88,7 @@ class RoundTrip : public zt::DecoderTest {
 };
 
 TEST_F(RoundTrip, BasicFieldsArrive) {
-  ZEL_RdsEncSetFeatMask(0x008);
+  ZEL_RdsEncSetFeatMask(zt::PS);
   transmit(12);
   ASSERT_NE(last(ZEL_RDS_EVT_PI), nullptr);
   EXPECT_EQ(last(ZEL_RDS_EVT_PI)->u16(), 0xD3C2);
@@ -115,7 +115,7 @@ TEST_F(RoundTrip, ProgrammeServiceNameInBothVersions) {
 
 TEST_F(RoundTrip, ScrollingNameShowsEveryWindow) {
   enable_station(zt::make_ps("ABCDEFGHIJKL", 4, 0));
-  ZEL_RdsEncSetFeatMask(0x008);
+  ZEL_RdsEncSetFeatMask(zt::PS);
   transmit(16);
   std::vector<std::string> names;
   for (const Event &e : Recorder::of(ZEL_RDS_EVT_PS)) names.push_back(e.text);
@@ -125,7 +125,7 @@ TEST_F(RoundTrip, ScrollingNameShowsEveryWindow) {
 TEST_F(RoundTrip, CodeTableDesignatorIsReported) {
   zt::set_value<uint8_t>(ZEL_RDSE_FEAT_CODE_TABLE, 2);
   ASSERT_EQ(zt::set_rt({{"TEXT", 255}}), ZEL_RDSE_OK);
-  ZEL_RdsEncSetFeatMask(0x828);
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::RT | zt::CODE);
   transmit(30);
   const std::vector<Event> designated = Recorder::of(ZEL_RDS_EVT_CODE_TABLE);
   ASSERT_FALSE(designated.empty());
@@ -146,7 +146,7 @@ TEST_F(RoundTrip, AlternativeFrequencies) {
     SetUp();
     const std::vector<uint16_t> freq(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
     zt::set_af(freq);
-    ZEL_RdsEncSetFeatMask(0x018);
+    ZEL_RdsEncSetFeatMask(zt::PS | zt::AF);
     transmit(static_cast<unsigned>(3 * n + 12));
     const Event *e = last(ZEL_RDS_EVT_AF);
     ASSERT_NE(e, nullptr);
@@ -161,7 +161,7 @@ TEST_F(RoundTrip, AlternativeFrequencies) {
 
 TEST_F(RoundTrip, RadioTextWithRtPlusTags) {
   ASSERT_EQ(zt::set_rt({{"Queen", 4}, {"Radio Ga Ga", 1}}), ZEL_RDSE_OK);  // artist, title
-  ZEL_RdsEncSetFeatMask(0x138);
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::RTP);
   transmit(60);
   const Event *rt = last(ZEL_RDS_EVT_RT);
   ASSERT_NE(rt, nullptr);
@@ -190,7 +190,7 @@ TEST_F(RoundTrip, RadioTextWithRtPlusTags) {
 
 TEST_F(RoundTrip, NewRadioTextReplacesTheOld) {
   ASSERT_EQ(zt::set_rt({{"FIRST TEXT", 255}}), ZEL_RDSE_OK);
-  ZEL_RdsEncSetFeatMask(0x028);
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::RT);
   transmit(20);
   ASSERT_EQ(zt::set_rt({{"SECOND", 255}}), ZEL_RDSE_OK);  // A/B toggles
   transmit(20);
@@ -205,7 +205,7 @@ TEST_F(RoundTrip, PtyNameAndClockTime) {
   ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, ptyn);
   const zel_rdse_ct ct = {60000, 13, 45, 0x20 | 3, 0};  // UTC - 1.5 h
   ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_CT, &ct);
-  ZEL_RdsEncSetFeatMask(0x0C8);
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::PTYN | zt::CT);
   transmit(30);
   ASSERT_NE(last(ZEL_RDS_EVT_PTYN), nullptr);
   EXPECT_EQ(last(ZEL_RDS_EVT_PTYN)->text, "FOLKROCK");
@@ -224,7 +224,7 @@ TEST_F(RoundTrip, OneCycleCarriesTheWholeStation) {
   ASSERT_EQ(zt::set_rt({{"Queen", 4}, {"Radio Ga Ga", 1}}), ZEL_RDSE_OK);
   const uint8_t ptyn[8] = {'F', 'O', 'L', 'K', 'R', 'O', 'C', 'K'};
   ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, ptyn);
-  ZEL_RdsEncSetFeatMask(0x178);
+  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN | zt::RTP);
   // Two cycles: the AF method needs a full list before it decodes one.
   transmit(255, kCycle);
   transmit(255, kCycle);

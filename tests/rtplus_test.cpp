@@ -67,7 +67,8 @@ class RtPlusTest : public zt::DecoderTest {
  protected:
   void SetUp() override {
     DecoderTest::SetUp();
-    zt::feed(Stream().group(Group(kPi, zt::block_b(3, false, 0, 0, 0b10110), 0, 0x4BD7)));
+    zt::feed(
+        Stream().group(Group(kPi, zt::block_b(3, false, 0, 0, 0b10110), 0, ZEL_RDS_AID_RTPLUS)));
     ASSERT_EQ(zel_rds_cb.oda_reg[0].grp, kRtPlusGroup);
     Recorder::clear();
   }

@@ -13,7 +13,7 @@ namespace zt {
 
 constexpr uint16_t kTextPi = 0xD311;
 // Block C of a 0A group: AF codes 224 (no AF follows) and 205 (filler).
-constexpr uint16_t kNoAfBlock = 0xE0CD;
+constexpr uint16_t kNoAfBlock = ZEL_RDS_AF_NO_AF << 8 | ZEL_RDS_AF_FILLER;
 
 // Two characters as one block: the first in the MSB.
 inline uint16_t chars(const std::string &s, std::size_t at) {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Every libFuzzer harness for a bounded time on two workers (ZELRDS_FUZZ_SECONDS,
-# default 20; the tool's ZELRDS_FUZZ_TOOL_SECONDS, default 15), from seed
-# corpora made now from the real captures and the encoder's output: a smoke
-# run that keeps CI short (about 150 s on 2 cores); longer runs take the
-# variables (fuzz/README.md).
+# default 20; the tool's and the bit layer's ZELRDS_FUZZ_TOOL_SECONDS and
+# ZELRDS_FUZZ_BITS_SECONDS, default 15), from seed corpora made now from the
+# real captures and the encoder's output: a smoke run that keeps CI short
+# (about 150 s on 2 cores); longer runs take the variables (fuzz/README.md).
 # Fails on any finding: a crash, a sanitizer report, a broken property, a
 # leak, a timeout. Prints executions per second and totals, then the
 # library's line coverage over the corpora (ZELRDS_FUZZ_COVERAGE=0 skips it).
@@ -13,6 +13,7 @@ set -euo pipefail
 scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14 nlohmann-json3-dev
 fuzz_secs=${ZELRDS_FUZZ_SECONDS:-20}
 tool_secs=${ZELRDS_FUZZ_TOOL_SECONDS:-15}
+bits_secs=${ZELRDS_FUZZ_BITS_SECONDS:-15}
 dir=${ZELRDS_FUZZ_BUILD_DIR:-build-fuzz}
 dir=$(mkdir -p "$dir" && cd "$dir" && pwd)
 
@@ -38,19 +39,20 @@ grep -E 'warning:' "$dir/build.log" | sort -u || true
 echo "fuzz: harnesses built in ${SECONDS} s"
 
 rm -rf "$dir/corpus" "$dir/findings"
-mkdir -p "$dir"/corpus/{stream,groups,encoder,roundtrip,tool}
+mkdir -p "$dir"/corpus/{stream,groups,encoder,roundtrip,tool,bits}
 "$dir/fuzz/zelrds_fuzz_seeds" "$captures" "$dir/corpus"
 
 # Longest input per harness: a few hundred groups, a few hundred calls.
-declare -A max_len=([stream]=4096 [groups]=4096 [encoder]=2048 [roundtrip]=1024 [tool]=8192)
+declare -A max_len=([stream]=4096 [groups]=4096 [encoder]=2048 [roundtrip]=1024 [tool]=8192 [bits]=4096)
 status=0
-harnesses=(stream groups encoder roundtrip)
+harnesses=(stream groups encoder roundtrip bits)
 [ -x "$dir/fuzz/zelrds_fuzz_tool" ] && harnesses+=(tool)
 for name in "${harnesses[@]}"; do
   out="$dir/findings/$name"
   mkdir -p "$out"
   secs=$fuzz_secs
   [ "$name" = tool ] && secs=$tool_secs
+  [ "$name" = bits ] && secs=$bits_secs
   seeds=$(find "$dir/corpus/$name" -type f | wc -l)
   (cd "$out" && "$dir/fuzz/zelrds_fuzz_$name" -jobs=2 -workers=2 -max_total_time="$secs" \
     -max_len="${max_len[$name]}" -timeout=10 -print_final_stats=1 -artifact_prefix="$out/" \

@@ -20,3 +20,5 @@ case "$syscalls" in FOUND*) echo "bench smoke: system calls found"; exit 1 ;; es
 ZELRDS_BENCH_RUNS=1 bench/tool_bench.sh "$dir" 20000
 # The stack table of bench/README.md must be the one this build gives.
 bench/footprint.sh --check-readme "$dir-footprint" | tail -n 1
+# MiniRDS's group function against the encoder, linked from the peer folder.
+bench/minirds.sh "$dir" | tail -n 1

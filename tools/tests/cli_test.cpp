@@ -133,7 +133,7 @@ TEST(CliStatus, EveryExitStatus) {
   const std::string dir = temp_dir();
   mkdir((dir + "/a_dir").c_str(), 0755);
   const StatusCase cases[] = {
-      {"--version", "", 0, "zelrds 0.1.0", ""},
+      {"--version", "", 0, "zelrds 0.2.0", ""},
       {"--help", "", 0, "Exit status", ""},
       {"decode --help", "", 0, "Examples", ""},
       {"encode --help", "", 0, "Examples", ""},

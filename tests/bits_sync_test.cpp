@@ -1,0 +1,396 @@
+// The synchroniser end to end: encoder groups and real captures to bits,
+// through the synchroniser to block records, decoded; the decoder must see
+// what it sees when fed the groups directly.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "bits_fixture.h"
+#include "capture.h"
+#include "enc_fixture.h"
+
+namespace {
+
+using zt::Bits;
+using zt::Event;
+using zt::SyncRun;
+
+constexpr unsigned kGroups = 400;
+const std::set<uint16_t> kAf = {8760, 9120, 10150};
+
+// The events of a record stream, decoded afresh with every event enabled.
+std::vector<Event> decode(const std::vector<uint8_t> &records) {
+  ZEL_FmRDSInitDecoder();
+  ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, zt::Recorder::cback, 1);
+  ZEL_FmRDSResetDecoder(1);
+  zt::Recorder::clear();
+  zt::feed(records, 60);
+  return zt::Recorder::events();
+}
+
+// An event as compared: number, payload, the text it points to. Payloads
+// that point into the decoder differ only by the pointer, whose bytes are
+// left out (the recorder copied what they point to into the text).
+using EventKey = std::tuple<uint8_t, std::vector<uint8_t>, std::string>;
+std::vector<EventKey> comparable(const std::vector<Event> &events) {
+  std::vector<EventKey> out;
+  for (const Event &e : events) {
+    const bool points = e.event == ZEL_RDS_EVT_PS || e.event == ZEL_RDS_EVT_PTYN || e.event == ZEL_RDS_EVT_RT ||
+                        e.event == ZEL_RDS_EVT_PTY || e.event == ZEL_RDS_EVT_EON;
+    out.emplace_back(e.event, points ? std::vector<uint8_t>{} : e.payload, e.text);
+  }
+  return out;
+}
+
+// Records {status, MSB, LSB} of encoder groups from group `from` on.
+std::vector<uint8_t> group_records(const std::vector<uint8_t> &groups, std::size_t from) {
+  std::vector<uint8_t> out;
+  for (std::size_t g = from * 8; g + 8 <= groups.size(); g += 8) {
+    const bool version_b = (groups[g + 2] & 0x08) != 0;
+    for (int blk = 0; blk < 4; ++blk) {
+      out.push_back(zt::status(static_cast<uint8_t>(blk == 2 && version_b ? zt::Cp : blk)));
+      out.push_back(groups[g + 2 * blk]);
+      out.push_back(groups[g + 2 * blk + 1]);
+    }
+  }
+  return out;
+}
+
+class BitsRoundTrip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zel_rdse_enable cfg{};
+    cfg.pi = 0xD3C2;
+    cfg.pty = 10;
+    cfg.ps = zt::make_ps("STATION1");
+    ZEL_RdsEncEnable(&cfg);
+    zt::set_value<uint8_t>(ZEL_RDSE_VAL_TP, 1);
+    zt::set_af({8760, 9120, 10150});
+    zt::set_rt({{"Queen", 4}, {"Radio Ga Ga", 1}});
+    ZEL_RdsEncSetFeatMask(ZEL_RDSE_FEAT_PS | ZEL_RDSE_FEAT_AF | ZEL_RDSE_FEAT_RT | ZEL_RDSE_FEAT_RTPLUS);
+    unsigned left = kGroups;
+    while (left > 0) {
+      const uint8_t n = static_cast<uint8_t>(left < 50 ? left : 50);
+      std::vector<uint8_t> out(std::size_t{n} * 8);
+      uint8_t count = n;
+      ZEL_RdsEncode(&count, out.data(), 0);
+      groups.insert(groups.end(), out.begin(), out.end());
+      left -= n;
+    }
+    ZEL_RdsEncDisable();
+    bits = zt::groups_to_bits(groups);
+  }
+
+  // What the decoder reports when fed the groups directly from group `from` on.
+  std::vector<EventKey> direct(std::size_t from) const { return comparable(decode(group_records(groups, from))); }
+
+  // Damaged streams: no value the direct path does not report, and the
+  // station's PI, name and text come through.
+  void expect_same_values(const SyncRun &run) const {
+    const std::vector<EventKey> want = direct(0);
+    const std::set<EventKey> allowed(want.begin(), want.end());
+    const std::vector<Event> got = decode(run.decoder_input());
+    std::set<uint8_t> seen;
+    for (const Event &e : got) {
+      seen.insert(e.event);
+      // A text is reported as it grows, gaps and all: only complete ones count.
+      if (e.event == ZEL_RDS_EVT_RT && e.as<zel_rds_rt_evt>().complete == 0) continue;
+      // An AF list that lost groups may come out short, but lists nothing foreign.
+      if (e.event == ZEL_RDS_EVT_AF) {
+        const auto af = e.as<zel_rds_af_list>();
+        for (unsigned i = 0; i < af.count; ++i) EXPECT_EQ(kAf.count(af.freq[i]), 1u) << af.freq[i];
+        continue;
+      }
+      EXPECT_EQ(allowed.count(comparable({e})[0]), 1u) << "event " << int{e.event} << " " << e.text;
+    }
+    for (uint8_t ev : {ZEL_RDS_EVT_PI, ZEL_RDS_EVT_PS, ZEL_RDS_EVT_RT, ZEL_RDS_EVT_AF, ZEL_RDS_EVT_RTPLUS}) {
+      EXPECT_EQ(seen.count(ev), 1u) << "event " << int{ev};
+    }
+  }
+
+  std::vector<uint8_t> groups;
+  Bits bits;
+};
+
+TEST_F(BitsRoundTrip, CleanStreamGivesTheDirectEvents) {
+  SyncRun run;
+  run.feed(bits);
+  EXPECT_EQ(run.first_group(), 1u) << "sync on the first group's third block";
+  EXPECT_EQ(comparable(decode(run.decoder_input())), direct(run.first_group()));
+  EXPECT_EQ(run.sync.acquired, 1u);
+  EXPECT_EQ(run.sync.lost, 0u);
+  EXPECT_EQ(run.sync.blocks, run.sync.by_level[0]);
+  EXPECT_EQ(run.sync.blocks, 4 * kGroups - 3) << "from the first group's C; the last D waits for a bit";
+  EXPECT_EQ(run.sync.bits, bits.size());
+}
+
+// The acquisition rule: the third error-free block of a chain whose blocks
+// follow each other at most 3 places on. Damaged blocks (no setting corrects
+// them) steer where the chain completes.
+TEST_F(BitsRoundTrip, SyncOnTheThirdBlockOfAChain) {
+  struct Row {
+    std::vector<unsigned> damaged;  // block indices from the start
+    unsigned first;                 // the block delivered first
+  };
+  const Row rows[] = {
+      {{}, 2},         // A B C
+      {{1}, 3},        // A, C two on, D
+      {{1, 2}, 4},     // A, D three on, A
+      {{1, 2, 3}, 6},  // A, A four on starts again: A B C
+      {{0, 1}, 4},     // C D A
+      {{0, 2, 4}, 5},  // B, D two on, B two on
+  };
+  for (const Row &row : rows) {
+    Bits damaged = bits;
+    for (unsigned blk : row.damaged) zt::damage_block(damaged, blk);
+    SyncRun run;
+    run.feed(damaged);
+    ASSERT_FALSE(run.records.empty());
+    // Found while searching, a block is delivered at its own last bit.
+    EXPECT_EQ((run.records[0].at_bit + 1) / 26 - 1, row.first) << ::testing::PrintToString(row.damaged);
+    EXPECT_EQ(run.sync.acquired, 1u);
+  }
+}
+
+TEST_F(BitsRoundTrip, VersionBGroupsCarryCPrime) {
+  zel_rdse_enable cfg{};
+  cfg.pi = 0xD3C2;
+  cfg.ps = zt::make_ps("STATION1");
+  ZEL_RdsEncEnable(&cfg);
+  ZEL_RdsEncSetFeatMask(ZEL_RDSE_FEAT_PS);  // 0B groups only
+  std::vector<uint8_t> out(8 * 40);
+  uint8_t count = 40;
+  ZEL_RdsEncode(&count, out.data(), 0);
+  ZEL_RdsEncDisable();
+  out.resize(8u * count);
+  SyncRun run;
+  run.feed(zt::groups_to_bits(out));
+  unsigned third = 0;
+  for (const zt::SyncRecord &r : run.records) {
+    EXPECT_NE(r.id(), zt::C);
+    third += r.id() == zt::Cp;
+  }
+  EXPECT_GE(third, count - 1u);
+  EXPECT_EQ(comparable(decode(run.decoder_input())), comparable(decode(group_records(out, run.first_group()))));
+}
+
+TEST_F(BitsRoundTrip, RecordsDoNotDependOnTheCuts) {
+  SyncRun whole;
+  whole.feed(bits, 0);
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    for (bool packed : {false, true}) {
+      Bits damaged = bits;
+      SyncRun a, b;
+      zt::flip_random(damaged, 1e-2, seed);
+      a.feed(damaged, 0, packed);
+      b.feed_cut(damaged, seed, seed * 40, packed);
+      EXPECT_EQ(a.records, b.records) << "seed " << seed << " packed " << packed;
+      EXPECT_EQ(std::memcmp(&a.sync, &b.sync, sizeof a.sync), 0);
+    }
+  }
+  SyncRun packed;
+  packed.feed(bits, 0, true);
+  EXPECT_EQ(whole.records, packed.records);
+}
+
+TEST_F(BitsRoundTrip, StartInTheMiddleOfABlock) {
+  for (std::size_t skip : {1u, 13u, 25u, 27u, 60u}) {
+    SyncRun run;
+    run.feed(Bits(bits.begin() + static_cast<std::ptrdiff_t>(skip), bits.end()));
+    const std::size_t first = run.first_group(skip);
+    EXPECT_LE(first, 2u) << skip;
+    EXPECT_EQ(comparable(decode(run.decoder_input())), direct(first)) << skip;
+  }
+}
+
+TEST_F(BitsRoundTrip, RandomBitErrors) {
+  struct Case {
+    double ber;
+    uint8_t correction;
+  };
+  for (const Case &c : {Case{1e-3, ZEL_RDS_CORRECT_2}, Case{1e-2, ZEL_RDS_CORRECT_2},
+                        Case{1e-2, ZEL_RDS_CORRECT_NONE}, Case{1e-2, ZEL_RDS_CORRECT_5}}) {
+    SCOPED_TRACE(c.ber);
+    SCOPED_TRACE(int{c.correction});
+    Bits damaged = bits;
+    zt::flip_random(damaged, c.ber, 7);
+    SyncRun run(c.correction);
+    run.feed(damaged);
+    EXPECT_EQ(run.sync.lost, 0u);
+    EXPECT_GT(run.sync.by_level[0], run.sync.blocks * 7 / 10);
+    EXPECT_EQ(run.sync.by_level[1] > 0, c.correction != ZEL_RDS_CORRECT_NONE);
+    expect_same_values(run);
+  }
+}
+
+TEST_F(BitsRoundTrip, SettingChangesBetweenCallsAndUnknownFormatTakesNothing) {
+  Bits damaged = bits;
+  zt::flip_random(damaged, 1e-2, 11);
+  const std::size_t half = damaged.size() / 2;
+  SyncRun run(ZEL_RDS_CORRECT_2);
+  run.feed(Bits(damaged.begin(), damaged.begin() + static_cast<std::ptrdiff_t>(half)), 0);
+  EXPECT_GT(run.sync.by_level[1], 0u);
+  const zel_rds_sync before = run.sync;
+  ZEL_RdsSyncBits(&run.sync, damaged.data(), 64, 2, nullptr, nullptr);
+  EXPECT_EQ(std::memcmp(&before, &run.sync, sizeof before), 0);
+  ZEL_RdsSyncSetCorrection(&run.sync, ZEL_RDS_CORRECT_NONE);
+  EXPECT_EQ(run.sync.state, before.state) << "state and counters kept";
+  const uint32_t corrected = run.sync.by_level[1];
+  run.feed(Bits(damaged.begin() + static_cast<std::ptrdiff_t>(half), damaged.end()), 0);
+  EXPECT_EQ(run.sync.by_level[1], corrected);
+  EXPECT_GT(run.sync.by_level[3], before.by_level[3]);
+}
+
+// Also the regression test of a slip taken the wrong way: an inserted bit in
+// block B of repeating data (0x2AA8) let the window one bit early fit too,
+// the framing went two bits off and sync was lost.
+TEST_F(BitsRoundTrip, BitSlipIsRecovered) {
+  for (int lost : {1, 0}) {
+    SCOPED_TRACE(lost);
+    Bits slipped = bits;
+    const auto at = slipped.begin() + 40 * 104 + 30;
+    if (lost != 0) {
+      slipped.erase(at);
+    } else {
+      slipped.insert(at, 1);
+    }
+    SyncRun run;
+    run.feed(slipped);
+    EXPECT_EQ(run.sync.slips, 1u);
+    EXPECT_EQ(run.sync.lost, 0u);
+    EXPECT_LE(run.sync.by_level[3], 2u) << "the block with the slip and the one found a bit off";
+    expect_same_values(run);
+  }
+}
+
+TEST_F(BitsRoundTrip, GapOfNoise) {
+  // A short fade keeps the framing; a long one loses sync, which comes back.
+  struct Case {
+    std::size_t bits;
+    unsigned lost;
+  };
+  for (const Case &c : {Case{20 * 26, 0}, Case{120 * 26, 1}}) {
+    SCOPED_TRACE(c.bits);
+    Bits faded = bits;
+    zt::noise(faded, 100 * 104 + 5, c.bits, 3);
+    SyncRun run;
+    run.feed(faded);
+    EXPECT_EQ(run.sync.lost, c.lost);
+    EXPECT_EQ(run.sync.acquired, 1 + c.lost);
+    expect_same_values(run);
+  }
+}
+
+// The loss rule at its boundary: more than 45 failed blocks among the last
+// 50, blocks damaged so that no setting corrects them.
+TEST_F(BitsRoundTrip, SyncLostOnTheFortySixthFailedBlock) {
+  struct Row {
+    unsigned damaged;
+    unsigned lost;
+  };
+  for (const Row &row : {Row{45, 0}, Row{46, 1}}) {
+    SCOPED_TRACE(row.damaged);
+    Bits faded = bits;
+    const std::size_t first = 60 * 4;  // blocks from group 60 on
+    for (std::size_t blk = first; blk < first + row.damaged; ++blk) zt::damage_block(faded, blk);
+    SyncRun run(ZEL_RDS_CORRECT_5);
+    run.feed(faded);
+    EXPECT_EQ(run.sync.lost, row.lost);
+    EXPECT_EQ(run.sync.by_level[3], row.lost != 0 ? 46u : row.damaged);
+    EXPECT_EQ(run.sync.slips, 0u);
+  }
+}
+
+// False sync on random bits is rare (measured: one per 1.5e7 bits); a
+// weaker acquisition rule would show here at once.
+TEST(BitsSearch, RandomBitsRarelySync) {
+  const Bits noise = zt::random_bits(4000000, 5);
+  SyncRun run;
+  run.feed(noise, 0);
+  EXPECT_LE(run.sync.acquired, 2u);
+  EXPECT_EQ(run.sync.bits, noise.size());
+}
+
+// Every real capture. A block not received has no bits to send, so both
+// paths take the log's complete groups: as bits through the synchroniser
+// they give the decoder the events of the hex path.
+class BitsRealCapture : public ::testing::TestWithParam<const char *> {};
+
+bool complete(const zt::Group &g) { return g.present[0] && g.present[1] && g.present[2] && g.present[3]; }
+
+TEST_P(BitsRealCapture, SameEventsAsTheHexPath) {
+  const std::string file = GetParam();
+  if (!zt::real_data_present(file)) GTEST_SKIP() << "capture absent: " << file;
+  const std::vector<zt::Group> groups = zt::read_hex_groups(file);
+  Bits bits;
+  zt::Stream hex;
+  SyncRun run;
+  for (const zt::Group &g : groups) {
+    if (!complete(g)) continue;
+    zt::append_group_bits(bits, g.blk);
+  }
+  bits.push_back(0);  // the bit after the last block, which lets it out
+  run.feed(bits);
+  ASSERT_NE(run.first_group(), SIZE_MAX);
+  // The hex path from the group whose block A the synchroniser delivered first.
+  std::size_t seen = 0;
+  for (const zt::Group &g : groups) {
+    if (complete(g) && seen++ >= run.first_group()) hex.group(g);
+  }
+  EXPECT_EQ(comparable(decode(run.decoder_input())), comparable(decode(hex.bytes())));
+  EXPECT_EQ(run.sync.lost, 0u);
+  EXPECT_EQ(run.sync.blocks, run.sync.by_level[0]);
+}
+
+// The whole log, a block not received sent damaged beyond correction: in
+// sync every block comes out at its place, a damaged one with level 3; a
+// damaged block that fits one bit off by chance (about 2 in 1000) is taken
+// for a slip.
+TEST_P(BitsRealCapture, EveryBlockAtItsPlace) {
+  const std::string file = GetParam();
+  if (!zt::real_data_present(file)) GTEST_SKIP() << "capture absent: " << file;
+  const std::vector<zt::Group> groups = zt::read_hex_groups(file);
+  Bits bits;
+  std::size_t missing = 0;
+  for (const zt::Group &g : groups) {
+    zt::append_group_bits(bits, g.blk, g.present);
+    for (bool p : g.present) missing += p ? 0 : 1;
+  }
+  SyncRun run;
+  run.feed(bits);
+  std::size_t wrong_at_missing = 0;
+  for (const zt::SyncRecord &r : run.records) {
+    // Judged one bit after its end, give or take a slip.
+    const std::size_t block = (r.at_bit + 13 - 26) / 26;
+    const zt::Group &g = groups[block / 4];
+    const unsigned i = block % 4;
+    const uint8_t id = i == 2 && (g.blk[1] & 0x800u) != 0 ? uint8_t{zt::Cp} : static_cast<uint8_t>(i);
+    if (!g.present[i]) {
+      wrong_at_missing += r.level() != 3;
+      continue;
+    }
+    ASSERT_EQ(r.id(), id) << "block " << block;
+    ASSERT_EQ(r.level(), 0) << "block " << block;
+    ASSERT_EQ(r.info, g.blk[i]) << "block " << block;
+  }
+  EXPECT_LE(wrong_at_missing * 100, missing + 100);
+  EXPECT_GE(run.sync.blocks * 10, groups.size() * 4 * 8) << "at least 80% delivered";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captures, BitsRealCapture,
+    ::testing::Values("at_A959_20210718_160906.hex", "au_3899_20220216_195646.hex", "ca_C95C_20190505_092513.hex",
+                      "ca_CB9C_20190503_235044.hex", "cz_2A2A_20200821_174005.hex", "de_D311_20190504_150513.hex",
+                      "de_D3A3_20190504_201521.hex", "dk_9201_20190504_173640.hex", "fi_6403_20180905_151559.hex",
+                      "fr_F201_20200821_153144.hex", "hu_B201_20210728_201933.hex", "it_5495_20230510_175055.hex",
+                      "nl_8201_20190504_231149.hex", "pl_3ABC_20190504_223623.hex", "ro_E057_20210728_211448.hex",
+                      "se_E203_20200821_170124.hex", "uk_C202_20150927_235401.hex", "us_4569_20200819_204506.hex",
+                      "us_7DC9_20190504_000234.hex"),
+    [](const ::testing::TestParamInfo<const char *> &p) {
+      return std::string(p.param).substr(0, 7);
+    });
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The bit layers of both halves: fields read from and packed into blocks,
+// written out in binary so that each field's place can be seen.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "bits.h"                // decoder: zel::get_bits, zel::get_bool, block access
+#include "../encoder/bits.h"     // encoder: zel::enc::put_bits, get_bits, put_block
+
+namespace {
+
+// Block B of a group 2A, PTY 11, TP set, A/B flag 1, segment 6:
+//   GGGG V T PPPPP A SSSS
+constexpr uint16_t kBlockB = 0b0010'0'1'01011'1'0110;
+
+TEST(DecoderBits, FieldsOfBlockB) {
+  struct Row {
+    const char *field;
+    unsigned got;
+    unsigned want;
+  };
+  const Row rows[] = {
+      {"group number", zel::get_bits<4>(kBlockB, 12), 0b0010},
+      {"version B", zel::get_bool(kBlockB, 11), 0},
+      {"TP", zel::get_bool(kBlockB, 10), 1},
+      {"PTY", zel::get_bits<5>(kBlockB, 5), 0b01011},
+      {"A/B flag", zel::get_bits<1>(kBlockB, 4), 1},
+      {"segment", zel::get_bits<4>(kBlockB, 0), 0b0110},
+      {"low five bits", zel::get_bits<5>(kBlockB, 0), 0b10110},
+      {"whole block", zel::get_bits<16>(kBlockB, 0), kBlockB},
+  };
+  for (const Row &r : rows) EXPECT_EQ(r.got, r.want) << r.field;
+}
+
+TEST(DecoderBits, NothingBeyondTheFieldIsRead) {
+  EXPECT_EQ(zel::get_bits<1>(0b1111'1111'1111'1111u, 15), 0b1u);
+  EXPECT_EQ(zel::get_bits<16>(0b1'0000'0000'0000'0000u | 0b1010'0101'1100'0011u, 0),
+            0b1010'0101'1100'0011u)
+      << "bit 16 is outside a block";
+  EXPECT_EQ(zel::get_bits<3>(0b1110'0000u, 4), 0b110u);
+  EXPECT_EQ(zel::get_bits<2>(0u, 14), 0u);
+}
+
+TEST(DecoderBits, BlockRecordsAreMostSignificantByteFirst) {
+  // A group record: status byte, MSB, LSB for blocks A, B, C, D.
+  const uint8_t group[12] = {0b0000'0000, 0b1101'0011, 0b1010'0011,   // A, error level 0
+                             0b0001'0100, 0b0010'0101, 0b0111'0110,   // B, error level 1
+                             0b0010'1100, 0b0100'0001, 0b0100'0010,   // C, error level 3
+                             0b0011'0000, 0b0000'1101, 0b0010'0000};  // D
+  EXPECT_EQ(zel::block_of(group, zel::kBlockA), 0b1101'0011'1010'0011);
+  EXPECT_EQ(zel::status_of(group, zel::kBlockB), 0b0001'0100);
+  EXPECT_EQ(zel::msb_of(group, zel::kBlockC), 0b0100'0001);
+  EXPECT_EQ(zel::lsb_of(group, zel::kBlockD), 0b0010'0000);
+  EXPECT_EQ(zel::get_bits<2>(zel::status_of(group, zel::kBlockC), ZEL_RDS_ERR_SHIFT), 0b11u);
+  EXPECT_EQ(zel::get_bits<4>(zel::status_of(group, zel::kBlockD), 4), 0b0011u) << "block D";
+}
+
+TEST(EncoderBits, PutBitsCutsTheValueToItsField) {
+  struct Row {
+    const char *what;
+    uint32_t got;
+    uint32_t want;
+  };
+  const Row rows[] = {
+      {"PTY in place", zel::enc::put_bits<5>(0b01011, 5), 0b01011'00000},
+      {"PTY too wide", zel::enc::put_bits<5>(0b111'01011, 5), 0b01011'00000},
+      {"one bit of 0b10", zel::enc::put_bits<1>(0b10, 10), 0},
+      {"group number", zel::enc::put_bits<4>(0b1'1011, 12), 0b1011'0000'0000'0000},
+      {"RT+ tag word", zel::enc::put_bits<18>(0b1'10'1010'1010'1010'1010, 0),
+       0b10'1010'1010'1010'1010},
+      {"at bit 0", zel::enc::put_bits<6>(0b11'0000'0001, 0), 0b00'0001},
+  };
+  for (const Row &r : rows) EXPECT_EQ(r.got, r.want) << r.what;
+}
+
+TEST(EncoderBits, FieldsPackedThenReadBack) {
+  // Block B as the group builder packs it: GGGG V T PPPPP xxxxx.
+  const uint32_t b = zel::enc::put_bits<4>(0b0010, 12) | zel::enc::put_bits<1>(0, 11) |
+                     zel::enc::put_bits<1>(1, 10) | zel::enc::put_bits<5>(0b01011, 5) |
+                     zel::enc::put_bits<5>(0b10110, 0);
+  EXPECT_EQ(b, kBlockB);
+  EXPECT_EQ(zel::enc::get_bits<5>(b, 5), 0b01011u);
+  EXPECT_EQ(zel::enc::get_bits<17>(0b11'0000'0000'0000'0001u, 1), 0b1'1000'0000'0000'0000u);
+  uint8_t out[2] = {0, 0};
+  zel::enc::put_block(out, 0b1'0100'0001'0100'0010u);  // bit 16 is no part of a block
+  EXPECT_EQ(out[0], 0b0100'0001);
+  EXPECT_EQ(out[1], 0b0100'0010);
+}
+
+}  // namespace
