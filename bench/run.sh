@@ -37,6 +37,9 @@ reps=${ZELRDS_BENCH_REPS:-3}
   echo "== tool: bench/tool_bench.sh"
   ZELRDS_BENCH_CPU=$cpu bench/tool_bench.sh "$zelbuild" "${ZELRDS_BENCH_GROUPS:-1000000}"
   echo
+  echo "== live encoder: zelrds_live_jitter (one minute of --realtime)"
+  if [ -x "$zelbuild/bench/zelrds_live_jitter" ]; then "$zelbuild/bench/zelrds_live_jitter" 60; fi
+  echo
   echo "== footprint: bench/footprint.sh"
   bench/footprint.sh build-footprint
 } 2>&1 | tee "$zelbuild/bench-results.txt"

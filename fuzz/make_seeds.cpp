@@ -26,6 +26,9 @@
 
 #include "zel_rds.h"
 #include "zel_rds_bits.h"
+#ifdef ZELRDS_FUZZ_LIVE_SEEDS
+#include "uecp.h"
+#endif
 
 namespace {
 
@@ -136,6 +139,16 @@ void emit(const std::string &dir, const std::string &name, const std::vector<uin
 // Ways of cutting the bits harness's calls, changing its setting between.
 const std::vector<std::vector<uint8_t>> kBitCuts = {{}, {0xC3}, {0x59, 0x81, 0x0C}, {0x1F, 0x47, 0x82}, {0xBC, 0xCF}};
 
+// A group's 104 transmitted bits, packed.
+void group_to_bits(const Group &g, uint8_t *bits) {
+  uint8_t in[8];
+  for (int b = 0; b < 4; ++b) {
+    in[2 * b] = static_cast<uint8_t>(g.blk[b] >> 8);
+    in[2 * b + 1] = static_cast<uint8_t>(g.blk[b] & 0xFF);
+  }
+  ZEL_RdsGroupToBits(in, bits);
+}
+
 // A seed of the bits harness: the groups as they are sent, a block lost
 // from the log sent with its checkword inverted.
 std::vector<uint8_t> bits_seed(const std::vector<Group> &groups, std::size_t first, std::size_t last,
@@ -144,12 +157,8 @@ std::vector<uint8_t> bits_seed(const std::vector<Group> &groups, std::size_t fir
   std::vector<uint8_t> out = {static_cast<uint8_t>(piece % 3), static_cast<uint8_t>(cut.size())};
   out.insert(out.end(), cut.begin(), cut.end());
   for (std::size_t i = first; i < last; ++i) {
-    uint8_t in[8], bits[ZEL_RDS_GROUP_PACKED_BYTES];
-    for (int b = 0; b < 4; ++b) {
-      in[2 * b] = static_cast<uint8_t>(groups[i].blk[b] >> 8);
-      in[2 * b + 1] = static_cast<uint8_t>(groups[i].blk[b] & 0xFF);
-    }
-    ZEL_RdsGroupToBits(in, bits);
+    uint8_t bits[ZEL_RDS_GROUP_PACKED_BYTES];
+    group_to_bits(groups[i], bits);
     // Block b's checkword ends at bit 26 * b + 25: invert its last byte's worth.
     for (int b = 0; b < 4; ++b) {
       if (!groups[i].lost[b]) continue;
@@ -237,6 +246,21 @@ void emit_tool_seed(const std::string &out, const std::string &path, const std::
   std::vector<uint8_t> bytes = {flags};
   char c;
   while (bytes.size() <= kToolSeedBytes && in.get(c)) bytes.push_back(static_cast<uint8_t>(c));
+  emit(out + "/tool", name, bytes);
+}
+
+// The groups as the tool's bits reader takes them, behind the tool
+// harness's flags byte: ASCII bits, one group a line (encode --output bits).
+void emit_tool_bits_seed(const std::string &out, const std::vector<Group> &groups, const std::string &name,
+                         uint8_t flags) {
+  std::vector<uint8_t> bytes = {flags};
+  for (const Group &g : groups) {
+    uint8_t bits[ZEL_RDS_GROUP_PACKED_BYTES];
+    group_to_bits(g, bits);
+    for (unsigned k = 0; k < ZEL_RDS_GROUP_BITS; ++k) bytes.push_back(static_cast<uint8_t>('0' + (bits[k / 8] >> (7 - k % 8) & 1u)));
+    bytes.push_back('\n');
+    if (bytes.size() > kToolSeedBytes) break;
+  }
   emit(out + "/tool", name, bytes);
 }
 
@@ -335,6 +359,43 @@ void emit_roundtrip_seeds(const std::string &out) {
   }
 }
 
+// Seeds of the live encoder's harnesses: command lines, and UECP frames of
+// every message code it takes, some split, some refused.
+void emit_live_seeds(const std::string &out) {
+  static const char *const kLines[] = {
+      "PS BAYERN 1\nRT Now playing=item.title||Artist=item.artist\nTA ON\nPTY 10\nPS?\nGET RT\n",
+      "PI=0x1234\nPTYN NEWS\nAF 87.6,107.9\nCT now\nCT 2019-05-04T15:06:00+02:00\nMS 0\nTP 1\n",
+      "DPS Good morning from the breakfast show\nDPS_DWELL 1\nCODE_TABLE 1\nFEATURES ps,rt\nPTY 99\n",
+      "PS_SCROLL 2,3\nPS ABCDEFGHIJKL\nDPS OFF\nRT OFF\nAF OFF\nPTYN OFF\nGROUPS?\n# done\n",
+  };
+  unsigned i = 0;
+  for (const char *text : kLines) {
+    emit(out + "/live_lines", "lines-" + std::to_string(i++), std::vector<uint8_t>(text, text + std::strlen(text)));
+  }
+#ifdef ZELRDS_FUZZ_LIVE_SEEDS
+  static const std::vector<uint8_t> kMessages[] = {
+      {0x01, 0x00, 0x00, 0x12, 0x34},
+      {0x02, 0x00, 0x00, 'R', 'A', 'D', 'I', 'O', ' ', ' ', '5'},
+      {0x03, 0x00, 0x00, 0x03, 0x05, 0x00, 0x00, 0x01, 0x07, 0xFF, 0x00, 0x0A},
+      {0x0A, 0x00, 0x00, 0x06, 0x01, 'H', 'e', 'l', 'l', 0x0D},
+      {0x0D, 25, 12, 24, 17, 30, 5, 0, 0x02, 0x19, 0x01},
+      {0x13, 0x00, 0x00, 0x06, 0x00, 0x00, 0xE3, 0x03, 0x10, 0x20},
+      {0x3E, 0x00, 0x00, 'F', 'O', 'O', 'T', 'B', 'A', 'L', 'L', 0x04, 0x00, 0x00, 0x00},
+      {0x18, 0x00, 0x99, 0x00},
+  };
+  unsigned seq = 0;
+  for (const std::vector<uint8_t> &m : kMessages) {
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(seq * 7)};  // the cut
+    const std::vector<uint8_t> f = zelcli::uecp::build_frame(static_cast<uint16_t>(seq), static_cast<uint8_t>(seq),
+                                                             m.data(), m.size());
+    bytes.insert(bytes.end(), f.begin(), f.end());
+    emit(out + "/live_uecp", "frame-" + std::to_string(seq++), bytes);
+  }
+#else
+  emit(out + "/live_uecp", "frame-0", {0x00, 0xFE, 0x00, 0x00, 0x00, 0x00, 0xFF});
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -344,7 +405,7 @@ int main(int argc, char **argv) {
   }
   const std::string captures = argv[1];
   const std::string out = argv[2];
-  for (const char *sub : {"", "/stream", "/groups", "/encoder", "/roundtrip", "/tool", "/bits"}) {
+  for (const char *sub : {"", "/stream", "/groups", "/encoder", "/roundtrip", "/tool", "/bits", "/live_lines", "/live_uecp"}) {
     mkdir((out + sub).c_str(), 0755);  // an existing folder is fine
   }
   std::vector<std::string> logs;
@@ -374,9 +435,11 @@ int main(int argc, char **argv) {
         encode_station(static_cast<uint16_t>(0xC000 + i), kMasks[i], i & 1u);
     emit_groups(out, "encoder-" + std::to_string(i), groups, false);
     if (i == 0) emit_hostile_seeds(out, groups);
+    if (i < 2) emit_tool_bits_seed(out, groups, "bits-encoder-" + std::to_string(i), static_cast<uint8_t>(i << 3));
   }
   emit_encoder_seeds(out);
   emit_roundtrip_seeds(out);
+  emit_live_seeds(out);
   std::printf("%u seeds written to %s\n", g_written, out.c_str());
   return g_ok ? 0 : 1;
 }

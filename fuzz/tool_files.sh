@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A bounded run of the zelrds tool over hostile files: random bytes, real
 # logs with bytes spliced in or cut mid-line, endless lines, bad hex, block
-# records with any status byte, broken and out-of-range station files. Every
-# run must end with a documented exit status (0, 64, 65, 66, 74), say why on
-# stderr when it fails, and leave no sanitizer report.
+# records with any status byte (each file also read as bits), broken and
+# out-of-range station files. Every run must end with a documented exit
+# status (0, 64, 65, 66, 74), say why on stderr when it fails, and leave no
+# sanitizer report.
 # Usage: fuzz/tool_files.sh TOOL [FILES]   (FILES default 60)
 set -euo pipefail
 tool=$1
@@ -82,6 +83,7 @@ for ((i = 0; i < count; i++)); do
   check decode "$f"
   check decode --strict --output summary "$f"
   check decode --raw --rbds --chunk 3 "$f"
+  check decode --input bits --correction 5 --output summary "$f"
   check encode --config "$f" --groups 20
 done
 check decode "$work/no-such-file"

@@ -1,20 +1,26 @@
-// The zelrds tool's decode path, in process: any file, taken as a hex log
-// when it looks like text and as block records otherwise (as `zelrds decode`
-// does), parsed line by line and decoded through the tool's session, its
-// confirmation layer and its JSON printer. Every line the printer writes
+// The zelrds tool's decode path, in process: any file, taken as ASCII bits
+// when it looks like bits (through the tool's bits reader and the library's
+// synchroniser), as a hex log when it looks like text and as block records
+// otherwise (as `zelrds decode` does), parsed line by line and decoded
+// through the tool's session, its confirmation layer and its JSON printer. Every line the printer writes
 // must be one valid JSON object, whatever the station sent; the station
 // report must come out too.
 //
 // Input: flags (bit 0 RBDS, bit 1 raw events, bit 2 station report, bits
-// 3..4 error level, bits 5..7 chunk size), then the file.
+// 3..4 error level, for bits the correction setting, bits 5..7 chunk size,
+// 0 one line per call), then the file.
 #include <nlohmann/json.hpp>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "decode_session.h"
+#include "common/bits_input.h"
+#include "common/block_records.h"
+#include "common/hex_log.h"
+#include "common/input.h"
+#include "decode/decode_session.h"
 #include "fuzz_input.h"
 #include "harness.h"
-#include "hex_input.h"
 
 namespace {
 
@@ -30,7 +36,7 @@ void check_json_lines(const std::string &out) {
   }
 }
 
-void decode_text(zelcli::DecodeSession &s, const uint8_t *p, std::size_t n, uint8_t level) {
+void decode_text(zelcli::DecodeSession &s, const uint8_t *p, std::size_t n, const uint8_t *level) {
   std::size_t begin = 0;
   while (begin < n) {
     std::size_t end = begin;
@@ -44,13 +50,29 @@ void decode_text(zelcli::DecodeSession &s, const uint8_t *p, std::size_t n, uint
     if (kind == zelcli::LineKind::kGroup) {
       uint8_t rec[ZEL_RDS_GROUP_BYTES + 1];
       rec[ZEL_RDS_GROUP_BYTES] = 0xA5;  // guard
-      const std::size_t m = zelcli::group_records(g, level, rec);
+      const std::size_t m = zelcli::group_records(g.blk, g.present, level, rec);
       ZF_CHECK(m <= ZEL_RDS_GROUP_BYTES && m % ZEL_RDS_RECORD_BYTES == 0);
       ZF_CHECK(rec[ZEL_RDS_GROUP_BYTES] == 0xA5);
-      s.feed_group(g.blk, g.present, m, rec, level);
+      s.group(rec, m, g.rx_time, g.rx_time_len);
     }
     begin = end + 1;
   }
+}
+
+// Through the reader the tool uses, from a stream over the bytes; the
+// synchroniser's figures must agree with the records it delivered.
+void decode_bits(zelcli::DecodeSession &s, const uint8_t *p, std::size_t n, uint8_t correction) {
+  std::FILE *f = fmemopen(const_cast<uint8_t *>(p), n, "rb");
+  ZF_CHECK(f != nullptr);
+  zelcli::ByteReader reader(f);
+  const std::string name = "fuzz";
+  const zelcli::InputNote note = {name, false};
+  ZF_CHECK(zelcli::make_bits_input(correction)->read(reader, note, s, s.stats()) == zelcli::ReadEnd::kDone);
+  std::fclose(f);
+  const zelcli::Stats &st = s.stats();
+  ZF_CHECK(st.sync.present && st.sync.blocks == st.blocks);
+  for (int l = 0; l < 4; ++l) ZF_CHECK(st.sync.by_level[l] == st.levels[l]);
+  ZF_CHECK(st.sync.bits <= n && st.sync.lost <= st.sync.acquired);
 }
 
 }  // namespace
@@ -61,23 +83,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   std::size_t n = 0;
   const uint8_t *file = in.take(in.left(), &n);
 
-  static const std::size_t kChunks[] = {48, 3, 12, 96, 765, 4095, 48, 48};
+  // 0: one log line per call (the default).
+  static const std::size_t kChunks[] = {0, 3, 12, 96, 765, 4095, 48, 0};
   zelcli::DecodeOptions o;
   o.rbds = (flags & 1u) != 0;
   o.raw = (flags & 2u) != 0;
   o.output = (flags & 4u) != 0 ? zelcli::OutputFormat::kSummary : zelcli::OutputFormat::kJsonl;
-  o.error_level = static_cast<uint8_t>((flags >> 3) & 3u);
+  const auto level = static_cast<uint8_t>((flags >> 3) & 3u);
+  for (uint8_t &l : o.error_level) l = level;
   o.chunk = kChunks[flags >> 5];
   std::string error;
   ZF_CHECK(zelcli::parse_event_list("all", &o.mask, &o.selected, &error));
 
   std::string out;
-  zelcli::DecodeSession s(o, out);
+  zelcli::DecodeSession s(o, out, false);
   s.begin_stream();
-  if (zelcli::looks_like_text(file, n)) {
+  if (zelcli::looks_like_bits(file, n)) {
+    decode_bits(s, file, n, level);
+  } else if (zelcli::looks_like_text(file, n)) {
     decode_text(s, file, n, o.error_level);
   } else {
-    s.feed(file, n);
+    s.records(file, n / ZEL_RDS_RECORD_BYTES * ZEL_RDS_RECORD_BYTES);
   }
   s.end_stream();
   if (o.output == zelcli::OutputFormat::kJsonl) {

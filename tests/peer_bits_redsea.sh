@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
-# Peer check of the bit layer: the bits of encoder groups, as ASCII 0/1 from
-# zelrds_bits_ascii (ZEL_RdsEncode, then ZEL_RdsGroupToBits), decode in
-# redsea (redsea --input bits, a black box) to the PI, PS and RadioText the
-# encoder was given. Version A and B groups (offset C and C'), a stream
-# starting in the middle of a block, a 64-character text.
-# Usage: tests/peer_bits_redsea.sh REDSEA ZELRDS_BITS_ASCII
+# Peer check of the bit layer: the bits of `zelrds encode --output bits`
+# (the encoder's groups with their checkwords, ASCII 0/1, one group a line)
+# decode in redsea (redsea --input bits, a black box) to the PI, PS and
+# RadioText the encoder was given. Version A and B groups (offset C and C'),
+# a stream starting in the middle of a block, a 64-character text.
+# Usage: tests/peer_bits_redsea.sh REDSEA ZELRDS
 set -euo pipefail
-redsea=${1:?usage: peer_bits_redsea.sh REDSEA ZELRDS_BITS_ASCII}
-bits_ascii=${2:?usage: peer_bits_redsea.sh REDSEA ZELRDS_BITS_ASCII}
+redsea=${1:?usage: peer_bits_redsea.sh REDSEA ZELRDS}
+zelrds=${2:?usage: peer_bits_redsea.sh REDSEA ZELRDS}
 
-# name | PI | PS | RadioText | groups | feature mask (hex; PS 8, AF 10, RT 20) | bits dropped at the start
+# name | PI | PS | RadioText | groups | more encode options | bits dropped at the start
 cases=(
-  "0A 2A|D3C2|STATION1|Hello from the bit layer|300|38|0"
-  "0B 2A|1234|ZELRDS 1|Version B groups carry offset C prime|300|28|0"
-  "mid-block start|C95C|  ROCK  |Starts thirteen bits into a block|300|38|13"
-  "64 characters|4569|KUFX FM |0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+-|400|38|57"
+  "0A 2A|D3C2|STATION1|Hello from the bit layer|300|--af 87.6,101.5|0"
+  "0B 2A|1234|ZELRDS 1|Version B groups carry offset C prime|300||0"
+  "mid-block start|C95C|  ROCK  |Starts thirteen bits into a block|300|--af 87.6,101.5|13"
+  "64 characters|4569|KUFX FM |0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+-|400|--af 87.6,101.5|57"
 )
 # Reads redsea's JSON lines; every line's PI, and every PS and RadioText
 # reported, must be the station's.
@@ -40,9 +40,10 @@ sys.exit(0 if ok else 1)
 '
 status=0
 for row in "${cases[@]}"; do
-  IFS='|' read -r name pi ps rt groups mask skip <<<"$row"
-  if "$bits_ascii" "$pi" "$ps" "$rt" "$groups" "$mask" | tr -d '\n' | cut -c$((skip + 1))- |
-    "$redsea" --input bits | python3 -c "$check" "$pi" "$ps" "$rt"; then
+  IFS='|' read -r name pi ps rt groups more skip <<<"$row"
+  # shellcheck disable=SC2086 # the options are words
+  if "$zelrds" encode --pi "0x$pi" --ps "$ps" --rt "$rt" --groups "$groups" $more --output bits |
+    tr -d '\n' | cut -c$((skip + 1))- | "$redsea" --input bits | python3 -c "$check" "$pi" "$ps" "$rt"; then
     echo "peer bits redsea: $name: ok"
   else
     echo "peer bits redsea: $name: FAILED"

@@ -3,17 +3,25 @@
 
 For every capture in the real-data folder that has redsea's JSON Lines
 beside it (redsea/<file>.jsonl), both outputs are reduced to the distinct
-values of PS, RadioText (complete texts, trailing spaces trimmed), clock time
-and EON PIs, per file. Precision is the share of the tool's values that
-redsea also has; recall the share of redsea's values that the tool finds.
+values of PS, RadioText (complete texts, trailing spaces trimmed), clock time,
+EON PIs and AF lists, per file. A method-A list compares as its set of
+frequencies, a method-B list as its tuned frequency and the frequencies of
+the same programme. Precision is the share of the tool's values that redsea
+also has; recall the share of redsea's values that the tool finds.
 Non-ASCII characters compare as equal to each other (both decoders convert
 the RDS character set, and may differ on a few positions).
 
+Texts: every PS and RadioText that redsea printed at least twice (a value it
+printed once may be a misread) is looked for in the tool's default output.
+
+The targets: default output precision >= 97 %, recall within 2 points of
+--raw, and no impossible clock time (fields out of range), PS or RadioText
+(control characters) in the default output. The script exits 1 when one is
+not met, 0 when all are (--report-only: always 0).
+
 Usage: compare_redsea.py [--tool build/tools/zelrds] [--data ../shared/data/real]
-                         [--verbose] [--check]
---check exits 1 unless the default output keeps precision >= 95 % and its
-recall within 3 points of --raw. ZELRDS_DECODE_ARGS adds options to every
-decode (for example "--chunk 12").
+                         [--verbose] [--report-only]
+ZELRDS_DECODE_ARGS adds options to every decode (for example "--chunk 12").
 """
 import argparse
 import json
@@ -22,14 +30,14 @@ import subprocess
 import sys
 
 EXTRA = os.environ.get("ZELRDS_DECODE_ARGS", "").split()
-KINDS = ("ps", "radiotext", "clock_time", "eon_pi")
+KINDS = ("ps", "radiotext", "clock_time", "eon_pi", "af")
 
 
 def norm(s):
     return "".join(c if ord(c) < 128 else "\u00bf" for c in s)
 
 
-def redsea_values(path):
+def redsea_values(path, counts=None):
     vals = {k: set() for k in KINDS}
     with open(path, encoding="utf-8") as f:
         for line in f:
@@ -37,10 +45,17 @@ def redsea_values(path):
                 o = json.loads(line)
             except ValueError:
                 continue
-            if "ps" in o:
-                vals["ps"].add(norm(o["ps"]))
-            if "radiotext" in o:
-                vals["radiotext"].add(norm(o["radiotext"].rstrip()))
+            for key in ("ps", "radiotext"):
+                if key in o:
+                    v = norm(o[key].rstrip() if key == "radiotext" else o[key])
+                    vals[key].add(v)
+                    if counts is not None:
+                        counts[(key, v)] = counts.get((key, v), 0) + 1
+            if "alt_frequencies_a" in o:
+                vals["af"].add(("A", frozenset(o["alt_frequencies_a"])))
+            b = o.get("alt_frequencies_b")
+            if isinstance(b, dict) and "tuned_frequency" in b:
+                vals["af"].add(("B", b["tuned_frequency"], frozenset(b.get("same_programme", []))))
             if "clock_time" in o:
                 vals["clock_time"].add(o["clock_time"])
             on = o.get("other_network")
@@ -57,18 +72,33 @@ def tool_values(tool, path, raw, rbds):
         cmd.append("--rbds")
     out = subprocess.run(cmd, check=False, capture_output=True, text=True).stdout
     vals = {k: set() for k in KINDS}
+    impossible = []
     for line in out.splitlines():
         o = json.loads(line)
         e = o["event"]
         if e == "ps":
             vals["ps"].add(norm(o["ps"]))
+            if any(ord(c) < 0x20 for c in o["ps"]):
+                impossible.append(line)
         elif e == "radiotext" and o.get("complete"):
             vals["radiotext"].add(norm(o["radiotext"].rstrip()))
-        elif e == "clock_time" and o.get("clock_time"):
-            vals["clock_time"].add(o["clock_time"])
+            if any(ord(c) < 0x20 for c in o["radiotext"]):
+                impossible.append(line)
+        elif e == "clock_time":
+            t = o.get("clock_time")
+            if t:
+                vals["clock_time"].add(t)
+            # No time of day without its fields, nor an offset beyond 14 h.
+            if not t or abs(int(t[-6:-3])) * 60 + int(t[-2:]) > 14 * 60:
+                impossible.append(line)
         elif e == "eon":
             vals["eon_pi"].add(o["pi_on"])
-    return vals
+        elif e == "af_list":
+            if o.get("method") == "B":
+                vals["af"].add(("B", o["tuned_khz"], frozenset(o["same_programme_khz"])))
+            elif o.get("method") == "A":
+                vals["af"].add(("A", frozenset(o["kilohertz"])))
+    return vals, impossible
 
 
 def main():
@@ -77,7 +107,7 @@ def main():
     ap.add_argument("--tool", default=os.path.join(here, "..", "build", "tools", "zelrds"))
     ap.add_argument("--data", default=os.path.join(here, "..", "..", "shared", "data", "real"))
     ap.add_argument("--verbose", action="store_true")
-    ap.add_argument("--check", action="store_true")
+    ap.add_argument("--report-only", action="store_true")
     args = ap.parse_args()
 
     peer_dir = os.path.join(args.data, "redsea")
@@ -87,12 +117,25 @@ def main():
         print("no captures with redsea output in", args.data)
         return 0
     totals = {}
+    texts_twice = texts_found = 0
+    impossible = []
     for raw in (False, True):
         t = {k: [0, 0, 0] for k in KINDS}  # ours, redsea, both
         for f in files:
             rbds = f.startswith(("us_", "ca_"))
-            peer = redsea_values(os.path.join(peer_dir, f + ".jsonl"))
-            ours = tool_values(args.tool, os.path.join(args.data, f), raw, rbds)
+            counts = {}
+            peer = redsea_values(os.path.join(peer_dir, f + ".jsonl"), counts)
+            ours, odd = tool_values(args.tool, os.path.join(args.data, f), raw, rbds)
+            if not raw:
+                impossible += [f"{f}: {line}" for line in odd]
+                for (key, v), n in sorted(counts.items()):
+                    if n < 2:
+                        continue
+                    texts_twice += 1
+                    if v in ours[key]:
+                        texts_found += 1
+                    elif args.verbose:
+                        print(f"  text redsea printed {n} times, not found: {f} {key} {v!r}")
             for k in KINDS:
                 both = ours[k] & peer[k]
                 t[k][0] += len(ours[k])
@@ -122,10 +165,16 @@ def main():
         summary[raw] = (pct(all_both, all_ours), pct(all_both, all_peer))
         print(f"{'all':10} {mode:8} {all_ours:7} {all_peer:7} {all_both:6} "
               f"{summary[raw][0]:9.1f}% {summary[raw][1]:7.1f}%")
-    ok = summary[False][0] >= 95.0 and summary[True][1] - summary[False][1] <= 3.0
-    print("default output: precision %.1f %%, recall %.1f %% (--raw %.1f %%): %s" %
-          (summary[False][0], summary[False][1], summary[True][1], "ok" if ok else "NOT MET"))
-    return 0 if ok or not args.check else 1
+    precision_ok = summary[False][0] >= 97.0
+    recall_ok = summary[True][1] - summary[False][1] <= 2.0
+    print("texts redsea printed at least twice: %d, found in the default output: %d" % (texts_twice, texts_found))
+    for line in impossible:
+        print("  impossible value in the default output:", line)
+    ok = precision_ok and recall_ok and not impossible
+    print("default output: precision %.1f %% (target 97), recall %.1f %% (--raw %.1f %%, target within 2), "
+          "%d impossible values: %s" %
+          (summary[False][0], summary[False][1], summary[True][1], len(impossible), "ok" if ok else "NOT MET"))
+    return 0 if ok or args.report_only else 1
 
 
 if __name__ == "__main__":

@@ -1,18 +1,19 @@
 // zelrds: decodes RDS group logs, encodes stations, shows a demo.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sstream>
 #include <string>
 
-#include "cli.h"
-#include "encode_cmd.h"
+#include "common/cli.h"
+#include "common/events.h"
+#include "encode/encode_cmd.h"
+#include "live/live_loop.h"
 #include "zel_rds.h"
 
 namespace {
-
-const char kExitStatuses[] =
-    "Exit status: 0 success, 64 usage error, 65 bad input data (bad lines, values out of\n"
-    "range), 66 an input file cannot be opened or read, 74 the output cannot be written.";
 
 std::string version_text() {
   const uint32_t v = ZEL_RdsVersion();
@@ -25,37 +26,79 @@ struct DecodeArgs {
   std::string events = "all";
   std::string input = "auto";
   std::string output = "jsonl";
+  std::string correction;  // empty: the library's default
+  int error_level = -1;
+  int error_level_cd = -1;
 };
 
 void add_decode(CLI::App &app, zelcli::DecodeOptions &o, DecodeArgs &a) {
-  CLI::App *cmd = app.add_subcommand("decode", "Decode an RDS group log or a block record stream");
-  cmd->add_option("FILE", o.files, "Input files; none or - reads standard input");
+  CLI::App *cmd = app.add_subcommand("decode", "Decode an RDS group log, a block record stream or RDS bits");
+  cmd->add_option("FILE", o.files,
+                  "Input files, each its own stream; none or - reads standard input. A file that\n"
+                  "cannot be read is reported and the next one decoded");
   cmd->add_option("--input", a.input,
                   "Input format: hex (one group per line, four hex blocks, ---- for a block not\n"
-                  "received; blank lines, #, % and <header> lines skipped), blocks (3-byte block\n"
-                  "records: status, MSB, LSB), or auto (default: by the first bytes)")
-      ->check(CLI::IsMember({"auto", "hex", "blocks"}));
-  cmd->add_option("--output", a.output, "Output: jsonl (default, one JSON object per event) or summary")
+                  "received; blank lines, #, % and <header> lines skipped; LF, CRLF or CR line\n"
+                  "ends; the blocks within the first 4096 bytes of a line, anything after the\n"
+                  "fourth ignored), blocks (3-byte block records: status, MSB, LSB), bits (ASCII\n"
+                  "0 and 1, every other byte ignored, through the bit synchroniser: block sync,\n"
+                  "checkwords, burst correction), or auto (default: bits when the first 512 bytes\n"
+                  "hold only 0, 1 and white space with a run of 26 digits or more, else hex when\n"
+                  "the first line holds no control byte, else blocks; bits with any other byte in\n"
+                  "them need --input bits)")
+      ->check(CLI::IsMember({"auto", "hex", "blocks", "bits"}));
+  cmd->add_option("--correction", a.correction,
+                  "Bits: how far the synchroniser corrects a block, none, 2 (bursts of up to 2\n"
+                  "bits, the library's default) or 5 (up to 5 bits, which takes more damaged blocks for good)")
+      ->check(CLI::IsMember({"none", "2", "5"}));
+  cmd->add_option("--output", a.output,
+                  "Output: jsonl (default, one JSON object per event) or summary (with bits also\n"
+                  "the synchroniser's figures and the block error rate)")
       ->check(CLI::IsMember({"jsonl", "summary"}));
   cmd->add_flag("--raw", o.raw,
-                "Every event the library raises, unfiltered (by default texts count only once\n"
-                "received again unchanged, and repeated values are printed once)");
+                "Every event the library raises, unfiltered (by default a value is printed only\n"
+                "once the groups bear it out, and repeated values once)");
   cmd->add_flag("--rbds", o.rbds, "RBDS programme type names and call signs (North America)");
+  std::string names;
+  for (uint8_t e = 1; e < ZEL_RDS_EVT_COUNT; ++e) {
+    names += zelcli::event_name(e);
+    names += e % 9 == 0 ? ",\n" : ", ";
+  }
   cmd->add_option("--events", a.events,
-                  "Events to decode and print, comma-separated: pi, pty, tp_ta, di, ms, af_list, ps,\n"
-                  "ptyn, radiotext, pin, clock_time, oda, tdc, ews, slc, code_table, eon, oda_tmc,\n"
-                  "rtplus, or all (default)");
+                  "Events to decode and print, comma-separated:\n" + names + "or all (default)");
   cmd->add_flag("--strict", o.strict, "Stop at the first bad line (exit status 65)");
-  cmd->add_option("--chunk", o.chunk, "Bytes passed to the decoder per call, a multiple of 3 (default 48)")
+  cmd->add_option("--chunk", o.chunk,
+                  "Bytes passed to the decoder per call, a multiple of 3, as a receiver's FIFO\n"
+                  "would cut the stream (default: one group, one log line, per call). Where blocks\n"
+                  "are lost, which groups the decoder frames depends on the cut: a good group in\n"
+                  "the same buffer as a group that lost its block A is dropped with it")
       ->check(CLI::Range(3, 65535));
-  cmd->add_option("--error-level", o.error_level, "Error level 0..3 given to every received block (default 0)")
+  cmd->add_option("--error-level", a.error_level,
+                  "Error level 0..3 given to every received block (default 0). The library takes\n"
+                  "nothing from a group whose block B is above 0, so 1..3 decode nothing")
       ->check(CLI::Range(0, 3));
+  cmd->add_option("--error-level-cd", a.error_level_cd,
+                  "Error level 0..3 given to blocks C and D only (A and B stay at 0), to test how\n"
+                  "the readers treat rated blocks")
+      ->check(CLI::Range(0, 3))
+      ->excludes("--error-level");
   cmd->footer(std::string("Examples:\n"
                           "  zelrds decode station.hex\n"
                           "  zelrds decode --output summary --rbds us_station.spy\n"
                           "  zelrds encode --pi 0x1234 --ps 'RADIO 1' --rt Hello | zelrds decode --events ps,radiotext\n"
-                          "  grep -v '^<' log.spy | zelrds decode --strict -\n\n") +
-              kExitStatuses);
+                          "  zelrds decode --strict - < log.spy\n"
+                          "  zelrds encode --pi 0x1234 --output bits | zelrds decode --input bits --output summary\n\n") +
+              zelcli::exit_status_help());
+}
+
+// Writes a help or version text; 74 when standard output cannot take it.
+int print_info(const std::string &text) {
+  const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (!ok || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    zelcli::error_message(std::string("cannot write the output: ") + std::strerror(errno));
+    return zelcli::kExitIo;
+  }
+  return zelcli::kExitOk;
 }
 
 }  // namespace
@@ -64,31 +107,70 @@ int main(int argc, char **argv) {
   CLI::App app{"zelrds: RDS/RBDS decoder and encoder (IEC 62106)", "zelrds"};
   app.require_subcommand(1);
   app.set_version_flag("--version", version_text());
-  app.footer(std::string("Commands: decode, encode, demo; 'zelrds COMMAND --help' for each.\n\n") + kExitStatuses);
+  app.footer(std::string("Commands: decode, encode, demo, help; 'zelrds COMMAND --help' for each.\n\n") +
+             zelcli::exit_status_help());
 
   zelcli::DecodeOptions dec;
   DecodeArgs dec_args;
   add_decode(app, dec, dec_args);
   zelcli::EncodeOptions enc;
   zelcli::add_encode_command(app, enc);
+  zelcli::LiveOptions live;
+  {
+    CLI::App *encode = app.get_subcommand("encode");
+    zelcli::add_live_options(encode, live);
+    encode->footer(encode->get_footer() + "\n\n" + zelcli::kLiveHelp);
+  }
   zelcli::DemoOptions demo;
   zelcli::add_demo_command(app, demo);
+  std::string help_topic;
+  CLI::App *help = app.add_subcommand("help", "Show the help of the tool or of a command");
+  help->add_option("COMMAND", help_topic, "decode, encode or demo");
 
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp &) {
+    // The help of the command that was asked.
+    for (CLI::App *sub : app.get_subcommands()) return print_info(sub->help());
+    return print_info(app.help());
+  } catch (const CLI::CallForAllHelp &) {
+    return print_info(app.help("", CLI::AppFormatMode::All));
+  } catch (const CLI::CallForVersion &) {
+    return print_info(version_text() + "\n");
   } catch (const CLI::ParseError &e) {
-    const int code = app.exit(e);
-    return code == 0 ? zelcli::kExitOk : zelcli::kExitUsage;
+    zelcli::error_message(e.what());
+    std::fputs("Run 'zelrds --help' for the commands and options.\n", stderr);
+    return zelcli::kExitUsage;
   }
 
+  if (app.got_subcommand(help)) {
+    if (help_topic.empty()) return print_info(app.help());
+    for (const char *name : {"decode", "encode", "demo"}) {
+      if (help_topic == name) return print_info(app.get_subcommand(name)->help());
+    }
+    zelcli::error_message("no command '" + help_topic + "' (decode, encode, demo)");
+    return zelcli::kExitUsage;
+  }
   if (app.got_subcommand("decode")) {
     if (dec.chunk % ZEL_RDS_RECORD_BYTES != 0) {
       zelcli::error_message("--chunk must be a multiple of 3 (whole block records), got " + std::to_string(dec.chunk));
       return zelcli::kExitUsage;
     }
+    if (dec_args.error_level >= 0) {
+      for (uint8_t &l : dec.error_level) l = static_cast<uint8_t>(dec_args.error_level);
+    }
+    if (dec_args.error_level_cd >= 0) {
+      dec.error_level[2] = dec.error_level[3] = static_cast<uint8_t>(dec_args.error_level_cd);
+    }
     dec.input = dec_args.input == "hex"      ? zelcli::InputFormat::kHex
                 : dec_args.input == "blocks" ? zelcli::InputFormat::kBlocks
+                : dec_args.input == "bits"   ? zelcli::InputFormat::kBits
                                              : zelcli::InputFormat::kAuto;
+    static const std::pair<const char *, uint8_t> kCorrections[] = {
+        {"none", ZEL_RDS_CORRECT_NONE}, {"2", ZEL_RDS_CORRECT_2}, {"5", ZEL_RDS_CORRECT_5}};
+    for (const auto &c : kCorrections) {
+      if (dec_args.correction == c.first) dec.correction = c.second;
+    }
     dec.output = dec_args.output == "summary" ? zelcli::OutputFormat::kSummary : zelcli::OutputFormat::kJsonl;
     std::string error;
     if (!zelcli::parse_event_list(dec_args.events, &dec.mask, &dec.selected, &error)) {
@@ -97,7 +179,10 @@ int main(int argc, char **argv) {
     }
     return zelcli::run_decode(dec);
   }
-  if (app.got_subcommand("encode")) return zelcli::run_encode(enc);
+  if (app.got_subcommand("encode")) {
+    if (live.live || live.realtime || !live.control.empty() || !live.uecp.empty()) return zelcli::run_live(enc, live);
+    return zelcli::run_encode(enc);
+  }
   if (app.got_subcommand("demo")) return zelcli::run_demo(demo);
   return zelcli::kExitUsage;
 }

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Every libFuzzer harness for a bounded time on two workers (ZELRDS_FUZZ_SECONDS,
-# default 20; the tool's and the bit layer's ZELRDS_FUZZ_TOOL_SECONDS and
-# ZELRDS_FUZZ_BITS_SECONDS, default 15), from seed corpora made now from the
-# real captures and the encoder's output: a smoke run that keeps CI short
-# (about 150 s on 2 cores); longer runs take the variables (fuzz/README.md).
+# default 20; the tool's, the bit layer's and the live encoder's shorter ones
+# ZELRDS_FUZZ_TOOL_SECONDS and ZELRDS_FUZZ_BITS_SECONDS, default 15), from
+# seed corpora made now from the real captures and the encoder's output: a
+# smoke run that keeps CI short (165 s on 2 cores with `taskset -c 0,1`, the
+# live encoder's two harnesses 30 s of it plus their build); longer runs take
+# the variables (fuzz/README.md).
 # Fails on any finding: a crash, a sanitizer report, a broken property, a
 # leak, a timeout. Prints executions per second and totals, then the
 # library's line coverage over the corpora (ZELRDS_FUZZ_COVERAGE=0 skips it).
 # Then the zelrds tool's binary over hostile files (fuzz/tool_files.sh).
 set -euo pipefail
 . scripts/common.sh
-scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14 nlohmann-json3-dev
+scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14 nlohmann-json3-dev libcli11-dev
 fuzz_secs=${ZELRDS_FUZZ_SECONDS:-20}
 tool_secs=${ZELRDS_FUZZ_TOOL_SECONDS:-15}
 bits_secs=${ZELRDS_FUZZ_BITS_SECONDS:-15}
@@ -39,20 +41,23 @@ grep -E 'warning:' "$dir/build.log" | sort -u || true
 echo "fuzz: harnesses built in ${SECONDS} s"
 
 rm -rf "$dir/corpus" "$dir/findings"
-mkdir -p "$dir"/corpus/{stream,groups,encoder,roundtrip,tool,bits}
+mkdir -p "$dir"/corpus/{stream,groups,encoder,roundtrip,tool,bits,live_lines,live_uecp}
 "$dir/fuzz/zelrds_fuzz_seeds" "$captures" "$dir/corpus"
 
 # Longest input per harness: a few hundred groups, a few hundred calls.
-declare -A max_len=([stream]=4096 [groups]=4096 [encoder]=2048 [roundtrip]=1024 [tool]=8192 [bits]=4096)
+declare -A max_len=([stream]=4096 [groups]=4096 [encoder]=2048 [roundtrip]=1024 [tool]=8192 [bits]=4096
+  [live_lines]=2048 [live_uecp]=2048)
 status=0
 harnesses=(stream groups encoder roundtrip bits)
 [ -x "$dir/fuzz/zelrds_fuzz_tool" ] && harnesses+=(tool)
+for live in live_lines live_uecp; do
+  if [ -x "$dir/fuzz/zelrds_fuzz_$live" ]; then harnesses+=("$live"); fi
+done
 for name in "${harnesses[@]}"; do
   out="$dir/findings/$name"
   mkdir -p "$out"
   secs=$fuzz_secs
-  [ "$name" = tool ] && secs=$tool_secs
-  [ "$name" = bits ] && secs=$bits_secs
+  case $name in tool | live_*) secs=$tool_secs ;; bits) secs=$bits_secs ;; esac
   seeds=$(find "$dir/corpus/$name" -type f | wc -l)
   (cd "$out" && "$dir/fuzz/zelrds_fuzz_$name" -jobs=2 -workers=2 -max_total_time="$secs" \
     -max_len="${max_len[$name]}" -timeout=10 -print_final_stats=1 -artifact_prefix="$out/" \

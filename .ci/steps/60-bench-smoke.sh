@@ -22,3 +22,6 @@ ZELRDS_BENCH_RUNS=1 bench/tool_bench.sh "$dir" 20000
 bench/footprint.sh --check-readme "$dir-footprint" | tail -n 1
 # MiniRDS's group function against the encoder, linked from the peer folder.
 bench/minirds.sh "$dir" | tail -n 1
+# The live encoder's pacing for two seconds (about 2 s on 2 cores).
+# Only a run that fails fails the step: a loaded machine may miss the target.
+if [ -x "$dir/bench/zelrds_live_jitter" ]; then "$dir/bench/zelrds_live_jitter" 2 || [ $? -eq 2 ]; fi

@@ -1,123 +1,16 @@
 // The zelrds tool as its users run it: a process with arguments, standard
 // input, output and error, and an exit status.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
+#include "cli_harness.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <set>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace {
 
-using nlohmann::json;
-
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// A folder of this test process for inputs and outputs, removed at exit.
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/zelrds_cli_XXXXXX";
-    if (mkdtemp(tmpl) != nullptr) path_ = tmpl;
-  }
-  ~TempDir() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-  const std::string &path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string temp_dir() {
-  static TempDir dir;
-  return dir.path();
-}
-
-std::string write_file(const std::string &name, const std::string &content) {
-  const std::string path = temp_dir() + "/" + name;
-  std::ofstream(path, std::ios::binary) << content;
-  return path;
-}
-
-// Runs a shell command line in which $Z is the tool; stdin from `input`.
-Result sh(const std::string &cmdline, const std::string &input = "") {
-  const std::string dir = temp_dir();
-  const std::string in = write_file("stdin", input);
-  const std::string cmd = "Z='" ZELRDS_TOOL "'; (" + cmdline + ") <'" + in + "' >'" + dir + "/stdout' 2>'" + dir +
-                          "/stderr'";
-  Result r;
-  const int w = std::system(cmd.c_str());
-  r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
-  r.out = slurp(dir + "/stdout");
-  r.err = slurp(dir + "/stderr");
-  return r;
-}
-
-// The tool with arguments.
-Result zelrds(const std::string &args, const std::string &input = "") { return sh("\"$Z\" " + args, input); }
-
-std::vector<json> lines(const std::string &out) {
-  std::vector<json> v;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) v.push_back(json::parse(line));
-  return v;
-}
-
-std::vector<json> events_of(const std::vector<json> &all, const std::string &name) {
-  std::vector<json> v;
-  for (const json &e : all) {
-    if (e.at("event") == name) v.push_back(e);
-  }
-  return v;
-}
-
-std::set<std::string> values_of(const std::vector<json> &all, const std::string &name, const std::string &key) {
-  std::set<std::string> v;
-  for (const json &e : events_of(all, name)) {
-    if (e.contains(key) && e[key].is_string()) v.insert(e[key].get<std::string>());
-  }
-  return v;
-}
-
-// A clean station as hex lines: PI 0xD311, PS "BAYERN 1" in 0A groups
-// (AF codes 224 + filler), sent `times` times.
-std::string bayern_hex(int times) {
-  std::string s;
-  const char *d[4] = {"4241", "5945", "524E", "2031"};  // BA YE RN " 1"
-  for (int t = 0; t < times; ++t) {
-    for (int seg = 0; seg < 4; ++seg) {
-      char line[32];
-      std::snprintf(line, sizeof line, "D311 040%X E0CD %s\n", 8 + seg, d[seg]);
-      s += line;
-    }
-  }
-  return s;
-}
+using namespace cli;
 
 // ---- Exit statuses and messages -------------------------------------------
 
@@ -153,7 +46,7 @@ TEST(CliStatus, EveryExitStatus) {
       {"encode", "", 64, "", "--pi is required"},
       {"encode --pi 0x1234 --groups 2 --cycle", "", 64, "", "exclude"},
       {"encode --pi 0x1234 --rt two words", "", 64, "", "not expected: words"},
-      {"encode --pi 0x1234 --config nosuch.json", "", 66, "", "cannot open 'nosuch.json'"},
+      {"encode --pi 0x1234 --config nosuch.json", "", 66, "", "cannot read 'nosuch.json'"},
   };
   for (const StatusCase &c : cases) {
     SCOPED_TRACE(c.args);
@@ -190,7 +83,7 @@ TEST(CliHex, SkippedLinesAndLineFormsThatAreGroups) {
   const auto all = lines(r.out);
   ASSERT_EQ(all.size(), 2u) << r.out;
   EXPECT_EQ(all[0], json::parse(R"({"event":"pi","pi":"0xD311"})"));
-  EXPECT_EQ(all[1], json::parse(R"({"event":"ps","ps":"BAYERN 1"})"));
+  EXPECT_EQ(all[1], json::parse(R"({"event":"ps","pi":"0xD311","ps":"BAYERN 1"})"));
 }
 
 TEST(CliHex, BadLinesAreReportedWithTheirNumberCountedAndSkipped) {
@@ -388,8 +281,8 @@ TEST(CliEncode, StationFileErrorsAreBadData) {
       {"{\"pi\": ", "not JSON"},
       {"[1, 2]", "holds one JSON object"},
       {"{\"pi\": \"0x1234\", \"colour\": \"red\"}", "unknown setting 'colour'"},
-      {"{\"pi\": \"0x1234\", \"tp\": \"yes\"}", "'tp' must be true or false"},
-      {"{\"pi\": \"0x1234\", \"pty\": 40}", "--pty must be"},
+      {"{\"pi\": \"0x1234\", \"tp\": \"yes\"}", "station.json: tp must be true or false"},
+      {"{\"pi\": \"0x1234\", \"pty\": 40}", "station.json: pty must be a whole number from 0 to 31"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.content);
@@ -413,16 +306,6 @@ TEST(CliEncode, HexLinesAreTheFormatDecodeReads) {
 
 // ---- Encode -> decode: the station comes back -----------------------------
 
-struct Decoded {
-  int status;
-  std::vector<json> events;
-};
-
-Decoded round_trip(const std::string &encode_args, const std::string &decode_args = "") {
-  const Result r = sh("\"$Z\" encode " + encode_args + " | \"$Z\" decode " + decode_args);
-  return {r.status, lines(r.out)};
-}
-
 TEST(CliRoundTrip, EverySettingComesBack) {
   const Decoded d = round_trip(
       "--pi 0xD311 --pty 10 --tp --ta --ms speech --ps 'BAYERN 1' --af 87.6,94.2,101.3,104.8,107.9 "
@@ -432,12 +315,15 @@ TEST(CliRoundTrip, EverySettingComesBack) {
   const auto &all = d.events;
   EXPECT_EQ(values_of(all, "pi", "pi"), std::set<std::string>{"0xD311"});
   ASSERT_EQ(events_of(all, "pty").size(), 1u);
-  EXPECT_EQ(events_of(all, "pty")[0], json::parse(R"({"event":"pty","pty":10,"name":"Pop_M"})"));
-  EXPECT_EQ(events_of(all, "tp_ta").back(), json::parse(R"({"event":"tp_ta","tp":true,"ta":true})"));
-  EXPECT_EQ(events_of(all, "ms").back(), json::parse(R"({"event":"ms","ms":"speech"})"));
+  EXPECT_EQ(events_of(all, "pty")[0],
+            json::parse(R"({"event":"pty","pi":"0xD311","pty":10,"name":"Pop_M","long_name":"Pop music"})"));
+  EXPECT_EQ(events_of(all, "tp_ta").back(), json::parse(R"({"event":"tp_ta","pi":"0xD311","tp":true,"ta":true})"));
+  EXPECT_EQ(events_of(all, "ms").back(), json::parse(R"({"event":"ms","pi":"0xD311","ms":"speech"})"));
   EXPECT_EQ(values_of(all, "ps", "ps"), std::set<std::string>{"BAYERN 1"});
   EXPECT_EQ(values_of(all, "ptyn", "ptyn"), std::set<std::string>{"SCHLAGER"});
-  EXPECT_EQ(values_of(all, "clock_time", "clock_time"), std::set<std::string>{"2019-05-04T15:06:00+02:00"});
+  // 1140 groups are 100 s: the start minute and the next.
+  EXPECT_EQ(values_of(all, "clock_time", "clock_time"),
+            (std::set<std::string>{"2019-05-04T15:06:00+02:00", "2019-05-04T15:07:00+02:00"}));
   EXPECT_EQ(events_of(all, "code_table").at(0), json::parse(R"({"event":"code_table","code_table":0})"));
   const auto af = events_of(all, "af_list");
   ASSERT_FALSE(af.empty());
@@ -453,8 +339,8 @@ TEST(CliRoundTrip, EverySettingComesBack) {
   ASSERT_FALSE(rtp.empty());
   EXPECT_EQ(rtp.back()["running"], true);
   EXPECT_EQ(rtp.back()["tags"], json::parse(R"([
-    {"content_type":1,"type":"item.title","start":0,"length":12,"text":"Mein BAYERN 1"},
-    {"content_type":4,"type":"item.artist","start":16,"length":4,"text":"Musik"}])"));
+    {"content_type":1,"type":"item.title","start":0,"length":13,"text":"Mein BAYERN 1"},
+    {"content_type":4,"type":"item.artist","start":16,"length":5,"text":"Musik"}])"));
 }
 
 TEST(CliRoundTrip, ValuesAtTheEdgesOfTheirRanges) {
@@ -472,7 +358,7 @@ TEST(CliRoundTrip, ValuesAtTheEdgesOfTheirRanges) {
        "\xC3\xA6\xC3\xB8\xC3\xA5 \xE2\x82\xAC$\xC2\xA4 "},
       {"--pi 0x1234 --ct 2000-01-01T00:00:00Z", "clock_time", "clock_time", "2000-01-01T00:00:00+00:00"},
       {"--pi 0x1234 --ct 2019-12-31T23:30:00-09:30", "clock_time", "clock_time", "2019-12-31T23:30:00-09:30"},
-      {"--pi 0x1234 --ct 2024-02-29T01:00:00+15:30", "clock_time", "clock_time", "2024-02-29T01:00:00+15:30"},
+      {"--pi 0x1234 --ct 2024-02-29T01:00:00+14:00", "clock_time", "clock_time", "2024-02-29T01:00:00+14:00"},
       {"--pi 0x1234 --rt 0123456789012345678901234567890123456789012345678901234567890123", "radiotext",
        "radiotext", "0123456789012345678901234567890123456789012345678901234567890123"},
       {"--pi 0x1234 --rt X", "radiotext", "radiotext", "X"},
@@ -482,8 +368,21 @@ TEST(CliRoundTrip, ValuesAtTheEdgesOfTheirRanges) {
     SCOPED_TRACE(c.args);
     const Decoded d = round_trip(c.args);
     EXPECT_EQ(d.status, 0);
-    EXPECT_EQ(values_of(d.events, c.event, c.key), std::set<std::string>{c.value});
+    const std::set<std::string> got = values_of(d.events, c.event, c.key);
+    if (c.event == std::string("clock_time")) {
+      // The time advances: the start minute comes first.
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(*got.begin(), c.value);
+    } else {
+      EXPECT_EQ(got, std::set<std::string>{c.value});
+    }
   }
+  // RDS can send an offset up to 15:30, but no place on earth has one
+  // beyond 14 h: only --raw shows it.
+  const std::string far = "--pi 0x1234 --ct 2024-02-29T01:00:00+15:30";
+  EXPECT_TRUE(values_of(round_trip(far).events, "clock_time", "clock_time").empty());
+  EXPECT_EQ(values_of(round_trip(far, "--raw").events, "clock_time", "clock_time").count("2024-02-29T01:00:00+15:30"),
+            1u);
   for (const char *pty : {"0", "31"}) {
     const Decoded d = round_trip(std::string("--pi 0x1234 --pty ") + pty + " --ps XX", "--rbds");
     ASSERT_FALSE(events_of(d.events, "pty").empty()) << pty;
@@ -492,8 +391,9 @@ TEST(CliRoundTrip, ValuesAtTheEdgesOfTheirRanges) {
 }
 
 TEST(CliRoundTrip, ClockTimeNowIsTheSystemClock) {
-  const Decoded d = round_trip("--pi 0x1234 --ct now --groups 300", "--events clock_time");
-  ASSERT_EQ(d.events.size(), 1u);
+  // 1500 groups are 131 s: two minute changes at least, one 4A group each.
+  const Decoded d = round_trip("--pi 0x1234 --ct now --groups 1500", "--events clock_time");
+  ASSERT_GE(d.events.size(), 2u);
   const std::string iso = d.events[0]["clock_time"];
   std::tm tm{};
   int oh = 0, om = 0;
@@ -557,7 +457,7 @@ TEST(CliOutput, SummaryReportsTheStation) {
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char *line : {"PI           0x54A8  call sign WAAA\n", "PTY          9 Top_40 (RBDS)\n",
                            "PS           \"WAAA FM \"\n", "RadioText    \"Top hits\"\n", "TP/TA        TP on, TA off\n",
-                           "Clock time   2020-08-19T20:46:00-07:00\n", "Bad lines    0\n"}) {
+                           "Clock time   2020-08-19T20:47:00-07:00\n", "Bad lines    0\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
   }
   // The library lists an AF list in the order its entries were first decoded.
@@ -571,7 +471,7 @@ TEST(CliOutput, DemoIsRepeatableAndShowsTheStation) {
   ASSERT_EQ(a.status, 0) << a.err;
   EXPECT_EQ(a.out, b.out);
   for (const char *s : {"PS           \"ZEL FM  \"", "PI           0xC0DE", "RadioText    \"Morning Drive - Rain Song",
-                        "item.title \"Rain Song\"", "Clock time   2024-06-01T08:30:00+02:00"}) {
+                        "item.title \"Rain Song\"", "Clock time   2024-06-01T08:33:00+02:00"}) {
     EXPECT_NE(a.out.find(s), std::string::npos) << s << "\n" << a.out;
   }
   EXPECT_NE(zelrds("demo --seed 2").out, a.out);
@@ -617,7 +517,6 @@ TEST(CliConfirm, AFrequencyReadWrongOnceIsNotListed) {
 
 // ---- Real captures ----------------------------------------------------------
 
-std::string real(const std::string &file) { return std::string(ZELRDS_REAL_DATA_DIR) + "/" + file; }
 
 bool starts_with_any(const std::set<std::string> &values, const std::string &prefix) {
   for (const std::string &v : values) {
@@ -640,15 +539,18 @@ struct Capture {
 
 TEST(CliReal, EveryCaptureDecodesToTheValuesItsReadmeLists) {
   const std::vector<Capture> captures = {
+      // A capture with one 4A group has no clock time that a second one
+      // bears out: it is shown by --raw only (us_4569, de_D3A3, hu_B201,
+      // at_A959).
       {"us_4569_20200819_204506.hex", true, "0x4569", "One     ", "985KFOX / Puddle Of Mudd / Blurry",
-       "2020-08-19T20:46:00-07:00", nullptr, {}, true},
+       nullptr, nullptr, {}, true},
       {"us_7DC9_20190504_000234.hex", true, "0x7DC9", "WPOZ    ", "Freedom Hymn by Austin French on Z88.3 FM",
        "2019-05-03T18:03:00-04:00", nullptr, {}, false},
       {"ca_C95C_20190505_092513.hex", true, "0xC95C", "   by   ", "She's Kerosene by Interrupters",
        "2019-05-04T23:49:00-07:00", "ROCK    ", {}, true},
       {"ca_CB9C_20190503_235044.hex", true, "0xCB9C", "CJWE-FM ", "Now Playing Here Tonight By Brett Young On CJWE-FM",
        nullptr, "CJWE-FM ", {}, false},
-      {"de_D3A3_20190504_201521.hex", false, "0xD3A3", "  SWR3  ", "Body", "2019-05-04T20:16:00+02:00", nullptr,
+      {"de_D3A3_20190504_201521.hex", false, "0xD3A3", "  SWR3  ", "Body", nullptr, nullptr,
        {"0xD301", "0xD3A2", "0xDB04"}, true},
       {"de_D311_20190504_150513.hex", false, "0xD311", "BAYERN 1", "Mein BAYERN 1", "2019-05-04T15:06:00+02:00",
        nullptr, {"0xD312", "0xD313", "0xD314", "0xD315"}, true},
@@ -663,12 +565,12 @@ TEST(CliReal, EveryCaptureDecodesToTheValuesItsReadmeLists) {
       // The README's 0E17 and 4649 are a peer's reading of damaged groups
       // (a B203 block D with errors; "FI" of PETOFI): not other networks.
       {"hu_B201_20210728_201933.hex", false, "0xB201", "PETOFI  ", "Pilvaker feat. Szakacs Gergo feat. Fluor - Magany",
-       "2021-07-28T20:20:00+01:00", nullptr, {"0xB202", "0xB203"}, false},
+       nullptr, nullptr, {"0xB202", "0xB203"}, false},
       {"cz_2A2A_20200821_174005.hex", false, "0x2A2A", "VYSOCINA", "HITRADIO VYSOCINA - RADIO KTERE HRAJE",
        "2020-08-21T17:41:00+01:00", nullptr, {}, true},
       {"dk_9201_20190504_173640.hex", false, "0x9201", "DR P1   ", "N\xC3\xA6ste: Radioavisen",
        "2019-05-04T17:37:00+02:00", "RDS PTYN", {"0x9203", "0x9602"}, false},
-      {"at_A959_20210718_160906.hex", false, "0xA959", "*GRUEN* ", "FANCY - Bolero", "2021-07-18T16:10:00+02:00",
+      {"at_A959_20210718_160906.hex", false, "0xA959", "*GRUEN* ", "FANCY - Bolero", nullptr,
        nullptr, {}, true},
       {"nl_8201_20190504_231149.hex", false, "0x8201", "NPO R1  ", "NOS: Met het oog op morgen",
        "2019-05-04T23:12:00+02:00", nullptr, {"0x8202", "0x8203", "0x8204"}, false},
@@ -694,6 +596,8 @@ TEST(CliReal, EveryCaptureDecodesToTheValuesItsReadmeLists) {
     ASSERT_EQ(r.status, 0) << r.err;
     const auto all = lines(r.out);
     EXPECT_EQ(values_of(all, "pi", "pi"), std::set<std::string>{c.pi});
+    // Every line names its station.
+    for (const json &e : all) EXPECT_EQ(e.value("pi", ""), c.pi) << e;
     EXPECT_EQ(values_of(all, "ps", "ps").count(c.ps), 1u);
     EXPECT_TRUE(starts_with_any(values_of(all, "radiotext", "radiotext"), c.rt)) << c.rt;
     if (c.ct != nullptr) {
@@ -706,16 +610,25 @@ TEST(CliReal, EveryCaptureDecodesToTheValuesItsReadmeLists) {
     for (const char *pi : c.eon) EXPECT_EQ(eon.count(pi), 1u) << pi;
     EXPECT_EQ(!events_of(all, "rtplus").empty(), c.rtplus);
   }
-  if (decoded == 0) GTEST_SKIP() << "no real captures in " << ZELRDS_REAL_DATA_DIR;
+  if (decoded == 0) ZELCLI_NO_CAPTURES(ZELRDS_REAL_DATA_DIR);
 }
 
 TEST(CliReal, WeakSignalGivesOnePsWhereTheLibraryRulesGiveMany) {
   const std::string file = real("fi_6403_20180905_151559.hex");
-  if (!std::ifstream(file)) GTEST_SKIP() << "capture absent";
-  const auto raw = values_of(lines(zelrds("decode --raw --events ps '" + file + "'").out), "ps", "ps");
-  const auto confirmed = values_of(lines(zelrds("decode --events ps '" + file + "'").out), "ps", "ps");
-  EXPECT_GE(raw.size(), 10u);
-  EXPECT_EQ(confirmed, std::set<std::string>{"YLE HKI "});
+  if (!std::ifstream(file)) ZELCLI_NO_CAPTURES(file);
+  // Cut as a receiver FIFO would cut it, the stream joins blocks of
+  // damaged groups into groups that were never sent: the library's rules
+  // give many names, the confirmation layer one.
+  for (const char *chunk : {"3", "48"}) {
+    SCOPED_TRACE(chunk);
+    const std::string opts = std::string(" --chunk ") + chunk + " '" + file + "'";
+    EXPECT_GE(values_of(lines(zelrds("decode --raw --events ps" + opts).out), "ps", "ps").size(), 10u);
+    EXPECT_EQ(values_of(lines(zelrds("decode --events ps" + opts).out), "ps", "ps"),
+              std::set<std::string>{"YLE HKI "});
+  }
+  // One log line per call joins nothing.
+  EXPECT_EQ(values_of(lines(zelrds("decode --raw --events ps '" + file + "'").out), "ps", "ps"),
+            std::set<std::string>{"YLE HKI "});
   const Result summary = zelrds("decode --output summary '" + file + "'");
   EXPECT_NE(summary.out.find("PS           \"YLE HKI \"\n"), std::string::npos) << summary.out;
   EXPECT_NE(summary.out.find("Group types  0A:1744 "), std::string::npos) << summary.out;

@@ -1,0 +1,63 @@
+// The zelrds command-line tool: options of its commands, their entry
+// points, and the exit statuses (BSD sysexits) with their one description.
+#ifndef ZELRDS_TOOLS_CLI_H
+#define ZELRDS_TOOLS_CLI_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zel_rds_bits.h"
+
+namespace zelcli {
+
+// clang-format off
+#define ZELCLI_EXIT_TABLE(X)                                                          \
+  X(kExitOk,    0,  "success")                                                        \
+  X(kExitUsage, 64, "usage error (an unknown option, a value out of range)")          \
+  X(kExitData,  65, "bad input data (bad lines, bits without sync, a bad station file)") \
+  X(kExitInput, 66, "an input file cannot be opened or read")                         \
+  X(kExitUnavailable, 69, "a control port cannot be listened on (encode --live)")     \
+  X(kExitIo,    74, "the output cannot be written")
+// clang-format on
+
+#define ZELCLI_EXIT_ENUM(name, code, text) name = code,
+enum Exit : int { ZELCLI_EXIT_TABLE(ZELCLI_EXIT_ENUM) };
+#undef ZELCLI_EXIT_ENUM
+
+// "Exit status: 0 success, 64 ...", for the help texts.
+std::string exit_status_help();
+
+enum class InputFormat { kAuto, kHex, kBlocks, kBits };
+enum class OutputFormat { kJsonl, kSummary };
+
+struct DecodeOptions {
+  std::vector<std::string> files;  // empty or "-": standard input
+  InputFormat input = InputFormat::kAuto;
+  OutputFormat output = OutputFormat::kJsonl;
+  bool raw = false;      // every library event, no confirmation layer
+  bool rbds = false;     // RBDS programme type names
+  bool strict = false;   // stop at the first bad line
+  uint32_t mask = 0;     // registration mask
+  uint32_t selected = 0; // events printed: bit e = event e
+  std::size_t chunk = 0; // bytes per decoder call; 0: one group (log line) per call
+  uint8_t error_level[4] = {0, 0, 0, 0};  // given to every received block A..D
+  uint8_t correction = ZEL_RDS_CORRECT_DEFAULT;  // bits: the synchroniser's setting
+};
+
+// Parses an event list ("ps,radiotext" or "all") into the registration
+// mask and the printed events; false with a message when a name is unknown.
+bool parse_event_list(const std::string &list, uint32_t *mask, uint32_t *selected, std::string *error);
+
+int run_decode(const DecodeOptions &o);
+
+// Prints "zelrds: error: ..." on standard error, control characters of the
+// message escaped.
+void error_message(const std::string &msg);
+
+// Writes the buffer to standard output; false when that fails.
+bool write_stdout(std::string &buf);
+
+}  // namespace zelcli
+
+#endif  // ZELRDS_TOOLS_CLI_H

@@ -1,0 +1,51 @@
+// Decoder events as the tool passes them on: the library's own events, and
+// the confirmation layer's, which take the same event numbers and payloads.
+// Names, mask bits and payload records come from the library's event table
+// (ZEL_RDS_EVENT_TABLE), so that an event is added in one place.
+#ifndef ZELRDS_TOOLS_EVENTS_H
+#define ZELRDS_TOOLS_EVENTS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "zel_rds.h"
+
+namespace zelcli {
+
+// What the printers need beside the payload.
+struct EventContext {
+  uint8_t code_table = 0;      // last designated code table
+  uint8_t rt_text[65] = {0};   // the RadioText as last received (RT+ tags point into it)
+  uint8_t rt_ab = 0;           // A/B flag of that RadioText, 0 or 1
+  bool rt_complete = false;    // that RadioText has every part
+  bool rbds = false;           // RBDS programme type names and PI call signs
+  bool has_station = false;    // a PI has been confirmed
+  uint16_t station_pi = 0;     // the PI of the station the events belong to
+  const char *rx_time = nullptr;  // receive time of the line being decoded, if the log has one
+  std::size_t rx_time_len = 0;
+};
+
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  // payload: as the library hands it for that event number.
+  virtual void on_event(uint8_t event, const void *payload) = 0;
+  // A confirmed change of PI: a new station begins (its PI event follows).
+  virtual void on_new_station() {}
+};
+
+// Stable snake_case name of a decoder event ("pi", "radiotext", ...); null
+// for numbers that are no event.
+const char *event_name(uint8_t event);
+// The event number of a name, or -1.
+int event_by_name(const std::string &name);
+// The bit of the registration mask that enables the event; 0 for the events
+// that are always delivered (0 and 16).
+uint32_t event_mask_bit(uint8_t event);
+// The size of the event's payload record.
+std::size_t event_payload_bytes(uint8_t event);
+
+}  // namespace zelcli
+
+#endif  // ZELRDS_TOOLS_EVENTS_H

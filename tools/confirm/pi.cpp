@@ -1,0 +1,25 @@
+// PI: the library confirms the programme identification itself; a change
+// it reports is a new station (two captures in one file, a receiver
+// retuned), and everything known about the last one is forgotten.
+#include "confirm/checkers.h"
+
+namespace zelcli {
+namespace confirm {
+
+void pi_event(State &s, Emit &e, const void *payload) {
+  const uint16_t pi = *static_cast<const uint16_t *>(payload);
+  if (e.ctx.has_station && pi != e.ctx.station_pi) {
+    s = {};
+    e.ctx.code_table = 0;
+    std::memset(e.ctx.rt_text, 0, sizeof e.ctx.rt_text);
+    e.ctx.rt_complete = false;
+    e.down.on_new_station();
+  }
+  e.ctx.has_station = true;
+  e.ctx.station_pi = pi;
+  s.pi.known = true;
+  e.pass(ZEL_RDS_EVT_PI, payload);
+}
+
+}  // namespace confirm
+}  // namespace zelcli

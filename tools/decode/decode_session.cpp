@@ -1,0 +1,209 @@
+#include "decode/decode_session.h"
+
+#include <cstring>
+
+#include "confirm/checker.h"
+#include "decode/events_json.h"
+
+namespace zelcli {
+namespace {
+
+// The application handle the tool registers with.
+constexpr uint8_t kAppId = 1;
+// Output is written in pieces of this size, so a long log streams.
+constexpr std::size_t kFlushBytes = 1u << 16;
+
+Confirmer *g_confirm = nullptr;
+
+}  // namespace
+
+// The printers behind the layer: JSON Lines, or one station report per
+// station, and the caller's extra sink.
+class DecodeSession::Fanout : public EventSink {
+ public:
+  Fanout(const DecodeOptions &o, std::string &out, EventContext &ctx, EventSink *extra)
+      : o_(o), ctx_(ctx), extra_(extra) {
+    if (o.output == OutputFormat::kJsonl) json_ = std::make_unique<JsonEventWriter>(out, ctx, o.selected);
+  }
+  void on_event(uint8_t event, const void *payload) override {
+    if (json_) json_->on_event(event, payload);
+    if (o_.output == OutputFormat::kSummary) {
+      if (stations_.empty()) start_station();
+      stations_.back().station->on_event(event, payload);
+    }
+    if (extra_ != nullptr) extra_->on_event(event, payload);
+  }
+  void on_new_station() override {
+    if (o_.output == OutputFormat::kSummary) start_station();
+  }
+  void begin_stream(const Stats *stats) {
+    stats_ = stats;
+    stations_.clear();
+  }
+  std::string report() const {
+    std::string r;
+    const Stats none;
+    for (std::size_t i = 0; i < stations_.size(); ++i) {
+      const Stats &from = stations_[i].from;
+      const Stats &to = i + 1 < stations_.size() ? stations_[i + 1].from : *stats_;
+      if (stations_.size() > 1) r += (i > 0 ? "\n" : "") + std::string("-- station ") + std::to_string(i + 1) + "\n";
+      r += stations_[i].station->report(stats_between(from, to), o_.rbds);
+    }
+    if (stations_.empty()) r = StationReport(ctx_).report(stats_between(none, *stats_), o_.rbds);
+    return r;
+  }
+
+ private:
+  struct Part {
+    std::unique_ptr<StationReport> station;
+    Stats from;  // the figures when it began
+  };
+  // The first station owns the figures from the start of the stream.
+  void start_station() {
+    stations_.push_back({std::make_unique<StationReport>(ctx_), stations_.empty() ? Stats() : *stats_});
+  }
+
+  const DecodeOptions &o_;
+  EventContext &ctx_;
+  EventSink *extra_;
+  std::unique_ptr<JsonEventWriter> json_;
+  std::vector<Part> stations_;
+  const Stats *stats_ = nullptr;
+};
+
+DecodeSession::DecodeSession(const DecodeOptions &o, std::string &out, bool stream_out, EventSink *extra)
+    : o_(o), out_(out), stream_out_(stream_out), chunk_(o.chunk) {
+  ctx_.rbds = o.rbds;
+  fanout_ = std::make_unique<Fanout>(o, out, ctx_, extra);
+  fanout_->begin_stream(&stats_);
+  confirm_ = std::make_unique<Confirmer>(*fanout_, ctx_, o.raw);
+  g_confirm = confirm_.get();
+  ZEL_FmRDSInitDecoder();
+  ZEL_FmRDSRegister(o.rbds ? 1 : 0, o.mask, &DecodeSession::cback, kAppId);
+}
+
+DecodeSession::~DecodeSession() {
+  if (g_confirm == confirm_.get()) g_confirm = nullptr;
+}
+
+void DecodeSession::cback(uint8_t event, void *payload, uint8_t /*app_id*/) {
+  if (event == ZEL_RDS_EVT_REGISTER || g_confirm == nullptr) return;
+  g_confirm->on_event(event, payload);
+}
+
+void DecodeSession::begin_stream() {
+  ZEL_FmRDSResetDecoder(kAppId);
+  confirm_->reset();
+  assembler_.clear();
+  fill_ = 0;
+  stats_ = Stats();
+  fanout_->begin_stream(&stats_);
+}
+
+void DecodeSession::decode_call(uint8_t *records, std::size_t n, bool tick_at_a) {
+  // The evidence first, so that the events of a group find it: the call
+  // decodes at most this group. (Read before the call also because the
+  // library may rewrite the buffer.)
+  if (tick_at_a && n > 0 && (records[0] & ZEL_RDS_BLK_ID_MASK) == ZEL_RDS_BLK_A) confirm_->tick();
+  assembler_.add(records, n, [&](const uint16_t *blk, const uint8_t *level) {
+    confirm::Group g;
+    std::memcpy(g.blk, blk, sizeof g.blk);
+    std::memcpy(g.level, level, sizeof g.level);
+    ++stats_.groups_framed;
+    confirm_->on_group(g);
+  });
+  // A run without block A can be longer than one call takes.
+  constexpr std::size_t kMaxCall = 65535;
+  for (std::size_t done = 0; done < n; done += kMaxCall) {
+    const std::size_t len = n - done < kMaxCall ? n - done : kMaxCall;
+    ZEL_FmRDSDecode(kAppId, records + done, static_cast<uint16_t>(len));
+  }
+}
+
+void DecodeSession::decode_buffer(uint8_t *records, std::size_t n, bool tick_at_a) {
+  // One decoder call per run from a block A to the next: the library frames
+  // the same groups as from the whole buffer (a group is found between two
+  // block-A records, and a carry-over joins only what comes before the
+  // first one), and each call decodes at most one group, so that its
+  // evidence reaches the layer just before its events.
+  std::size_t start = 0;
+  for (std::size_t i = ZEL_RDS_RECORD_BYTES; i < n; i += ZEL_RDS_RECORD_BYTES) {
+    if ((records[i] & ZEL_RDS_BLK_ID_MASK) != ZEL_RDS_BLK_A) continue;
+    decode_call(records + start, i - start, tick_at_a);
+    start = i;
+  }
+  if (start < n) decode_call(records + start, n - start, tick_at_a);
+}
+
+void DecodeSession::feed_chunked(const uint8_t *records, std::size_t n) {
+  while (n > 0) {
+    std::size_t take = chunk_.size() - fill_;
+    if (take > n) take = n;
+    std::memcpy(chunk_.data() + fill_, records, take);
+    fill_ += take;
+    records += take;
+    n -= take;
+    if (fill_ == chunk_.size()) {
+      // The decoder runs behind the input: the clock is its block As.
+      decode_buffer(chunk_.data(), fill_, true);
+      fill_ = 0;
+    }
+  }
+}
+
+bool DecodeSession::flush() {
+  if (!stream_out_ || out_.size() < kFlushBytes || !output_ok_) return output_ok_;
+  output_ok_ = write_stdout(out_);
+  return output_ok_;
+}
+
+bool DecodeSession::group(const uint8_t *records, std::size_t n, const char *rx_time, std::size_t rx_time_len) {
+  count_records(stats_, records, n);
+  if (o_.chunk == 0) {
+    // The line being decoded is the one the events come from.
+    ctx_.rx_time = rx_time;
+    ctx_.rx_time_len = rx_time_len;
+    // One whole group per call: nothing cut. A line that lost its block A
+    // is no group, and its blocks are not joined to the line before, which
+    // the decoder's carry-over would do with a line that lost its end.
+    confirm_->tick();
+    if (n > 0 && (records[0] & ZEL_RDS_BLK_ID_MASK) == ZEL_RDS_BLK_A) {
+      std::memcpy(scratch_, records, n);
+      decode_call(scratch_, n, false);
+    }
+  } else {
+    // The decoder runs behind the lines: the clock ticks at each block A
+    // as it is decoded, and at once for a line without one.
+    if (n == 0 || (records[0] & ZEL_RDS_BLK_ID_MASK) != ZEL_RDS_BLK_A) confirm_->tick();
+    feed_chunked(records, n);
+  }
+  ctx_.rx_time = nullptr;
+  return flush();
+}
+
+bool DecodeSession::records(const uint8_t *records, std::size_t n) {
+  count_records(stats_, records, n);
+  for (std::size_t i = 0; i < n; i += ZEL_RDS_RECORD_BYTES) {
+    if ((records[i] & ZEL_RDS_BLK_ID_MASK) == ZEL_RDS_BLK_A) ++stats_.lines;
+  }
+  if (o_.chunk == 0) {
+    // A stream that shows no group slots: cut at every block A, which
+    // frames as the whole stream would (a run that goes on from the last
+    // piece is joined by the carry-over). The clock is its block As.
+    copy_.assign(records, records + n);
+    decode_buffer(copy_.data(), copy_.size(), true);
+  } else {
+    feed_chunked(records, n);
+  }
+  return flush();
+}
+
+void DecodeSession::end_stream() {
+  if (fill_ > 0) decode_buffer(chunk_.data(), fill_, true);
+  fill_ = 0;
+  confirm_->finish();
+}
+
+std::string DecodeSession::report() const { return fanout_->report(); }
+
+}  // namespace zelcli

@@ -1,0 +1,70 @@
+// One decoder run over a stream of block records: the library handed one
+// group per call (or, with --chunk, buffers of a receiver FIFO's size), its
+// events through the confirmation layer into the JSON printer or the
+// station reports.
+#ifndef ZELRDS_TOOLS_DECODE_SESSION_H
+#define ZELRDS_TOOLS_DECODE_SESSION_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/block_records.h"
+#include "common/cli.h"
+#include "common/input.h"
+#include "confirm/confirm.h"
+#include "decode/summary.h"
+
+namespace zelcli {
+
+class DecodeSession : public RecordFeed {
+ public:
+  // out receives the JSON Lines (or the reports, at the end); with
+  // stream_out it is written to standard output whenever it has grown.
+  // extra, when given, sees every event the printers see (the demo counts
+  // with it).
+  DecodeSession(const DecodeOptions &o, std::string &out, bool stream_out, EventSink *extra = nullptr);
+  ~DecodeSession() override;
+  DecodeSession(const DecodeSession &) = delete;
+  DecodeSession &operator=(const DecodeSession &) = delete;
+
+  // Starts a new stream: the decoder and the layer forget everything.
+  void begin_stream();
+  bool group(const uint8_t *records, std::size_t n, const char *rx_time, std::size_t rx_time_len) override;
+  bool records(const uint8_t *records, std::size_t n) override;
+  // Decodes what is left of the last buffer.
+  void end_stream();
+
+  Stats &stats() { return stats_; }
+  // The station reports of the stream so far.
+  std::string report() const;
+  // False once writing the output failed.
+  bool output_ok() const { return output_ok_; }
+
+ private:
+  class Fanout;
+  // tick_at_a: the clock is the block As (no group slots are known).
+  void decode_buffer(uint8_t *records, std::size_t n, bool tick_at_a);
+  void decode_call(uint8_t *records, std::size_t n, bool tick_at_a);
+  void feed_chunked(const uint8_t *records, std::size_t n);
+  bool flush();
+  static void cback(uint8_t event, void *payload, uint8_t app_id);
+
+  const DecodeOptions &o_;
+  std::string &out_;
+  bool stream_out_;
+  bool output_ok_ = true;
+  EventContext ctx_;
+  std::unique_ptr<Fanout> fanout_;
+  std::unique_ptr<Confirmer> confirm_;
+  GroupAssembler assembler_;
+  std::vector<uint8_t> chunk_;
+  std::vector<uint8_t> copy_;
+  std::size_t fill_ = 0;
+  uint8_t scratch_[ZEL_RDS_GROUP_BYTES];
+  Stats stats_;
+};
+
+}  // namespace zelcli
+
+#endif  // ZELRDS_TOOLS_DECODE_SESSION_H

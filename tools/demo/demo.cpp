@@ -1,0 +1,194 @@
+// `zelrds demo`: a built-in station encoded by the library, sent through a
+// seeded noisy channel (lost blocks, raised error levels, a few undetected
+// bit errors) and decoded again, ending in the station report.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <set>
+
+#include "common/block_records.h"
+#include "common/cli.h"
+#include "decoder/bits.h"
+#include "decode/decode_session.h"
+#include "encode/encode_cmd.h"
+
+namespace zelcli {
+namespace {
+
+// A small generator of its own, so that a seed gives the same channel on
+// every platform (xorshift64*).
+class Noise {
+ public:
+  explicit Noise(unsigned seed) : s_(0x9E3779B97F4A7C15ULL ^ seed) { next(); }
+  uint64_t next() {
+    s_ ^= s_ >> 12;
+    s_ ^= s_ << 25;
+    s_ ^= s_ >> 27;
+    return s_ * 0x2545F4914F6CDD1DULL;
+  }
+  // True with the given probability in percent.
+  bool chance(double percent) { return static_cast<double>(next() >> 11) * 0x1.0p-53 * 100.0 < percent; }
+  unsigned below(unsigned n) { return static_cast<unsigned>(next() >> 33) % n; }
+
+ private:
+  uint64_t s_;
+};
+
+}  // namespace
+
+void add_demo_command(CLI::App &app, DemoOptions &o) {
+  CLI::App *cmd = app.add_subcommand(
+      "demo", "Encode a built-in station, pass it through a noisy channel, decode it and print the report");
+  cmd->add_option("--seed", o.seed, "Seed of the channel's noise (default 1)");
+  cmd->add_option("--loss", o.loss, "Percent of blocks lost (default 3)")->check(CLI::Range(0.0, 100.0));
+  cmd->add_option("--errors", o.errors, "Percent of blocks received with error level 1..3 (default 5)")
+      ->check(CLI::Range(0.0, 100.0));
+  cmd->add_option("--flips", o.flips, "Percent of blocks with a bit error the receiver missed (default 0.5)")
+      ->check(CLI::Range(0.0, 100.0));
+  cmd->add_option("--groups", o.groups, "Groups sent (default 2280, 200 s)")->check(CLI::Range(1L, 10000000L));
+  cmd->add_flag("--raw", o.raw, "Report from every library event, without the confirmation layer");
+  cmd->footer(
+      "Examples:\n"
+      "  zelrds demo\n"
+      "  zelrds demo --seed 7 --loss 20 --flips 2\n\n"
+      + exit_status_help());
+}
+
+namespace {
+
+// Counts the distinct names and complete texts the library reports.
+class TextCounter : public EventSink {
+ public:
+  void on_event(uint8_t event, const void *payload) override {
+    if (event == ZEL_RDS_EVT_PS) {
+      const uint8_t *t = static_cast<const zel_rds_name_evt *>(payload)->p_text;
+      ps.insert(std::string(reinterpret_cast<const char *>(t), 8));
+    } else if (event == ZEL_RDS_EVT_RT) {
+      const auto &e = *static_cast<const zel_rds_rt_evt *>(payload);
+      if (e.complete != 0) rt.insert(std::string(reinterpret_cast<const char *>(e.p_text), ZEL_RDS_RT_LEN));
+    }
+  }
+  std::set<std::string> ps, rt;
+};
+
+}  // namespace
+
+int run_demo(const DemoOptions &o) {
+  Station st;
+  const char *const kStation[][2] = {
+      {"pi", "0xC0DE"},
+      {"pty", "10"},
+      {"tp", "1"},
+      {"ps", "ZEL FM"},
+      {"af", "87.6,94.2,101.3,104.8"},
+      {"rt", "Morning Drive=programme.now"},
+      {"rt", "Rain Song=item.title"},
+      {"rt", "The Encoders=item.artist"},
+      {"ptyn", "DEMO"},
+      {"ct", "2024-06-01T08:30:00+02:00"},
+  };
+  std::string error;
+  for (const auto &kv : kStation) {
+    if (error.empty()) error = apply_setting(st, kv[0], kv[1]);
+  }
+  if (error.empty()) error = finish_station(st);
+  std::vector<uint8_t> groups;
+  if (error.empty()) {
+    error = encode_station(st, o.groups, false, [&groups](const uint8_t *g) {
+      groups.insert(groups.end(), g, g + ZEL_RDSE_GROUP_BYTES);
+      return true;
+    });
+  }
+  if (!error.empty()) {
+    error_message(error);
+    return kExitData;
+  }
+
+  // The channel once, as block records, so that both decoder runs below
+  // see the same noise.
+  Noise noise(o.seed);
+  uint64_t lost = 0, raised = 0, flipped = 0, lost_groups = 0;
+  std::vector<uint8_t> records;
+  records.reserve(groups.size() / ZEL_RDSE_GROUP_BYTES * ZEL_RDS_GROUP_BYTES);
+  for (std::size_t g = 0; g + ZEL_RDSE_GROUP_BYTES <= groups.size(); g += ZEL_RDSE_GROUP_BYTES) {
+    const uint8_t *p = groups.data() + g;
+    uint16_t blk[4] = {0, 0, 0, 0};
+    bool present[4] = {false, false, false, false};
+    uint8_t levels[4] = {0, 0, 0, 0};
+    for (int b = 0; b < 4; ++b) {
+      present[b] = !noise.chance(o.loss);
+      if (!present[b]) {
+        ++lost;
+        continue;
+      }
+      uint16_t v = static_cast<uint16_t>(p[2 * b] << 8 | p[2 * b + 1]);
+      unsigned level = 0;
+      if (noise.chance(o.errors)) {
+        level = 1 + noise.below(3);
+        ++raised;
+        // Beyond level 1 the receiver could not correct the block.
+        if (level >= 2) v = static_cast<uint16_t>(v ^ (1u << noise.below(16)) ^ (1u << noise.below(16)));
+      } else if (noise.chance(o.flips)) {
+        v = static_cast<uint16_t>(v ^ (1u << noise.below(16)));
+        ++flipped;
+      }
+      blk[b] = v;
+      levels[b] = static_cast<uint8_t>(level);
+    }
+    if (!present[0] && !present[1] && !present[2] && !present[3]) ++lost_groups;
+    // Block B as sent: GGGG V ... (V = version B).
+    const bool version_b = zel::get_bool(static_cast<unsigned>(p[2]), 3);
+    uint8_t rec[ZEL_RDS_GROUP_BYTES];
+    records.insert(records.end(), rec, rec + group_records(blk, present, levels, version_b, rec));
+  }
+
+  // What the library reports by its own rules: every distinct name and
+  // complete text on the way.
+  TextCounter counter;
+  {
+    DecodeOptions raw;
+    raw.raw = true;
+    raw.mask = ZEL_RDS_MASK_PS | ZEL_RDS_MASK_RT;
+    std::string none;
+    DecodeOptions &r = raw;
+    r.output = OutputFormat::kSummary;
+    DecodeSession session(r, none, false, &counter);
+    session.begin_stream();
+    session.records(records.data(), records.size());
+    session.end_stream();
+  }
+  const std::size_t raw_ps = counter.ps.size(), raw_rt = counter.rt.size();
+
+  DecodeOptions dec;
+  dec.output = OutputFormat::kSummary;
+  dec.raw = o.raw;
+  dec.mask = ZEL_RDS_MASK_ALL;
+  std::string out;
+  DecodeSession session(dec, out, false);
+  session.begin_stream();
+  session.records(records.data(), records.size());
+  session.end_stream();
+  // The channel knows the group slots, which the records alone do not show.
+  session.stats().missing = lost;
+  session.stats().lines = groups.size() / ZEL_RDSE_GROUP_BYTES;
+  session.stats().lost_groups = lost_groups;
+
+  char head[512];
+  std::snprintf(head, sizeof head,
+                "zelrds demo: station 0xC0DE \"ZEL FM\" encoded, %zu groups sent through a channel with seed %u:\n"
+                "  %llu blocks lost, %llu with raised error levels, %llu with undetected bit errors.\n"
+                "  By its own rules the library reported %zu PS names and %zu complete RadioTexts on the way;\n"
+                "  %s\n\n",
+                groups.size() / ZEL_RDSE_GROUP_BYTES, o.seed, static_cast<unsigned long long>(lost),
+                static_cast<unsigned long long>(raised), static_cast<unsigned long long>(flipped), raw_ps, raw_rt,
+                o.raw ? "the report below shows what they said last (--raw)."
+                      : "the report below keeps what was received twice (--raw shows it all).");
+  out = head + session.report();
+  if (!write_stdout(out) || std::fflush(stdout) != 0) {
+    error_message("cannot write the output");
+    return kExitIo;
+  }
+  return kExitOk;
+}
+
+}  // namespace zelcli

@@ -1,0 +1,201 @@
+// `zelrds encode`: station settings from options or a JSON file, checked
+// before they reach the encoder, then groups as hex lines or block records.
+#include "encode/encode_cmd.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "common/cli.h"
+#include "encode/output.h"
+#include "encode/station_file.h"
+
+namespace zelcli {
+namespace {
+
+constexpr long kMaxGroups = 100000000;
+// A cycle ends once every feature has been sent; a guard against one that
+// never does.
+constexpr int kMaxCycleCalls = 1000;
+constexpr uint8_t kBatch = 255;  // the most groups one call writes
+
+// 1187.5 bit/s, 104 bits a group.
+constexpr double kSecondsPerGroup = 104.0 / 1187.5;
+
+bool is_4a(const uint8_t *group) {
+  // Block B MSB: GGGG V...: group 4, version A.
+  constexpr uint8_t kGroup4A = 0x08;
+  return (group[2] >> 3) == kGroup4A;
+}
+
+// The clock time a given number of seconds after the start.
+zel_rdse_ct time_after(const Station &st, long seconds) {
+  const long start = (static_cast<long>(st.ct.mjd) * 1440L + st.ct.hour * 60L + st.ct.minute) * 60L + st.ct_second;
+  const long t = start + seconds;
+  zel_rdse_ct ct = st.ct;
+  ct.mjd = static_cast<uint32_t>(t / 86400);
+  ct.hour = static_cast<uint8_t>(t % 86400 / 3600);
+  ct.minute = static_cast<uint8_t>(t % 3600 / 60);
+  return ct;
+}
+
+// The minute of the stream that group g falls in.
+long minute_of(const Station &st, long g) {
+  return static_cast<long>(std::floor((st.ct_second + static_cast<double>(g) * kSecondsPerGroup) / 60.0));
+}
+
+std::string stopped(uint8_t r) { return "the encoder stopped (result " + std::to_string(r) + ")"; }
+
+}  // namespace
+
+std::string encode_station(const Station &st, long groups, bool cycle,
+                           const std::function<bool(const uint8_t *)> &fn) {
+  const std::string err = to_library(st);
+  if (!err.empty()) return err;
+  uint8_t buf[kBatch * ZEL_RDSE_GROUP_BYTES];
+  if (cycle) {
+    for (int call = 0; call < kMaxCycleCalls; ++call) {
+      uint8_t count = kBatch;
+      const uint8_t r = ZEL_RdsEncode(&count, buf, ZEL_RDSE_MODE_CYCLE);
+      if (r != ZEL_RDSE_OK && r != ZEL_RDSE_FULL) return stopped(r);
+      for (unsigned g = 0; g < count; ++g) {
+        if (!fn(buf + g * ZEL_RDSE_GROUP_BYTES)) return {};
+      }
+      if (r == ZEL_RDSE_OK) return {};
+    }
+    return "the cycle did not end within " + std::to_string(kMaxCycleCalls * kBatch) + " groups";
+  }
+  // Clock time: the tool is the host that knows the time. The 4A group goes
+  // out once a minute, at the minute change, as IEC 62106 asks: the feature
+  // is on from the group that carries the change until a 4A has gone.
+  const bool ct = (st.features & ZEL_RDSE_FEAT_CT) != 0;
+  const uint32_t without_ct = st.features & ~static_cast<uint32_t>(ZEL_RDSE_FEAT_CT);
+  if (ct) ZEL_RdsEncSetFeatMask(without_ct);
+  bool ct_due = ct && st.ct_second == 0;  // a start on the minute is a change
+  bool ct_on = false;
+  long g = 0;
+  while (g < groups) {
+    long n = groups - g < kBatch ? groups - g : kBatch;
+    if (ct && !ct_due) {
+      // Up to the next minute change.
+      long next = g + 1;
+      while (next < g + n && minute_of(st, next) == minute_of(st, g)) ++next;
+      if (next < g + n) n = next - g;
+    }
+    if (ct_due) n = 1;
+    if (ct_due && !ct_on) {
+      ct_on = true;
+      const zel_rdse_ct now = time_after(st, minute_of(st, g) * 60 - st.ct_second);
+      ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_CT, &now);
+      ZEL_RdsEncSetFeatMask(st.features);
+    }
+    auto count = static_cast<uint8_t>(n);
+    const uint8_t r = ZEL_RdsEncode(&count, buf, ZEL_RDSE_MODE_CONTINUOUS);
+    if (r != ZEL_RDSE_FULL) return stopped(r);
+    for (long k = 0; k < n; ++k) {
+      const uint8_t *group = buf + k * ZEL_RDSE_GROUP_BYTES;
+      if (ct_due && is_4a(group)) {
+        ct_due = false;
+        ct_on = false;
+        ZEL_RdsEncSetFeatMask(without_ct);
+      }
+      if (!fn(group)) return {};
+    }
+    g += n;
+    if (ct && g < groups && minute_of(st, g) != minute_of(st, g - 1)) ct_due = true;
+  }
+  return {};
+}
+
+void add_encode_command(CLI::App &app, EncodeOptions &o) {
+  CLI::App *cmd = app.add_subcommand("encode", "Encode a station's groups (hex lines, block records or bits) to standard output");
+  cmd->add_option("--config", o.config,
+                  "Station settings as a JSON object whose keys are the option names (pi, ps,\n"
+                  "ps_scroll, rt, ...); options given as well take precedence");
+  for (const Setting &s : settings()) {
+    std::vector<std::string> &v = o.values[s.name];
+    if (s.kind == SettingKind::kFlag) {
+      cmd->add_flag_callback(option_name(s), [&v] { v.assign(1, "1"); }, s.help);
+    } else {
+      CLI::Option *opt = cmd->add_option(option_name(s), v, s.help);
+      opt->allow_extra_args(false)->type_name("VALUE");
+      if (!s.repeatable) opt->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->expected(1);
+    }
+  }
+  cmd->add_option("--groups", o.groups, "Number of groups in continuous mode (default 1140, 100 s)")
+      ->check(CLI::Range(1L, kMaxGroups));
+  cmd->add_flag("--cycle", o.cycle, "One complete cycle: every feature's content sent once");
+  cmd->add_option("--output", o.output,
+                  "hex (default: the line format decode reads), blocks (3-byte block records) or\n"
+                  "bits (the transmitted bits with their checkwords as ASCII 0/1, one group of\n"
+                  "104 bits a line, as redsea --input bits and decode --input bits read them)")
+      ->check(CLI::IsMember({"hex", "blocks", "bits"}));
+  cmd->footer(
+      "Examples:\n"
+      "  zelrds encode --pi 0xD311 --ps 'BAYERN 1' --af 87.8,94.2 --rt 'Mein BAYERN 1'\n"
+      "  zelrds encode --pi 0x1234 --rt 'Song=item.title' --rt 'Artist=item.artist' --ct now | zelrds decode\n"
+      "  zelrds encode --config station.json --cycle --output blocks > station.rds\n"
+      "  zelrds encode --pi 0x1234 --ps 'RADIO 1' --output bits | redsea --input bits\n\n" +
+      exit_status_help());
+}
+
+int station_from_options(const EncodeOptions &o, Station *st) {
+  std::string error;
+  if (!o.config.empty()) {
+    const FileResult r = read_station_file(o.config, *st, &error);
+    if (r != FileResult::kOk) {
+      error_message(error);
+      return r == FileResult::kUnreadable ? kExitInput : kExitData;
+    }
+  }
+  for (const Setting &s : settings()) {
+    const auto it = o.values.find(s.name);
+    if (it == o.values.end() || it->second.empty()) continue;
+    clear_setting(*st, s.name);
+    for (const std::string &v : it->second) {
+      error = apply_setting(*st, s.name, v, option_name(s));
+      if (!error.empty()) {
+        error_message(error);
+        return kExitUsage;
+      }
+    }
+  }
+  error = finish_station(*st);
+  if (!error.empty()) {
+    error_message(error);
+    // A value given on the command line is a usage error; one read from a
+    // station file is bad data.
+    return o.config.empty() ? kExitUsage : kExitData;
+  }
+  return kExitOk;
+}
+
+int run_encode(const EncodeOptions &o) {
+  if (o.cycle && o.groups != 0) {
+    error_message("--groups and --cycle exclude each other");
+    return kExitUsage;
+  }
+  Station st;
+  const int status = station_from_options(o, &st);
+  if (status != kExitOk) return status;
+  std::string error;
+  const std::unique_ptr<GroupWriter> out = make_group_writer(o.output);
+  bool ok = true;
+  error = encode_station(st, o.groups != 0 ? o.groups : kDefaultGroups, o.cycle, [&](const uint8_t *group) {
+    ok = out->write(group);
+    return ok;
+  });
+  if (!error.empty()) {
+    error_message(error);
+    return kExitData;
+  }
+  if (!out->finish() || !ok) {
+    error_message(std::string("cannot write the output: ") + std::strerror(errno));
+    return kExitIo;
+  }
+  return kExitOk;
+}
+
+}  // namespace zelcli

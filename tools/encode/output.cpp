@@ -1,0 +1,62 @@
+#include "encode/output.h"
+
+#include <cstdio>
+
+#include "common/block_records.h"
+#include "common/cli.h"
+
+namespace zelcli {
+namespace {
+
+constexpr std::size_t kFlushBytes = 1u << 16;
+
+class FormWriter : public BufferedWriter {
+ public:
+  explicit FormWriter(bool blocks) : blocks_(blocks) {}
+  bool write(const uint8_t *p) override {
+    append_group(blocks_, p, &out_);
+    return flushed();
+  }
+
+ private:
+  bool blocks_;
+};
+
+}  // namespace
+
+BufferedWriter::BufferedWriter() { out_.reserve(kFlushBytes + 256); }
+
+bool BufferedWriter::finish() {
+  if (ok_) ok_ = write_stdout(out_);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) ok_ = false;
+  return ok_;
+}
+
+bool BufferedWriter::flushed() {
+  if (ok_ && out_.size() >= kFlushBytes) ok_ = write_stdout(out_);
+  return ok_;
+}
+
+void append_group(bool blocks, const uint8_t *p, std::string *out) {
+  if (!blocks) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%02X%02X %02X%02X %02X%02X %02X%02X\n", p[0], p[1], p[2], p[3], p[4], p[5],
+                  p[6], p[7]);
+    *out += line;
+    return;
+  }
+  uint16_t blk[4];
+  for (int b = 0; b < 4; ++b) blk[b] = static_cast<uint16_t>(p[2 * b] << 8 | p[2 * b + 1]);
+  const bool present[4] = {true, true, true, true};
+  const uint8_t level[4] = {0, 0, 0, 0};
+  uint8_t rec[ZEL_RDS_GROUP_BYTES];
+  const std::size_t n = group_records(blk, present, level, rec);
+  out->append(reinterpret_cast<const char *>(rec), n);
+}
+
+std::unique_ptr<GroupWriter> make_group_writer(const std::string &form) {
+  if (form == "bits") return make_bit_line_writer();
+  return std::make_unique<FormWriter>(form == "blocks");
+}
+
+}  // namespace zelcli

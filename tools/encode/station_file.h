@@ -1,0 +1,20 @@
+// Station files: one JSON object whose keys are the settings' names
+// ("pi", "ps", "rt", "ps_scroll", ...), read into a Station.
+#ifndef ZELRDS_TOOLS_ENCODE_STATION_FILE_H
+#define ZELRDS_TOOLS_ENCODE_STATION_FILE_H
+
+#include <string>
+
+#include "encode/settings.h"
+
+namespace zelcli {
+
+enum class FileResult { kOk, kUnreadable, kBad };
+
+// Applies the file's settings to st; on failure *error names the file and
+// the key.
+FileResult read_station_file(const std::string &path, Station &st, std::string *error);
+
+}  // namespace zelcli
+
+#endif  // ZELRDS_TOOLS_ENCODE_STATION_FILE_H

@@ -1,0 +1,391 @@
+// The live loop: one poll over the control channels and the output, groups
+// encoded when they are due, commands applied between two groups.
+#include "live_loop.h"
+
+#include <CLI/CLI.hpp>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "common/cli.h"
+#include "encode/output.h"
+#include "live/channels.h"
+#include "live/line_command.h"
+#include "live/live_station.h"
+#include "zel_rds.h"
+
+namespace zelcli {
+
+const char kLiveHelp[] =
+    "Live mode (--live): groups are sent until SIGINT or SIGTERM (the group in progress\n"
+    "is finished and the output flushed; exit 0). Without --realtime the reader of the\n"
+    "output sets the pace. Commands come from --control (standard input when neither\n"
+    "--control nor --uecp is given); each is answered with OK, OK VALUE or ERR REASON\n"
+    "(on the socket for TCP clients, on standard error for standard input and pipes),\n"
+    "and a refused command changes nothing. A change is on air from the next group\n"
+    "that carries it. Listeners bind 127.0.0.1 unless an address is given; port 0\n"
+    "picks a free port, and every listener prints its address on standard error.\n"
+    "At most 4 clients per listener, lines up to 1023 bytes, UECP frames up to 261.\n\n"
+    "Line commands, one a line: NAME VALUE or NAME=VALUE; NAME? or GET NAME asks.\n"
+    "  PI 0xD311        PS BAYERN 1       PS_SCROLL STEP[,DELAY]|OFF\n"
+    "  RT TEXT[=TYPE][||TEXT[=TYPE]...]|OFF   (a new text flips the A/B flag)\n"
+    "  PTY 0..31        PTYN TEXT|OFF     TP ON|OFF        TA ON|OFF (or 1, 0)\n"
+    "  MS music|speech (or 1, 0)          DI 0             AF 87.8,94.2|OFF\n"
+    "  CT now|2019-05-04T15:06:00+02:00|OFF (sent at each minute change)\n"
+    "  CODE_TABLE 0..2|OFF                FEATURES ps,af,rt,ptyn,ct,rtplus,code_table\n"
+    "  DPS TEXT|OFF     dynamic PS: the text eight characters at a time, word by word\n"
+    "  DPS_DWELL 1..60  seconds each dynamic-PS frame stays (default 4)\n"
+    "  GROUPS?          groups encoded so far (a change now is on air from that group)\n\n"
+    "UECP (SPB 490) message element codes taken, data set 0 or 255, programme\n"
+    "service 0; every frame is acknowledged (MEC 0x18 with response code 0, or the\n"
+    "code and the frame's sequence counter; a frame of acknowledgements only is\n"
+    "not answered) and a refused frame changes nothing:\n"
+    "  0x01 PI   0x02 PS   0x03 TA/TP   0x04 DI (0 only)   0x05 MS   0x07 PTY\n"
+    "  0x0A RT (buffer configuration 00: replace; bit 0 toggles A/B)\n"
+    "  0x0D real-time clock (UTC, local offset)\n"
+    "  0x13 AF (method A codes)   0x18 acknowledgement   0x19 CT on/off   0x3E PTYN\n"
+    "  Response codes: 0 OK, 1 CRC, 3 unknown message, 4 DSN, 5 PSN, 6 out of range,\n"
+    "  7 element length, 8 field length, 9 not acceptable, 10 end missing,\n"
+    "  11 frame too long, 12 bad stuffing, 13 frame too short.\n";
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+void on_stop_signal(int) { g_stop = 1; }
+
+// Groups due by time: 2375 groups take exactly 208 s (104 bits at 1187.5 bit/s).
+constexpr uint64_t kGroupsPerPeriod = 2375;
+constexpr uint64_t kPeriodNs = 208000000000ULL;
+// Output kept ready ahead of a reader that sets the pace.
+constexpr std::size_t kOutputAhead = 4096;
+// Bytes taken from one channel per turn, so that a flood cannot hold up a group.
+constexpr std::size_t kReadChunk = 4096;
+
+uint64_t due_ns(uint64_t groups) {
+  return groups / kGroupsPerPeriod * kPeriodNs + groups % kGroupsPerPeriod * kPeriodNs / kGroupsPerPeriod;
+}
+
+uint64_t monotonic_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000ULL + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+class Live {
+ public:
+  Live(LiveStation *station, bool blocks) : station_(station), blocks_(blocks) {}
+  // 0, or the exit status with the message in *error.
+  int open(const LiveOptions &l, std::string *error);
+  int run(bool realtime);
+
+ private:
+  void answer(Connection &c, const std::string &text);
+  void take_lines(Connection &c, const char *p, std::size_t n);
+  static void on_frame(void *ctx, const uecp::Frame &f);
+  void accept_client(Listener &l, std::size_t index);
+  bool serve(Connection &c);   // false: the connection is done
+  bool flush_client(Connection &c);
+  bool write_output(bool block);
+
+  LiveStation *station_;
+  bool blocks_;
+  std::vector<Listener> listeners_;
+  std::vector<Connection> conns_;
+  Connection *current_ = nullptr;  // the connection whose frames are parsed
+  std::string out_;
+  bool out_nonblocking_ = false;
+  int out_flags_ = -1;
+  int in_flags_ = -1;
+};
+
+int Live::open(const LiveOptions &l, std::string *error) {
+  std::vector<std::string> control = l.control;
+  if (control.empty() && l.uecp.empty()) control.push_back("-");
+  for (const std::string &spec : control) {
+    Endpoint ep;
+    if (!parse_endpoint(spec, false, &ep, error)) return kExitUsage;
+    if (ep.kind == Endpoint::Kind::kTcp) {
+      Listener li;
+      if (!open_listener(ep, Protocol::kLines, &li, error)) return kExitUnavailable;
+      listeners_.push_back(li);
+    } else {
+      Connection c;
+      if (ep.kind == Endpoint::Kind::kStdin) in_flags_ = fcntl(STDIN_FILENO, F_GETFL);
+      if (!open_input(ep, Protocol::kLines, &c, error)) return kExitInput;
+      conns_.push_back(std::move(c));
+    }
+  }
+  for (const std::string &spec : l.uecp) {
+    Endpoint ep;
+    if (!parse_endpoint(spec, true, &ep, error)) return kExitUsage;
+    Listener li;
+    if (!open_listener(ep, Protocol::kUecp, &li, error)) return kExitUnavailable;
+    listeners_.push_back(li);
+  }
+  // A pipe or socket on the output is written without blocking, so that
+  // commands are served while its reader is slow; a file or a terminal takes
+  // what it is given.
+  struct stat sb {};
+  if (fstat(STDOUT_FILENO, &sb) == 0 && (S_ISFIFO(sb.st_mode) || S_ISSOCK(sb.st_mode))) {
+    out_flags_ = fcntl(STDOUT_FILENO, F_GETFL);
+    out_nonblocking_ = out_flags_ >= 0 && fcntl(STDOUT_FILENO, F_SETFL, out_flags_ | O_NONBLOCK) == 0;
+  }
+  return kExitOk;
+}
+
+void Live::answer(Connection &c, const std::string &text) {
+  if (text.empty()) return;
+  if (c.socket) {
+    c.out += text;
+    c.out += '\n';
+  } else {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
+}
+
+void Live::take_lines(Connection &c, const char *p, std::size_t n) {
+  for (std::size_t i = 0; i < n;) {
+    const char *nl = static_cast<const char *>(std::memchr(p + i, '\n', n - i));
+    const std::size_t end = nl != nullptr ? static_cast<std::size_t>(nl - p) : n;
+    if (!c.discarding) c.in.append(p + i, end - i);
+    if (c.in.size() >= kMaxCommandLine) {
+      if (!c.discarding) answer(c, "ERR line too long (at most " + std::to_string(kMaxCommandLine - 1) + " bytes)");
+      c.discarding = true;
+      c.in.clear();
+    }
+    if (nl == nullptr) break;
+    if (!c.discarding) answer(c, station_->command(c.in.data(), c.in.size()));
+    c.discarding = false;
+    c.in.clear();
+    i = end + 1;
+  }
+}
+
+// A frame of acknowledgements only: answering it could start an endless
+// exchange with a peer that acknowledges everything.
+bool only_acks(const uecp::Frame &f) {
+  if (f.status != uecp::Response::kOk || f.message_len == 0) return false;
+  std::size_t i = 0;
+  while (i < f.message_len) {
+    if (f.message[i] != uecp::kMecAck || i + 1 >= f.message_len) return false;
+    i += f.message[i + 1] == 0 ? 2 : 3;
+  }
+  return i == f.message_len;
+}
+
+void Live::on_frame(void *ctx, const uecp::Frame &f) {
+  Live *self = static_cast<Live *>(ctx);
+  if (only_acks(f)) return;
+  const uecp::Response r =
+      f.status == uecp::Response::kOk ? self->station_->uecp_message(f.message, f.message_len) : f.status;
+  const std::vector<uint8_t> ack = uecp::ack_message(r, f.sequence);
+  const std::vector<uint8_t> frame = uecp::build_frame(f.address, f.sequence, ack.data(), ack.size());
+  self->current_->out.append(reinterpret_cast<const char *>(frame.data()), frame.size());
+}
+
+void Live::accept_client(Listener &l, std::size_t index) {
+  const int fd = accept(l.fd, nullptr, nullptr);
+  if (fd < 0) return;
+  if (l.clients >= kMaxClients) {
+    static const char kBusy[] = "ERR too many clients\n";
+    if (l.protocol == Protocol::kLines) (void)!send(fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    close(fd);
+    return;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+    close(fd);
+    return;
+  }
+  Connection c;
+  c.fd = fd;
+  c.socket = true;
+  c.protocol = l.protocol;
+  c.listener = index;
+  ++l.clients;
+  conns_.push_back(std::move(c));
+}
+
+bool Live::flush_client(Connection &c) {
+  while (!c.out.empty()) {
+    const ssize_t w = send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (w < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      if (errno == EINTR) continue;
+      return false;
+    }
+    c.out.erase(0, static_cast<std::size_t>(w));
+  }
+  // A client that does not read its answers is let go.
+  return c.out.size() <= kMaxPendingOutput;
+}
+
+bool Live::serve(Connection &c) {
+  char buf[kReadChunk];
+  const ssize_t r = read(c.fd, buf, sizeof buf);
+  if (r == 0) {
+    // The end of a command stream: what is left without a line feed is a line.
+    if (c.protocol == Protocol::kLines && !c.in.empty() && !c.discarding) take_lines(c, "\n", 1);
+    return false;
+  }
+  if (r < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+  if (c.protocol == Protocol::kLines) {
+    take_lines(c, buf, static_cast<std::size_t>(r));
+  } else {
+    current_ = &c;
+    c.frames.feed(reinterpret_cast<const uint8_t *>(buf), static_cast<std::size_t>(r), on_frame, this);
+  }
+  return true;
+}
+
+bool Live::write_output(bool block) {
+  while (!out_.empty()) {
+    const ssize_t w = write(STDOUT_FILENO, out_.data(), out_.size());
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && !block) return true;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd p{STDOUT_FILENO, POLLOUT, 0};
+        poll(&p, 1, -1);
+        continue;
+      }
+      return false;
+    }
+    out_.erase(0, static_cast<std::size_t>(w));
+  }
+  return true;
+}
+
+int Live::run(bool realtime) {
+  const uint64_t start = monotonic_ns();
+  std::vector<pollfd> fds;
+  uint8_t group[ZEL_RDSE_GROUP_BYTES];
+  bool ok = true;
+  while (!g_stop && ok) {
+    const uint64_t now = monotonic_ns();
+    const uint64_t deadline = start + due_ns(station_->groups_sent());
+    timespec wait{0, 0};
+    const timespec *timeout = &wait;
+    if (realtime) {
+      if (now < deadline) {
+        wait.tv_sec = static_cast<time_t>((deadline - now) / 1000000000ULL);
+        wait.tv_nsec = static_cast<long>((deadline - now) % 1000000000ULL);
+      }
+    } else if (out_nonblocking_ && out_.size() >= kOutputAhead) {
+      timeout = nullptr;  // the reader sets the pace
+    }
+    fds.clear();
+    for (const Listener &l : listeners_) fds.push_back({l.fd, POLLIN, 0});
+    for (const Connection &c : conns_) {
+      fds.push_back({c.fd, static_cast<short>(POLLIN | (c.socket && !c.out.empty() ? POLLOUT : 0)), 0});
+    }
+    const bool wait_output = out_nonblocking_ && !out_.empty();
+    if (wait_output) fds.push_back({STDOUT_FILENO, POLLOUT, 0});
+    const int n = ppoll(fds.data(), fds.size(), timeout, nullptr);
+    if (n < 0 && errno != EINTR) break;
+    if (n > 0) {
+      std::size_t at = 0;
+      for (std::size_t i = 0; i < listeners_.size(); ++i, ++at) {
+        if (fds[at].revents & POLLIN) accept_client(listeners_[i], i);
+      }
+      const std::size_t conn_count = fds.size() - listeners_.size() - (wait_output ? 1 : 0);
+      std::vector<bool> done(conns_.size(), false);
+      for (std::size_t i = 0; i < conn_count; ++i, ++at) {
+        Connection &c = conns_[i];
+        const short ev = fds[at].revents;
+        if (ev & (POLLIN | POLLHUP | POLLERR)) done[i] = !serve(c);
+        if (!done[i] && c.socket) done[i] = !flush_client(c);
+      }
+      for (std::size_t i = conns_.size(); i-- > 0;) {
+        if (i >= done.size() || !done[i]) continue;
+        if (conns_[i].listener != SIZE_MAX) --listeners_[conns_[i].listener].clients;
+        close_connection(&conns_[i]);
+        conns_.erase(conns_.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+    if (realtime) {
+      // Every group whose time has come, against the start: no drift.
+      while (monotonic_ns() >= start + due_ns(station_->groups_sent())) {
+        station_->encode_group(group);
+        append_group(blocks_, group, &out_);
+      }
+    } else {
+      while (out_.size() < kOutputAhead) {
+        station_->encode_group(group);
+        append_group(blocks_, group, &out_);
+      }
+    }
+    ok = write_output(!out_nonblocking_);
+  }
+  // The group in progress is finished: what is encoded goes out whole.
+  if (out_nonblocking_) fcntl(STDOUT_FILENO, F_SETFL, out_flags_);
+  if (in_flags_ >= 0) fcntl(STDIN_FILENO, F_SETFL, in_flags_);
+  ok = ok && write_output(true);
+  for (Connection &c : conns_) close_connection(&c);
+  for (Listener &l : listeners_) close(l.fd);
+  if (!ok) {
+    error_message(std::string("cannot write the output: ") + std::strerror(errno));
+    return kExitIo;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+void add_live_options(CLI::App *encode, LiveOptions &l) {
+  encode->add_flag("--live", l.live, "Keep sending until stopped, controlled while it runs (see below)");
+  encode->add_flag("--realtime", l.realtime, "With --live: 11.4 groups a second, paced by the clock");
+  encode->add_option("--control", l.control,
+                     "With --live: line commands from - (standard input), a named pipe or file,\n"
+                     "or tcp:[ADDRESS:]PORT; may be given several times")
+      ->allow_extra_args(false);
+  encode->add_option("--uecp", l.uecp, "With --live: UECP (SPB 490) frames on tcp:[ADDRESS:]PORT")
+      ->allow_extra_args(false);
+}
+
+int run_live(const EncodeOptions &o, const LiveOptions &l) {
+  if (!l.live) {
+    error_message("--realtime, --control and --uecp need --live");
+    return kExitUsage;
+  }
+  if (o.cycle || o.groups != 0) {
+    error_message("--live sends until stopped: --groups and --cycle do not go with it");
+    return kExitUsage;
+  }
+  if (o.output != "hex" && o.output != "blocks") {
+    error_message("--live writes hex lines or block records, not --output " + o.output);
+    return kExitUsage;
+  }
+  Station st;
+  const int status = station_from_options(o, &st);
+  if (status != kExitOk) return status;
+  LiveStation station;
+  std::string error;
+  if (!station.start(st, &error)) {
+    error_message(error);
+    return kExitData;
+  }
+  Live live(&station, o.output == "blocks");
+  const int opened = live.open(l, &error);
+  if (opened != kExitOk) {
+    error_message(error);
+    return opened;
+  }
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  return live.run(l.realtime);
+}
+
+}  // namespace zelcli

@@ -1,0 +1,29 @@
+// `zelrds encode --live`: a transmitter's encoder that keeps sending until it
+// is stopped, changed while it runs by line commands and UECP.
+#ifndef ZELRDS_TOOLS_LIVE_LIVE_LOOP_H
+#define ZELRDS_TOOLS_LIVE_LIVE_LOOP_H
+
+#include <string>
+#include <vector>
+
+#include "encode/encode_cmd.h"
+
+namespace zelcli {
+
+struct LiveOptions {
+  bool live = false;
+  bool realtime = false;              // 11.4 groups a second against the clock
+  std::vector<std::string> control;   // "-", a path, tcp:[ADDRESS:]PORT
+  std::vector<std::string> uecp;      // tcp:[ADDRESS:]PORT
+};
+
+// Adds --live, --realtime, --control and --uecp to the encode command.
+void add_live_options(CLI::App *encode, LiveOptions &l);
+// The help text of the line commands and UECP message codes.
+extern const char kLiveHelp[];
+
+int run_live(const EncodeOptions &o, const LiveOptions &l);
+
+}  // namespace zelcli
+
+#endif  // ZELRDS_TOOLS_LIVE_LIVE_LOOP_H

@@ -1,0 +1,679 @@
+// The running station: line commands and UECP messages become settings of
+// the encoder's settings table (the names, ranges and messages of `zelrds
+// encode`'s options), and only what changed goes to the library.
+#include "live_station.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "common/charset.h"
+#include "common/rds_info.h"
+#include "live/line_command.h"
+#include "zel_rds.h"
+
+namespace zelcli {
+namespace {
+
+constexpr long kMjdOfUnixEpoch = 40587;  // 1970-01-01
+constexpr long kSecondsPerDay = 86400;
+constexpr std::size_t kPsLen = ZEL_RDS_PS_LEN;
+constexpr std::size_t kMaxDynamicPs = 255;
+constexpr long kMaxDwellSeconds = 60;
+constexpr uint8_t kGroup4A = 0x08;  // block B bits 15..11: group 4, version A
+// RadioText items on one line are joined by this, "RT Song=item.title||Artist=item.artist".
+constexpr char kItemSeparator[] = "||";
+
+std::string upper(std::string s) {
+  for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool is_off(const std::string &v) { return upper(v) == "OFF"; }
+
+// A message of the option checks, worded for a line command: "--ps-scroll
+// step must be ..." becomes "PS_SCROLL step must be ...".
+std::string line_message(const std::string &msg) {
+  std::string out;
+  for (std::size_t i = 0; i < msg.size(); ++i) {
+    if (msg.compare(i, 2, "--") == 0 && i + 2 < msg.size() && std::isalpha(static_cast<unsigned char>(msg[i + 2]))) {
+      i += 2;
+      while (i < msg.size() && (std::isalnum(static_cast<unsigned char>(msg[i])) || msg[i] == '-')) {
+        out.push_back(msg[i] == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(msg[i]))));
+        ++i;
+      }
+      --i;
+    } else {
+      out.push_back(msg[i]);
+    }
+  }
+  return out;
+}
+
+// UTC seconds of a checked clock time.
+double clock_seconds(const Station &st) {
+  return static_cast<double>((static_cast<long>(st.ct.mjd) - kMjdOfUnixEpoch) * kSecondsPerDay + st.ct.hour * 3600L +
+                             st.ct.minute * 60L + st.ct_second);
+}
+
+int offset_minutes(uint8_t lto) {
+  const int half = lto & 0x1F;
+  return (lto & 0x20) ? -30 * half : 30 * half;
+}
+
+uint8_t lto_of(int offset_min) {
+  return static_cast<uint8_t>((offset_min < 0 ? 0x20 : 0) | ((offset_min < 0 ? -offset_min : offset_min) / 30));
+}
+
+// "2019-05-04T15:06:07+02:00" for UTC seconds and an offset.
+std::string iso_local(double utc_seconds, int offset_min) {
+  const std::time_t local = static_cast<std::time_t>(std::floor(utc_seconds)) + offset_min * 60;
+  std::tm tm{};
+  gmtime_r(&local, &tm);
+  char buf[96];
+  const int off = offset_min < 0 ? -offset_min : offset_min;
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, offset_min < 0 ? '-' : '+', off / 60, off % 60);
+  return buf;
+}
+
+std::string trim_right(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// Text bytes from UECP: RDS characters, no control codes.
+bool rds_characters(const uint8_t *p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] < 0x20 || p[i] == 0x7F || p[i] == 0xFF) return false;
+  }
+  return true;
+}
+
+std::string af_list(const std::vector<uint16_t> &af) {
+  std::string s;
+  for (uint16_t f : af) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.1f", f / 100.0);
+    s += (s.empty() ? "" : ",") + std::string(buf);
+  }
+  return s;
+}
+
+// The settings of the live encoder alone; every other name is a setting of
+// the encoder's table (PS_SCROLL for ps_scroll), checked there.
+enum class LiveField { kDynamicPs, kDwell, kDi, kGroups };
+struct LiveSetting {
+  const char *name;
+  LiveField field;
+};
+constexpr LiveSetting kLiveSettings[] = {
+    {"DPS", LiveField::kDynamicPs},
+    {"DPS_DWELL", LiveField::kDwell},
+    {"DI", LiveField::kDi},
+    {"GROUPS", LiveField::kGroups},
+};
+
+const LiveSetting *find_live_setting(const std::string &name) {
+  for (const LiveSetting &s : kLiveSettings) {
+    if (name == s.name) return &s;
+  }
+  return nullptr;
+}
+
+std::string lower(std::string s) {
+  for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// "NAME OFF" takes a setting away where the station can be without it.
+bool clear_by_off(Station &st, const std::string &name) {
+  if (name == "ps_scroll") {
+    st.scroll_step = st.scroll_delay = 0;
+  } else if (name == "ptyn") {
+    st.has_ptyn = false;
+    st.ptyn.clear();
+  } else if (name == "af") {
+    st.af.clear();
+  } else if (name == "rt") {
+    st.rt.clear();
+  } else if (name == "ct") {
+    st.has_ct = st.ct_now = false;
+  } else if (name == "code_table") {
+    st.code_table = -1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Flags and music/speech as transmitter scripts write them (ON, 1; M, S).
+std::string script_value(const std::string &name, const std::string &v) {
+  const std::string u = upper(v);
+  if (name == "tp" || name == "ta") {
+    if (u == "ON" || u == "1" || u == "TRUE" || u == "YES") return "1";
+    if (u == "OFF" || u == "0" || u == "FALSE" || u == "NO") return "0";
+  } else if (name == "ms") {
+    if (u == "1" || u == "M" || u == "MUSIC") return "music";
+    if (u == "0" || u == "S" || u == "SPEECH") return "speech";
+  }
+  return v;
+}
+
+std::vector<std::string> rt_items(const std::string &v) {
+  std::vector<std::string> items;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t sep = v.find(kItemSeparator, at);
+    items.push_back(v.substr(at, sep == std::string::npos ? std::string::npos : sep - at));
+    if (sep == std::string::npos) break;
+    at = sep + sizeof kItemSeparator - 1;
+  }
+  return items;
+}
+
+std::string text_of(const std::string &bytes) {
+  return trim_right(rds_text(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), 0));
+}
+
+const char *const kFeatureNames[] = {"ps", "af", "rt", "ptyn", "ct", "rtplus", "code_table"};
+
+std::string feature_list(uint32_t mask) {
+  static const uint32_t kBits[] = {ZEL_RDSE_FEAT_PS,   ZEL_RDSE_FEAT_AF, ZEL_RDSE_FEAT_RT,     ZEL_RDSE_FEAT_PTYN,
+                                   ZEL_RDSE_FEAT_CT,   ZEL_RDSE_FEAT_RTPLUS, ZEL_RDSE_FEAT_CODE_TABLE};
+  static_assert(std::size(kBits) == std::size(kFeatureNames), "one name per feature bit");
+  std::string s;
+  for (std::size_t i = 0; i < std::size(kBits); ++i) {
+    if (mask & kBits[i]) s += (s.empty() ? "" : ",") + std::string(kFeatureNames[i]);
+  }
+  return s;
+}
+
+}  // namespace
+
+bool LiveStation::start(const Station &st, std::string *error) {
+  *error = to_library(st);
+  if (!error->empty()) return false;
+  st_ = st;
+  if (st.has_ct) {
+    clock_.on = true;
+    clock_.ref_seconds = clock_seconds(st);
+    clock_.offset_min = offset_minutes(st.ct.lto);
+  }
+  mask_ = 0;
+  push_mask();
+  return true;
+}
+
+void LiveStation::push_ps(const std::string &text, uint8_t step, uint8_t delay) {
+  const zel_rdse_ps ps = ps_record(text, step, delay);
+  ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PS, &ps);
+}
+
+void LiveStation::push_mask() {
+  const uint32_t mask = (st_.features & ~ZEL_RDSE_FEAT_CT) | (ct_due_ ? ZEL_RDSE_FEAT_CT : 0u);
+  if (mask == mask_) return;
+  mask_ = mask;
+  ZEL_RdsEncSetFeatMask(mask);
+}
+
+// Every value that differs goes to the library; a RadioText or PTY name set
+// again restarts its transmission with the A/B flag flipped, so those go
+// only when they changed.
+void LiveStation::push(const Station &a, const Station &b) {
+  if (a.pi != b.pi) {
+    const auto pi = static_cast<uint16_t>(b.pi);
+    ZEL_RdsEncSetValue(ZEL_RDSE_VAL_PI, &pi);
+  }
+  if (a.pty != b.pty) {
+    const auto pty = static_cast<uint32_t>(b.pty);
+    ZEL_RdsEncSetValue(ZEL_RDSE_VAL_PTY, &pty);
+  }
+  if (a.tp != b.tp) {
+    const uint8_t tp = b.tp ? 1 : 0;
+    ZEL_RdsEncSetValue(ZEL_RDSE_VAL_TP, &tp);
+  }
+  if (a.ta != b.ta || a.music != b.music) {
+    const uint8_t ta_ms = ta_ms_byte(b);
+    ZEL_RdsEncSetValue(ZEL_RDSE_VAL_TA_MS, &ta_ms);
+  }
+  const bool ps_changed = a.ps != b.ps || a.scroll_step != b.scroll_step || a.scroll_delay != b.scroll_delay;
+  if (ps_changed && dps_.frames.empty()) push_ps(b.ps, b.scroll_step, b.scroll_delay);
+  if (a.af != b.af) {
+    const zel_rdse_af af = af_record(b);
+    ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_AF, &af);
+  }
+  bool rt_changed = rt_toggle_ || a.rt.size() != b.rt.size();
+  for (std::size_t i = 0; !rt_changed && i < b.rt.size(); ++i) {
+    rt_changed = a.rt[i].text != b.rt[i].text || a.rt[i].rtplus != b.rt[i].rtplus;
+  }
+  if (rt_changed) {
+    const zel_rdse_rt rt = rt_record(b);
+    ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_RT, &rt);
+  }
+  if (b.has_ptyn && (!a.has_ptyn || a.ptyn != b.ptyn)) ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, b.ptyn.data());
+  if (b.code_table >= 0 && a.code_table != b.code_table) {
+    const auto table = static_cast<uint8_t>(b.code_table);
+    ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_CODE_TABLE, &table);
+  }
+}
+
+std::string LiveStation::apply(Station st) {
+  const std::string error = finish_station(st);
+  if (!error.empty()) return line_message(error);
+  const bool clock_changed = st.has_ct != st_.has_ct || st.ct_now != st_.ct_now || st.ct.mjd != st_.ct.mjd ||
+                             st.ct.hour != st_.ct.hour || st.ct.minute != st_.ct.minute || st.ct.lto != st_.ct.lto ||
+                             st.ct_second != st_.ct_second;
+  push(st_, st);
+  st_ = st;
+  if (clock_changed) {
+    clock_.on = st.has_ct;
+    if (st.has_ct) {
+      clock_.ref_seconds = clock_seconds(st);
+      clock_.ref_group = groups_;
+      clock_.offset_min = offset_minutes(st.ct.lto);
+      clock_.last_minute = -1;  // the new time goes out at once
+    } else {
+      ct_due_ = false;
+    }
+  }
+  push_mask();
+  return {};
+}
+
+bool LiveStation::set_dynamic_ps(const std::string &value, std::string *error) {
+  if (value.empty() || is_off(value)) {
+    const bool was_on = !dps_.frames.empty();
+    dps_.frames.clear();
+    if (was_on) push_ps(st_.ps, st_.scroll_step, st_.scroll_delay);
+    return true;
+  }
+  std::string rds, bad;
+  if (!utf8_to_rds(value, &rds, &bad)) {
+    *error = "DPS holds " + bad;
+    return false;
+  }
+  if (rds.size() > kMaxDynamicPs) {
+    *error = "DPS takes at most " + std::to_string(kMaxDynamicPs) + " characters, got " + std::to_string(rds.size());
+    return false;
+  }
+  // Words packed into frames of eight; a longer word is cut into eights.
+  std::vector<std::string> frames;
+  std::string frame;
+  std::size_t at = 0;
+  while (at < rds.size()) {
+    while (at < rds.size() && rds[at] == ' ') ++at;
+    std::size_t end = rds.find(' ', at);
+    if (end == std::string::npos) end = rds.size();
+    const std::string word = rds.substr(at, end - at);
+    at = end;
+    if (word.empty()) continue;
+    if (word.size() > kPsLen) {
+      // A long word goes out in eights of its own.
+      if (!frame.empty()) frames.push_back(frame), frame.clear();
+      for (std::size_t k = 0; k < word.size(); k += kPsLen) frames.push_back(word.substr(k, kPsLen));
+      continue;
+    }
+    if (!frame.empty() && frame.size() + 1 + word.size() > kPsLen) frames.push_back(frame), frame.clear();
+    frame += (frame.empty() ? "" : " ") + word;
+  }
+  if (!frame.empty()) frames.push_back(frame);
+  if (frames.empty()) {
+    *error = "DPS needs some text (or OFF)";
+    return false;
+  }
+  for (std::string &f : frames) {
+    // Centred in the eight characters, as receivers show PS.
+    const std::size_t pad = (kPsLen - f.size()) / 2;
+    f = std::string(pad, ' ') + f;
+    f.resize(kPsLen, ' ');
+  }
+  dps_.frames = frames;
+  dps_.text = value;
+  dps_.next = 0;
+  dps_.next_group = groups_;
+  return true;
+}
+
+std::string LiveStation::query(const std::string &name, bool *ok) const {
+  *ok = true;
+  char buf[32];
+  if (const LiveSetting *l = find_live_setting(name)) {
+    switch (l->field) {
+      case LiveField::kDynamicPs:
+        return dps_.frames.empty() ? "OFF" : dps_.text;
+      case LiveField::kDwell:
+        std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(dps_.dwell_groups) * kGroupSeconds);
+        return buf;
+      case LiveField::kDi:
+        return "0";
+      case LiveField::kGroups:
+        return std::to_string(groups_);
+    }
+  }
+  const std::string key = lower(name);
+  if (find_setting(key) == nullptr) {
+    *ok = false;
+    return "unknown setting '" + name + "'";
+  }
+  if (key == "pi") {
+    std::snprintf(buf, sizeof buf, "0x%04X", static_cast<unsigned>(st_.pi));
+    return buf;
+  }
+  if (key == "pty") return std::to_string(st_.pty);
+  if (key == "tp") return st_.tp ? "ON" : "OFF";
+  if (key == "ta") return st_.ta ? "ON" : "OFF";
+  if (key == "ms") return st_.music ? "music" : "speech";
+  if (key == "ps") return text_of(st_.ps);
+  if (key == "ps_scroll") {
+    if (st_.scroll_step == 0) return "OFF";
+    return std::to_string(st_.scroll_step) + "," + std::to_string(st_.scroll_delay);
+  }
+  if (key == "af") return st_.af.empty() ? "OFF" : af_list(st_.af);
+  if (key == "ptyn") return st_.has_ptyn ? text_of(st_.ptyn) : "OFF";
+  if (key == "code_table") return st_.code_table < 0 ? "OFF" : std::to_string(st_.code_table);
+  if (key == "features") return feature_list(st_.features);
+  if (key == "ct") {
+    if (!clock_.on) return "OFF";
+    return iso_local(clock_.ref_seconds + static_cast<double>(groups_ - clock_.ref_group) * kGroupSeconds,
+                     clock_.offset_min);
+  }
+  // rt
+  std::string v;
+  for (const Station::Item &item : st_.rt) {
+    if (!v.empty()) v += kItemSeparator;
+    v += rds_text(reinterpret_cast<const uint8_t *>(item.text.data()), item.text.size(), 0);
+    if (item.rtplus != ZEL_RDSE_RTP_NO_TAG) {
+      const char *type = rtplus_type_name(item.rtplus);
+      v += "=" + (type != nullptr ? std::string(type) : std::to_string(item.rtplus));
+    }
+  }
+  return v.empty() ? "OFF" : v;
+}
+
+std::string LiveStation::set(const std::string &name, const std::string &value) {
+  std::string error;
+  if (const LiveSetting *l = find_live_setting(name)) {
+    switch (l->field) {
+      case LiveField::kDynamicPs:
+        return set_dynamic_ps(value, &error) ? "OK" : "ERR " + error;
+      case LiveField::kDwell: {
+        char *end = nullptr;
+        const long v = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || v < 1 || v > kMaxDwellSeconds) {
+          return "ERR DPS_DWELL must be a whole number of seconds from 1 to " + std::to_string(kMaxDwellSeconds) +
+                 ", got '" + value + "'";
+        }
+        dps_.dwell_groups = static_cast<uint64_t>(std::lround(static_cast<double>(v) / kGroupSeconds));
+        return "OK";
+      }
+      case LiveField::kDi:
+        return value == "0" ? "OK" : "ERR DI: this encoder sends decoder identification 0 only";
+      case LiveField::kGroups:
+        return "ERR GROUPS can only be asked (GROUPS?)";
+    }
+  }
+  const std::string key = lower(name);
+  if (find_setting(key) == nullptr) return "ERR unknown setting '" + name + "'";
+  Station st = st_;
+  if (!(is_off(value) && clear_by_off(st, key))) {
+    if (key == "rt") {
+      clear_setting(st, key);
+      for (const std::string &item : rt_items(value)) {
+        error = apply_setting(st, key, item, name);
+        if (!error.empty()) break;
+      }
+    } else {
+      error = apply_setting(st, key, script_value(key, value), name);
+    }
+    if (!error.empty()) return "ERR " + error;
+  }
+  error = apply(st);
+  return error.empty() ? "OK" : "ERR " + error;
+}
+
+std::string LiveStation::command(const char *line, std::size_t len) {
+  LineCommand cmd;
+  std::string error;
+  if (!parse_command_line(line, len, &cmd, &error)) return "ERR " + error;
+  switch (cmd.kind) {
+    case LineCommand::Kind::kNone:
+      return "";
+    case LineCommand::Kind::kQuery: {
+      bool ok = false;
+      const std::string v = query(cmd.name, &ok);
+      return (ok ? "OK " : "ERR ") + v;
+    }
+    case LineCommand::Kind::kSet:
+      return set(cmd.name, cmd.value);
+  }
+  return "";
+}
+
+uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
+  using uecp::Response;
+  Station st = st_;
+  bool toggle = false;
+  std::size_t i = 0;
+  // Values of the protocol, handed to the settings table like any other;
+  // a value it refuses is out of range.
+  auto take = [&st](const char *key, const std::string &value) {
+    return apply_setting(st, key, value, "UECP").empty();
+  };
+  // Data set 0 is the one on air, 0xFF all sets: this encoder has one.
+  // Programme service 0 is the main service (others are EON services).
+  constexpr uint8_t kDsnCurrent = 0x00, kDsnAll = 0xFF, kPsnMain = 0x00;
+  auto service = [&](Response *r) {
+    if (n - i < 2) {
+      *r = Response::kElementLength;
+      return false;
+    }
+    const uint8_t dsn = m[i], psn = m[i + 1];
+    i += 2;
+    if (dsn != kDsnCurrent && dsn != kDsnAll) {
+      *r = Response::kDsn;
+      return false;
+    }
+    if (psn != kPsnMain) {
+      *r = Response::kPsn;
+      return false;
+    }
+    return true;
+  };
+  while (i < n) {
+    const uint8_t mec = m[i++];
+    Response r = Response::kOk;
+    std::size_t fixed = 0;  // data bytes after DSN PSN
+    switch (mec) {
+      case uecp::kMecPi: fixed = 2; break;
+      case uecp::kMecPs:
+      case uecp::kMecPtyn: fixed = kPsLen; break;
+      case uecp::kMecTaTp:
+      case uecp::kMecDi:
+      case uecp::kMecMs:
+      case uecp::kMecPty: fixed = 1; break;
+      case uecp::kMecRt:
+      case uecp::kMecAf: break;
+      case uecp::kMecRtc: {
+        // Year (two digits), month, day, hour, minute, second, centisecond
+        // in UTC, then the local offset as in group 4A (0xFF: unchanged).
+        constexpr std::size_t kRtcBytes = 8;
+        if (n - i < kRtcBytes) return Response::kElementLength;
+        const uint8_t *t = m + i;
+        i += kRtcBytes;
+        static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (t[0] > 99 || t[1] < 1 || t[1] > 12 || t[2] < 1 || t[2] > kDays[t[1] - 1] || t[3] > 23 || t[4] > 59 ||
+            t[5] > 59 || t[6] > 99 || (t[7] != 0xFF && t[7] > 0x3F) || (t[1] == 2 && t[2] == 29 && t[0] % 4 != 0)) {
+          return Response::kRange;
+        }
+        const int offset = t[7] == 0xFF ? clock_.offset_min : offset_minutes(t[7]);
+        const long days = mjd_from_civil(2000 + t[0], t[1], t[2]) - kMjdOfUnixEpoch;
+        if (!take("ct", iso_local(static_cast<double>(days * kSecondsPerDay + t[3] * 3600L + t[4] * 60L + t[5]),
+                                  offset))) {
+          return Response::kRange;
+        }
+        continue;
+      }
+      case uecp::kMecCtOnOff:
+        if (n - i < 1) return Response::kElementLength;
+        if (m[i] > 1) return Response::kRange;
+        if (m[i] == 0) {
+          st.has_ct = st.ct_now = false;
+        } else if (!st.has_ct && !take("ct", "now")) {
+          return Response::kRange;
+        }
+        ++i;
+        continue;
+      case uecp::kMecAck:
+        // An acknowledgement from the other side asks for nothing.
+        if (n - i < 1) return Response::kElementLength;
+        i += m[i] == 0 ? 1 : 2;
+        if (i > n) return Response::kElementLength;
+        continue;
+      default:
+        // The length of an unknown element is unknown: nothing after it can be read.
+        return Response::kUnknown;
+    }
+    if (!service(&r)) return r;
+    if (mec == uecp::kMecRt || mec == uecp::kMecAf) {
+      if (n - i < 1) return Response::kElementLength;
+      const std::size_t mel = m[i++];
+      if (n - i < mel) return Response::kElementLength;
+      const uint8_t *d = m + i;
+      i += mel;
+      if (mec == uecp::kMecRt) {
+        st.rt.clear();  // an empty element clears the RadioText
+        if (mel == 0) continue;
+        // Configuration byte: bit 7 0, bits 6..5 buffer (00 replace, 10
+        // append to a rotation), bits 4..1 number of transmissions, bit 0
+        // toggle the A/B flag. One text at a time here, sent until replaced.
+        const uint8_t config = d[0];
+        if (config & 0x80) return Response::kRange;
+        if ((config & 0x60) != 0) return Response::kNotAcceptable;
+        // The same text sent again with the toggle bit is a new text: the
+        // library flips the A/B flag whenever a RadioText is set.
+        toggle = (config & 0x01) != 0;
+        std::size_t len = mel - 1;
+        if (len > ZEL_RDS_RT_LEN) return Response::kElementLength;
+        for (std::size_t k = 0; k < len; ++k) {
+          if (d[1 + k] == ZEL_RDS_CR) len = k;  // a carriage return ends a shorter text
+        }
+        while (len > 0 && d[len] == ' ') --len;
+        if (!rds_characters(d + 1, len)) return Response::kRange;
+        // RDS bytes already: no character set, no RT+ tag to read.
+        if (len > 0) st.rt.push_back({std::string(reinterpret_cast<const char *>(d + 1), len), ZEL_RDSE_RTP_NO_TAG});
+        continue;
+      }
+      // AF: an optional two-byte location, then method-A codes: a count
+      // code (224 + n) and the frequencies (1..204 = 87.6..107.9 MHz),
+      // with the filler code 205 to fill the last pair.
+      constexpr unsigned kCountBase = ZEL_RDS_AF_COUNT_BASE, kCountMax = kCountBase + ZEL_RDS_AF_MAX;
+      std::size_t k = 0;
+      if (mel >= 2 && !(d[0] >= kCountBase && d[0] <= kCountMax)) k = 2;
+      if (k == mel) {
+        st.af.clear();
+        continue;
+      }
+      if (d[k] < kCountBase || d[k] > kCountMax) return Response::kRange;
+      const std::size_t count = d[k++] - kCountBase;
+      std::vector<uint16_t> freqs;
+      for (; k < mel; ++k) {
+        if (d[k] == ZEL_RDS_AF_FILLER || d[k] == 0) continue;
+        if (d[k] > ZEL_RDS_AF_FM_MAX) return Response::kNotAcceptable;  // LF/MF
+        freqs.push_back(static_cast<uint16_t>((d[k] + ZEL_RDS_AF_FM_BASE) * 10));
+      }
+      if (freqs.size() != count) return Response::kRange;
+      if (freqs.empty()) {
+        st.af.clear();
+      } else if (!take("af", af_list(freqs))) {
+        return Response::kRange;
+      }
+      continue;
+    }
+    if (n - i < fixed) return Response::kElementLength;
+    const uint8_t *d = m + i;
+    i += fixed;
+    char buf[16];
+    bool ok = true;
+    switch (mec) {
+      case uecp::kMecPi:
+        std::snprintf(buf, sizeof buf, "0x%04X", d[0] << 8 | d[1]);
+        ok = take("pi", buf);
+        break;
+      case uecp::kMecPs:
+      case uecp::kMecPtyn:
+        if (!rds_characters(d, kPsLen)) return Response::kRange;
+        if (mec == uecp::kMecPs) {
+          st.ps.assign(reinterpret_cast<const char *>(d), kPsLen);
+          st.ps_given = true;
+        } else {
+          st.ptyn.assign(reinterpret_cast<const char *>(d), kPsLen);
+          st.has_ptyn = true;
+        }
+        break;
+      case uecp::kMecTaTp:
+        if (d[0] > 3) return Response::kRange;
+        ok = take("ta", (d[0] & 1) ? "1" : "0") && take("tp", (d[0] & 2) ? "1" : "0");
+        break;
+      case uecp::kMecDi: {
+        constexpr unsigned kDiBits =
+            ZEL_RDS_DI_STEREO | ZEL_RDS_DI_ARTIFICIAL_HEAD | ZEL_RDS_DI_COMPRESSED | ZEL_RDS_DI_DYNAMIC_PTY;
+        if ((d[0] & ~kDiBits) != 0) return Response::kRange;
+        if (d[0] != 0) return Response::kNotAcceptable;  // the encoder sends DI 0
+        break;
+      }
+      case uecp::kMecMs:
+        if (d[0] > 1) return Response::kRange;
+        ok = take("ms", d[0] ? "music" : "speech");
+        break;
+      case uecp::kMecPty:
+        ok = take("pty", std::to_string(d[0]));
+        break;
+      default:
+        break;
+    }
+    if (!ok) return Response::kRange;
+  }
+  rt_toggle_ = toggle;
+  const bool taken = apply(st).empty();
+  rt_toggle_ = false;
+  return taken ? Response::kOk : Response::kRange;
+}
+
+void LiveStation::encode_group(uint8_t *out) {
+  if (clock_.on) {
+    const double t = clock_.ref_seconds + static_cast<double>(groups_ - clock_.ref_group) * kGroupSeconds;
+    const long minute = static_cast<long>(std::floor(t / 60));
+    if (minute != clock_.last_minute) {
+      clock_.last_minute = minute;
+      const long day = static_cast<long>(std::floor(static_cast<double>(minute) / 1440));
+      const long of_day = minute - day * 1440;
+      zel_rdse_ct ct;
+      ct.mjd = static_cast<uint32_t>(day + kMjdOfUnixEpoch);
+      ct.hour = static_cast<uint8_t>(of_day / 60);
+      ct.minute = static_cast<uint8_t>(of_day % 60);
+      ct.lto = lto_of(clock_.offset_min);
+      ct.spare = 0;
+      ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_CT, &ct);
+      ct_due_ = true;
+      push_mask();
+    }
+  }
+  // A new dynamic-PS frame starts with a PS transmission, never inside one.
+  if (!dps_.frames.empty() && groups_ >= dps_.next_group && zel_rdse_cb.ps_seg == 0) {
+    push_ps(dps_.frames[dps_.next], 0, 0);
+    dps_.next = (dps_.next + 1) % dps_.frames.size();
+    dps_.next_group = groups_ + dps_.dwell_groups;
+  }
+  uint8_t count = 1;
+  ZEL_RdsEncode(&count, out, ZEL_RDSE_MODE_CONTINUOUS);
+  if (ct_due_ && (out[2] >> 3) == kGroup4A) {
+    ct_due_ = false;
+    push_mask();
+  }
+  ++groups_;
+}
+
+}  // namespace zelcli

@@ -1,0 +1,78 @@
+// The tool run as a child process for end-to-end tests, and the clients the
+// tests drive it with: a line client and a UECP client over loopback TCP.
+// Every read waits at most kWaitMs, so a broken tool fails a test instead of
+// hanging it.
+#ifndef ZELRDS_TOOLS_LIVE_TESTS_TOOL_PROCESS_H
+#define ZELRDS_TOOLS_LIVE_TESTS_TOOL_PROCESS_H
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace livetest {
+
+constexpr int kWaitMs = 10000;
+
+// One group of the hex output, blocks A to D.
+struct Group {
+  uint16_t blk[4];
+  unsigned type() const { return blk[1] >> 11; }  // group number << 1 | version B
+  bool is_0() const { return (type() >> 1) == 0; }  // 0A or 0B: PS, TA
+  bool is_2a() const { return type() == 4; }
+  unsigned pty() const { return (blk[1] >> 5) & 0x1F; }
+  bool tp() const { return (blk[1] >> 10) & 1; }
+  bool ta() const { return (blk[1] >> 4) & 1; }  // group 0: TA
+  unsigned ab() const { return (blk[1] >> 4) & 1; }  // 2A: text A/B flag
+};
+
+class ToolProcess {
+ public:
+  ~ToolProcess();
+  // Starts the tool with these arguments; standard input, output and error
+  // are pipes of the test.
+  bool start(const std::vector<std::string> &args);
+  // The next line of standard error holding the text (earlier lines are skipped).
+  std::string err_line(const std::string &contains);
+  // The port a listener reported ("UECP on 127.0.0.1:PORT").
+  uint16_t port(const std::string &what);
+  // Reads the output until `count` groups have come in all.
+  bool read_groups(std::size_t count);
+  // Writes to standard input.
+  void write_in(const std::string &s);
+  void close_in();
+  // Sends a signal and waits for the exit; the rest of the output is read.
+  // Returns the exit status, or -1 when the tool did not exit normally.
+  int stop(int sig);
+
+  std::vector<Group> all;  // every group read, by group number
+  std::string out_tail;    // output bytes after the last whole line
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1, err_ = -1;
+  std::string err_buf_;
+};
+
+class Client {
+ public:
+  ~Client();
+  bool connect_to(uint16_t port);
+  void send_bytes(const std::string &s);
+  void send_bytes(const std::vector<uint8_t> &b) { send_bytes(std::string(b.begin(), b.end())); }
+  // The next answer line, without its line feed; empty after kWaitMs.
+  std::string line();
+  // The next UECP frame, stuffed, start to stop; empty after kWaitMs.
+  std::vector<uint8_t> frame();
+  int fd() const { return fd_; }
+
+ private:
+  bool fill();
+  int fd_ = -1;
+  std::string buf_;
+};
+
+}  // namespace livetest
+
+#endif  // ZELRDS_TOOLS_LIVE_TESTS_TOOL_PROCESS_H

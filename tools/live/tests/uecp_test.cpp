@@ -1,0 +1,172 @@
+// UECP frames: the CRC, stuffing, and the parser on every cut of the stream.
+#include "uecp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace zelcli::uecp;
+
+namespace {
+
+struct Seen {
+  Response status;
+  uint16_t address;
+  uint8_t sequence;
+  std::vector<uint8_t> message;
+};
+
+void collect(void *ctx, const Frame &f) {
+  auto *seen = static_cast<std::vector<Seen> *>(ctx);
+  seen->push_back({f.status, f.address, f.sequence, std::vector<uint8_t>(f.message, f.message + f.message_len)});
+}
+
+std::vector<Seen> parse(const std::vector<uint8_t> &bytes, std::size_t cut = 0) {
+  std::vector<Seen> seen;
+  FrameParser p;
+  if (cut == 0) cut = bytes.size();
+  for (std::size_t at = 0; at < bytes.size(); at += cut) {
+    p.feed(bytes.data() + at, std::min(cut, bytes.size() - at), collect, &seen);
+  }
+  return seen;
+}
+
+// A PS message element: MEC 02, DSN 0, PSN 0, eight characters.
+const std::vector<uint8_t> kPsMessage = {0x02, 0x00, 0x00, 'B', 'A', 'Y', 'E', 'R', 'N', ' ', '1'};
+
+// The frame with its bytes unstuffed and the stop byte removed, for damaging.
+std::vector<uint8_t> plain_frame(uint16_t address, uint8_t seq, const std::vector<uint8_t> &msg) {
+  std::vector<uint8_t> p = {static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address), seq,
+                            static_cast<uint8_t>(msg.size())};
+  p.insert(p.end(), msg.begin(), msg.end());
+  const uint16_t crc = crc16(p.data(), p.size());
+  p.push_back(static_cast<uint8_t>(crc >> 8));
+  p.push_back(static_cast<uint8_t>(crc));
+  return p;
+}
+
+// Wraps plain bytes that hold no special byte.
+std::vector<uint8_t> wrap(std::vector<uint8_t> plain) {
+  plain.insert(plain.begin(), kStart);
+  plain.push_back(kStop);
+  return plain;
+}
+
+}  // namespace
+
+// CRC-16 with polynomial 0x1021, initial value 0xFFFF, result inverted, no
+// reflection: the catalogue's CRC-16/GENIBUS, check value 0xD64E over "123456789".
+TEST(UecpCrc, KnownAnswer) {
+  const std::string check = "123456789";
+  EXPECT_EQ(crc16(reinterpret_cast<const uint8_t *>(check.data()), check.size()), 0xD64E);
+  EXPECT_EQ(crc16(nullptr, 0), 0x0000);
+}
+
+TEST(UecpFrame, RoundTripWithAddressAndSequence) {
+  const std::vector<uint8_t> frame = build_frame(0x1234, 7, kPsMessage.data(), kPsMessage.size());
+  EXPECT_EQ(frame.front(), kStart);
+  EXPECT_EQ(frame.back(), kStop);
+  const auto seen = parse(frame);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].status, Response::kOk);
+  EXPECT_EQ(seen[0].address, 0x1234);
+  EXPECT_EQ(seen[0].sequence, 7);
+  EXPECT_EQ(seen[0].message, kPsMessage);
+}
+
+// Every byte value in every field: the special bytes never show between
+// start and stop, and each comes back as itself.
+TEST(UecpFrame, StuffingOfEverySpecialByte) {
+  std::vector<uint8_t> all(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+  for (uint8_t special : {kStuff, kStart, kStop}) {
+    const uint16_t address = static_cast<uint16_t>(special << 8 | special);
+    std::vector<uint8_t> msg(all.begin(), all.begin() + 255);
+    const std::vector<uint8_t> frame = build_frame(address, special, msg.data(), msg.size());
+    for (std::size_t i = 1; i + 1 < frame.size(); ++i) {
+      ASSERT_NE(frame[i], kStart) << i;
+      ASSERT_NE(frame[i], kStop) << i;
+      if (frame[i] == kStuff) {
+        ASSERT_LE(frame[i + 1], kStuffedMax);
+        ++i;
+      }
+    }
+    const auto seen = parse(frame);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].status, Response::kOk);
+    EXPECT_EQ(seen[0].address, address);
+    EXPECT_EQ(seen[0].sequence, special);
+    EXPECT_EQ(seen[0].message, msg);
+  }
+}
+
+// Byte by byte, in odd pieces, or several frames (with noise between) in one read.
+TEST(UecpFrame, AnyCutOfTheStream) {
+  std::vector<uint8_t> stream = {0x00, 0x41};  // bytes before a start are skipped
+  for (uint8_t seq = 1; seq <= 3; ++seq) {
+    std::vector<uint8_t> msg = kPsMessage;
+    msg.push_back(static_cast<uint8_t>(0xFC + seq));  // 0xFD..0xFF: stuffed
+    const auto f = build_frame(0, seq, msg.data(), msg.size());
+    stream.insert(stream.end(), f.begin(), f.end());
+  }
+  for (std::size_t cut : {std::size_t{1}, std::size_t{2}, std::size_t{7}, stream.size()}) {
+    const auto seen = parse(stream, cut);
+    ASSERT_EQ(seen.size(), 3u) << "cut " << cut;
+    for (uint8_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(seen[i].status, Response::kOk);
+      EXPECT_EQ(seen[i].sequence, i + 1);
+      EXPECT_EQ(seen[i].message.back(), 0xFD + i);
+    }
+  }
+}
+
+TEST(UecpFrame, RefusalsNameTheFault) {
+  const std::vector<uint8_t> good = plain_frame(0, 9, kPsMessage);
+  auto bad_crc = good;
+  bad_crc.back() ^= 0x01;
+  auto long_mfl = plain_frame(0, 9, kPsMessage);
+  long_mfl[3] = 12;  // MFL one more than sent, CRC made right again
+  long_mfl.resize(long_mfl.size() - 2);
+  {
+    const uint16_t crc = crc16(long_mfl.data(), long_mfl.size());
+    long_mfl.push_back(static_cast<uint8_t>(crc >> 8));
+    long_mfl.push_back(static_cast<uint8_t>(crc));
+  }
+  std::vector<uint8_t> bad_stuff = good;
+  bad_stuff.insert(bad_stuff.begin() + 5, {kStuff, 0x03});
+  std::vector<uint8_t> stuff_at_end = good;
+  stuff_at_end.push_back(kStuff);
+  std::vector<uint8_t> too_long(kMaxFrame + 1, 0x20);
+  struct Case {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    Response want;
+  };
+  const Case cases[] = {
+      {"bad CRC", wrap(bad_crc), Response::kCrc},
+      {"MFL longer than the message", wrap(long_mfl), Response::kFieldLength},
+      {"stuffing byte followed by 03", wrap(bad_stuff), Response::kStuffing},
+      {"stuffing byte before the stop", wrap(stuff_at_end), Response::kStuffing},
+      {"longer than any frame", wrap(too_long), Response::kOverflow},
+      {"shorter than its fields", wrap({0x00, 0x00, 0x05}), Response::kUnexpectedEnd},
+      {"a start inside a frame", {kStart, 0x00, 0x00, 0x05, 0x00}, Response::kEndMissing},
+  };
+  for (const Case &c : cases) {
+    std::vector<uint8_t> bytes = c.bytes;
+    // Each refusal is followed by a good frame, which must still be taken.
+    const auto next = build_frame(0, 10, kPsMessage.data(), kPsMessage.size());
+    bytes.insert(bytes.end(), next.begin(), next.end());
+    const auto seen = parse(bytes);
+    ASSERT_EQ(seen.size(), 2u) << c.name;
+    EXPECT_EQ(seen[0].status, c.want) << c.name;
+    EXPECT_TRUE(seen[0].message.empty()) << c.name;
+    EXPECT_EQ(seen[1].status, Response::kOk) << c.name;
+    EXPECT_EQ(seen[1].sequence, 10) << c.name;
+  }
+}
+
+TEST(UecpFrame, Acknowledgements) {
+  EXPECT_EQ(ack_message(Response::kOk, 5), (std::vector<uint8_t>{0x18, 0x00}));
+  EXPECT_EQ(ack_message(Response::kCrc, 5), (std::vector<uint8_t>{0x18, 0x01, 0x05}));
+}

@@ -1,0 +1,123 @@
+// The tool's shared conversions: hex log lines, groups to block records,
+// records to whole groups, and the choice between text and records.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/block_records.h"
+#include "common/hex_log.h"
+#include "common/input.h"
+#include "common/text.h"
+
+namespace {
+
+using zelcli::group_records;
+using zelcli::LineKind;
+
+TEST(CommonRecords, GroupToRecords) {
+  struct Case {
+    const char *name;
+    uint16_t blk[4];
+    bool present[4];
+    std::vector<uint8_t> records;
+  };
+  const uint8_t lvl[4] = {0, 0, 1, 3};
+  // Status: identity in bits 7..4 (A 0, B 1, C 2, D 3, C' 4), level in 3..2.
+  const Case cases[] = {
+      {"version A", {0xD311, 0x0408, 0xE0CD, 0x4241}, {true, true, true, true},
+       {0x00, 0xD3, 0x11, 0x10, 0x04, 0x08, 0x24, 0xE0, 0xCD, 0x3C, 0x42, 0x41}},
+      {"version B: C'", {0xD311, 0x0C08, 0xD311, 0x4241}, {true, true, true, true},
+       {0x00, 0xD3, 0x11, 0x10, 0x0C, 0x08, 0x44, 0xD3, 0x11, 0x3C, 0x42, 0x41}},
+      {"block B lost: C", {0xD311, 0, 0xD311, 0x4241}, {true, false, true, true},
+       {0x00, 0xD3, 0x11, 0x24, 0xD3, 0x11, 0x3C, 0x42, 0x41}},
+      {"all lost", {0, 0, 0, 0}, {false, false, false, false}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    uint8_t out[ZEL_RDS_GROUP_BYTES];
+    const std::size_t n = group_records(c.blk, c.present, lvl, out);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.records);
+  }
+}
+
+TEST(CommonRecords, WholeGroupsOnlyInOrder) {
+  // A B C D, then A B D (C lost), then A B C' D.
+  const std::vector<uint8_t> r = {0x00, 1, 1, 0x10, 2, 2, 0x20, 3, 3, 0x30, 4, 4, 0x00, 5, 5, 0x10, 6, 6,
+                                  0x30, 7, 7, 0x00, 8, 8, 0x10, 9, 9, 0x44, 10, 10, 0x30, 11, 11};
+  zelcli::GroupAssembler a;
+  std::vector<uint16_t> firsts;
+  std::vector<uint8_t> levels_c;
+  a.add(r.data(), r.size(), [&](const uint16_t *blk, const uint8_t *level) {
+    firsts.push_back(blk[0]);
+    levels_c.push_back(level[2]);
+  });
+  EXPECT_EQ(firsts, (std::vector<uint16_t>{0x0101, 0x0808}));
+  EXPECT_EQ(levels_c, (std::vector<uint8_t>{0, 1}));
+}
+
+TEST(CommonHexLog, Lines) {
+  struct Case {
+    const char *line;
+    LineKind kind;
+    const char *rx_time;
+  };
+  const Case cases[] = {
+      {"D311 0408 E0CD 4241", LineKind::kGroup, nullptr},
+      {"d311\t0408 e0cd ----", LineKind::kGroup, nullptr},
+      {"D311 0408 E0CD 4241 @2019/05/04 15:05:13.18  ", LineKind::kGroup, "2019/05/04 15:05:13.18"},
+      {"D311 0408 E0CD 4241 anything at all", LineKind::kGroup, nullptr},
+      {"<recorder=\"RDS Spy\">", LineKind::kSkip, nullptr},
+      {"% RDS hexgroups", LineKind::kSkip, nullptr},
+      {"   ", LineKind::kSkip, nullptr},
+      {"D311 0408 E0CD", LineKind::kBad, nullptr},
+      {"D311 0408 E0CD 4241@x", LineKind::kBad, nullptr},
+      {"D311 04\x01" "8 E0CD 4241", LineKind::kBad, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    zelcli::HexGroup g;
+    const char *reason = nullptr;
+    const std::string s = c.line;
+    EXPECT_EQ(zelcli::parse_hex_line(s.data(), s.size(), g, &reason), c.kind);
+    if (c.kind == LineKind::kGroup) {
+      EXPECT_EQ(g.rx_time == nullptr ? std::string("-") : std::string(g.rx_time, g.rx_time_len),
+                c.rx_time == nullptr ? std::string("-") : std::string(c.rx_time));
+    }
+    if (c.kind == LineKind::kBad) {
+      EXPECT_NE(reason, nullptr);
+    }
+  }
+}
+
+TEST(CommonInput, TextOrRecordsFromTheFirstLine) {
+  struct Case {
+    const char *name;
+    std::string bytes;
+    bool text;
+  };
+  std::string nul_later = "D311 0408 E0CD 4241\n";
+  for (int i = 0; i < 9; ++i) nul_later += "D311 0408 E0CD 4241\n";
+  nul_later += std::string("D311 04\0" "8 E0CD 4241\n", 20);
+  const Case cases[] = {
+      {"a hex log", "D311 0408 E0CD 4241\n", true},
+      {"a NUL in line 11", nul_later, true},
+      {"a byte-order mark", "\xEF\xBB\xBF" "D311 0408 E0CD 4241\n", true},
+      {"blank lines first", "\n\r\n  \nD311 0408 E0CD 4241\n", true},
+      {"block A record", std::string("\x00\xD3\x11\x10\x04\x08", 6), false},
+      {"records whose bytes end a line early", std::string("\x30\x41\x0A\x00\xD3\x11\x10\x04\x08", 9), false},
+      {"a control byte in the first line", std::string("D311 04\x0C" "8 E0CD 4241\n"), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(zelcli::looks_like_text(reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size()), c.text);
+  }
+}
+
+TEST(CommonText, MessagesShowControlBytesEscaped) {
+  EXPECT_EQ(zelcli::printable(std::string("a\0b", 3)), "a\\x00b");
+  EXPECT_EQ(zelcli::printable("\x1B[31m"), "\\x1B[31m");
+  EXPECT_EQ(zelcli::printable("K\xC3\xB6ln \xFF"), "K\xC3\xB6ln \\xFF");
+}
+
+}  // namespace
