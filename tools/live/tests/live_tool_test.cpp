@@ -123,6 +123,8 @@ std::vector<uint8_t> stuffed(const std::vector<uint8_t> &plain) {
 
 std::vector<uint8_t> plain_with_crc(uint8_t seq, const std::vector<uint8_t> &msg) {
   std::vector<uint8_t> p = {0x00, 0x00, seq, static_cast<uint8_t>(msg.size())};
+  // Room first: without it GCC 12 at -O3 reports array bounds inside insert.
+  p.reserve(p.size() + msg.size() + 2);
   p.insert(p.end(), msg.begin(), msg.end());
   const uint16_t crc = test_crc(p);
   p.push_back(static_cast<uint8_t>(crc >> 8));
@@ -164,6 +166,8 @@ Span uecp_change(Client &lines, Client &u, const std::vector<uint8_t> &frame, in
 
 std::vector<uint8_t> text_element(uint8_t mec, const std::string &text) {
   std::vector<uint8_t> m = {mec, 0x00, 0x00};
+  // Room first: without it GCC 12 at -O3 reports array bounds inside insert.
+  m.reserve(m.size() + text.size());
   m.insert(m.end(), text.begin(), text.end());
   return m;
 }

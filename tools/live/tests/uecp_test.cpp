@@ -39,6 +39,8 @@ const std::vector<uint8_t> kPsMessage = {0x02, 0x00, 0x00, 'B', 'A', 'Y', 'E', '
 std::vector<uint8_t> plain_frame(uint16_t address, uint8_t seq, const std::vector<uint8_t> &msg) {
   std::vector<uint8_t> p = {static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address), seq,
                             static_cast<uint8_t>(msg.size())};
+  // Room first: without it GCC 12 at -O3 reports array bounds inside insert.
+  p.reserve(p.size() + msg.size() + 2);
   p.insert(p.end(), msg.begin(), msg.end());
   const uint16_t crc = crc16(p.data(), p.size());
   p.push_back(static_cast<uint8_t>(crc >> 8));
