@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -122,10 +123,12 @@ std::vector<uint8_t> stuffed(const std::vector<uint8_t> &plain) {
 }
 
 std::vector<uint8_t> plain_with_crc(uint8_t seq, const std::vector<uint8_t> &msg) {
-  std::vector<uint8_t> p = {0x00, 0x00, seq, static_cast<uint8_t>(msg.size())};
-  // Room first: without it GCC 12 at -O3 reports array bounds inside insert.
-  p.reserve(p.size() + msg.size() + 2);
-  p.insert(p.end(), msg.begin(), msg.end());
+  // Sized first and filled in place: GCC 12 at -O3 reports array bounds for
+  // an insert after a short initializer list.
+  std::vector<uint8_t> p(4 + msg.size());
+  p[2] = seq;
+  p[3] = static_cast<uint8_t>(msg.size());
+  std::copy(msg.begin(), msg.end(), p.begin() + 4);
   const uint16_t crc = test_crc(p);
   p.push_back(static_cast<uint8_t>(crc >> 8));
   p.push_back(static_cast<uint8_t>(crc));
@@ -165,10 +168,9 @@ Span uecp_change(Client &lines, Client &u, const std::vector<uint8_t> &frame, in
 }
 
 std::vector<uint8_t> text_element(uint8_t mec, const std::string &text) {
-  std::vector<uint8_t> m = {mec, 0x00, 0x00};
-  // Room first: without it GCC 12 at -O3 reports array bounds inside insert.
-  m.reserve(m.size() + text.size());
-  m.insert(m.end(), text.begin(), text.end());
+  std::vector<uint8_t> m(3 + text.size());
+  m[0] = mec;
+  std::copy(text.begin(), text.end(), m.begin() + 3);
   return m;
 }
 

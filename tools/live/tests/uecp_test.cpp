@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,14 @@ const std::vector<uint8_t> kPsMessage = {0x02, 0x00, 0x00, 'B', 'A', 'Y', 'E', '
 
 // The frame with its bytes unstuffed and the stop byte removed, for damaging.
 std::vector<uint8_t> plain_frame(uint16_t address, uint8_t seq, const std::vector<uint8_t> &msg) {
-  std::vector<uint8_t> p = {static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address), seq,
-                            static_cast<uint8_t>(msg.size())};
-  // Room first: without it GCC 12 at -O3 reports array bounds inside insert.
-  p.reserve(p.size() + msg.size() + 2);
-  p.insert(p.end(), msg.begin(), msg.end());
+  // Sized first and filled in place: GCC 12 at -O3 reports array bounds for
+  // an insert after a short initializer list.
+  std::vector<uint8_t> p(4 + msg.size());
+  p[0] = static_cast<uint8_t>(address >> 8);
+  p[1] = static_cast<uint8_t>(address);
+  p[2] = seq;
+  p[3] = static_cast<uint8_t>(msg.size());
+  std::copy(msg.begin(), msg.end(), p.begin() + 4);
   const uint16_t crc = crc16(p.data(), p.size());
   p.push_back(static_cast<uint8_t>(crc >> 8));
   p.push_back(static_cast<uint8_t>(crc));

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The signal layer against two peers in both directions (mpx/tests/peers_check.sh:
+# our MPX into redsea, MiniRDS's MPX into ours), then the demodulator's fuzz
+# harness for ZELRDS_FUZZ_MPX_SECONDS (default 20) on two workers when the
+# fuzz step has built it. Peers are built once per run into build-peers/
+# (scripts/peers.sh). 26 s on 2 cores (taskset -c 0,1) after step 35 has built
+# redsea, about 50 s alone (redsea's build 25 s); fresh Debian packages on top.
+set -euo pipefail
+. scripts/common.sh
+scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" python3 util-linux
+t0=$SECONDS
+tool=build/mpx/tools/zelrds_mpx_tool
+[ -x "$tool" ] || zelrds_build build >/dev/null
+redsea=$(scripts/peers.sh redsea)
+minirds=$(scripts/peers.sh minirds)
+echo "mpx: peers ready in $((SECONDS - t0)) s"
+bash mpx/tests/peers_check.sh "$tool" "$redsea" "$minirds"
+
+fuzzer=${ZELRDS_FUZZ_BUILD_DIR:-build-fuzz}/mpx/zelrds_fuzz_mpx
+secs=${ZELRDS_FUZZ_MPX_SECONDS:-20}
+if [ -x "$fuzzer" ]; then
+  fuzzer=$(cd "$(dirname "$fuzzer")" && pwd)/zelrds_fuzz_mpx
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  bash mpx/tests/fuzz_replay.sh "$tool" "$(dirname "$fuzzer")/zelrds_replay_mpx" "$work/corpus" >/dev/null
+  (cd "$work" && "$fuzzer" -jobs=2 -workers=2 -max_total_time="$secs" -max_len=65536 -timeout=10 \
+    -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" >/dev/null 2>&1) || true
+  runs=$(cat "$work"/fuzz-*.log 2>/dev/null | awk '/stat::number_of_executed_units/ {s += $2} END {print s + 0}')
+  echo "fuzz mpx: $runs executions in $secs s on 2 workers"
+  if ls "$work" | grep -qE '^(crash|leak|timeout|oom|slow-unit)-' ||
+    grep -qE '^(==[0-9]+==ERROR|SUMMARY: |zelrds fuzz: property broken)' "$work"/fuzz-*.log; then
+    echo "fuzz mpx: FINDING"
+    grep -hE -A30 '(==ERROR|property broken|deadly signal)' "$work"/fuzz-*.log | head -n 60
+    exit 1
+  fi
+else
+  echo "fuzz mpx: no libFuzzer build of the harness; skipped"
+fi
+echo "mpx: step done in $((SECONDS - t0)) s"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# gr-rds (GNU Radio, Debian package gr-rds: about 190 packages, so not in CI)
+# against ours: its encoder's MPX (headless flowgraph tx_mpx.py, 228 kHz) decoded
+# by us, and our MPX decoded by its receiver (rx_mpx.py).
+# Usage: bench/mpx/gr_rds.sh BUILD_DIR
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+tool=$1/mpx/tools/zelrds_mpx_tool
+peers=${ZELRDS_PEERS_DIR:-$PWD/../shared/peers}
+scripts/deps.sh gr-rds python3-numpy
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+/usr/bin/python3 "$peers/gr-rds/tx_mpx.py" "$work/gr.wav" 30 0 'GR RDS' 'Text from gr-rds' >/dev/null 2>&1
+echo "gr-rds -> zelrds:"
+"$tool" decode "$work/gr.wav" 2>"$work/summary.txt" | grep -E '^(PI|PS|RT) ' | sort | uniq -c
+cat "$work/summary.txt"
+"$tool" encode --seconds 30 --rate 228000 --pilot --ps 'ZEL RDS' --rt 'zelrds into gr-rds' --file "$work/ours.wav"
+echo "zelrds -> gr-rds:"
+/usr/bin/python3 "$peers/gr-rds/rx_mpx.py" "$work/ours.wav" 2>&1 | sort | uniq -c | sort -rn | head -n 12

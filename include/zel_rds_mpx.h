@@ -1,0 +1,183 @@
+/*
+ * zelrds signal layer: RDS from and to the FM multiplex signal (MPX), the
+ * composite baseband of an FM broadcast (IEC 62106): mono audio, the 19 kHz
+ * pilot, stereo difference on 38 kHz and RDS on 57 kHz.
+ *
+ * Conventions of this interface (beyond those of zel_rds.h):
+ *  1. Unlike the core library, a demodulator or modulator is allocated when
+ *     it is created (ZEL_RdsDemodCreate, ZEL_RdsModCreate) and freed when it
+ *     is destroyed; nothing is allocated, locked or printed in between, so
+ *     the sample calls are real-time safe.
+ *  2. Samples are of the FM-demodulated composite: 1.0 (or 32767 as int16)
+ *     is full deviation (75 kHz). Levels are shares of full deviation.
+ *  3. Callbacks run synchronously on the caller's thread, before the call
+ *     that fed the samples returns. Calls on one object are serialised by the
+ *     host; different objects are independent.
+ *  4. The demodulator hands out data bits (differentially decoded) at
+ *     1187.5 bit/s, ready for ZEL_RdsSyncBits (zel_rds_bits.h); the
+ *     modulator takes groups of the encoder (ZEL_RdsEncode) and sends them
+ *     with their checkwords.
+ */
+#ifndef ZEL_RDS_MPX_H
+#define ZEL_RDS_MPX_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(ZEL_RDS_MPX_SHARED_LIBRARY) && defined(ZEL_RDS_MPX_BUILDING)
+#if defined(_WIN32)
+#define ZEL_RDS_MPX_EXPORT __declspec(dllexport)
+#else
+#define ZEL_RDS_MPX_EXPORT __attribute__((visibility("default")))
+#endif
+#elif defined(ZEL_RDS_MPX_SHARED_LIBRARY) && defined(_WIN32)
+#define ZEL_RDS_MPX_EXPORT __declspec(dllimport)
+#else
+#define ZEL_RDS_MPX_EXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* RDS rates of IEC 62106: the subcarrier is the third harmonic of the
+ * pilot, the bit rate the pilot divided by 16. */
+#define ZEL_RDS_PILOT_HZ 19000.0
+#define ZEL_RDS_SUBCARRIER_HZ 57000.0
+#define ZEL_RDS_BIT_RATE 1187.5
+/* The lowest sample rate that carries the RDS band (57 kHz + 2.4 kHz). */
+#define ZEL_RDS_MPX_MIN_RATE_HZ 128000.0
+
+/* Default levels, as shares of full deviation. */
+#define ZEL_RDS_MPX_PILOT_LEVEL 0.09f
+#define ZEL_RDS_MPX_RDS_LEVEL 0.04f
+#define ZEL_RDS_MPX_AUDIO_LEVEL 0.85f
+
+/* ======================================================================== */
+/* Demodulator                                                              */
+/* ======================================================================== */
+
+/* How it works, and its ranges:
+ *  - The composite is filtered around 57 kHz and 19 kHz (two complex
+ *    band-pass filters on the real input, at about 19 kHz out) and turned
+ *    to baseband by an oscillator at the pilot whose third harmonic is the
+ *    subcarrier's. While a pilot is found (averaged pilot at least a quarter
+ *    of its band's amplitude, in phase; held down to 0.15) the oscillator
+ *    follows it within +-12 Hz (600 ppm); without one it runs at 19 kHz.
+ *  - A decision-directed Costas loop (noise bandwidth 24 Hz, with a
+ *    frequency helper on the squared symbols) takes the rest of the
+ *    subcarrier's offset, up to +-30 Hz.
+ *  - The matched filter is the sender's biphase shape; symbol timing is an
+ *    early-late loop on its peak that follows the bit clock within +-600 ppm
+ *    and moves by half a bit when the energy between symbols exceeds that at
+ *    them (the biphase ambiguity).
+ *  - Levels are tracked, so that after a fade the loops take up the signal
+ *    again; the synchroniser of the bit layer finds the blocks anew.
+ * Measured figures (bench/README.md): 1 % block error rate at an SNR of
+ * -1.1 dB in 57 kHz +-2.375 kHz (Eb/N0 4.9 dB), in white noise. */
+typedef struct zel_rds_demod zel_rds_demod;
+
+/* One data bit (0 or 1) with its soft value: the product of two successive
+ * symbol amplitudes, normalised to the signal level; negative for a 1, and
+ * the larger its magnitude, the surer the bit. */
+typedef void (*zel_rds_bit_cback)(uint8_t bit, float soft, void *ctx);
+
+/* What the demodulator measures, for a host's summary. */
+typedef struct zel_rds_demod_stats {
+  uint64_t samples;        /* samples fed */
+  uint64_t bits;           /* bits handed out */
+  float rds_level;         /* RDS amplitude, share of full deviation */
+  float pilot_level;       /* pilot amplitude, share of full deviation */
+  float carrier_offset_hz; /* subcarrier against 57 kHz at the sample clock */
+  float clock_offset_ppm;  /* bit clock against 1187.5 Hz at the sample clock */
+  uint8_t pilot_locked;    /* 1 while the subcarrier follows 3 x the pilot */
+  uint8_t rsvd[3];
+  uint32_t pilot_locks;    /* times the pilot was found */
+} zel_rds_demod_stats;
+
+/* Creates a demodulator for real samples at sample_rate_hz (at least
+ * ZEL_RDS_MPX_MIN_RATE_HZ, at most 2 MHz). Returns null when the rate is out
+ * of range or memory is short. */
+ZEL_RDS_MPX_EXPORT zel_rds_demod *ZEL_RdsDemodCreate(double sample_rate_hz,
+                                                     zel_rds_bit_cback cb, void *ctx);
+/* Frees a demodulator; null is allowed. */
+ZEL_RDS_MPX_EXPORT void ZEL_RdsDemodDestroy(zel_rds_demod *d);
+/* Forgets the signal: loops back to their start, statistics at 0. */
+ZEL_RDS_MPX_EXPORT void ZEL_RdsDemodReset(zel_rds_demod *d);
+/* Feeds samples; every bit they complete is handed to the callback. The
+ * bits do not depend on how the samples are cut into calls. Non-finite
+ * samples count as 0. */
+ZEL_RDS_MPX_EXPORT void ZEL_RdsDemodFloat(zel_rds_demod *d, const float *x, size_t n);
+ZEL_RDS_MPX_EXPORT void ZEL_RdsDemodS16(zel_rds_demod *d, const int16_t *x, size_t n);
+ZEL_RDS_MPX_EXPORT void ZEL_RdsDemodStats(const zel_rds_demod *d, zel_rds_demod_stats *out);
+
+/* ======================================================================== */
+/* Modulator                                                                */
+/* ======================================================================== */
+
+typedef struct zel_rds_mod zel_rds_mod;
+
+/* Asks for the next group to send: 8 bytes, blocks A B C D most significant
+ * byte first, as ZEL_RdsEncode writes them. */
+typedef void (*zel_rds_group_cback)(uint8_t *group, void *ctx);
+/* Asks for up to frames stereo frames (left, right interleaved, full scale
+ * 1.0) at the audio rate; returns how many were written. Fewer than asked
+ * means the audio has ended: silence follows. */
+typedef size_t (*zel_rds_audio_cback)(float *lr, size_t frames, void *ctx);
+
+typedef struct zel_rds_mod_config {
+  double sample_rate_hz;  /* output rate: 192000 or 228000, or any from
+                             ZEL_RDS_MPX_MIN_RATE_HZ to 2 MHz */
+  double audio_rate_hz;   /* rate of the audio callback (8 kHz..192 kHz) */
+  float rds_level;        /* peak of the RDS signal */
+  float pilot_level;      /* 0: no pilot */
+  float audio_level;      /* peak of L+R and L-R together */
+  uint8_t preemphasis_us; /* 0 none, 50 or 75 */
+  uint8_t rsvd[3];
+  zel_rds_group_cback groups; /* REQUIRED */
+  zel_rds_audio_cback audio;  /* null: no audio, no stereo subcarrier */
+  void *ctx;                  /* handed to both callbacks */
+} zel_rds_mod_config;
+
+/* Fills a configuration with the defaults: 228 kHz, the default levels,
+ * 50 us, no callbacks. */
+ZEL_RDS_MPX_EXPORT void ZEL_RdsModDefaults(zel_rds_mod_config *cfg);
+/* Creates a modulator. Returns null when a rate, level or pre-emphasis is
+ * out of range, the group callback is null, or memory is short. */
+ZEL_RDS_MPX_EXPORT zel_rds_mod *ZEL_RdsModCreate(const zel_rds_mod_config *cfg);
+ZEL_RDS_MPX_EXPORT void ZEL_RdsModDestroy(zel_rds_mod *m);
+/* Writes the next n samples of the composite signal to out. */
+ZEL_RDS_MPX_EXPORT void ZEL_RdsModGenerate(zel_rds_mod *m, float *out, size_t n);
+
+/* ======================================================================== */
+/* Layout of the records that cross the interface.                          */
+/* ======================================================================== */
+
+#if defined(__cplusplus)
+#define ZEL_RDS_MPX_STATIC_ASSERT(c, m) static_assert(c, m)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define ZEL_RDS_MPX_STATIC_ASSERT(c, m) _Static_assert(c, m)
+#else
+#define ZEL_RDS_MPX_CAT_(a, b) a##b
+#define ZEL_RDS_MPX_CAT(a, b) ZEL_RDS_MPX_CAT_(a, b)
+#define ZEL_RDS_MPX_STATIC_ASSERT(c, m) \
+  typedef char ZEL_RDS_MPX_CAT(zel_rds_mpx_static_assert_, __LINE__)[(c) ? 1 : -1]
+#endif
+
+ZEL_RDS_MPX_STATIC_ASSERT(sizeof(zel_rds_demod_stats) == 40 &&
+                              offsetof(zel_rds_demod_stats, rds_level) == 16 &&
+                              offsetof(zel_rds_demod_stats, pilot_locked) == 32 &&
+                              offsetof(zel_rds_demod_stats, pilot_locks) == 36,
+                          "zel_rds_demod_stats");
+ZEL_RDS_MPX_STATIC_ASSERT(offsetof(zel_rds_mod_config, rds_level) == 16 &&
+                              offsetof(zel_rds_mod_config, preemphasis_us) == 28 &&
+                              offsetof(zel_rds_mod_config, groups) == 32 &&
+                              offsetof(zel_rds_mod_config, ctx) == 32 + 2 * sizeof(void *) &&
+                              sizeof(zel_rds_mod_config) == 32 + 3 * sizeof(void *),
+                          "zel_rds_mod_config");
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* ZEL_RDS_MPX_H */

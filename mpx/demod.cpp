@@ -1,0 +1,427 @@
+// Demodulator: composite samples -> 57 kHz mixed to baseband (locked to 3 x
+// the pilot when there is one) -> decimation to 16 samples a bit -> carrier
+// loop (decision-directed Costas with a frequency-locked helper) -> matched
+// filter of the biphase symbol -> symbol timing (early-late, with a check
+// against the half-bit ambiguity of biphase) -> differential decoding.
+#include <cmath>
+#include <complex>
+// liquid-dsp takes std::complex when <complex> comes first.
+#include <liquid/liquid.h>
+#include <cstring>
+#include <new>
+
+#include "biphase.h"
+#include "sine_table.h"
+#include "zel_rds_mpx.h"
+
+namespace {
+
+using cf = std::complex<float>;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTwoPow32 = 4294967296.0;
+constexpr double kMaxRateHz = 2e6;
+
+// The symbol stage runs at 16 samples a bit (19 kHz).
+constexpr unsigned kSps = 16;
+constexpr double kSymbolRateHz = ZEL_RDS_BIT_RATE * kSps;
+constexpr unsigned kMatchedTaps = 2 * zel_mpx::kPulseSpanBits * kSps + 1;
+// Matched-filter outputs kept for interpolation: the early, on-time, late
+// and half-bit samples of one symbol lie within a bit and a half.
+constexpr unsigned kRing = 64;
+constexpr float kEarlyLate = 2.0f;  // samples either side of the centre
+constexpr float kHalfBit = kSps / 2.0f;
+
+// Decimation to the symbol stage: a pass band over the RDS band with room
+// for offsets, stop band from where images fold onto it, 70 dB down.
+constexpr double kPassHz = 2600.0;
+constexpr float kStopDb = 70.0f;
+
+// Loop settings, per symbol. Carrier: noise bandwidth 2 % of the bit rate
+// (24 Hz), pulling in a 16 Hz offset (10 Hz at the sender and 100 ppm of
+// 57 kHz at the receiver) within some 100 bits; narrower loops lose more
+// blocks in noise once the offset passes 10 Hz (bench/mpx/bler.sh).
+constexpr float kCarrierBnT = 0.02f;
+// The frequency helper's gain (radians per symbol per unit of its detector):
+// small, as it only speeds pull-in; the loop's integrator holds the offset.
+constexpr float kFllGain = 0.002f;
+constexpr float kMaxCarrierRad = static_cast<float>(2 * kPi * 30.0 / ZEL_RDS_BIT_RATE);
+// Timing: proportional and integral gains in samples per unit of the
+// detector (which gives about -0.4 per sample of timing error).
+constexpr float kTimingKp = 0.02f;
+constexpr float kTimingKi = 0.0001f;
+constexpr float kMaxClockDrift = 0.01f;  // samples per symbol: 600 ppm
+// Level and half-bit energy averages (per symbol).
+constexpr float kLevelAlpha = 0.02f;
+constexpr float kHalfBitAlpha = 0.01f;
+constexpr unsigned kHalfBitHold = 64;  // symbols between half-bit checks
+
+// Pilot loop at the decimated rate: noise bandwidth about 4 Hz.
+constexpr float kPilotLockCoherence = 0.25f;
+constexpr float kPilotAlpha = 0.002f;  // lock detector average, ~6 Hz
+constexpr double kPilotBnHz = 4.0;
+constexpr double kPilotMaxHz = 12.0;  // 600 ppm of 19 kHz
+
+struct Loop2 {
+  float kp = 0, ki = 0;
+  // Gains of a second-order loop with damping 0.707 for a noise bandwidth
+  // bn_t (as a share of the update rate).
+  void design(float bn_t) {
+    const float zeta = 0.7071f;
+    const float theta = bn_t / (zeta + 0.25f / zeta);
+    const float d = 1 + 2 * zeta * theta + theta * theta;
+    kp = 4 * zeta * theta / d;
+    ki = 4 * theta * theta / d;
+  }
+};
+
+float clampf(float v, float lim) { return v > lim ? lim : (v < -lim ? -lim : v); }
+
+}  // namespace
+
+struct zel_rds_demod {
+  zel_rds_bit_cback cb;
+  void *ctx;
+  double rate_hz;
+  unsigned decim;
+  double rate1_hz;  // after decimation
+  // Oscillator at the pilot; the subcarrier is its third harmonic.
+  uint32_t pilot_phase;
+  uint32_t pilot_step_nominal;
+  double pilot_freq_adj;  // cycles per input sample, 2^32 units
+  // Decimation: mixing and low-pass folded into two complex band-pass
+  // filters on the real input (at 3 x and 1 x the pilot), evaluated only
+  // at the output instants and turned to baseband there. Coefficients are
+  // in window order (oldest sample first).
+  unsigned taps;
+  float *hist;  // the last taps samples, written twice for one contiguous window
+  unsigned hist_pos;
+  unsigned phase_count;
+  float *bp_rds_re, *bp_rds_im, *bp_pilot_re, *bp_pilot_im;
+  // Pilot loop and lock detector.
+  Loop2 pilot_loop;
+  cf pilot_avg;
+  float pilot_pow;
+  uint8_t pilot_locked;
+  uint32_t pilot_locks;
+  // Resampler to the symbol stage (null when the decimated rate is already it).
+  resamp_crcf resamp;
+  // Carrier loop.
+  Loop2 carrier_loop;
+  float carrier_phase;  // radians, turned before the matched filter
+  cf symbol_turn;       // the loop's phase step, turned after it
+  float carrier_freq;   // radians per symbol
+  cf prev_sq;
+  // Matched filter (real taps on the complex signal, histories written
+  // twice like the decimator's) and the timing of the next symbol centre
+  // in its output.
+  float matched_taps[kMatchedTaps];
+  float matched_re[2 * kMatchedTaps], matched_im[2 * kMatchedTaps];
+  unsigned matched_pos;
+  cf ring[kRing];
+  uint64_t produced;   // matched-filter outputs so far
+  double next_centre;  // in output samples
+  float clock_drift;   // samples per symbol
+  float level;
+  float on_energy, half_energy;
+  unsigned half_hold;
+  float prev_re;
+  float peak_bound;  // matched-filter output -> the sender's peak level
+  uint64_t samples, bits;
+};
+
+namespace {
+
+cf ring_at(const zel_rds_demod *d, double pos) {
+  const double fl = std::floor(pos);
+  const auto i = static_cast<uint64_t>(fl);
+  const float f = static_cast<float>(pos - fl);
+  const cf a = d->ring[i % kRing], b = d->ring[(i + 1) % kRing];
+  return a + (b - a) * f;
+}
+
+void reset_state(zel_rds_demod *d) {
+  d->pilot_phase = 0;
+  d->pilot_freq_adj = 0;
+  std::memset(d->hist, 0, 2 * d->taps * sizeof d->hist[0]);
+  d->hist_pos = 0;
+  d->phase_count = 0;
+  d->pilot_avg = 0;
+  d->pilot_pow = 0;
+  d->pilot_locked = 0;
+  d->pilot_locks = 0;
+  if (d->resamp) resamp_crcf_reset(d->resamp);
+  d->carrier_phase = 0;
+  d->symbol_turn = 1;
+  d->carrier_freq = 0;
+  d->prev_sq = 0;
+  std::memset(d->matched_re, 0, sizeof d->matched_re);
+  std::memset(d->matched_im, 0, sizeof d->matched_im);
+  d->matched_pos = 0;
+  std::memset(static_cast<void *>(d->ring), 0, sizeof d->ring);
+  d->produced = 0;
+  d->next_centre = kMatchedTaps + kSps;
+  d->clock_drift = 0;
+  d->level = 0;
+  d->on_energy = d->half_energy = 0;
+  d->half_hold = kHalfBitHold;
+  d->prev_re = 0;
+  d->samples = d->bits = 0;
+}
+
+// One symbol at the timing loop's centre: carrier and timing updates, the
+// half-bit check, differential decoding.
+void symbol(zel_rds_demod *d) {
+  const double c = d->next_centre;
+  const cf y = ring_at(d, c);
+  const cf early = ring_at(d, c - kEarlyLate), late = ring_at(d, c + kEarlyLate);
+  const cf half = ring_at(d, c - kHalfBit);
+  const float mag = std::sqrt(std::norm(y));
+  d->level += kLevelAlpha * (mag - d->level);
+  const float norm = d->level > 1e-12f ? 1 / d->level : 0;
+  const cf yn = y * norm * d->symbol_turn;
+
+  // Carrier: the decision-directed phase error, and the rotation of the
+  // squared symbol (free of the data) for frequency pull-in. The phase step
+  // turns the symbols after the matched filter, so that it acts without the
+  // filter's delay of three bits; the frequency turns the samples before it.
+  const float re = yn.real();
+  const float phase_err = clampf(re >= 0 ? yn.imag() : -yn.imag(), 1);
+  const cf sq = yn * yn;
+  const float freq_err = clampf((sq * std::conj(d->prev_sq)).imag(), 1) * 0.5f;
+  d->prev_sq = sq;
+  d->carrier_freq = clampf(d->carrier_freq + d->carrier_loop.ki * phase_err + kFllGain * freq_err,
+                           kMaxCarrierRad);
+  d->symbol_turn *= cf(std::cos(d->carrier_loop.kp * phase_err), -std::sin(d->carrier_loop.kp * phase_err));
+  d->symbol_turn /= std::sqrt(std::norm(d->symbol_turn));
+
+  // Timing: early-late on the matched filter's peak.
+  const float timing_err = clampf((std::conj(y) * (late - early)).real() * norm * norm, 2);
+  d->clock_drift = clampf(d->clock_drift + kTimingKi * timing_err, kMaxClockDrift);
+  d->next_centre += kSps + d->clock_drift + kTimingKp * timing_err;
+
+  // Biphase: half a bit off, the samples between symbols carry the energy.
+  // Compare the two and move by half a bit when the wrong one wins.
+  d->on_energy += kHalfBitAlpha * (std::norm(yn) - d->on_energy);
+  d->half_energy += kHalfBitAlpha * (std::norm(half * norm) - d->half_energy);
+  if (d->half_hold) {
+    --d->half_hold;
+  } else if (d->half_energy > 1.3f * d->on_energy) {
+    d->next_centre += kHalfBit;
+    d->on_energy = d->half_energy = 0;
+    d->half_hold = kHalfBitHold;
+  }
+
+  // Differential decoding: a change of sign is a 1.
+  const float soft = re * d->prev_re;
+  d->prev_re = re;
+  ++d->bits;
+  d->cb(soft < 0 ? 1 : 0, soft, d->ctx);
+}
+
+// Two dot products at once, sum x*a + j sum y*b: a real window with a
+// complex filter (x = y) or a complex window with a real filter (a = b).
+cf dot_pair(const float *x, const float *y, const float *a, const float *b, unsigned n) {
+  float acc_re = 0, acc_im = 0;
+#pragma omp simd reduction(+ : acc_re, acc_im)
+  for (unsigned i = 0; i < n; ++i) {
+    acc_re += x[i] * a[i];
+    acc_im += y[i] * b[i];
+  }
+  return cf(acc_re, acc_im);
+}
+
+// One sample at 16 a bit: carrier rotation, matched filter, timing.
+void symbol_stage(zel_rds_demod *d, cf x) {
+  const float ph = d->carrier_phase;
+  x *= cf(std::cos(ph), -std::sin(ph));
+  d->carrier_phase += d->carrier_freq * (1.0f / kSps);
+  if (d->carrier_phase > kPi) d->carrier_phase -= static_cast<float>(2 * kPi);
+  if (d->carrier_phase < -kPi) d->carrier_phase += static_cast<float>(2 * kPi);
+  const unsigned pos = d->matched_pos;
+  d->matched_re[pos] = d->matched_re[pos + kMatchedTaps] = x.real();
+  d->matched_im[pos] = d->matched_im[pos + kMatchedTaps] = x.imag();
+  d->matched_pos = pos + 1 == kMatchedTaps ? 0 : pos + 1;
+  const cf y = dot_pair(d->matched_re + d->matched_pos, d->matched_im + d->matched_pos, d->matched_taps,
+                        d->matched_taps, kMatchedTaps);
+  d->ring[d->produced % kRing] = y;
+  ++d->produced;
+  // The late sample of the next symbol needs the output after it.
+  while (d->next_centre + kEarlyLate + 1 < static_cast<double>(d->produced)) {
+    if (d->next_centre - kHalfBit - 1 < static_cast<double>(d->produced) - kRing) {
+      // Fallen behind the ring (only after a wild loop excursion).
+      d->next_centre = static_cast<double>(d->produced);
+      break;
+    }
+    symbol(d);
+  }
+  if (!std::isfinite(d->carrier_phase) || !std::isfinite(d->carrier_freq) ||
+      !std::isfinite(d->level)) {
+    d->carrier_phase = d->carrier_freq = 0;
+    d->symbol_turn = 1;
+    d->level = 0;
+  }
+}
+
+// One decimated pair: the pilot loop, then the RDS branch on to the symbol
+// stage.
+void decimated(zel_rds_demod *d, cf rds, cf pilot) {
+  // Pilot: the oscillator's error against the pilot's phase.
+  d->pilot_avg += kPilotAlpha * (pilot - d->pilot_avg);
+  d->pilot_pow += kPilotAlpha * (std::norm(pilot) - d->pilot_pow);
+  const float amp = std::sqrt(std::norm(d->pilot_avg));
+  const float coherence = d->pilot_pow > 0 ? amp / std::sqrt(d->pilot_pow) : 0;
+  // Locked: the averaged pilot strong against the band and in phase; held
+  // with hysteresis so that lock does not flicker at the threshold.
+  const bool in_phase = d->pilot_avg.real() > 2 * std::fabs(d->pilot_avg.imag());
+  const bool locked = d->pilot_locked ? coherence > kPilotLockCoherence * 0.6f && d->pilot_avg.real() > 0
+                                      : coherence > kPilotLockCoherence && in_phase;
+  if (locked && !d->pilot_locked) ++d->pilot_locks;
+  d->pilot_locked = locked;
+  if (coherence > kPilotLockCoherence * 0.5f && amp > 0) {
+    const float err = clampf(pilot.imag() / amp, 1);
+    const double to_cycles = kTwoPow32 / (2 * kPi);
+    d->pilot_phase += static_cast<uint32_t>(static_cast<int64_t>(d->pilot_loop.kp * err * to_cycles));
+    const double lim = kPilotMaxHz / d->rate_hz * kTwoPow32;
+    double f = d->pilot_freq_adj + d->pilot_loop.ki * err * to_cycles / d->decim;
+    d->pilot_freq_adj = f > lim ? lim : (f < -lim ? -lim : f);
+  } else {
+    // No pilot: the oscillator returns to its nominal rate.
+    d->pilot_freq_adj *= 0.999;
+  }
+
+  if (!d->resamp) {
+    symbol_stage(d, rds);
+    return;
+  }
+  cf out[4];
+  unsigned n = 0;
+  resamp_crcf_execute(d->resamp, rds, out, &n);
+  for (unsigned i = 0; i < n; ++i) symbol_stage(d, out[i]);
+}
+
+void feed(zel_rds_demod *d, float x) {
+  const uint32_t p = d->pilot_phase;
+  d->pilot_phase = p + d->pilot_step_nominal + static_cast<uint32_t>(static_cast<int64_t>(d->pilot_freq_adj));
+  const unsigned taps = d->taps;
+  d->hist[d->hist_pos] = d->hist[d->hist_pos + taps] = x;
+  if (++d->hist_pos == taps) d->hist_pos = 0;
+  if (++d->phase_count < d->decim) return;
+  d->phase_count = 0;
+  const float *w = d->hist + d->hist_pos;
+  const uint32_t p3 = 3u * p;
+  const cf rds = dot_pair(w, w, d->bp_rds_re, d->bp_rds_im, taps) * cf(zel_mpx::cosine(p3), -zel_mpx::sine(p3));
+  const cf pilot = dot_pair(w, w, d->bp_pilot_re, d->bp_pilot_im, taps) * cf(zel_mpx::cosine(p), -zel_mpx::sine(p));
+  decimated(d, rds, pilot);
+}
+
+float sanitize(float x) {
+  // Non-finite samples count as 0; absurd ones are clipped so that no
+  // filter state can overflow.
+  if (!(x == x)) return 0;
+  return clampf(x, 64.0f);
+}
+
+}  // namespace
+
+extern "C" {
+
+zel_rds_demod *ZEL_RdsDemodCreate(double sample_rate_hz, zel_rds_bit_cback cb, void *ctx) {
+  if (!cb || !(sample_rate_hz >= ZEL_RDS_MPX_MIN_RATE_HZ && sample_rate_hz <= kMaxRateHz)) return nullptr;
+  auto *d = new (std::nothrow) zel_rds_demod();
+  if (!d) return nullptr;
+  d->cb = cb;
+  d->ctx = ctx;
+  d->rate_hz = sample_rate_hz;
+  d->decim = static_cast<unsigned>(sample_rate_hz / kSymbolRateHz);
+  d->rate1_hz = sample_rate_hz / d->decim;
+  d->pilot_step_nominal = static_cast<uint32_t>(std::llround(ZEL_RDS_PILOT_HZ / sample_rate_hz * kTwoPow32));
+
+  // Images fold onto the pass band from rate1 - pass upwards.
+  const double transition = (d->rate1_hz - 2 * kPassHz) / sample_rate_hz;
+  unsigned taps = estimate_req_filter_len(static_cast<float>(transition), kStopDb);
+  if (taps < 3) taps = 3;
+  d->taps = taps;
+  float *h = new (std::nothrow) float[taps];
+  float hm[kMatchedTaps];
+  d->hist = new (std::nothrow) float[2 * taps];
+  float **bands[] = {&d->bp_rds_re, &d->bp_rds_im, &d->bp_pilot_re, &d->bp_pilot_im};
+  bool ok = h && d->hist;
+  for (float **b : bands) ok = ok && (*b = new (std::nothrow) float[taps]);
+  if (ok) {
+    liquid_firdes_kaiser(taps, static_cast<float>(0.5 / d->decim), kStopDb, 0.0f, h);
+    // Unity gain at 0 Hz, and x 2 for the half lost by mixing a real signal.
+    float sum = 0;
+    for (unsigned i = 0; i < taps; ++i) sum += h[i];
+    // Window position i holds the sample taps - 1 - i before the newest:
+    // the filter h(k) exp(j w k) at k = taps - 1 - i.
+    for (unsigned i = 0; i < taps; ++i) {
+      const double k = taps - 1 - i;
+      const double g = 2 * h[taps - 1 - i] / sum;
+      const double w57 = 2 * kPi * ZEL_RDS_SUBCARRIER_HZ / sample_rate_hz * k;
+      const double w19 = 2 * kPi * ZEL_RDS_PILOT_HZ / sample_rate_hz * k;
+      d->bp_rds_re[i] = static_cast<float>(g * std::cos(w57));
+      d->bp_rds_im[i] = static_cast<float>(g * std::sin(w57));
+      d->bp_pilot_re[i] = static_cast<float>(g * std::cos(w19));
+      d->bp_pilot_im[i] = static_cast<float>(g * std::sin(w19));
+    }
+  }
+  delete[] h;
+  // The matched filter, scaled so that the sender's unit symbol gives 1.
+  double energy = 0;
+  for (unsigned i = 0; i < kMatchedTaps; ++i) {
+    const double t = (static_cast<double>(i) - (kMatchedTaps - 1) / 2.0) / kSps;
+    hm[i] = static_cast<float>(zel_mpx::biphase_pulse(-t));
+    energy += static_cast<double>(hm[i]) * hm[i];
+  }
+  for (unsigned i = 0; i < kMatchedTaps; ++i)
+    d->matched_taps[i] = static_cast<float>(hm[kMatchedTaps - 1 - i] / energy);
+  const double ratio = kSymbolRateHz / d->rate1_hz;
+  if (std::fabs(ratio - 1) > 1e-9) d->resamp = resamp_crcf_create(static_cast<float>(ratio), 7, 0.25f, 60.0f, 64);
+  d->peak_bound = static_cast<float>(zel_mpx::biphase_peak_bound());
+  d->carrier_loop.design(kCarrierBnT);
+  d->pilot_loop.design(static_cast<float>(kPilotBnHz / d->rate1_hz));
+  if (!ok || (std::fabs(ratio - 1) > 1e-9 && !d->resamp)) {
+    ZEL_RdsDemodDestroy(d);
+    return nullptr;
+  }
+  reset_state(d);
+  return d;
+}
+
+void ZEL_RdsDemodDestroy(zel_rds_demod *d) {
+  if (!d) return;
+  if (d->resamp) resamp_crcf_destroy(d->resamp);
+  delete[] d->hist;
+  delete[] d->bp_rds_re;
+  delete[] d->bp_rds_im;
+  delete[] d->bp_pilot_re;
+  delete[] d->bp_pilot_im;
+  delete d;
+}
+
+void ZEL_RdsDemodReset(zel_rds_demod *d) { reset_state(d); }
+
+void ZEL_RdsDemodFloat(zel_rds_demod *d, const float *x, size_t n) {
+  for (size_t i = 0; i < n; ++i) feed(d, sanitize(x[i]));
+  d->samples += n;
+}
+
+void ZEL_RdsDemodS16(zel_rds_demod *d, const int16_t *x, size_t n) {
+  for (size_t i = 0; i < n; ++i) feed(d, x[i] * (1.0f / 32767.0f));
+  d->samples += n;
+}
+
+void ZEL_RdsDemodStats(const zel_rds_demod *d, zel_rds_demod_stats *out) {
+  std::memset(out, 0, sizeof *out);
+  out->samples = d->samples;
+  out->bits = d->bits;
+  out->rds_level = d->level * d->peak_bound;
+  out->pilot_level = std::sqrt(std::norm(d->pilot_avg));
+  const double pilot_hz = d->pilot_freq_adj / kTwoPow32 * d->rate_hz;
+  out->carrier_offset_hz = static_cast<float>(3 * pilot_hz + d->carrier_freq * ZEL_RDS_BIT_RATE / (2 * kPi));
+  out->clock_offset_ppm = static_cast<float>(-d->clock_drift / kSps * 1e6);
+  out->pilot_locked = d->pilot_locked;
+  out->pilot_locks = d->pilot_locks;
+}
+
+}  // extern "C"

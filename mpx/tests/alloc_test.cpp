@@ -1,0 +1,90 @@
+// The signal library allocates only when an object is created: this program
+// replaces the C allocator for the whole process (liquid-dsp included, which
+// a link-time wrap would not reach) and counts the calls while a modulator
+// with stereo audio and a demodulator run. Not built with the sanitizers,
+// which bring their own allocator.
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "zel_rds_mpx.h"
+
+extern "C" {
+void *__libc_malloc(size_t n);
+void *__libc_calloc(size_t n, size_t size);
+void *__libc_realloc(void *p, size_t n);
+void __libc_free(void *p);
+}
+
+namespace {
+
+bool g_counting = false;
+unsigned long g_calls = 0;
+
+void note() {
+  if (g_counting) ++g_calls;
+}
+
+void one_group(uint8_t *group, void *) {
+  static const uint8_t g[8] = {0xD3, 0x11, 0x05, 0x40, 0xE0, 0xCD, 0x5A, 0x45};
+  for (int i = 0; i < 8; ++i) group[i] = g[i];
+}
+
+size_t tones(float *lr, size_t frames, void *ctx) {
+  auto *n = static_cast<unsigned long *>(ctx);
+  for (size_t i = 0; i < frames; ++i, ++*n) {
+    lr[2 * i] = static_cast<float>(0.5 * std::sin(0.06 * static_cast<double>(*n)));
+    lr[2 * i + 1] = static_cast<float>(0.5 * std::sin(0.4 * static_cast<double>(*n)));
+  }
+  return frames;
+}
+
+void count_bit(uint8_t, float, void *ctx) { ++*static_cast<unsigned long *>(ctx); }
+
+}  // namespace
+
+extern "C" {
+void *malloc(size_t n) {
+  note();
+  return __libc_malloc(n);
+}
+void *calloc(size_t n, size_t size) {
+  note();
+  return __libc_calloc(n, size);
+}
+void *realloc(void *p, size_t n) {
+  note();
+  return __libc_realloc(p, n);
+}
+void free(void *p) { __libc_free(p); }
+}
+
+int main() {
+  unsigned long frames = 0, bits = 0;
+  zel_rds_mod_config cfg;
+  ZEL_RdsModDefaults(&cfg);
+  cfg.groups = one_group;
+  cfg.audio = tones;
+  cfg.ctx = &frames;
+  zel_rds_mod *m = ZEL_RdsModCreate(&cfg);
+  // 228 kHz: no resampler in the demodulator; 192 kHz: with one.
+  zel_rds_demod *d228 = ZEL_RdsDemodCreate(228000, count_bit, &bits);
+  zel_rds_demod *d192 = ZEL_RdsDemodCreate(192000, count_bit, &bits);
+  std::vector<float> buf(22800);
+  std::vector<int16_t> s16(buf.size());
+  if (!m || !d228 || !d192) return 1;
+  g_counting = true;
+  for (int block = 0; block < 50; ++block) {  // 5 s
+    ZEL_RdsModGenerate(m, buf.data(), buf.size());
+    ZEL_RdsDemodFloat(d228, buf.data(), buf.size());
+    for (size_t i = 0; i < buf.size(); ++i) s16[i] = static_cast<int16_t>(buf[i] * 30000);
+    ZEL_RdsDemodS16(d192, s16.data(), s16.size());
+  }
+  g_counting = false;
+  const unsigned long calls = g_calls;
+  ZEL_RdsModDestroy(m);
+  ZEL_RdsDemodDestroy(d228);
+  ZEL_RdsDemodDestroy(d192);
+  std::printf("allocations while modulating and demodulating 5 s: %lu (%lu bits)\n", calls, bits);
+  return calls == 0 && bits > 5000 ? 0 : 1;
+}

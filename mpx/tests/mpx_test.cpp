@@ -1,0 +1,353 @@
+// The signal layer end to end: a station through the core encoder, the
+// modulator, a simulated channel and the demodulator into the decoder, which
+// must give the same records and events as the groups fed directly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chain.h"
+#include "channel.h"
+#include "fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The sender's side of a test: every group the modulator asked for, kept,
+// and a stereo programme of two tones (1 kHz left, 5 kHz right, near full
+// scale); one context for both callbacks.
+struct Sender {
+  Bytes groups;
+  double audio_rate = 44100;
+  uint64_t frame = 0;
+  static void group(uint8_t *g, void *ctx) {
+    zmpx::next_group(g, nullptr);
+    auto *s = static_cast<Sender *>(ctx);
+    s->groups.insert(s->groups.end(), g, g + ZEL_RDSE_GROUP_BYTES);
+  }
+  static size_t audio(float *lr, size_t frames, void *ctx) {
+    auto *s = static_cast<Sender *>(ctx);
+    for (size_t i = 0; i < frames; ++i, ++s->frame) {
+      const double t = static_cast<double>(s->frame) / s->audio_rate;
+      lr[2 * i] = static_cast<float>(0.9 * std::sin(2 * M_PI * 1000 * t));
+      lr[2 * i + 1] = static_cast<float>(0.9 * std::sin(2 * M_PI * 5000 * t));
+    }
+    return frames;
+  }
+};
+
+struct Link {
+  double tx_rate = 228000;
+  double rx_rate = 0;  // 0: the sender's rate
+  bool pilot = true;
+  bool audio = false;
+  uint8_t preemphasis_us = 50;
+  double seconds = 8;
+  zmpx::ChannelSettings channel;
+};
+
+struct Result {
+  Bytes sent_records;  // the hex path's records of every group sent
+  Bytes rx_records;
+  zel_rds_sync sync{};
+  zel_rds_demod_stats stats{};
+  double blocks_sent = 0;
+};
+
+// Resamples by linear interpolation; only for rates that are not the
+// sender's, on a signal oversampled well enough for a test.
+std::vector<float> resample(const std::vector<float> &x, double from, double to) {
+  std::vector<float> y;
+  const double step = from / to;
+  for (double t = 0; t + 1 < static_cast<double>(x.size()); t += step) {
+    const auto i = static_cast<std::size_t>(t);
+    const float f = static_cast<float>(t - static_cast<double>(i));
+    y.push_back(x[i] + (x[i + 1] - x[i]) * f);
+  }
+  return y;
+}
+
+Result run(const Link &l) {
+  Result r;
+  zmpx::start_encoder(zmpx::Station{});
+  Sender sent;
+  zel_rds_mod_config cfg;
+  ZEL_RdsModDefaults(&cfg);
+  cfg.sample_rate_hz = l.tx_rate;
+  if (!l.pilot) cfg.pilot_level = 0;
+  cfg.groups = Sender::group;
+  cfg.ctx = &sent;
+  cfg.preemphasis_us = l.preemphasis_us;
+  if (l.audio) {
+    cfg.audio = Sender::audio;
+    cfg.audio_rate_hz = sent.audio_rate;
+  }
+  zel_rds_mod *m = ZEL_RdsModCreate(&cfg);
+  EXPECT_NE(m, nullptr);
+  if (!m) return r;
+  std::vector<float> x(static_cast<std::size_t>(l.seconds * l.tx_rate));
+  ZEL_RdsModGenerate(m, x.data(), x.size());
+  ZEL_RdsModDestroy(m);
+  ZEL_RdsEncDisable();
+
+  std::vector<float> y = zmpx::apply_channel(x, l.tx_rate, l.channel);
+  const double rx_rate = l.rx_rate > 0 ? l.rx_rate : l.tx_rate;
+  if (rx_rate != l.tx_rate) y = resample(y, l.tx_rate, rx_rate);
+  zmpx::Receiver rx(rx_rate);
+  EXPECT_TRUE(rx.ok());
+  // Fed in uneven pieces: the output must not depend on the cuts.
+  std::mt19937 gen(7);
+  for (std::size_t pos = 0; pos < y.size();) {
+    const std::size_t n = std::min<std::size_t>(y.size() - pos, 1 + gen() % 3000);
+    rx.feed(y.data() + pos, n);
+    pos += n;
+  }
+  rx.flush();
+  r.rx_records = rx.records;
+  r.sync = rx.sync();
+  r.stats = rx.stats();
+  r.blocks_sent = rx.blocks_sent();
+  for (std::size_t g = 0; g + 8 <= sent.groups.size(); g += 8) {
+    const bool version_b = (sent.groups[g + 2] & 0x08) != 0;
+    for (uint8_t blk = 0; blk < 4; ++blk) {
+      uint8_t status = 0;
+      zel_rdse_add_blk_tag(&status, blk == 2 && version_b ? 4 : blk);
+      r.sent_records.insert(r.sent_records.end(), {status, sent.groups[g + 2 * blk], sent.groups[g + 2 * blk + 1]});
+    }
+  }
+  return r;
+}
+
+// Where the received records start in the sent ones (they must be a run of
+// them), or npos.
+std::size_t find_run(const Bytes &sent, const Bytes &rx) {
+  if (rx.size() < 3 * 8) return std::string::npos;
+  for (std::size_t off = 0; off + rx.size() <= sent.size(); off += 3)
+    if (std::memcmp(sent.data() + off, rx.data(), rx.size()) == 0) return off;
+  return std::string::npos;
+}
+
+std::vector<zt::Event> decode(Bytes records) {
+  ZEL_FmRDSInitDecoder();
+  ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, zt::Recorder::cback, 1);
+  zt::Recorder::clear();
+  zt::feed(records, 300);
+  return zt::Recorder::events();
+}
+
+bool same_events(const std::vector<zt::Event> &a, const std::vector<zt::Event> &b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].event != b[i].event || a[i].payload != b[i].payload || a[i].text != b[i].text) return false;
+  return true;
+}
+
+struct CleanCase {
+  const char *name;
+  Link link;
+};
+
+std::string name_of(const testing::TestParamInfo<CleanCase> &i) { return i.param.name; }
+
+class CleanLink : public testing::TestWithParam<CleanCase> {};
+
+// A clean signal: the blocks of the chain that brought sync, then every
+// block, no error, and the decoder's events those of the hex path from the
+// same blocks on.
+TEST_P(CleanLink, BlockErrorRateZeroAndSameEventsAsHexPath) {
+  const Result r = run(GetParam().link);
+  EXPECT_EQ(r.sync.by_level[3], 0u);
+  EXPECT_EQ(r.sync.by_level[1] + r.sync.by_level[2], 0u);
+  EXPECT_EQ(r.sync.acquired, 1u);
+  EXPECT_EQ(r.sync.lost, 0u);
+  // Sync takes three blocks; the last one or two are still in the filters.
+  EXPECT_GE(r.rx_records.size() / 3 + 6, static_cast<std::size_t>(r.blocks_sent));
+  // From the chain's third block on a run of the sent blocks; the two before
+  // it sent blocks, in order, at most six places before it (a block between
+  // them that came while the demodulator settled is left out).
+  constexpr std::size_t kChainBytes = 3 * 2;
+  ASSERT_GT(r.rx_records.size(), kChainBytes);
+  const Bytes from_third(r.rx_records.begin() + kChainBytes, r.rx_records.end());
+  const std::size_t off = find_run(r.sent_records, from_third);
+  ASSERT_NE(off, std::string::npos);
+  std::size_t at = off >= 3 * 6 ? off - 3 * 6 : 0;
+  for (std::size_t k = 0; k < kChainBytes; k += 3, at += 3) {
+    while (at < off && std::memcmp(r.sent_records.data() + at, r.rx_records.data() + k, 3) != 0) at += 3;
+    ASSERT_LT(at, off) << "chain block " << k / 3;
+  }
+  Bytes hex_path(r.rx_records.begin(), r.rx_records.begin() + kChainBytes);
+  hex_path.insert(hex_path.end(), r.sent_records.begin() + static_cast<std::ptrdiff_t>(off),
+                  r.sent_records.begin() + static_cast<std::ptrdiff_t>(off + from_third.size()));
+  const auto want = decode(hex_path);
+  const auto got = decode(r.rx_records);
+  EXPECT_TRUE(same_events(want, got));
+  EXPECT_GT(got.size(), 10u);
+}
+
+Link rate(double tx, double rx) {
+  Link l;
+  l.tx_rate = tx;
+  l.rx_rate = rx;
+  return l;
+}
+Link with(Link l, double carrier_hz, double ppm, bool pilot = true) {
+  l.channel.carrier_hz = carrier_hz;
+  l.channel.clock_ppm = ppm;
+  l.pilot = pilot;
+  return l;
+}
+Link stereo(Link l, uint8_t preemphasis_us = 50) {
+  l.audio = true;
+  l.preemphasis_us = preemphasis_us;
+  return l;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Mpx, CleanLink, testing::Values(
+    CleanCase{"at228k", rate(228000, 0)},
+    CleanCase{"at192k", rate(192000, 0)},
+    CleanCase{"at171k", rate(228000, 171000)},
+    CleanCase{"at250k", rate(228000, 250000)},
+    CleanCase{"at128k", rate(192000, 128000)},
+    CleanCase{"noPilot", with(rate(228000, 0), 0, 0, false)},
+    CleanCase{"carrierPlus10HzClockMinus100ppm", with(rate(228000, 0), 10, -100)},
+    CleanCase{"carrierMinus10HzClockPlus100ppm", with(rate(192000, 0), -10, 100)},
+    CleanCase{"noPilotCarrierPlus10HzClockPlus100ppm", with(rate(228000, 0), 10, 100, false)},
+    CleanCase{"stereoAudio", stereo(rate(228000, 0))},
+    CleanCase{"stereoAudioAt192k75us", stereo(rate(192000, 0), 75)},
+    CleanCase{"stereoAudioNoPreemphasis", stereo(rate(228000, 0), 0)}),
+    name_of);
+// clang-format on
+
+// After a fade of two seconds the demodulator finds the signal again: sync
+// is lost in the fade, regained after it, and the blocks of the last four
+// seconds are clean.
+TEST(MpxFade, ReacquiresAfterFade) {
+  Link l;
+  l.seconds = 12;
+  l.channel.fade_s = {4, 6};
+  l.channel.snr_db = 20;
+  const Result r = run(l);
+  EXPECT_GE(r.sync.lost, 1u);
+  EXPECT_EQ(r.sync.acquired, r.sync.lost + 1);
+  const auto tail = static_cast<std::size_t>(4.0 * ZEL_RDS_BIT_RATE / ZEL_RDS_BLOCK_BITS);
+  ASSERT_GT(r.rx_records.size(), 3 * tail);
+  std::size_t bad = 0;
+  for (std::size_t k = 1; k <= tail; ++k) bad += ((r.rx_records[r.rx_records.size() - 3 * k] >> 2) & 3) == 3;
+  EXPECT_EQ(bad, 0u);
+}
+
+// The demodulator's measurements of a known signal.
+TEST(MpxStats, LevelsAndOffsetsAsSent) {
+  // A sender's clock 80 ppm fast: pilot and subcarrier move together.
+  const Result r = run(with(rate(228000, 0), 0, 80));
+  EXPECT_NEAR(r.stats.rds_level, ZEL_RDS_MPX_RDS_LEVEL, 0.004);
+  EXPECT_NEAR(r.stats.pilot_level, ZEL_RDS_MPX_PILOT_LEVEL, 0.005);
+  EXPECT_EQ(r.stats.pilot_locked, 1);
+  EXPECT_EQ(r.stats.pilot_locks, 1u);
+  EXPECT_NEAR(r.stats.carrier_offset_hz, 57000 * 80e-6, 0.5);
+  EXPECT_NEAR(r.stats.clock_offset_ppm, 80, 30);
+  // Without the pilot, a subcarrier 7 Hz off.
+  const Result np = run(with(rate(192000, 0), 7, 0, false));
+  EXPECT_EQ(np.stats.pilot_locked, 0);
+  EXPECT_NEAR(np.stats.carrier_offset_hz, 7, 0.5);
+}
+
+// The modulator's output: pilot and RDS at their levels, RDS inside its
+// band (IEC 62106: the shaping ends at +-2.4 kHz of 57 kHz).
+TEST(MpxModulator, SpectrumInsideMaskAndLevelsAsSet) {
+  const double fs = 228000;
+  zmpx::start_encoder(zmpx::Station{});
+  zel_rds_mod *m = zmpx::make_modulator(fs, true);
+  ASSERT_NE(m, nullptr);
+  std::vector<float> x(static_cast<std::size_t>(fs * 1.5));
+  ZEL_RdsModGenerate(m, x.data(), x.size());
+  ZEL_RdsModDestroy(m);
+  ZEL_RdsEncDisable();
+  // Pilot amplitude by correlation; RDS peak as the largest sample once the
+  // pilot is taken out.
+  std::complex<double> p = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) p += static_cast<double>(x[i]) * std::polar(1.0, -2 * M_PI * 19000 * static_cast<double>(i) / fs);
+  const double pilot = 2 * std::abs(p) / static_cast<double>(x.size());
+  EXPECT_NEAR(pilot, ZEL_RDS_MPX_PILOT_LEVEL, 0.001);
+  double peak = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double rds = x[i] - pilot * std::sin(2 * M_PI * 19000 * static_cast<double>(i) / fs + std::arg(p) + M_PI / 2);
+    peak = std::max(peak, std::fabs(rds));
+  }
+  EXPECT_LE(peak, ZEL_RDS_MPX_RDS_LEVEL * 1.01);
+  EXPECT_GE(peak, ZEL_RDS_MPX_RDS_LEVEL * 0.6);
+  // Band power by DFT bins of 50 Hz over 50..64 kHz.
+  double in = 0, out = 0;
+  const std::size_t n = static_cast<std::size_t>(fs / 50);
+  for (double f = 50000; f <= 64000; f += 50) {
+    std::complex<double> acc = 0;
+    for (std::size_t seg = 0; seg + n <= x.size(); seg += n)
+      for (std::size_t i = 0; i < n; i += 1) acc += static_cast<double>(x[seg + i]) * std::polar(1.0, -2 * M_PI * f * static_cast<double>(i) / fs);
+    (std::fabs(f - 57000) <= 2400 ? in : out) += std::norm(acc);
+  }
+  EXPECT_LT(out / (in + out), 0.002) << "power outside 57 kHz +-2.4 kHz";
+}
+
+// Pre-emphasis raises a 10 kHz tone in L+R as (1 + s tau) does (with the
+// shelf above the audio band at 40 kHz), against the same tone without it.
+TEST(MpxModulator, PreemphasisAsSet) {
+  auto tone_level = [](uint8_t us) {
+    struct Tone {
+      uint64_t n = 0;
+      static size_t cb(float *lr, size_t frames, void *ctx) {
+        auto *t = static_cast<Tone *>(ctx);
+        for (size_t i = 0; i < frames; ++i, ++t->n)
+          lr[2 * i] = lr[2 * i + 1] = static_cast<float>(0.1 * std::sin(2 * M_PI * 10000 * static_cast<double>(t->n) / 48000));
+        return frames;
+      }
+    } tone;
+    zel_rds_mod_config cfg;
+    ZEL_RdsModDefaults(&cfg);
+    cfg.groups = zmpx::next_group;
+    cfg.audio = Tone::cb;
+    cfg.audio_rate_hz = 48000;
+    cfg.ctx = &tone;
+    cfg.rds_level = 0;
+    cfg.pilot_level = 0;
+    cfg.preemphasis_us = us;
+    zel_rds_mod *m = ZEL_RdsModCreate(&cfg);
+    EXPECT_NE(m, nullptr);
+    std::vector<float> x(22800 * 4);
+    ZEL_RdsModGenerate(m, x.data(), x.size());
+    ZEL_RdsModDestroy(m);
+    std::complex<double> acc = 0;
+    for (std::size_t i = x.size() / 2; i < x.size(); ++i)
+      acc += static_cast<double>(x[i]) * std::polar(1.0, -2 * M_PI * 10000 * static_cast<double>(i) / 228000);
+    return std::abs(acc);
+  };
+  const double flat = tone_level(0);
+  for (const double us : {50.0, 75.0}) {
+    const double w = 2 * M_PI * 10000;
+    const double want = std::abs(std::complex<double>(1, w * us * 1e-6)) / std::abs(std::complex<double>(1, 10000.0 / 40000));
+    EXPECT_NEAR(tone_level(static_cast<uint8_t>(us)) / flat, want, want * 0.02) << us << " us";
+  }
+}
+
+TEST(MpxApi, RefusesBadSettings) {
+  auto bit = [](uint8_t, float, void *) {};
+  EXPECT_EQ(ZEL_RdsDemodCreate(100000, bit, nullptr), nullptr);
+  EXPECT_EQ(ZEL_RdsDemodCreate(171000, nullptr, nullptr), nullptr);
+  EXPECT_EQ(ZEL_RdsDemodCreate(NAN, bit, nullptr), nullptr);
+  zel_rds_mod_config cfg;
+  ZEL_RdsModDefaults(&cfg);
+  EXPECT_EQ(ZEL_RdsModCreate(&cfg), nullptr);  // no group callback
+  cfg.groups = zmpx::next_group;
+  cfg.preemphasis_us = 60;
+  EXPECT_EQ(ZEL_RdsModCreate(&cfg), nullptr);
+  cfg.preemphasis_us = 75;
+  cfg.rds_level = 1.5f;
+  EXPECT_EQ(ZEL_RdsModCreate(&cfg), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The signal layer against independent programs, both directions:
+#  - our MPX (192 and 228 kHz, with and without pilot, with stereo audio)
+#    decoded by redsea to the station's PI, PS, RadioText and clock time;
+#  - MiniRDS's MPX decoded by ours to the PI, PS and RadioText it was given.
+# Usage: peers_check.sh ZELRDS_MPX_TOOL REDSEA MINIRDS
+set -euo pipefail
+abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+tool=$(abs "$1") redsea=$(abs "$2") minirds=$(abs "$3")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+expect() {  # expect FILE WHAT PATTERN
+  if grep -qF -- "$3" "$1"; then echo "  ok   $2"; else echo "  FAIL $2: no $3"; status=1; fi
+}
+
+ps='ZEL RDS' rt='zelrds over the multiplex: RDS to redsea'
+# Stereo programme for the full multiplex: 5 s of two tones at 44.1 kHz.
+python3 - "$work/stereo.wav" <<'PY'
+import math, struct, sys, wave
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
+    w.writeframes(b"".join(struct.pack("<hh", int(20000 * math.sin(2 * math.pi * 440 * i / 44100)),
+                                       int(20000 * math.sin(2 * math.pi * 3000 * i / 44100)))
+                           for i in range(5 * 44100)))
+PY
+for case in "228000 --pilot" "192000 --pilot" "192000" "228000 --audio $work/stereo.wav"; do
+  set -- $case
+  rate=$1; shift
+  "$tool" encode --seconds 12 --rate "$rate" --pi D311 --ps "$ps" --rt "$rt" "$@" --file "$work/ours.wav"
+  "$redsea" -f "$work/ours.wav" >"$work/redsea.json"
+  echo "ours -> redsea at $rate Hz ${*:-(no pilot)}:"
+  expect "$work/redsea.json" PI '"pi":"0xD311"'
+  expect "$work/redsea.json" PS "\"ps\":\"$ps \""
+  expect "$work/redsea.json" RadioText "\"radiotext\":\"$rt\""
+  expect "$work/redsea.json" "clock time" '"clock_time":"2026-12-24T19:00:00+01:00"'
+done
+
+(cd "$work" && MINIRDS_WAV="$work/minirds.wav" MINIRDS_SECONDS=12 "$minirds" -i C201 -s 'MINI RDS' -r 'Text from MiniRDS' -p 1 >/dev/null 2>&1)
+"$tool" decode "$work/minirds.wav" >"$work/ours.txt" 2>"$work/summary.txt"
+echo "MiniRDS -> ours ($(sed -n 's/.*\(block error rate [0-9.]*\).*/\1/p' "$work/summary.txt")):"
+expect "$work/ours.txt" PI 'PI C201'
+expect "$work/ours.txt" PS 'PS MINI RDS'
+expect "$work/ours.txt" RadioText 'RT Text from MiniRDS'
+exit $status
