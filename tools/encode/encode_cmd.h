@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "encode/mpx_output.h"
 #include "encode/settings.h"
 
 namespace CLI {
 class App;
+class Option;
 }
 
 namespace zelcli {
@@ -24,6 +26,8 @@ struct EncodeOptions {
   long groups = 0;  // 0: the default count
   bool cycle = false;
   std::string output = "hex";
+  MpxOutputSettings mpx;  // --output mpx
+  std::vector<const CLI::Option *> signal_options;  // its options, which need it
 };
 
 // Groups sent when neither --groups nor --cycle is given: 100 s of RDS at

@@ -362,6 +362,8 @@ int run_live(const EncodeOptions &o, const LiveOptions &l) {
     return kExitUsage;
   }
   if (o.output != "hex" && o.output != "blocks") {
+    // MPX would put the modulator into the loop, paced by the sound device:
+    // not done, `encode --output mpx` writes a whole run instead.
     error_message("--live writes hex lines or block records, not --output " + o.output);
     return kExitUsage;
   }
