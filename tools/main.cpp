@@ -1,4 +1,4 @@
-// zelrds: decodes RDS group logs, encodes stations, shows a demo.
+// zelrds: decodes RDS group logs, bits and MPX signals, encodes stations, shows a demo.
 #include <CLI/CLI.hpp>
 
 #include <cerrno>

@@ -51,7 +51,8 @@ class Noise {
 
 void add_demo_command(CLI::App &app, DemoOptions &o) {
   CLI::App *cmd = app.add_subcommand(
-      "demo", "Encode a built-in station, pass it through a noisy channel, decode it and print the report");
+      "demo",
+      "Encode a built-in station, modulate it, pass it through a noisy FM link, demodulate and decode it, and print the report");
   cmd->add_option("--seed", o.seed, "Seed of the channel's noise (default 1)");
   cmd->add_option("--link", o.link,
                   "The channel: mpx (default: the whole FM chain, modulator, FM link with noise,\n"

@@ -110,7 +110,7 @@ std::string encode_station(const Station &st, long groups, bool cycle,
 }
 
 void add_encode_command(CLI::App &app, EncodeOptions &o) {
-  CLI::App *cmd = app.add_subcommand("encode", "Encode a station's groups (hex lines, block records or bits) to standard output");
+  CLI::App *cmd = app.add_subcommand("encode", "Encode a station's groups (hex lines, block records, bits or an MPX signal) to standard output");
   cmd->add_option("--config", o.config,
                   "Station settings as a JSON object whose keys are the option names (pi, ps,\n"
                   "ps_scroll, rt, ...); options given as well take precedence");
@@ -160,7 +160,9 @@ void add_encode_command(CLI::App &app, EncodeOptions &o) {
       "  zelrds encode --pi 0xD311 --ps 'BAYERN 1' --af 87.8,94.2 --rt 'Mein BAYERN 1'\n"
       "  zelrds encode --pi 0x1234 --rt 'Song=item.title' --rt 'Artist=item.artist' --ct now | zelrds decode\n"
       "  zelrds encode --config station.json --cycle --output blocks > station.rds\n"
-      "  zelrds encode --pi 0x1234 --ps 'RADIO 1' --output bits | redsea --input bits\n\n" +
+      "  zelrds encode --pi 0x1234 --ps 'RADIO 1' --output bits | redsea --input bits\n"
+      "  zelrds encode --pi 0x1234 --ps 'RADIO 1' --output mpx | aplay -r 228000 -f S16_LE\n"
+      "  zelrds encode --pi 0x1234 --output mpx --rate 192000 --pilot --audio song.wav --file mpx.flac\n\n" +
       exit_status_help());
 }
 
