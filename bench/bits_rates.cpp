@@ -122,19 +122,31 @@ struct Checked {
   const std::vector<uint16_t> *sent;
   uint64_t at_bit = 0;  // the bit being fed
   uint64_t good = 0, wrong = 0, uncorrectable = 0;
+  std::vector<uint8_t> call;  // the records of the call
 };
-void check(const uint8_t *rec, void *ctx) {
-  auto *c = static_cast<Checked *>(ctx);
-  const uint16_t info = static_cast<uint16_t>((rec[1] << 8) | rec[2]);
-  const unsigned level = (rec[0] >> 2) & 3u;
-  if (level == 3) {
-    ++c->uncorrectable;
-  } else {
-    ++c->good;
-    // A block is judged a bit after its end, give or take a slip.
-    const uint64_t index = (c->at_bit + 13 - 26) / 26;
-    if (index < c->sent->size() && info != (*c->sent)[index]) ++c->wrong;
+void collect(const uint8_t *rec, void *ctx) {
+  auto &call = static_cast<Checked *>(ctx)->call;
+  call.insert(call.end(), rec, rec + ZEL_RDS_RECORD_BYTES);
+}
+unsigned place(const uint8_t *rec) { return (rec[0] >> 4) == 4 ? 2u : rec[0] >> 4; }
+// The records of one bit's call: in sync one block, judged a bit after its
+// end, give or take a slip; on sync the chain of three, the last ending at
+// this bit, the two before it as many places earlier as their identities say.
+void check_call(Checked &c) {
+  const std::size_t n = c.call.size() / ZEL_RDS_RECORD_BYTES;
+  uint64_t index = (c.at_bit + 13 - 26 + (n > 1 ? 1 : 0)) / 26;
+  for (std::size_t i = n; i-- > 0;) {
+    const uint8_t *rec = &c.call[i * ZEL_RDS_RECORD_BYTES];
+    const uint16_t info = static_cast<uint16_t>((rec[1] << 8) | rec[2]);
+    if (((rec[0] >> 2) & 3u) == 3) {
+      ++c.uncorrectable;
+    } else {
+      ++c.good;
+      if (index < c.sent->size() && info != (*c.sent)[index]) ++c.wrong;
+    }
+    if (i > 0) index -= (place(rec) - place(rec - ZEL_RDS_RECORD_BYTES)) & 3u;
   }
+  c.call.clear();
 }
 
 void damaged_blocks() {
@@ -151,7 +163,8 @@ void damaged_blocks() {
       Checked c;
       c.sent = &sent;
       for (c.at_bit = 0; c.at_bit < bits.size(); ++c.at_bit) {
-        ZEL_RdsSyncBits(&s, bits.data() + c.at_bit, 1, ZEL_RDS_BITS_UNPACKED, check, &c);
+        ZEL_RdsSyncBits(&s, bits.data() + c.at_bit, 1, ZEL_RDS_BITS_UNPACKED, collect, &c);
+        check_call(c);
       }
       std::printf("BER %.0e, correction %s: %.2f %% of blocks good, %.4f %% of good blocks wrong; "
                   "levels 0/1/2/3 %u/%u/%u/%u, slips %u, losses %u\n",

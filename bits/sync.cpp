@@ -2,6 +2,7 @@
 // their framing while in sync, corrects bursts and hands out the decoder's
 // block records.
 #include <cstring>
+#include <iterator>
 
 #include "bit_layer.h"
 
@@ -21,15 +22,34 @@ constexpr uint16_t kLeaving = power_of_x(ZEL_RDS_BLOCK_BITS);
 // early or late (a bit lost or inserted) is seen as well.
 constexpr uint8_t kJudgeAt = ZEL_RDS_BLOCK_BITS + 1;
 
-// A search entry (seen[phase]): block number in bits 31..4, chain length
-// 1..3 in bits 3..2, place in the cycle in bits 1..0; 0 = none.
-constexpr uint32_t seen_entry(uint32_t block_no, unsigned chain, unsigned place) {
-  return (block_no << 4) | (chain << 2) | place;
+// The five offset words, each with its place in the group cycle and its
+// identity in a record; C and C' share place 2.
+struct Offset {
+  uint16_t offset;
+  uint8_t place;
+  uint8_t id;
+};
+constexpr Offset kOffsets[5] = {{ZEL_RDS_OFFSET_A, 0, ZEL_RDS_BLK_A},
+                                {ZEL_RDS_OFFSET_B, 1, ZEL_RDS_BLK_B},
+                                {ZEL_RDS_OFFSET_C, 2, ZEL_RDS_BLK_C},
+                                {ZEL_RDS_OFFSET_CP, 2, ZEL_RDS_BLK_CP},
+                                {ZEL_RDS_OFFSET_D, 3, ZEL_RDS_BLK_D}};
+
+// A search entry (seen[phase]), the last block found at that bit phase:
+// block number in bits 31..8, its offset word (index in kOffsets) in bits
+// 7..5, that of the block before it in its chain in bits 4..2, chain length
+// 1 or 2 in bits 1..0; 0 = none. seen_info[phase] holds their information
+// words, the block's in bits 15..0, the one before it in bits 31..16, so
+// that the whole chain is delivered on sync.
+constexpr uint32_t seen_entry(uint32_t block_no, unsigned offset, unsigned before, unsigned chain) {
+  return (block_no << 8) | (offset << 5) | (before << 2) | chain;
 }
-constexpr uint32_t seen_block_no(uint32_t e) { return e >> 4; }
-constexpr unsigned seen_chain(uint32_t e) { return (e >> 2) & 3u; }
-constexpr unsigned seen_place(uint32_t e) { return e & 3u; }
-constexpr uint32_t kBlockNoMask = 0x0FFFFFFFu;
+constexpr uint32_t seen_block_no(uint32_t e) { return e >> 8; }
+constexpr unsigned seen_offset(uint32_t e) { return (e >> 5) & 7u; }
+constexpr unsigned seen_before(uint32_t e) { return (e >> 2) & 7u; }
+constexpr unsigned seen_chain(uint32_t e) { return e & 3u; }
+constexpr uint32_t kBlockNoMask = 0x00FFFFFFu;
+static_assert(ZEL_RDS_SYNC_CHAIN == 3, "a search entry holds the two blocks before the third");
 
 constexpr uint32_t kLossHiBits = ZEL_RDS_SYNC_LOSS_WINDOW - 32;
 static_assert(ZEL_RDS_SYNC_LOSS_WINDOW > 32 && ZEL_RDS_SYNC_LOSS_WINDOW <= 64, "window in two words");
@@ -53,51 +73,51 @@ void deliver(zel_rds_sync *s, uint8_t id, uint16_t info, uint8_t level, const Si
 void start_search(zel_rds_sync *s) {
   s->state = ZEL_RDS_SYNC_SEARCHING;
   std::memset(s->seen, 0, sizeof s->seen);
+  std::memset(s->seen_info, 0, sizeof s->seen_info);
   s->block_no = 0;
   s->phase = 0;
   s->syndrome = zel_rds_syndrome(s->reg & kBlockMask);
 }
 
-void lock(zel_rds_sync *s, unsigned place, uint8_t id, const Sink &out) {
+// Sync on the third block of a chain: the two before it were found without
+// error as well, so they are delivered first, in stream order.
+void lock(zel_rds_sync *s, unsigned k, const Sink &out) {
+  const uint32_t prev = s->seen[s->phase];
+  const uint32_t prev_info = s->seen_info[s->phase];
   const uint16_t info = static_cast<uint16_t>(block_info(s->reg));
+  const Offset &o = kOffsets[k];
   s->state = ZEL_RDS_SYNC_LOCKED;
   s->phase = 0;
-  s->expect = static_cast<uint8_t>((place + 1) & 3u);
+  s->expect = static_cast<uint8_t>((o.place + 1) & 3u);
   s->fail_lo = s->fail_hi = 0;
   s->failed = 0;
   s->last_failed = 0;
-  s->version_b = place == 2 ? id == ZEL_RDS_BLK_CP : place == 1 && block_b_version_b(info);
+  s->version_b = o.place == 2 ? o.id == ZEL_RDS_BLK_CP : o.place == 1 && block_b_version_b(info);
   ++s->acquired;
-  deliver(s, id, info, 0, out);
+  deliver(s, kOffsets[seen_before(prev)].id, static_cast<uint16_t>(prev_info >> 16), 0, out);
+  deliver(s, kOffsets[seen_offset(prev)].id, static_cast<uint16_t>(prev_info & 0xFFFFu), 0, out);
+  deliver(s, o.id, info, 0, out);
 }
 
-// The search: a block without error found at the current bit.
-void found(zel_rds_sync *s, unsigned place, uint8_t id, const Sink &out) {
+// The search: a block without error found at the current bit, its offset
+// word kOffsets[k].
+void found(zel_rds_sync *s, unsigned k, const Sink &out) {
   const uint32_t prev = s->seen[s->phase];
   const uint32_t gap = (s->block_no - seen_block_no(prev)) & kBlockNoMask;
-  unsigned chain = 1;
-  if (prev != 0 && gap >= 1 && gap <= ZEL_RDS_SYNC_MAX_GAP && ((seen_place(prev) + gap) & 3u) == place) {
-    chain = seen_chain(prev) + 1;
-  }
-  if (chain >= ZEL_RDS_SYNC_CHAIN) {
-    lock(s, place, id, out);
+  const uint16_t info = static_cast<uint16_t>(block_info(s->reg));
+  if (prev != 0 && gap >= 1 && gap <= ZEL_RDS_SYNC_MAX_GAP &&
+      ((kOffsets[seen_offset(prev)].place + gap) & 3u) == kOffsets[k].place) {
+    if (seen_chain(prev) + 1 >= ZEL_RDS_SYNC_CHAIN) {
+      lock(s, k, out);
+      return;
+    }
+    s->seen[s->phase] = seen_entry(s->block_no, k, seen_offset(prev), seen_chain(prev) + 1);
+    s->seen_info[s->phase] = (s->seen_info[s->phase] << 16) | info;
     return;
   }
-  s->seen[s->phase] = seen_entry(s->block_no, chain, place);
+  s->seen[s->phase] = seen_entry(s->block_no, k, 0, 1);
+  s->seen_info[s->phase] = info;
 }
-
-// The five offset words, each with its place in the group cycle and its
-// identity in a record; C and C' share place 2.
-struct Offset {
-  uint16_t offset;
-  uint8_t place;
-  uint8_t id;
-};
-constexpr Offset kOffsets[5] = {{ZEL_RDS_OFFSET_A, 0, ZEL_RDS_BLK_A},
-                                {ZEL_RDS_OFFSET_B, 1, ZEL_RDS_BLK_B},
-                                {ZEL_RDS_OFFSET_C, 2, ZEL_RDS_BLK_C},
-                                {ZEL_RDS_OFFSET_CP, 2, ZEL_RDS_BLK_CP},
-                                {ZEL_RDS_OFFSET_D, 3, ZEL_RDS_BLK_D}};
 
 inline void search_bit(zel_rds_sync *s, unsigned bit, const Sink &out) {
   s->reg = (s->reg << 1) | bit;
@@ -108,9 +128,9 @@ inline void search_bit(zel_rds_sync *s, unsigned bit, const Sink &out) {
     s->phase = 0;
     s->block_no = (s->block_no + 1) & kBlockNoMask;
   }
-  for (const Offset &o : kOffsets) {
-    if (syn == o.offset) {
-      found(s, o.place, o.id, out);
+  for (unsigned k = 0; k < std::size(kOffsets); ++k) {
+    if (syn == kOffsets[k].offset) {
+      found(s, k, out);
       return;
     }
   }

@@ -43,6 +43,8 @@ void check_state(const zel_rds_sync &s, uint64_t bits, std::size_t records) {
   ZF_CHECK(s.by_level[0] + s.by_level[1] + s.by_level[2] + s.by_level[3] == s.blocks);
   ZF_CHECK(s.state == ZEL_RDS_SYNC_SEARCHING || s.state == ZEL_RDS_SYNC_LOCKED);
   ZF_CHECK(s.acquired - s.lost == (s.state == ZEL_RDS_SYNC_LOCKED ? 1u : 0u));
+  // Every acquisition delivers its chain of error-free blocks.
+  ZF_CHECK(s.by_level[0] >= ZEL_RDS_SYNC_CHAIN * s.acquired);
   ZF_CHECK(s.correction <= ZEL_RDS_CORRECT_5);
   ZF_CHECK(s.failed <= ZEL_RDS_SYNC_LOSS_WINDOW);
   ZF_CHECK(s.expect <= 3);

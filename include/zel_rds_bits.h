@@ -13,7 +13,8 @@
  * blocks from fixed seeds, 1e9 random bits, 800,000 blocks per bit error
  * rate):
  *  - False sync: one acquisition per 1.5e7 random bits (3.5 hours of noise
- *    at 1187.5 bit/s); sync is then lost again after 55 blocks on average.
+ *    at 1187.5 bit/s); it delivers the three blocks of its chain with level
+ *    0, then 54 more on average (57 in all) until sync is lost again.
  *  - Random blocks taken as good, by correction setting: 0.10 % (none),
  *    5.1 % (2 bits), 36 % (5 bits): the share of the 1024 syndromes that
  *    each accepts.
@@ -91,8 +92,10 @@ typedef void (*zel_rds_block_cback)(const uint8_t *record, void *ctx);
  * at every bit against the five offset words. Sync is declared on the third
  * error-free block of a chain in which each block lies 26, 52 or 78 bits
  * after the one before (at most ZEL_RDS_SYNC_MAX_GAP blocks on) and carries
- * the identity that many places later in the cycle A B C/C' D. The third
- * block is the first delivered. */
+ * the identity that many places later in the cycle A B C/C' D. On sync the
+ * chain's three blocks are delivered at once, in stream order, with level 0
+ * (a block between them that did not fit is not delivered), so that the
+ * first group is whole when it was received cleanly. */
 #define ZEL_RDS_SYNC_CHAIN 3u
 #define ZEL_RDS_SYNC_MAX_GAP 3u
 
@@ -121,6 +124,7 @@ typedef struct zel_rds_sync {
   uint32_t fail_hi;      /* ... bits 32..49 of that window */
   uint32_t block_no;     /* while searching: 26-bit steps taken */
   uint32_t seen[ZEL_RDS_BLOCK_BITS]; /* while searching, per bit phase: the last block found */
+  uint32_t seen_info[ZEL_RDS_BLOCK_BITS]; /* ... its information word, and the one before it in its chain */
   /* Counters. */
   uint32_t bits;         /* bits taken */
   uint32_t blocks;       /* block records delivered */
@@ -163,13 +167,14 @@ ZEL_RDS_EXPORT uint8_t zel_rds_correct(uint32_t block, uint16_t offset, uint8_t 
                                        uint16_t *info);
 
 ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_sync, seen) == 16 &&
-                          offsetof(zel_rds_sync, bits) == 120 &&
-                          offsetof(zel_rds_sync, by_level) == 128 &&
-                          offsetof(zel_rds_sync, slips) == 152 &&
-                          offsetof(zel_rds_sync, syndrome) == 156 &&
-                          offsetof(zel_rds_sync, version_b) == 163 &&
-                          offsetof(zel_rds_sync, last_failed) == 164 &&
-                          sizeof(zel_rds_sync) == 168,
+                          offsetof(zel_rds_sync, seen_info) == 120 &&
+                          offsetof(zel_rds_sync, bits) == 224 &&
+                          offsetof(zel_rds_sync, by_level) == 232 &&
+                          offsetof(zel_rds_sync, slips) == 256 &&
+                          offsetof(zel_rds_sync, syndrome) == 260 &&
+                          offsetof(zel_rds_sync, version_b) == 267 &&
+                          offsetof(zel_rds_sync, last_failed) == 268 &&
+                          sizeof(zel_rds_sync) == 272,
                       "zel_rds_sync");
 
 #ifdef __cplusplus

@@ -68,13 +68,18 @@ inline Bits random_bits(std::size_t n, uint32_t seed) {
 }
 
 // One block record out of the synchroniser, with the index of the last bit
-// of the call that delivered it (the bit itself when fed one bit a call).
+// of the call that delivered it (the bit itself when fed one bit a call),
+// and, when fed one bit a call, the last bit of the block itself.
 struct SyncRecord {
   uint8_t status;
   uint16_t info;
   std::size_t at_bit;
+  std::size_t end_bit;
   uint8_t id() const { return status >> 4; }
   uint8_t level() const { return (status >> 2) & 3u; }
+  unsigned place() const { return id() == Cp ? 2u : id(); }
+  // The block's index in the stream, give or take a slip of a bit.
+  std::size_t block() const { return (end_bit + 14) / ZEL_RDS_BLOCK_BITS - 1; }
   bool operator==(const SyncRecord &o) const { return status == o.status && info == o.info; }
 };
 
@@ -120,7 +125,7 @@ class SyncRun {
   // stream whose first `skipped` bits were not fed.
   std::size_t first_group(std::size_t skipped = 0) const {
     for (const SyncRecord &r : records) {
-      if (r.id() == 0) return (r.at_bit - 1 + skipped) / ZEL_RDS_GROUP_BITS;
+      if (r.id() == 0) return (r.end_bit + skipped) / ZEL_RDS_GROUP_BITS;
     }
     return SIZE_MAX;
   }
@@ -131,9 +136,23 @@ class SyncRun {
  private:
   static void cback(const uint8_t *rec, void *ctx) {
     auto *self = static_cast<SyncRun *>(ctx);
-    self->records.push_back({rec[0], static_cast<uint16_t>((rec[1] << 8) | rec[2]), self->at_bit_});
+    // In sync a block is judged one bit after its end.
+    self->records.push_back({rec[0], static_cast<uint16_t>((rec[1] << 8) | rec[2]), self->at_bit_, self->at_bit_ - 1});
+  }
+  // On sync the chain comes out at once: its third block ends at this bit,
+  // the two before it as many places earlier as their identities say.
+  void place_chain(std::size_t before, uint32_t acquired) {
+    if (sync.acquired == acquired || records.size() - before < ZEL_RDS_SYNC_CHAIN) return;
+    SyncRecord *chain = &records[records.size() - ZEL_RDS_SYNC_CHAIN];
+    chain[2].end_bit = at_bit_;
+    for (int i = 1; i >= 0; --i) {
+      const unsigned places = (chain[i + 1].place() - chain[i].place()) & 3u;
+      chain[i].end_bit = chain[i + 1].end_bit - ZEL_RDS_BLOCK_BITS * places;
+    }
   }
   void feed_some(const uint8_t *bits, std::size_t n, bool packed) {
+    const std::size_t before = records.size();
+    const uint32_t acquired = sync.acquired;
     if (!packed) {
       at_bit_ = fed_ + n - 1;
       ZEL_RdsSyncBits(&sync, bits, static_cast<uint32_t>(n), ZEL_RDS_BITS_UNPACKED, cback, this);
@@ -143,6 +162,7 @@ class SyncRun {
       at_bit_ = fed_ + n - 1;
       ZEL_RdsSyncBits(&sync, bytes.data(), static_cast<uint32_t>(n), ZEL_RDS_BITS_PACKED, cback, this);
     }
+    place_chain(before, acquired);
     fed_ += n;
   }
   std::size_t fed_ = 0;

@@ -111,6 +111,22 @@ class BitsRoundTrip : public ::testing::Test {
     }
   }
 
+  // The records in stream order, none twice, and every error-free one the
+  // block sent at its place, except in blocks [noise_from, noise_to).
+  void expect_in_stream_order(const SyncRun &run, std::size_t noise_from = 0, std::size_t noise_to = 0) const {
+    std::size_t next = 0;
+    for (const zt::SyncRecord &r : run.records) {
+      const std::size_t blk = r.block();
+      ASSERT_GE(blk, next) << "record " << &r - run.records.data();
+      next = blk + 1;
+      if (r.level() != 0 || (blk >= noise_from && blk < noise_to)) continue;
+      const std::size_t g = blk / 4 * 8, i = blk % 4;
+      const uint8_t id = i == 2 && (groups[g + 2] & 0x08) != 0 ? uint8_t{zt::Cp} : static_cast<uint8_t>(i);
+      ASSERT_EQ(r.id(), id) << "block " << blk;
+      ASSERT_EQ(r.info, (groups[g + 2 * i] << 8) | groups[g + 2 * i + 1]) << "block " << blk;
+    }
+  }
+
   std::vector<uint8_t> groups;
   Bits bits;
 };
@@ -118,39 +134,48 @@ class BitsRoundTrip : public ::testing::Test {
 TEST_F(BitsRoundTrip, CleanStreamGivesTheDirectEvents) {
   SyncRun run;
   run.feed(bits);
-  EXPECT_EQ(run.first_group(), 1u) << "sync on the first group's third block";
-  EXPECT_EQ(comparable(decode(run.decoder_input())), direct(run.first_group()));
+  EXPECT_EQ(run.first_group(), 0u) << "sync on the first group's third block, its first two delivered too";
+  EXPECT_EQ(comparable(decode(run.decoder_input())), direct(0));
   EXPECT_EQ(run.sync.acquired, 1u);
   EXPECT_EQ(run.sync.lost, 0u);
   EXPECT_EQ(run.sync.blocks, run.sync.by_level[0]);
-  EXPECT_EQ(run.sync.blocks, 4 * kGroups - 3) << "from the first group's C; the last D waits for a bit";
+  EXPECT_EQ(run.sync.blocks, 4 * kGroups - 1) << "the last D waits for a bit";
   EXPECT_EQ(run.sync.bits, bits.size());
+  expect_in_stream_order(run);
 }
 
 // The acquisition rule: the third error-free block of a chain whose blocks
 // follow each other at most 3 places on. Damaged blocks (no setting corrects
-// them) steer where the chain completes.
+// them) steer where the chain completes; the chain comes out at once, at the
+// last bit of its third block, the damaged blocks between left out.
 TEST_F(BitsRoundTrip, SyncOnTheThirdBlockOfAChain) {
   struct Row {
     std::vector<unsigned> damaged;  // block indices from the start
-    unsigned first;                 // the block delivered first
+    std::vector<std::size_t> chain; // the blocks delivered on sync
   };
   const Row rows[] = {
-      {{}, 2},         // A B C
-      {{1}, 3},        // A, C two on, D
-      {{1, 2}, 4},     // A, D three on, A
-      {{1, 2, 3}, 6},  // A, A four on starts again: A B C
-      {{0, 1}, 4},     // C D A
-      {{0, 2, 4}, 5},  // B, D two on, B two on
+      {{}, {0, 1, 2}},         // A B C
+      {{1}, {0, 2, 3}},        // A, C two on, D
+      {{1, 2}, {0, 3, 4}},     // A, D three on, A
+      {{1, 2, 3}, {4, 5, 6}},  // A, A four on starts again: A B C
+      {{0, 1}, {2, 3, 4}},     // C D A
+      {{0, 2, 4}, {1, 3, 5}},  // B, D two on, B two on
   };
   for (const Row &row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.damaged));
     Bits damaged = bits;
     for (unsigned blk : row.damaged) zt::damage_block(damaged, blk);
     SyncRun run;
     run.feed(damaged);
-    ASSERT_FALSE(run.records.empty());
-    // Found while searching, a block is delivered at its own last bit.
-    EXPECT_EQ((run.records[0].at_bit + 1) / 26 - 1, row.first) << ::testing::PrintToString(row.damaged);
+    ASSERT_GE(run.records.size(), 4u);
+    const std::size_t lock_bit = 26 * row.chain[2] + 25;
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(run.records[i].at_bit, lock_bit);
+      EXPECT_EQ(run.records[i].block(), row.chain[i]);
+      EXPECT_EQ(run.records[i].level(), 0);
+    }
+    EXPECT_EQ(run.records[3].block(), row.chain[2] + 1) << "then one block every 26 bits";
+    expect_in_stream_order(run);
     EXPECT_EQ(run.sync.acquired, 1u);
   }
 }
@@ -173,7 +198,7 @@ TEST_F(BitsRoundTrip, VersionBGroupsCarryCPrime) {
     EXPECT_NE(r.id(), zt::C);
     third += r.id() == zt::Cp;
   }
-  EXPECT_GE(third, count - 1u);
+  EXPECT_EQ(third, count);
   EXPECT_EQ(comparable(decode(run.decoder_input())), comparable(decode(group_records(out, run.first_group()))));
 }
 
@@ -201,7 +226,7 @@ TEST_F(BitsRoundTrip, StartInTheMiddleOfABlock) {
     SyncRun run;
     run.feed(Bits(bits.begin() + static_cast<std::ptrdiff_t>(skip), bits.end()));
     const std::size_t first = run.first_group(skip);
-    EXPECT_LE(first, 2u) << skip;
+    EXPECT_EQ(first, 1u) << skip << ": the first group whose block A came whole";
     EXPECT_EQ(comparable(decode(run.decoder_input())), direct(first)) << skip;
   }
 }
@@ -275,12 +300,15 @@ TEST_F(BitsRoundTrip, GapOfNoise) {
   for (const Case &c : {Case{20 * 26, 0}, Case{120 * 26, 1}}) {
     SCOPED_TRACE(c.bits);
     Bits faded = bits;
-    zt::noise(faded, 100 * 104 + 5, c.bits, 3);
+    const std::size_t from = 100 * 104 + 5;
+    zt::noise(faded, from, c.bits, 3);
     SyncRun run;
     run.feed(faded);
     EXPECT_EQ(run.sync.lost, c.lost);
     EXPECT_EQ(run.sync.acquired, 1 + c.lost);
     expect_same_values(run);
+    // Sync comes back with the blocks that brought it, none delivered twice.
+    expect_in_stream_order(run, from / 26, (from + c.bits) / 26 + 1);
   }
 }
 
@@ -312,6 +340,26 @@ TEST(BitsSearch, RandomBitsRarelySync) {
   run.feed(noise, 0);
   EXPECT_LE(run.sync.acquired, 2u);
   EXPECT_EQ(run.sync.bits, noise.size());
+}
+
+// The first group after acquisition was lost: sync is declared on the third
+// block of a chain, and the two before it were not delivered. One group and
+// the bit that lets its block D out now come through whole, version A and B.
+TEST(BitsSearch, FirstGroupAfterAcquisitionWasLost) {
+  const uint16_t rows[2][4] = {{0xD311, 0x0408, 0xE0CD, 0x4241}, {0xD311, 0x0C08, 0xD311, 0x4241}};
+  for (const auto &blk : rows) {
+    Bits bits;
+    zt::append_group_bits(bits, blk);
+    bits.push_back(0);
+    SyncRun run;
+    run.feed(bits);
+    const uint8_t third = (blk[1] & 0x800u) != 0 ? uint8_t{zt::Cp} : uint8_t{zt::C};
+    const std::vector<zt::SyncRecord> want = {{zt::status(zt::A), blk[0], 0, 0},
+                                              {zt::status(zt::B), blk[1], 0, 0},
+                                              {zt::status(third), blk[2], 0, 0},
+                                              {zt::status(zt::D), blk[3], 0, 0}};
+    EXPECT_EQ(run.records, want) << std::hex << blk[1];
+  }
 }
 
 // Every real capture. A block not received has no bits to send, so both
@@ -363,8 +411,7 @@ TEST_P(BitsRealCapture, EveryBlockAtItsPlace) {
   run.feed(bits);
   std::size_t wrong_at_missing = 0;
   for (const zt::SyncRecord &r : run.records) {
-    // Judged one bit after its end, give or take a slip.
-    const std::size_t block = (r.at_bit + 13 - 26) / 26;
+    const std::size_t block = r.block();
     const zt::Group &g = groups[block / 4];
     const unsigned i = block % 4;
     const uint8_t id = i == 2 && (g.blk[1] & 0x800u) != 0 ? uint8_t{zt::Cp} : static_cast<uint8_t>(i);

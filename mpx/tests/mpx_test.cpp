@@ -156,8 +156,9 @@ std::string name_of(const testing::TestParamInfo<CleanCase> &i) { return i.param
 
 class CleanLink : public testing::TestWithParam<CleanCase> {};
 
-// A clean signal: every block from sync onwards, no error, and the decoder's
-// events those of the hex path from the same block on.
+// A clean signal: the blocks of the chain that brought sync, then every
+// block, no error, and the decoder's events those of the hex path from the
+// same blocks on.
 TEST_P(CleanLink, BlockErrorRateZeroAndSameEventsAsHexPath) {
   const Result r = run(GetParam().link);
   EXPECT_EQ(r.sync.by_level[3], 0u);
@@ -166,10 +167,22 @@ TEST_P(CleanLink, BlockErrorRateZeroAndSameEventsAsHexPath) {
   EXPECT_EQ(r.sync.lost, 0u);
   // Sync takes three blocks; the last one or two are still in the filters.
   EXPECT_GE(r.rx_records.size() / 3 + 6, static_cast<std::size_t>(r.blocks_sent));
-  const std::size_t off = find_run(r.sent_records, r.rx_records);
+  // From the chain's third block on a run of the sent blocks; the two before
+  // it sent blocks, in order, at most six places before it (a block between
+  // them that came while the demodulator settled is left out).
+  constexpr std::size_t kChainBytes = 3 * 2;
+  ASSERT_GT(r.rx_records.size(), kChainBytes);
+  const Bytes from_third(r.rx_records.begin() + kChainBytes, r.rx_records.end());
+  const std::size_t off = find_run(r.sent_records, from_third);
   ASSERT_NE(off, std::string::npos);
-  const Bytes hex_path(r.sent_records.begin() + static_cast<std::ptrdiff_t>(off),
-                       r.sent_records.begin() + static_cast<std::ptrdiff_t>(off + r.rx_records.size()));
+  std::size_t at = off >= 3 * 6 ? off - 3 * 6 : 0;
+  for (std::size_t k = 0; k < kChainBytes; k += 3, at += 3) {
+    while (at < off && std::memcmp(r.sent_records.data() + at, r.rx_records.data() + k, 3) != 0) at += 3;
+    ASSERT_LT(at, off) << "chain block " << k / 3;
+  }
+  Bytes hex_path(r.rx_records.begin(), r.rx_records.begin() + kChainBytes);
+  hex_path.insert(hex_path.end(), r.sent_records.begin() + static_cast<std::ptrdiff_t>(off),
+                  r.sent_records.begin() + static_cast<std::ptrdiff_t>(off + from_third.size()));
   const auto want = decode(hex_path);
   const auto got = decode(r.rx_records);
   EXPECT_TRUE(same_events(want, got));

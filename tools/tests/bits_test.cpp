@@ -1,7 +1,7 @@
 // The tool's bit path: `encode --output bits` read back by `decode --input
-// bits` through the library's synchroniser gives what the hex path gives.
-// The synchroniser delivers its first block on the third block of a chain,
-// so the bits decode as the hex log without its first group.
+// bits` through the library's synchroniser gives what the hex path gives,
+// from the first group on: on sync the synchroniser delivers the whole chain
+// of blocks that brought it.
 #include "cli_harness.h"
 
 #include <random>
@@ -15,9 +15,9 @@ Result decode_bits(const std::string &bits, const std::string &options = "--inpu
   return zelrds("decode " + options + " '" + write_file("bits", bits) + "'");
 }
 
-// What the hex path gives for the station without its first group.
+// What the hex path gives for the station.
 std::string hex_path(const std::string &station, const std::string &decode_options = "") {
-  const Result r = sh("\"$Z\" encode " + station + " | sed 1d | \"$Z\" decode " + decode_options);
+  const Result r = sh("\"$Z\" encode " + station + " | \"$Z\" decode " + decode_options);
   EXPECT_EQ(r.status, 0) << r.err;
   return r.out;
 }
