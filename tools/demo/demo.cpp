@@ -65,7 +65,7 @@ void add_demo_command(CLI::App &app, DemoOptions &o) {
       ->check(CLI::Range(0.0, 100.0));
   cmd->add_option("--flips", o.flips, "Blocks: percent of blocks with a bit error the receiver missed (default 0.5)")
       ->check(CLI::Range(0.0, 100.0));
-  cmd->add_option("--groups", o.groups, "Groups sent (default 285, 25 s, through the FM link; 2280, 200 s, as blocks)")->check(CLI::Range(1L, 10000000L));
+  cmd->add_option("--groups", o.groups, "Groups sent (default 171, 15 s, through the FM link; 2280, 200 s, as blocks)")->check(CLI::Range(1L, 10000000L));
   cmd->add_flag("--raw", o.raw, "Report from every library event, without the confirmation layer");
   cmd->footer(
       "Examples:\n"
@@ -156,7 +156,7 @@ int run_demo(const DemoOptions &o) {
     return kExitUsage;
   }
 #endif
-  const long group_count = o.groups != 0 ? o.groups : fm ? 285 : 2280;
+  const long group_count = o.groups != 0 ? o.groups : fm ? 171 : 2280;
   Station st;
   const char *const kStation[][2] = {
       {"pi", "0xC0DE"},

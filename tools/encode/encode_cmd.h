@@ -53,7 +53,7 @@ struct DemoOptions {
   double loss = 3.0;     // percent of blocks lost
   double errors = 5.0;   // percent of blocks received with a raised error level
   double flips = 0.5;    // percent of blocks with an undetected bit error
-  long groups = 0;       // 0: 2280 (200 s) through the block channel, 285 (25 s) through the FM link
+  long groups = 0;       // 0: 2280 (200 s) through the block channel, 171 (15 s) through the FM link
   bool raw = false;
   std::string link;      // "mpx" (the default where the tool has the signal library) or "blocks"
   double cnr_db = 14.0;  // the FM link's carrier to noise in 200 kHz

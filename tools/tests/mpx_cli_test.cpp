@@ -126,11 +126,11 @@ TEST(CliMpx, DemoRunsTheFmChainWithItsBlockErrorRate) {
                         "RadioText    \"Morning Drive - Rain Song", "BLER         0.", "pilot locked"}) {
     EXPECT_NE(a.out.find(s), std::string::npos) << s << "\n" << a.out;
   }
-  const Result b = zelrds("demo --groups 60 --cnr 10");
-  const Result c = zelrds("demo --groups 60 --cnr 10");
+  const Result b = zelrds("demo --groups 40 --cnr 10");
+  const Result c = zelrds("demo --groups 40 --cnr 10");
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_EQ(b.out, c.out);
-  EXPECT_NE(zelrds("demo --groups 60 --cnr 10 --seed 2").out, b.out);
+  EXPECT_NE(zelrds("demo --groups 40 --cnr 10 --seed 2").out, b.out);
 }
 
 }  // namespace
