@@ -95,6 +95,8 @@ class MpxWriter : public BufferedWriter {
         *status = kExitIo;
         return false;
       }
+      // Peaks beyond full scale (pre-emphasised audio) clip rather than wrap.
+      sf_command(file_.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
     }
     per_group_ = s.rate_hz * ZEL_RDS_GROUP_BITS / ZEL_RDS_BIT_RATE;
     return true;

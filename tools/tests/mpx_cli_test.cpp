@@ -3,6 +3,8 @@
 // against the hex path; --channel; the options refused; the demo's FM link.
 #include "cli_harness.h"
 
+#include <cmath>
+
 namespace cli {
 namespace {
 
@@ -14,6 +16,29 @@ const char kStation[] = "--pi 0xD311 --pty 10 --ps 'MPX TEST' --rt 'Signal layer
 std::string hex_summary() {
   static const std::string s = sh(std::string("\"$Z\" encode ") + kStation + " | \"$Z\" decode --output summary").out;
   return s;
+}
+
+// A 16-bit PCM WAV header of its own, for a file of 16-bit samples.
+std::string wav(const std::string &pcm, int rate, int channels) {
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint32_t v) { return std::string{char(v), char(v >> 8)}; };
+  const auto n = static_cast<uint32_t>(pcm.size());
+  return "RIFF" + u32(36 + n) + "WAVEfmt " + u32(16) + u16(1) + u16(channels) + u32(rate) +
+         u32(rate * 2 * channels) + u16(2 * channels) + u16(16) + "data" + u32(n) + pcm;
+}
+
+// 3 s of stereo programme at 44.1 kHz: 440 Hz left, 3 kHz right, loud
+// enough that the pre-emphasised treble reaches full scale.
+std::string stereo_programme() {
+  std::string pcm;
+  for (int i = 0; i < 3 * 44100; ++i) {
+    for (double hz : {440.0, 3000.0}) {
+      const auto v = static_cast<uint16_t>(static_cast<int16_t>(20000 * std::sin(2 * 3.14159265358979 * hz * i / 44100)));
+      pcm += static_cast<char>(v & 0xFF);
+      pcm += static_cast<char>(v >> 8);
+    }
+  }
+  return write_file("programme.wav", wav(pcm, 44100, 2));
 }
 
 struct RoundTrip {
@@ -32,10 +57,16 @@ TEST(CliMpx, RoundTripGivesTheHexPathsValues) {
       {"wav on stdin", "--output mpx --file F.wav", "--input mpx - < F.wav"},
       {"flac 228k pilot", "--output mpx --pilot --rds-level 0.03 --file F.flac", "--input mpx F.flac"},
       {"flac 192k", "--output mpx --rate 192000 --file F.flac", "F.flac"},
+      // A full multiplex; the pre-emphasised audio clips in the file rather than wraps.
+      {"wav 228k audio", "--output mpx --audio AUDIO --file F.wav", "F.wav"},
+      {"raw 192k audio", "--output mpx --rate 192000 --audio AUDIO", "--input mpx --rate 192000"},
   };
+  const std::string audio = stereo_programme();
   ASSERT_NE(hex_summary().find("PS           \"MPX TEST\""), std::string::npos) << hex_summary();
   for (const RoundTrip &c : cases) {
     auto fill = [&](std::string s) {
+      const std::size_t a = s.find("AUDIO");
+      if (a != std::string::npos) s.replace(a, 5, audio);
       for (std::size_t p; (p = s.find('F')) != std::string::npos && (s[p + 1] == '.' || p + 1 == s.size());)
         s.replace(p, 1, f);
       return s;
@@ -48,19 +79,13 @@ TEST(CliMpx, RoundTripGivesTheHexPathsValues) {
     ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err << r.out;
     EXPECT_EQ(station_part(r.out), station_part(hex_summary())) << c.name;
     EXPECT_NE(r.out.find("BLER         0.0"), std::string::npos) << c.name << "\n" << r.out;
-    EXPECT_NE(r.out.find(std::string("pilot ") + (std::string(c.encode).find("--pilot") != std::string::npos ? "locked" : "none")),
+    EXPECT_NE(r.out.find(std::string("pilot ") + (std::string(c.encode).find("--pilot") != std::string::npos ||
+                                                   std::string(c.encode).find("--audio") != std::string::npos
+                                               ? "locked"
+                                               : "none")),
               std::string::npos)
         << c.name << "\n" << r.out;
   }
-}
-
-// A 16-bit PCM WAV header of its own, for a file of two channels.
-std::string wav(const std::string &pcm, int rate, int channels) {
-  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-  auto u16 = [](uint32_t v) { return std::string{char(v), char(v >> 8)}; };
-  const auto n = static_cast<uint32_t>(pcm.size());
-  return "RIFF" + u32(36 + n) + "WAVEfmt " + u32(16) + u16(1) + u16(channels) + u32(rate) +
-         u32(rate * 2 * channels) + u16(2 * channels) + u16(16) + "data" + u32(n) + pcm;
 }
 
 TEST(CliMpx, ChannelChoosesTheSignal) {
