@@ -11,7 +11,7 @@ namespace {
 // The station's part of a summary: everything above the reception figures.
 std::string station_part(const std::string &summary) { return summary.substr(0, summary.find("Groups ")); }
 
-const char kStation[] = "--pi 0xD311 --pty 10 --ps 'MPX TEST' --rt 'Signal layer round trip' --af 87.6,94.2 --groups 120";
+const char kStation[] = "--pi 0xD311 --pty 10 --ps 'MPX TEST' --rt 'Signal layer round trip' --af 87.6,94.2 --groups 80";
 
 std::string hex_summary() {
   static const std::string s = sh(std::string("\"$Z\" encode ") + kStation + " | \"$Z\" decode --output summary").out;
@@ -145,7 +145,7 @@ TEST(CliMpx, RefusedOptionsAndInputs) {
 }
 
 TEST(CliMpx, DemoRunsTheFmChainWithItsBlockErrorRate) {
-  const Result a = zelrds("demo");
+  const Result a = zelrds("demo --groups 120");
   ASSERT_EQ(a.status, 0) << a.err;
   for (const char *s : {"through the FM chain with seed 1", "block error rate 0.", "PS           \"ZEL FM  \"",
                         "RadioText    \"Morning Drive - Rain Song", "BLER         0.", "pilot locked"}) {
