@@ -42,7 +42,8 @@ run_logged() {
 # build HOST_DIR (configured first if it is not) and prints its path.
 zelrds_device_host() {
   local dir=$1
-  [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "${ZELRDS_CMAKE_ARGS[@]}" >/dev/null
   cmake --build "$dir" --target zelrds_device_test_host -j "$ZELRDS_JOBS" >/dev/null
   echo "$(cd "$dir" && pwd)/tests/zelrds_device_test_host"
 }
@@ -51,7 +52,7 @@ zelrds_device_host() {
 # (cmake/toolchains/TARGET.cmake) in DIR, quiet unless it fails.
 zelrds_device_build() {
   cmake --no-warn-unused-cli -S . -B "$2" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$1.cmake" \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DZELRDS_HOST_SELFTEST="$3" >/dev/null
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DZELRDS_HOST_SELFTEST="$3" "${ZELRDS_CMAKE_ARGS[@]}" >/dev/null
   if ! cmake --build "$2" -j "$ZELRDS_JOBS" >"$2/build.log" 2>&1; then
     cat "$2/build.log"
     return 1

@@ -1,7 +1,7 @@
 # The real capture of the device test, turned into block records at build
 # time (capture_to_c.py); shared by the host and the device builds.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(ZELRDS_DEVICE_CAPTURE "${PROJECT_SOURCE_DIR}/../shared/data/real/fr_F201_20200821_153144.hex"
+set(ZELRDS_DEVICE_CAPTURE "${ZELRDS_REAL_DATA_DIR}/fr_F201_20200821_153144.hex"
     CACHE FILEPATH "Group log the device test decodes (one with PS and RadioText)")
 
 # zelrds_capture_source(VAR): VAR names the generated C source.
