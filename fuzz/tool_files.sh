@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A bounded run of the zelrds tool over hostile files: random bytes, real
 # logs with bytes spliced in or cut mid-line, endless lines, bad hex, block
-# records with any status byte (each file also read as bits), broken and
+# records with any status byte (each file also read as bits, and as MPX:
+# raw 16-bit samples, and behind a WAV header of its own), broken and
 # out-of-range station files. Every run must end with a documented exit
 # status (0, 64, 65, 66, 74), say why on stderr when it fails, and leave no
 # sanitizer report.
@@ -54,6 +55,10 @@ make_file() {
   esac
 }
 
+# MPX where the tool has it (its help lists the form).
+help=$("$tool" decode --help)
+mpx=$(case $help in *'mpx (the FM multiplex'*) echo yes ;; esac)
+
 runs=0
 failures=0
 declare -A seen=()
@@ -85,6 +90,13 @@ for ((i = 0; i < count; i++)); do
   check decode --raw --rbds --chunk 3 "$f"
   check decode --input bits --correction 5 --output summary "$f"
   check encode --config "$f" --groups 20
+  if [ -n "$mpx" ]; then
+    check decode --input mpx --rate $((128000 + RANDOM * 8)) --output summary "$f"
+    # A WAV header with a size, format chunk or rate out of the file's bytes.
+    { printf 'RIFF'; random_bytes 4 "$RANDOM"; printf 'WAVEfmt '; head -c $((RANDOM % 64)) "$f"; } >"$f.wav"
+    check decode --output summary "$f.wav"
+    check decode --input mpx --channel 2 - <"$f.wav"
+  fi
 done
 check decode "$work/no-such-file"
 check decode "$work"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project and runs its main job: the zelrds tool's demo (a built-in
-# station encoded, sent through a noisy channel and decoded), or the minimal
-# C host example while the tool is not built.
+# station encoded, modulated, sent through a noisy FM link, demodulated and
+# decoded), or the minimal C host example while the tool is not built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh

@@ -1,4 +1,4 @@
-// zelrds: decodes RDS group logs, encodes stations, shows a demo.
+// zelrds: decodes RDS group logs, bits and MPX signals, encodes stations, shows a demo.
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
@@ -12,6 +12,7 @@
 #include "encode/encode_cmd.h"
 #include "live/live_loop.h"
 #include "zel_rds.h"
+#include "zel_rds_mpx.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ struct DecodeArgs {
 };
 
 void add_decode(CLI::App &app, zelcli::DecodeOptions &o, DecodeArgs &a) {
-  CLI::App *cmd = app.add_subcommand("decode", "Decode an RDS group log, a block record stream or RDS bits");
+  CLI::App *cmd =
+      app.add_subcommand("decode", "Decode an RDS group log, a block record stream, RDS bits or an FM multiplex signal");
   cmd->add_option("FILE", o.files,
                   "Input files, each its own stream; none or - reads standard input. A file that\n"
                   "cannot be read is reported and the next one decoded");
@@ -42,18 +44,28 @@ void add_decode(CLI::App &app, zelcli::DecodeOptions &o, DecodeArgs &a) {
                   "ends; the blocks within the first 4096 bytes of a line, anything after the\n"
                   "fourth ignored), blocks (3-byte block records: status, MSB, LSB), bits (ASCII\n"
                   "0 and 1, every other byte ignored, through the bit synchroniser: block sync,\n"
-                  "checkwords, burst correction), or auto (default: bits when the first 512 bytes\n"
-                  "hold only 0, 1 and white space with a run of 26 digits or more, else hex when\n"
-                  "the first line holds no control byte, else blocks; bits with any other byte in\n"
-                  "them need --input bits)")
-      ->check(CLI::IsMember({"auto", "hex", "blocks", "bits"}));
+                  "checkwords, burst correction), mpx (the FM multiplex signal, the output of an\n"
+                  "FM demodulator such as rtl_fm: a WAV or FLAC file, its rate from its header, or\n"
+                  "raw signed 16-bit little-endian mono samples at --rate; through the demodulator\n"
+                  "and the bit synchroniser), or auto (default: mpx for a WAV or FLAC file, bits\n"
+                  "when the first 512 bytes hold only 0, 1 and white space with a run of 26 digits\n"
+                  "or more, else hex when the first line holds no control byte, else blocks; bits\n"
+                  "with any other byte in them need --input bits, raw samples --input mpx)")
+      ->check(CLI::IsMember({"auto", "hex", "blocks", "bits", "mpx"}));
+  cmd->add_option("--rate", o.rate_hz,
+                  "MPX: sample rate of raw samples, Hz (default 171000, as rtl_fm -s 171k writes;\n"
+                  "128000 to 2000000)")
+      ->check(CLI::Range(ZEL_RDS_MPX_MIN_RATE_HZ, 2e6));
+  cmd->add_option("--channel", o.channel, "MPX: the channel of a WAV or FLAC file that holds the signal (default 1)")
+      ->check(CLI::Range(1, 64));
   cmd->add_option("--correction", a.correction,
-                  "Bits: how far the synchroniser corrects a block, none, 2 (bursts of up to 2\n"
+                  "Bits and MPX: how far the synchroniser corrects a block, none, 2 (bursts of up to 2\n"
                   "bits, the library's default) or 5 (up to 5 bits, which takes more damaged blocks for good)")
       ->check(CLI::IsMember({"none", "2", "5"}));
   cmd->add_option("--output", a.output,
                   "Output: jsonl (default, one JSON object per event) or summary (with bits also\n"
-                  "the synchroniser's figures and the block error rate)")
+                  "the synchroniser's figures and the block error rate; with mpx also the signal's\n"
+                  "figures: RDS and pilot level, carrier and clock offset, sync losses)")
       ->check(CLI::IsMember({"jsonl", "summary"}));
   cmd->add_flag("--raw", o.raw,
                 "Every event the library raises, unfiltered (by default a value is printed only\n"
@@ -87,7 +99,9 @@ void add_decode(CLI::App &app, zelcli::DecodeOptions &o, DecodeArgs &a) {
                           "  zelrds decode --output summary --rbds us_station.spy\n"
                           "  zelrds encode --pi 0x1234 --ps 'RADIO 1' --rt Hello | zelrds decode --events ps,radiotext\n"
                           "  zelrds decode --strict - < log.spy\n"
-                          "  zelrds encode --pi 0x1234 --output bits | zelrds decode --input bits --output summary\n\n") +
+                          "  zelrds encode --pi 0x1234 --output bits | zelrds decode --input bits --output summary\n"
+                          "  rtl_fm -M fm -l 0 -A std -p 0 -s 171k -g 20 -F 9 -f 87.9M - | zelrds decode --input mpx\n"
+                          "  zelrds decode --output summary --channel 2 recording.flac\n\n") +
               zelcli::exit_status_help());
 }
 
@@ -165,6 +179,7 @@ int main(int argc, char **argv) {
     dec.input = dec_args.input == "hex"      ? zelcli::InputFormat::kHex
                 : dec_args.input == "blocks" ? zelcli::InputFormat::kBlocks
                 : dec_args.input == "bits"   ? zelcli::InputFormat::kBits
+                : dec_args.input == "mpx"    ? zelcli::InputFormat::kMpx
                                              : zelcli::InputFormat::kAuto;
     static const std::pair<const char *, uint8_t> kCorrections[] = {
         {"none", ZEL_RDS_CORRECT_NONE}, {"2", ZEL_RDS_CORRECT_2}, {"5", ZEL_RDS_CORRECT_5}};

@@ -9,7 +9,8 @@
 # Fails on any finding: a crash, a sanitizer report, a broken property, a
 # leak, a timeout. Prints executions per second and totals, then the
 # library's line coverage over the corpora (ZELRDS_FUZZ_COVERAGE=0 skips it).
-# Then the zelrds tool's binary over hostile files (fuzz/tool_files.sh).
+# Then the zelrds tool's binary over hostile files (fuzz/tool_files.sh; 19 s
+# of the sanitizer build on 2 cores, 9 s of it reading them as MPX samples).
 set -euo pipefail
 . scripts/common.sh
 scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14 nlohmann-json3-dev libcli11-dev

@@ -9,12 +9,14 @@ set -euo pipefail
 . scripts/common.sh
 scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" python3 util-linux
 t0=$SECONDS
-tool=build/mpx/tools/zelrds_mpx_tool
-[ -x "$tool" ] || zelrds_build build >/dev/null
+# The peer checks run the zelrds tool; the fuzz corpus is made with the
+# signal library's test program.
+zelrds=build/tools/zelrds tool=build/mpx/tools/zelrds_mpx_tool
+[ -x "$tool" ] && [ -x "$zelrds" ] || zelrds_build build >/dev/null
 redsea=$(scripts/peers.sh redsea)
 minirds=$(scripts/peers.sh minirds)
 echo "mpx: peers ready in $((SECONDS - t0)) s"
-bash mpx/tests/peers_check.sh "$tool" "$redsea" "$minirds"
+bash mpx/tests/peers_check.sh "$zelrds" "$redsea" "$minirds"
 
 fuzzer=${ZELRDS_FUZZ_BUILD_DIR:-build-fuzz}/mpx/zelrds_fuzz_mpx
 secs=${ZELRDS_FUZZ_MPX_SECONDS:-20}

@@ -3,7 +3,8 @@
 #  - our MPX (192 and 228 kHz, with and without pilot, with stereo audio)
 #    decoded by redsea to the station's PI, PS, RadioText and clock time;
 #  - MiniRDS's MPX decoded by ours to the PI, PS and RadioText it was given.
-# Usage: peers_check.sh ZELRDS_MPX_TOOL REDSEA MINIRDS
+# Both through the zelrds tool's own MPX forms (encode --output mpx, decode
+# --input mpx). Usage: peers_check.sh ZELRDS REDSEA MINIRDS
 set -euo pipefail
 abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 tool=$(abs "$1") redsea=$(abs "$2") minirds=$(abs "$3")
@@ -27,7 +28,9 @@ PY
 for case in "228000 --pilot" "192000 --pilot" "192000" "228000 --audio $work/stereo.wav"; do
   set -- $case
   rate=$1; shift
-  "$tool" encode --seconds 12 --rate "$rate" --pi D311 --ps "$ps" --rt "$rt" "$@" --file "$work/ours.wav"
+  # 12 s (137 groups); the minute changes after 4 s, where the clock time goes out.
+  "$tool" encode --groups 137 --output mpx --rate "$rate" --pi 0xD311 --ps "$ps" --rt "$rt" \
+    --ct 2026-12-24T18:59:56+01:00 "$@" --file "$work/ours.wav"
   "$redsea" -f "$work/ours.wav" >"$work/redsea.json"
   echo "ours -> redsea at $rate Hz ${*:-(no pilot)}:"
   expect "$work/redsea.json" PI '"pi":"0xD311"'
@@ -37,9 +40,10 @@ for case in "228000 --pilot" "192000 --pilot" "192000" "228000 --audio $work/ste
 done
 
 (cd "$work" && MINIRDS_WAV="$work/minirds.wav" MINIRDS_SECONDS=12 "$minirds" -i C201 -s 'MINI RDS' -r 'Text from MiniRDS' -p 1 >/dev/null 2>&1)
-"$tool" decode "$work/minirds.wav" >"$work/ours.txt" 2>"$work/summary.txt"
-echo "MiniRDS -> ours ($(sed -n 's/.*\(block error rate [0-9.]*\).*/\1/p' "$work/summary.txt")):"
-expect "$work/ours.txt" PI 'PI C201'
-expect "$work/ours.txt" PS 'PS MINI RDS'
-expect "$work/ours.txt" RadioText 'RT Text from MiniRDS'
+"$tool" decode --input mpx "$work/minirds.wav" >"$work/ours.json"
+"$tool" decode --input mpx --output summary "$work/minirds.wav" >"$work/summary.txt"
+echo "MiniRDS -> ours (block error rate $(sed -n 's/^BLER *\([0-9.]*\).*/\1/p' "$work/summary.txt")):"
+expect "$work/ours.json" PI '"pi":"0xC201"'
+expect "$work/ours.json" PS '"ps":"MINI RDS"'
+expect "$work/ours.json" RadioText '"radiotext":"Text from MiniRDS"'
 exit $status

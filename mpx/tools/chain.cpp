@@ -78,9 +78,9 @@ zel_rds_demod_stats Receiver::stats() const {
   return s;
 }
 
-double Receiver::blocks_sent() const {
-  return static_cast<double>(stats().samples) / rate_hz_ * ZEL_RDS_BIT_RATE / ZEL_RDS_BLOCK_BITS;
-}
+double Receiver::seconds() const { return static_cast<double>(stats().samples) / rate_hz_; }
+
+double Receiver::blocks_sent() const { return seconds() * ZEL_RDS_BIT_RATE / ZEL_RDS_BLOCK_BITS; }
 
 double Receiver::block_error_rate() const {
   const double sent = blocks_sent();

@@ -48,6 +48,8 @@ class Receiver {
   // Blocks sent in the samples fed (1187.5 / 26 a second) and the share of
   // them not received intact (1 - corrected or clean blocks / blocks sent).
   double blocks_sent() const;
+  // Seconds of signal fed.
+  double seconds() const;
   double block_error_rate() const;
 
   std::vector<uint8_t> records;

@@ -87,6 +87,8 @@ int encode(const EncodeArgs &a) {
       ZEL_RdsModDestroy(m);
       return 1;
     }
+    // Peaks beyond full scale (pre-emphasised audio) clip rather than wrap.
+    sf_command(out.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
   }
   auto total = static_cast<uint64_t>(a.seconds * a.rate);
   std::vector<float> buf(kChunk);
@@ -256,6 +258,8 @@ int channel(const std::string &in_path, const std::string &out_path, const zmpx:
     std::fprintf(stderr, "zelrds_mpx_tool: cannot write %s\n", out_path.c_str());
     return 1;
   }
+  // Noise peaks and an FM discriminator's clicks clip rather than wrap.
+  sf_command(out.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
   // The whole signal: the clock offset resamples it and the noise is set
   // against its RDS power.
   std::vector<float> x(static_cast<std::size_t>(info.frames));

@@ -14,19 +14,6 @@ constexpr uint8_t kBom[3] = {0xEF, 0xBB, 0xBF};
 bool is_bit_char(uint8_t c) { return c == '0' || c == '1'; }
 bool is_space(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// Adds the counters gained since `last` (they wrap at 2^32, a file of
-// 4 GB of bits) to the figures.
-void add_counters(SyncFigures &f, const zel_rds_sync &now, zel_rds_sync &last) {
-  f.present = true;
-  f.bits += static_cast<uint32_t>(now.bits - last.bits);
-  f.blocks += static_cast<uint32_t>(now.blocks - last.blocks);
-  for (int l = 0; l < 4; ++l) f.by_level[l] += static_cast<uint32_t>(now.by_level[l] - last.by_level[l]);
-  f.acquired += static_cast<uint32_t>(now.acquired - last.acquired);
-  f.lost += static_cast<uint32_t>(now.lost - last.lost);
-  f.slips += static_cast<uint32_t>(now.slips - last.slips);
-  last = now;
-}
-
 class BitsInput : public InputForm {
  public:
   explicit BitsInput(uint8_t correction) : correction_(correction) {}
@@ -46,7 +33,7 @@ class BitsInput : public InputForm {
         m += is_bit_char(p[i]) ? 1 : 0;
       }
       if (!take(sync, bits_.data(), m, feed)) return ReadEnd::kStopped;
-      add_counters(st.sync, sync, last);
+      add_sync_counters(st.sync, sync, last);
     }
     // In sync a block is judged one bit after its end: a pad bit brings out
     // the stream's last block (it is not counted among the bits).
@@ -56,7 +43,7 @@ class BitsInput : public InputForm {
       if (!take(sync, &pad, 1, feed)) return ReadEnd::kStopped;
       sync.bits = bits;
     }
-    add_counters(st.sync, sync, last);
+    add_sync_counters(st.sync, sync, last);
     if (sync.acquired == 0 && sync.bits > 0) {
       // As with block records that frame no group: most likely not RDS.
       ++st.bad_lines;
@@ -91,6 +78,19 @@ std::string count(uint64_t v) {
 }
 
 }  // namespace
+
+// The library's counters wrap at 2^32 (a file of 4 GB of bits); the
+// figures do not.
+void add_sync_counters(SyncFigures &f, const zel_rds_sync &now, zel_rds_sync &last) {
+  f.present = true;
+  f.bits += static_cast<uint32_t>(now.bits - last.bits);
+  f.blocks += static_cast<uint32_t>(now.blocks - last.blocks);
+  for (int l = 0; l < 4; ++l) f.by_level[l] += static_cast<uint32_t>(now.by_level[l] - last.by_level[l]);
+  f.acquired += static_cast<uint32_t>(now.acquired - last.acquired);
+  f.lost += static_cast<uint32_t>(now.lost - last.lost);
+  f.slips += static_cast<uint32_t>(now.slips - last.slips);
+  last = now;
+}
 
 std::unique_ptr<InputForm> make_bits_input(uint8_t correction) { return std::make_unique<BitsInput>(correction); }
 

@@ -13,6 +13,7 @@
 
 #include "common/block_records.h"
 #include "common/input.h"
+#include "zel_rds_bits.h"
 
 namespace zelcli {
 
@@ -24,6 +25,10 @@ std::unique_ptr<InputForm> make_bits_input(uint8_t correction);
 // and a run of at least one block's 26 digits, which no hex log has (its
 // longest run is a group of 16 digits written without spaces).
 bool looks_like_bits(const uint8_t *p, std::size_t n);
+
+// Adds the counters the synchroniser gained since `last` to the figures;
+// last becomes now.
+void add_sync_counters(SyncFigures &f, const zel_rds_sync &now, zel_rds_sync &last);
 
 // The figures between two points of one input.
 SyncFigures sync_between(const SyncFigures &from, const SyncFigures &to);

@@ -21,6 +21,17 @@ struct SyncFigures {
   uint64_t acquired = 0, lost = 0, slips = 0;
 };
 
+// What the demodulator measured, when the input was an MPX signal: the
+// last figures of the input, and the blocks the signal's length carried.
+struct SignalFigures {
+  bool present = false;
+  double seconds = 0;      // of signal read
+  double blocks_sent = 0;  // 1187.5 / 26 a second
+  float rds_level = 0, pilot_level = 0;  // shares of full deviation
+  float carrier_offset_hz = 0, clock_offset_ppm = 0;
+  bool pilot_locked = false;
+};
+
 // Reception figures of one input.
 struct Stats {
   uint64_t lines = 0;        // group slots: log lines, or block A records
@@ -32,6 +43,7 @@ struct Stats {
   uint64_t bad_lines = 0;
   uint64_t groups_framed = 0;  // whole groups A B C D in the records
   SyncFigures sync;
+  SignalFigures signal;
 };
 
 // The records of one group: blocks present[b] with error level level[b];

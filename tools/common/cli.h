@@ -28,7 +28,7 @@ enum Exit : int { ZELCLI_EXIT_TABLE(ZELCLI_EXIT_ENUM) };
 // "Exit status: 0 success, 64 ...", for the help texts.
 std::string exit_status_help();
 
-enum class InputFormat { kAuto, kHex, kBlocks, kBits };
+enum class InputFormat { kAuto, kHex, kBlocks, kBits, kMpx };
 enum class OutputFormat { kJsonl, kSummary };
 
 struct DecodeOptions {
@@ -43,6 +43,8 @@ struct DecodeOptions {
   std::size_t chunk = 0; // bytes per decoder call; 0: one group (log line) per call
   uint8_t error_level[4] = {0, 0, 0, 0};  // given to every received block A..D
   uint8_t correction = ZEL_RDS_CORRECT_DEFAULT;  // bits: the synchroniser's setting
+  double rate_hz = 171000;  // mpx: the rate of raw samples
+  int channel = 1;          // mpx: the channel of a sound file, from 1
 };
 
 // Parses an event list ("ps,radiotext" or "all") into the registration

@@ -72,6 +72,7 @@ class RecordFeed {
 struct InputNote {
   const std::string &name;  // the file as shown in messages
   bool strict;              // stop at the first bad line
+  const char *path = nullptr;  // the file by its name, for readers that open it themselves; null: stdin
 };
 
 enum class ReadEnd { kDone, kStopped };

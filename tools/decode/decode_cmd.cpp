@@ -10,6 +10,7 @@
 #include "common/cli.h"
 #include "common/events.h"
 #include "common/input.h"
+#include "common/mpx_input.h"
 #include "common/text.h"
 #include "decode/decode_session.h"
 
@@ -132,6 +133,11 @@ int run_decode(const DecodeOptions &o) {
   const std::unique_ptr<InputForm> hex = make_hex_log_input(o.error_level);
   const std::unique_ptr<InputForm> blocks = make_block_record_input();
   const std::unique_ptr<InputForm> bits = make_bits_input(o.correction);
+  MpxInputSettings mpx_settings;
+  mpx_settings.rate_hz = o.rate_hz;
+  mpx_settings.channel = o.channel;
+  mpx_settings.correction = o.correction;
+  const std::unique_ptr<InputForm> mpx = make_mpx_input(mpx_settings);
   int status = kExitOk;
   uint64_t bad = 0;
   bool stopped = false;
@@ -152,12 +158,16 @@ int run_decode(const DecodeOptions &o) {
     const std::size_t head_n = reader.peek(&head);
     InputFormat kind = o.input;
     if (kind == InputFormat::kAuto) {
-      kind = looks_like_bits(head, head_n)   ? InputFormat::kBits
-             : looks_like_text(head, head_n) ? InputFormat::kHex
-                                             : InputFormat::kBlocks;
+      kind = looks_like_sound_file(head, head_n) && mpx_available() ? InputFormat::kMpx
+             : looks_like_bits(head, head_n)                        ? InputFormat::kBits
+             : looks_like_text(head, head_n)                        ? InputFormat::kHex
+                                                                    : InputFormat::kBlocks;
     }
-    InputForm &form = kind == InputFormat::kHex ? *hex : kind == InputFormat::kBits ? *bits : *blocks;
-    const InputNote note = {in.name, o.strict};
+    InputForm &form = kind == InputFormat::kHex    ? *hex
+                      : kind == InputFormat::kBits ? *bits
+                      : kind == InputFormat::kMpx  ? *mpx
+                                                   : *blocks;
+    const InputNote note = {in.name, o.strict, in.owned ? file.c_str() : nullptr};
     std::fflush(stdout);
     stopped = form.read(reader, note, session, session.stats()) == ReadEnd::kStopped;
     session.end_stream();

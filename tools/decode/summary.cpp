@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/bits_input.h"
+#include "common/mpx_input.h"
 #include "common/charset.h"
 #include "common/rds_info.h"
 
@@ -67,6 +68,7 @@ Stats stats_between(const Stats &from, const Stats &to) {
   d.bad_lines = to.bad_lines - from.bad_lines;
   d.groups_framed = to.groups_framed - from.groups_framed;
   d.sync = sync_between(from.sync, to.sync);
+  d.signal = signal_between(from.signal, to.signal);
   return d;
 }
 
@@ -302,6 +304,7 @@ std::string StationReport::report(const Stats &stats, bool rbds) const {
                 stats.blocks, stats.missing, stats.levels[0], stats.levels[1], stats.levels[2], stats.levels[3]);
   line(out, "Blocks", buf);
   for (const auto &kv : sync_report(stats.sync)) line(out, kv.first.c_str(), kv.second);
+  for (const auto &kv : signal_report(stats.signal, stats.sync)) line(out, kv.first.c_str(), kv.second);
   std::snprintf(buf, sizeof buf, "%" PRIu64, stats.bad_lines);
   line(out, "Bad lines", buf);
   return out;

@@ -1,9 +1,15 @@
 // `zelrds demo`: a built-in station encoded by the library, sent through a
-// seeded noisy channel (lost blocks, raised error levels, a few undetected
-// bit errors) and decoded again, ending in the station report.
+// seeded noisy channel and decoded again, ending in the station report. The
+// channel is the whole FM chain where the tool has the signal library: the
+// groups modulated into the multiplex signal, frequency-modulated onto a
+// carrier with noise at RF and demodulated (the signal library's channel
+// simulator), then the demodulator, the bit synchroniser and the decoder.
+// Without it, or with --link blocks, a channel of block records: lost
+// blocks, raised error levels, a few undetected bit errors.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "common/block_records.h"
@@ -11,6 +17,13 @@
 #include "decoder/bits.h"
 #include "decode/decode_session.h"
 #include "encode/encode_cmd.h"
+
+#ifdef ZELRDS_TOOL_MPX
+#include "chain.h"
+#include "channel.h"
+#include "common/bits_input.h"
+#include "zel_rds_mpx.h"
+#endif
 
 namespace zelcli {
 namespace {
@@ -38,19 +51,27 @@ class Noise {
 
 void add_demo_command(CLI::App &app, DemoOptions &o) {
   CLI::App *cmd = app.add_subcommand(
-      "demo", "Encode a built-in station, pass it through a noisy channel, decode it and print the report");
+      "demo",
+      "Encode a built-in station, modulate it, pass it through a noisy FM link, demodulate and decode it, and print the report");
   cmd->add_option("--seed", o.seed, "Seed of the channel's noise (default 1)");
-  cmd->add_option("--loss", o.loss, "Percent of blocks lost (default 3)")->check(CLI::Range(0.0, 100.0));
-  cmd->add_option("--errors", o.errors, "Percent of blocks received with error level 1..3 (default 5)")
+  cmd->add_option("--link", o.link,
+                  "The channel: mpx (default: the whole FM chain, modulator, FM link with noise,\n"
+                  "demodulator) or blocks (block records lost or damaged at the rates below)")
+      ->check(CLI::IsMember({"mpx", "blocks"}));
+  cmd->add_option("--cnr", o.cnr_db, "MPX: carrier to noise of the FM link in 200 kHz, dB (default 14)")
+      ->check(CLI::Range(-10.0, 100.0));
+  cmd->add_option("--loss", o.loss, "Blocks: percent of blocks lost (default 3)")->check(CLI::Range(0.0, 100.0));
+  cmd->add_option("--errors", o.errors, "Blocks: percent of blocks received with error level 1..3 (default 5)")
       ->check(CLI::Range(0.0, 100.0));
-  cmd->add_option("--flips", o.flips, "Percent of blocks with a bit error the receiver missed (default 0.5)")
+  cmd->add_option("--flips", o.flips, "Blocks: percent of blocks with a bit error the receiver missed (default 0.5)")
       ->check(CLI::Range(0.0, 100.0));
-  cmd->add_option("--groups", o.groups, "Groups sent (default 2280, 200 s)")->check(CLI::Range(1L, 10000000L));
+  cmd->add_option("--groups", o.groups, "Groups sent (default 171, 15 s, through the FM link; 2280, 200 s, as blocks)")->check(CLI::Range(1L, 10000000L));
   cmd->add_flag("--raw", o.raw, "Report from every library event, without the confirmation layer");
   cmd->footer(
       "Examples:\n"
       "  zelrds demo\n"
-      "  zelrds demo --seed 7 --loss 20 --flips 2\n\n"
+      "  zelrds demo --cnr 12\n"
+      "  zelrds demo --link blocks --seed 7 --loss 20 --flips 2\n\n"
       + exit_status_help());
 }
 
@@ -71,9 +92,71 @@ class TextCounter : public EventSink {
   std::set<std::string> ps, rt;
 };
 
+#ifdef ZELRDS_TOOL_MPX
+// The FM link's sample rate: the modulator's lower rate keeps the demo short.
+constexpr double kLinkRateHz = 192000;
+
+// The groups through the whole FM chain into block records; the signal's
+// and the synchroniser's figures into st.
+std::vector<uint8_t> fm_link_records(const std::vector<uint8_t> &groups, const DemoOptions &o, Stats &st) {
+  struct Source {
+    const std::vector<uint8_t> &groups;
+    std::size_t next = 0;
+  } src{groups};
+  zel_rds_mod_config cfg;
+  ZEL_RdsModDefaults(&cfg);
+  cfg.sample_rate_hz = kLinkRateHz;
+  cfg.groups = [](uint8_t *g, void *ctx) {
+    auto &s = *static_cast<Source *>(ctx);
+    // After the last group, the last again while the filters empty.
+    std::memcpy(g, s.groups.data() + s.next, ZEL_RDSE_GROUP_BYTES);
+    if (s.next + 2 * ZEL_RDSE_GROUP_BYTES <= s.groups.size()) s.next += ZEL_RDSE_GROUP_BYTES;
+  };
+  cfg.ctx = &src;
+  zel_rds_mod *mod = ZEL_RdsModCreate(&cfg);
+  const double per_group = kLinkRateHz * ZEL_RDS_GROUP_BITS / ZEL_RDS_BIT_RATE;
+  // A quarter group more, so that the last group clears the filters.
+  const auto n = static_cast<std::size_t>((static_cast<double>(groups.size() / ZEL_RDSE_GROUP_BYTES) + 0.25) * per_group);
+  std::vector<float> x(n);
+  ZEL_RdsModGenerate(mod, x.data(), n);
+  ZEL_RdsModDestroy(mod);
+  zmpx::ChannelSettings cs;
+  cs.fm = true;
+  cs.cnr_db = o.cnr_db;
+  cs.seed = o.seed;
+  const std::vector<float> y = zmpx::apply_channel(x, kLinkRateHz, cs);
+  zmpx::Receiver rx(kLinkRateHz);
+  rx.feed(y.data(), y.size());
+  rx.flush();
+  zel_rds_sync none;
+  ZEL_RdsSyncInit(&none, ZEL_RDS_CORRECT_DEFAULT);
+  add_sync_counters(st.sync, rx.sync(), none);
+  const zel_rds_demod_stats d = rx.stats();
+  st.signal.present = true;
+  st.signal.seconds = rx.seconds();
+  st.signal.blocks_sent = rx.blocks_sent();
+  st.signal.rds_level = d.rds_level;
+  st.signal.pilot_level = d.pilot_level;
+  st.signal.carrier_offset_hz = d.carrier_offset_hz;
+  st.signal.clock_offset_ppm = d.clock_offset_ppm;
+  st.signal.pilot_locked = d.pilot_locked != 0;
+  return rx.records;
+}
+#endif
+
 }  // namespace
 
 int run_demo(const DemoOptions &o) {
+#ifdef ZELRDS_TOOL_MPX
+  const bool fm = o.link != "blocks";
+#else
+  const bool fm = false;
+  if (o.link == "mpx") {
+    error_message("this zelrds was built without the signal library (liquid-dsp, libsndfile): --link blocks only");
+    return kExitUsage;
+  }
+#endif
+  const long group_count = o.groups != 0 ? o.groups : fm ? 171 : 2280;
   Station st;
   const char *const kStation[][2] = {
       {"pi", "0xC0DE"},
@@ -94,7 +177,7 @@ int run_demo(const DemoOptions &o) {
   if (error.empty()) error = finish_station(st);
   std::vector<uint8_t> groups;
   if (error.empty()) {
-    error = encode_station(st, o.groups, false, [&groups](const uint8_t *g) {
+    error = encode_station(st, group_count, false, [&groups](const uint8_t *g) {
       groups.insert(groups.end(), g, g + ZEL_RDSE_GROUP_BYTES);
       return true;
     });
@@ -109,8 +192,12 @@ int run_demo(const DemoOptions &o) {
   Noise noise(o.seed);
   uint64_t lost = 0, raised = 0, flipped = 0, lost_groups = 0;
   std::vector<uint8_t> records;
-  records.reserve(groups.size() / ZEL_RDSE_GROUP_BYTES * ZEL_RDS_GROUP_BYTES);
-  for (std::size_t g = 0; g + ZEL_RDSE_GROUP_BYTES <= groups.size(); g += ZEL_RDSE_GROUP_BYTES) {
+  Stats link;  // the FM link's figures
+#ifdef ZELRDS_TOOL_MPX
+  if (fm) records = fm_link_records(groups, o, link);
+#endif
+  if (!fm) records.reserve(groups.size() / ZEL_RDSE_GROUP_BYTES * ZEL_RDS_GROUP_BYTES);
+  for (std::size_t g = 0; !fm && g + ZEL_RDSE_GROUP_BYTES <= groups.size(); g += ZEL_RDSE_GROUP_BYTES) {
     const uint8_t *p = groups.data() + g;
     uint16_t blk[4] = {0, 0, 0, 0};
     bool present[4] = {false, false, false, false};
@@ -169,18 +256,36 @@ int run_demo(const DemoOptions &o) {
   session.records(records.data(), records.size());
   session.end_stream();
   // The channel knows the group slots, which the records alone do not show.
-  session.stats().missing = lost;
-  session.stats().lines = groups.size() / ZEL_RDSE_GROUP_BYTES;
-  session.stats().lost_groups = lost_groups;
+  if (!fm) {
+    session.stats().missing = lost;
+    session.stats().lines = groups.size() / ZEL_RDSE_GROUP_BYTES;
+    session.stats().lost_groups = lost_groups;
+  }
+  session.stats().sync = link.sync;
+  session.stats().signal = link.signal;
 
-  char head[512];
+  char channel[256];
+  if (fm) {
+    const SignalFigures &f = link.signal;
+    const double good = static_cast<double>(link.sync.by_level[0] + link.sync.by_level[1] + link.sync.by_level[2]);
+    const double bler = f.blocks_sent >= 1 && good < f.blocks_sent ? 1 - good / f.blocks_sent : 0;
+    std::snprintf(channel, sizeof channel,
+                  "the FM chain with seed %u: modulated at 192 kHz, an FM link at 75 kHz deviation\n"
+                  "  with a carrier to noise of %.1f dB, demodulated: block error rate %.4f (BLER, %.2f %%).",
+                  o.seed, o.cnr_db, bler, 100 * bler);
+  } else {
+    std::snprintf(channel, sizeof channel,
+                  "a channel with seed %u:\n"
+                  "  %llu blocks lost, %llu with raised error levels, %llu with undetected bit errors.",
+                  o.seed, static_cast<unsigned long long>(lost), static_cast<unsigned long long>(raised),
+                  static_cast<unsigned long long>(flipped));
+  }
+  char head[768];
   std::snprintf(head, sizeof head,
-                "zelrds demo: station 0xC0DE \"ZEL FM\" encoded, %zu groups sent through a channel with seed %u:\n"
-                "  %llu blocks lost, %llu with raised error levels, %llu with undetected bit errors.\n"
+                "zelrds demo: station 0xC0DE \"ZEL FM\" encoded, %zu groups sent through %s\n"
                 "  By its own rules the library reported %zu PS names and %zu complete RadioTexts on the way;\n"
                 "  %s\n\n",
-                groups.size() / ZEL_RDSE_GROUP_BYTES, o.seed, static_cast<unsigned long long>(lost),
-                static_cast<unsigned long long>(raised), static_cast<unsigned long long>(flipped), raw_ps, raw_rt,
+                groups.size() / ZEL_RDSE_GROUP_BYTES, channel, raw_ps, raw_rt,
                 o.raw ? "the report below shows what they said last (--raw)."
                       : "the report below keeps what was received twice (--raw shows it all).");
   out = head + session.report();

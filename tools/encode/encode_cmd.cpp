@@ -92,7 +92,7 @@ std::string encode_station(const Station &st, long groups, bool cycle,
 }
 
 void add_encode_command(CLI::App &app, EncodeOptions &o) {
-  CLI::App *cmd = app.add_subcommand("encode", "Encode a station's groups (hex lines, block records or bits) to standard output");
+  CLI::App *cmd = app.add_subcommand("encode", "Encode a station's groups (hex lines, block records, bits or an MPX signal) to standard output");
   cmd->add_option("--config", o.config,
                   "Station settings as a JSON object whose keys are the option names (pi, ps,\n"
                   "ps_scroll, rt, ...); options given as well take precedence");
@@ -112,14 +112,39 @@ void add_encode_command(CLI::App &app, EncodeOptions &o) {
   cmd->add_option("--output", o.output,
                   "hex (default: the line format decode reads), blocks (3-byte block records) or\n"
                   "bits (the transmitted bits with their checkwords as ASCII 0/1, one group of\n"
-                  "104 bits a line, as redsea --input bits and decode --input bits read them)")
-      ->check(CLI::IsMember({"hex", "blocks", "bits"}));
+                  "104 bits a line, as redsea --input bits and decode --input bits read them) or\n"
+                  "mpx (the FM multiplex signal: RDS on 57 kHz, raw signed 16-bit little-endian mono\n"
+                  "samples, or a WAV or FLAC file with --file)")
+      ->check(CLI::IsMember({"hex", "blocks", "bits", "mpx"}));
+  // The signal's settings, as against the station's: options of the
+  // command, not keys of a station file.
+  MpxOutputSettings &m = o.mpx;
+  o.signal_options = {
+      cmd->add_option("--rate", m.rate_hz, "MPX: sample rate, 192000 or 228000 Hz (default 228000)")
+                     ->check(CLI::IsMember({192000.0, 228000.0})),
+      cmd->add_option("--file", m.file, "MPX: a WAV or FLAC file (by its name's end) rather than raw samples"),
+      cmd->add_flag("--pilot", m.pilot, "MPX: send the 19 kHz pilot (always with --audio)"),
+      cmd->add_option("--audio", m.audio,
+                                  "MPX: a stereo sound file mixed in: L+R, the pilot, L-R on 38 kHz, at its end silence"),
+      cmd->add_option("--rds-level", m.rds_level,
+                                      "MPX: RDS peak as a share of full deviation (75 kHz; default 0.04)")
+                          ->check(CLI::Range(0.0, 1.0)),
+      cmd->add_option("--pilot-level", m.pilot_level,
+                                        "MPX: pilot as a share of full deviation (default 0.09)")
+                            ->check(CLI::Range(0.0, 1.0)),
+      cmd->add_option("--preemphasis", m.preemphasis_us,
+                                        "MPX: pre-emphasis of the audio, 50 (default, Europe) or 75 us (Americas), 0 none")
+                            ->check(CLI::IsMember({0, 50, 75})),
+  };
+
   cmd->footer(
       "Examples:\n"
       "  zelrds encode --pi 0xD311 --ps 'BAYERN 1' --af 87.8,94.2 --rt 'Mein BAYERN 1'\n"
       "  zelrds encode --pi 0x1234 --rt 'Song=item.title' --rt 'Artist=item.artist' --ct now | zelrds decode\n"
       "  zelrds encode --config station.json --cycle --output blocks > station.rds\n"
-      "  zelrds encode --pi 0x1234 --ps 'RADIO 1' --output bits | redsea --input bits\n\n" +
+      "  zelrds encode --pi 0x1234 --ps 'RADIO 1' --output bits | redsea --input bits\n"
+      "  zelrds encode --pi 0x1234 --ps 'RADIO 1' --output mpx | aplay -r 228000 -f S16_LE\n"
+      "  zelrds encode --pi 0x1234 --output mpx --rate 192000 --pilot --audio song.wav --file mpx.flac\n\n" +
       exit_status_help());
 }
 
@@ -155,6 +180,12 @@ int station_from_options(const EncodeOptions &o, Station *st) {
 }
 
 int run_encode(const EncodeOptions &o) {
+  for (const CLI::Option *opt : o.signal_options) {
+    if (o.output != "mpx" && opt->count() > 0) {
+      error_message(opt->get_name() + " sets the signal of --output mpx");
+      return kExitUsage;
+    }
+  }
   if (o.cycle && o.groups != 0) {
     error_message("--groups and --cycle exclude each other");
     return kExitUsage;
@@ -163,7 +194,17 @@ int run_encode(const EncodeOptions &o) {
   const int status = station_from_options(o, &st);
   if (status != kExitOk) return status;
   std::string error;
-  const std::unique_ptr<GroupWriter> out = make_group_writer(o.output);
+  std::unique_ptr<GroupWriter> out;
+  if (o.output == "mpx") {
+    int refused = kExitUsage;
+    out = make_mpx_writer(o.mpx, &error, &refused);
+    if (!out) {
+      error_message(error);
+      return refused;
+    }
+  } else {
+    out = make_group_writer(o.output);
+  }
   bool ok = true;
   error = encode_station(st, o.groups != 0 ? o.groups : kDefaultGroups, o.cycle, [&](const uint8_t *group) {
     ok = out->write(group);

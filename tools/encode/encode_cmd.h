@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "encode/mpx_output.h"
 #include "encode/settings.h"
 
 namespace CLI {
 class App;
+class Option;
 }
 
 namespace zelcli {
@@ -24,6 +26,8 @@ struct EncodeOptions {
   long groups = 0;  // 0: the default count
   bool cycle = false;
   std::string output = "hex";
+  MpxOutputSettings mpx;  // --output mpx
+  std::vector<const CLI::Option *> signal_options;  // its options, which need it
 };
 
 // Groups sent when neither --groups nor --cycle is given: 100 s of RDS at
@@ -49,8 +53,10 @@ struct DemoOptions {
   double loss = 3.0;     // percent of blocks lost
   double errors = 5.0;   // percent of blocks received with a raised error level
   double flips = 0.5;    // percent of blocks with an undetected bit error
-  long groups = 2280;    // 200 s of RDS
+  long groups = 0;       // 0: 2280 (200 s) through the block channel, 171 (15 s) through the FM link
   bool raw = false;
+  std::string link;      // "mpx" (the default where the tool has the signal library) or "blocks"
+  double cnr_db = 14.0;  // the FM link's carrier to noise in 200 kHz
 };
 
 void add_demo_command(CLI::App &app, DemoOptions &o);

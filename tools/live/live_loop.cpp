@@ -35,11 +35,11 @@ const char kLiveHelp[] =
     "that carries it. Listeners bind 127.0.0.1 unless an address is given; port 0\n"
     "picks a free port, and every listener prints its address on standard error.\n"
     "At most 4 clients per listener, lines up to 1023 bytes, UECP frames up to 261.\n"
-    "Output forms: hex, blocks and bits. With --realtime a reader that falls behind\n"
-    "never holds up the clock or the control channels: once 12 groups (1 s) wait\n"
-    "unread beyond what the pipe or socket holds, each further group is dropped\n"
-    "whole; DROPPED? tells how many, and standard error at exit. Without --realtime\n"
-    "the reader sets the pace and nothing is dropped.\n\n"
+    "Output forms: hex, blocks and bits (--output mpx is refused). With --realtime a\n"
+    "reader that falls behind never holds up the clock or the control channels:\n"
+    "once 12 groups (1 s) wait unread beyond what the pipe or socket holds, each\n"
+    "further group is dropped whole; DROPPED? tells how many, and standard error\n"
+    "at exit. Without --realtime the reader sets the pace and nothing is dropped.\n\n"
     "Line commands, one a line: NAME VALUE or NAME=VALUE; NAME? or GET NAME asks.\n"
     "  PI 0xD311        PS BAYERN 1       PS_SCROLL STEP[,DELAY]|OFF\n"
     "  RT TEXT[=TYPE][||TEXT[=TYPE]...]|OFF   (a new text flips the A/B flag)\n"
@@ -385,6 +385,8 @@ int run_live(const EncodeOptions &o, const LiveOptions &l) {
   }
   const GroupFormatter format = group_formatter(o.output);
   if (format == nullptr) {
+    // MPX would put the modulator into the loop, paced by the sound device:
+    // not done, `encode --output mpx` writes a whole run instead.
     error_message("--live writes hex lines, block records or bits, not --output " + o.output);
     return kExitUsage;
   }

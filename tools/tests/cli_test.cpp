@@ -466,15 +466,15 @@ TEST(CliOutput, SummaryReportsTheStation) {
 }
 
 TEST(CliOutput, DemoIsRepeatableAndShowsTheStation) {
-  const Result a = zelrds("demo");
-  const Result b = zelrds("demo");
+  const Result a = zelrds("demo --link blocks");
+  const Result b = zelrds("demo --link blocks");
   ASSERT_EQ(a.status, 0) << a.err;
   EXPECT_EQ(a.out, b.out);
   for (const char *s : {"PS           \"ZEL FM  \"", "PI           0xC0DE", "RadioText    \"Morning Drive - Rain Song",
                         "item.title \"Rain Song\"", "Clock time   2024-06-01T08:33:00+02:00"}) {
     EXPECT_NE(a.out.find(s), std::string::npos) << s << "\n" << a.out;
   }
-  EXPECT_NE(zelrds("demo --seed 2").out, a.out);
+  EXPECT_NE(zelrds("demo --link blocks --seed 2").out, a.out);
 }
 
 // ---- The confirmation layer --------------------------------------------------

@@ -1,0 +1,262 @@
+#include "common/mpx_input.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "common/bits_input.h"
+
+#ifdef ZELRDS_TOOL_MPX
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "chain.h"
+#endif
+
+namespace zelcli {
+
+bool looks_like_sound_file(const uint8_t *p, std::size_t n) {
+  auto at = [&](std::size_t off, const char *magic) {
+    return n >= off + 4 && std::memcmp(p + off, magic, 4) == 0;
+  };
+  return ((at(0, "RIFF") || at(0, "RF64")) && at(8, "WAVE")) || at(0, "fLaC");
+}
+
+SignalFigures signal_between(const SignalFigures &from, const SignalFigures &to) {
+  SignalFigures d = to;
+  d.seconds = to.seconds - from.seconds;
+  d.blocks_sent = to.blocks_sent - from.blocks_sent;
+  return d;
+}
+
+std::vector<std::pair<std::string, std::string>> signal_report(const SignalFigures &f, const SyncFigures &sync) {
+  std::vector<std::pair<std::string, std::string>> r;
+  if (!f.present) return r;
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%.1f s; RDS level %.2f %%, pilot %s %.2f %%, carrier offset %+.1f Hz, clock %+.0f ppm",
+                f.seconds, 100.0 * static_cast<double>(f.rds_level), f.pilot_locked ? "locked," : "none,",
+                100.0 * static_cast<double>(f.pilot_level), static_cast<double>(f.carrier_offset_hz),
+                static_cast<double>(f.clock_offset_ppm));
+  r.emplace_back("Signal", buf);
+  const double good = static_cast<double>(sync.by_level[0] + sync.by_level[1] + sync.by_level[2]);
+  double bler = f.blocks_sent >= 1 ? 1 - good / f.blocks_sent : 0;
+  if (bler < 0) bler = 0;
+  std::snprintf(buf, sizeof buf, "%.4f (%.2f %% of %.0f blocks sent not received intact), %" PRIu64 " sync losses",
+                bler, 100 * bler, f.blocks_sent, sync.lost);
+  r.emplace_back("BLER", buf);
+  return r;
+}
+
+#ifndef ZELRDS_TOOL_MPX
+
+bool mpx_available() { return false; }
+
+namespace {
+class NoMpx : public InputForm {
+ public:
+  ReadEnd read(ByteReader &, const InputNote &note, RecordFeed &, Stats &st) override {
+    ++st.bad_lines;
+    std::fprintf(stderr, "%s: this zelrds was built without the signal library (liquid-dsp, libsndfile)\n",
+                 note.name.c_str());
+    return ReadEnd::kStopped;
+  }
+};
+}  // namespace
+
+std::unique_ptr<InputForm> make_mpx_input(const MpxInputSettings &) { return std::make_unique<NoMpx>(); }
+
+#else
+
+bool mpx_available() { return true; }
+
+namespace {
+
+constexpr std::size_t kFrames = 1u << 14;
+// Inputs shorter than this show no progress line.
+constexpr double kProgressAfterS = 5.0;
+
+struct SndCloser {
+  void operator()(SNDFILE *f) const { sf_close(f); }
+};
+using SndPtr = std::unique_ptr<SNDFILE, SndCloser>;
+
+// A sound file on standard input, held whole: libsndfile seeks in it.
+struct Memory {
+  std::vector<uint8_t> bytes;
+  sf_count_t pos = 0;
+  static sf_count_t length(void *m) { return static_cast<sf_count_t>(self(m).bytes.size()); }
+  static sf_count_t seek(sf_count_t off, int whence, void *m) {
+    Memory &s = self(m);
+    const sf_count_t base = whence == SEEK_CUR ? s.pos : whence == SEEK_END ? length(m) : 0;
+    const sf_count_t to = base + off;
+    if (to < 0 || to > length(m)) return -1;
+    return s.pos = to;
+  }
+  static sf_count_t read(void *dst, sf_count_t n, void *m) {
+    Memory &s = self(m);
+    const sf_count_t left = length(m) - s.pos;
+    if (n > left) n = left;
+    if (n <= 0) return 0;
+    std::memcpy(dst, s.bytes.data() + s.pos, static_cast<std::size_t>(n));
+    s.pos += n;
+    return n;
+  }
+  static sf_count_t write(const void *, sf_count_t, void *) { return 0; }
+  static sf_count_t tell(void *m) { return self(m).pos; }
+  static Memory &self(void *m) { return *static_cast<Memory *>(m); }
+};
+
+class MpxInput : public InputForm {
+ public:
+  explicit MpxInput(const MpxInputSettings &s) : s_(s) {}
+
+  ReadEnd read(ByteReader &in, const InputNote &note, RecordFeed &feed, Stats &st) override {
+    const uint8_t *head;
+    const std::size_t head_n = in.peek(&head);
+    if (looks_like_sound_file(head, head_n)) return read_sound(in, note, feed, st);
+    if (s_.channel != 1) return refuse(note, st, "raw samples are mono; --channel needs a WAV or FLAC file");
+    zmpx::Receiver rx(s_.rate_hz, s_.correction);
+    if (!rx.ok()) return refuse(note, st, "the demodulator refuses the sample rate");
+    Run run(rx, note, feed, st, s_.progress);
+    const uint8_t *p;
+    std::size_t n;
+    // Samples are handed on whole; a piece may end inside one.
+    int carry = -1;
+    while (in.next_bytes(&p, &n)) {
+      std::size_t i = 0;
+      if (carry >= 0 && n > 0) {
+        const int16_t x = static_cast<int16_t>(static_cast<uint16_t>(carry | p[0] << 8));
+        rx.feed(&x, 1);
+        carry = -1;
+        i = 1;
+      }
+      samples_.resize((n - i) / 2);
+      for (std::size_t k = 0; k < samples_.size(); ++k, i += 2)
+        samples_[k] = static_cast<int16_t>(static_cast<uint16_t>(p[i] | p[i + 1] << 8));
+      if (i < n) carry = p[i];
+      rx.feed(samples_.data(), samples_.size());
+      if (!run.step()) return ReadEnd::kStopped;
+    }
+    return run.end();
+  }
+
+ private:
+  // Feeding one receiver: records on to the feed, figures into the stats.
+  class Run {
+   public:
+    Run(zmpx::Receiver &rx, const InputNote &note, RecordFeed &feed, Stats &st, bool progress)
+        : rx_(rx), note_(note), feed_(feed), st_(st), last_(rx.sync()), start_(st.signal),
+          progress_(progress && isatty(STDERR_FILENO) == 1) {}
+
+    bool step() {
+      const bool ok = rx_.records.empty() || feed_.records(rx_.records.data(), rx_.records.size());
+      rx_.records.clear();
+      add_sync_counters(st_.sync, rx_.sync(), last_);
+      figures();
+      if (progress_) show(false);
+      return ok;
+    }
+
+    ReadEnd end() {
+      rx_.flush();
+      if (!step()) return ReadEnd::kStopped;
+      if (shown_) show(true);
+      if (rx_.sync().acquired == 0) {
+        ++st_.bad_lines;
+        std::fprintf(stderr, "%s: no RDS found in %.1f s of signal\n", note_.name.c_str(),
+                     st_.signal.seconds - start_.seconds);
+      }
+      return ReadEnd::kDone;
+    }
+
+   private:
+    void figures() {
+      const zel_rds_demod_stats d = rx_.stats();
+      SignalFigures &f = st_.signal;
+      f.present = true;
+      f.seconds = start_.seconds + rx_.seconds();
+      f.blocks_sent = start_.blocks_sent + rx_.blocks_sent();
+      f.rds_level = d.rds_level;
+      f.pilot_level = d.pilot_level;
+      f.carrier_offset_hz = d.carrier_offset_hz;
+      f.clock_offset_ppm = d.clock_offset_ppm;
+      f.pilot_locked = d.pilot_locked != 0;
+    }
+    // "\r" lines at most every half second, once the input is longer than
+    // a few seconds.
+    void show(bool last) {
+      const auto now = std::chrono::steady_clock::now();
+      if (!last && (rx_.seconds() < kProgressAfterS || now - shown_at_ < std::chrono::milliseconds(500))) return;
+      shown_at_ = now;
+      shown_ = true;
+      std::fprintf(stderr, "\r%s: %.0f s of signal, %llu blocks, BLER %.4f%s", note_.name.c_str(),
+                   rx_.seconds(), static_cast<unsigned long long>(rx_.sync().blocks), rx_.block_error_rate(),
+                   last ? "\n" : "");
+    }
+
+    zmpx::Receiver &rx_;
+    const InputNote &note_;
+    RecordFeed &feed_;
+    Stats &st_;
+    zel_rds_sync last_;
+    const SignalFigures start_;
+    const bool progress_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point shown_at_{};
+  };
+
+  ReadEnd refuse(const InputNote &note, Stats &st, const std::string &why) {
+    ++st.bad_lines;
+    std::fprintf(stderr, "%s: %s\n", note.name.c_str(), why.c_str());
+    return ReadEnd::kStopped;
+  }
+
+  ReadEnd read_sound(ByteReader &in, const InputNote &note, RecordFeed &feed, Stats &st) {
+    SF_INFO info{};
+    SndPtr f;
+    Memory mem;
+    if (note.path != nullptr) {
+      f.reset(sf_open(note.path, SFM_READ, &info));
+    } else {
+      const uint8_t *p;
+      std::size_t n;
+      while (in.next_bytes(&p, &n)) mem.bytes.insert(mem.bytes.end(), p, p + n);
+      SF_VIRTUAL_IO io{Memory::length, Memory::seek, Memory::read, Memory::write, Memory::tell};
+      f.reset(sf_open_virtual(&io, SFM_READ, &info, &mem));
+    }
+    if (!f) return refuse(note, st, std::string("not a sound file libsndfile reads: ") + sf_strerror(nullptr));
+    if (s_.channel > info.channels)
+      return refuse(note, st, "--channel " + std::to_string(s_.channel) + ": the file has " +
+                                  std::to_string(info.channels) + " channel(s)");
+    zmpx::Receiver rx(info.samplerate, s_.correction);
+    if (!rx.ok())
+      return refuse(note, st, "sample rate " + std::to_string(info.samplerate) + " Hz: the demodulator needs " +
+                                  std::to_string(static_cast<int>(ZEL_RDS_MPX_MIN_RATE_HZ)) + " Hz to 2 MHz");
+    Run run(rx, note, feed, st, s_.progress);
+    const auto ch = static_cast<std::size_t>(info.channels);
+    frames_.resize(kFrames * ch);
+    mono_.resize(kFrames);
+    sf_count_t got;
+    while ((got = sf_readf_float(f.get(), frames_.data(), static_cast<sf_count_t>(kFrames))) > 0) {
+      const auto m = static_cast<std::size_t>(got);
+      for (std::size_t i = 0; i < m; ++i) mono_[i] = frames_[i * ch + static_cast<std::size_t>(s_.channel - 1)];
+      rx.feed(mono_.data(), m);
+      if (!run.step()) return ReadEnd::kStopped;
+    }
+    return run.end();
+  }
+
+  MpxInputSettings s_;
+  std::vector<int16_t> samples_;
+  std::vector<float> frames_, mono_;
+};
+
+}  // namespace
+
+std::unique_ptr<InputForm> make_mpx_input(const MpxInputSettings &s) { return std::make_unique<MpxInput>(s); }
+
+#endif
+
+}  // namespace zelcli

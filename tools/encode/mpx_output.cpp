@@ -1,0 +1,188 @@
+// `zelrds encode --output mpx`: the groups through the signal library's
+// modulator into the FM multiplex signal, raw signed 16-bit little-endian
+// mono samples on standard output (for aplay or an FM exciter's sound card)
+// or a WAV or FLAC file. The writer runs a group or two ahead of the
+// modulator, which asks for the next group as the last one's bits go out.
+#include "encode/mpx_output.h"
+
+#include <deque>
+
+#include "common/cli.h"
+
+#ifdef ZELRDS_TOOL_MPX
+#include <sndfile.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "channel.h"
+#include "zel_rds_bits.h"
+#include "zel_rds_mpx.h"
+#endif
+
+namespace zelcli {
+
+#ifndef ZELRDS_TOOL_MPX
+
+std::unique_ptr<GroupWriter> make_mpx_writer(const MpxOutputSettings &, std::string *error, int *status) {
+  *error = "this zelrds was built without the signal library (liquid-dsp, libsndfile): no --output mpx";
+  *status = kExitUsage;
+  return nullptr;
+}
+
+#else
+
+namespace {
+
+constexpr std::size_t kChunk = 4096;
+// Groups queued before samples are made: the modulator asks for the next
+// group before the current one has gone out.
+constexpr std::size_t kAhead = 2;
+
+struct SndCloser {
+  void operator()(SNDFILE *f) const { sf_close(f); }
+};
+using SndPtr = std::unique_ptr<SNDFILE, SndCloser>;
+
+bool ends_with(const std::string &s, const char *end) {
+  const std::size_t n = std::strlen(end);
+  return s.size() >= n && s.compare(s.size() - n, n, end) == 0;
+}
+
+class MpxWriter : public BufferedWriter {
+ public:
+  bool open(const MpxOutputSettings &s, std::string *error, int *status) {
+    zel_rds_mod_config cfg;
+    ZEL_RdsModDefaults(&cfg);
+    cfg.sample_rate_hz = s.rate_hz;
+    cfg.rds_level = s.rds_level;
+    // Stereo audio needs its pilot.
+    cfg.pilot_level = s.pilot || !s.audio.empty() ? s.pilot_level : 0;
+    cfg.preemphasis_us = static_cast<uint8_t>(s.preemphasis_us);
+    cfg.groups = next_group;
+    cfg.ctx = this;
+    if (!s.audio.empty()) {
+      SF_INFO info{};
+      audio_.reset(sf_open(s.audio.c_str(), SFM_READ, &info));
+      if (!audio_) {
+        *error = "cannot read '" + s.audio + "': " + sf_strerror(nullptr);
+        *status = kExitInput;
+        return false;
+      }
+      if (info.channels != 2) {
+        *error = "--audio '" + s.audio + "': " + std::to_string(info.channels) + " channel(s), not stereo";
+        *status = kExitData;
+        return false;
+      }
+      cfg.audio = read_audio;
+      cfg.audio_rate_hz = info.samplerate;
+    }
+    mod_ = ZEL_RdsModCreate(&cfg);
+    if (mod_ == nullptr) {
+      *error = "the modulator refuses these settings (an audio rate outside 8..192 kHz?)";
+      *status = kExitUsage;
+      return false;
+    }
+    if (!s.file.empty()) {
+      SF_INFO info{};
+      info.samplerate = static_cast<int>(s.rate_hz);
+      info.channels = 1;
+      info.format = (ends_with(s.file, ".flac") ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+      file_.reset(sf_open(s.file.c_str(), SFM_WRITE, &info));
+      if (!file_) {
+        *error = "cannot write '" + s.file + "': " + sf_strerror(nullptr);
+        *status = kExitIo;
+        return false;
+      }
+      // Peaks beyond full scale (pre-emphasised audio) clip rather than wrap.
+      sf_command(file_.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    }
+    per_group_ = s.rate_hz * ZEL_RDS_GROUP_BITS / ZEL_RDS_BIT_RATE;
+    return true;
+  }
+  ~MpxWriter() override { ZEL_RdsModDestroy(mod_); }
+
+  bool write(const uint8_t *group) override {
+    std::array<uint8_t, ZEL_RDSE_GROUP_BYTES> g;
+    std::memcpy(g.data(), group, g.size());
+    queue_.push_back(g);
+    owed_ += per_group_;
+    return produce(kAhead * per_group_);
+  }
+
+  bool finish() override {
+    if (ok_) produce(0);
+    if (file_) {
+      sf_write_sync(file_.get());
+      file_.reset();
+      return ok_;
+    }
+    return BufferedWriter::finish();
+  }
+
+ private:
+  // The samples owed for the groups written so far, but those of the last
+  // `reserve` samples' groups.
+  bool produce(double reserve) {
+    while (ok_ && owed_ - reserve >= 1) {
+      const double due = owed_ - reserve;
+      const std::size_t n = due < kChunk ? static_cast<std::size_t>(due) : kChunk;
+      owed_ -= static_cast<double>(n);
+      ZEL_RdsModGenerate(mod_, buf_.data(), n);
+      if (file_) {
+        ok_ = sf_write_float(file_.get(), buf_.data(), static_cast<sf_count_t>(n)) == static_cast<sf_count_t>(n);
+        continue;
+      }
+      zmpx::to_s16(buf_.data(), pcm_.data(), n);
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<uint16_t>(pcm_[i]);
+        const char le[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+        out_.append(le, 2);
+      }
+      flushed();
+    }
+    return ok_;
+  }
+
+  static void next_group(uint8_t *group, void *ctx) {
+    auto &w = *static_cast<MpxWriter *>(ctx);
+    // At the end of the input the last group again, rather than a made-up one.
+    if (!w.queue_.empty()) {
+      w.last_ = w.queue_.front();
+      w.queue_.pop_front();
+    }
+    std::memcpy(group, w.last_.data(), w.last_.size());
+  }
+
+  static size_t read_audio(float *lr, size_t frames, void *ctx) {
+    auto &w = *static_cast<MpxWriter *>(ctx);
+    const sf_count_t got = sf_readf_float(w.audio_.get(), lr, static_cast<sf_count_t>(frames));
+    return got > 0 ? static_cast<size_t>(got) : 0;
+  }
+
+  zel_rds_mod *mod_ = nullptr;
+  SndPtr audio_, file_;
+  std::deque<std::array<uint8_t, ZEL_RDSE_GROUP_BYTES>> queue_;
+  std::array<uint8_t, ZEL_RDSE_GROUP_BYTES> last_{};
+  double per_group_ = 0, owed_ = 0;
+  std::array<float, kChunk> buf_{};
+  std::array<int16_t, kChunk> pcm_{};
+};
+
+}  // namespace
+
+std::unique_ptr<GroupWriter> make_mpx_writer(const MpxOutputSettings &s, std::string *error, int *status) {
+  if (!s.file.empty() && !ends_with(s.file, ".wav") && !ends_with(s.file, ".flac")) {
+    *error = "--file '" + s.file + "': the name ends in .wav or .flac";
+    *status = kExitUsage;
+    return nullptr;
+  }
+  auto w = std::make_unique<MpxWriter>();
+  if (!w->open(s, error, status)) return nullptr;
+  return w;
+}
+
+#endif
+
+}  // namespace zelcli

@@ -1,0 +1,162 @@
+// The tool's MPX paths run as a process: encode --output mpx into decode
+// --input mpx at both rates, as raw samples and as WAV and FLAC files,
+// against the hex path; --channel; the options refused; the demo's FM link.
+#include "cli_harness.h"
+
+#include <cmath>
+
+namespace cli {
+namespace {
+
+// The station's part of a summary: everything above the reception figures.
+std::string station_part(const std::string &summary) { return summary.substr(0, summary.find("Groups ")); }
+
+const char kStation[] = "--pi 0xD311 --pty 10 --ps 'MPX TEST' --rt 'Signal layer round trip' --af 87.6,94.2 --groups 80";
+
+std::string hex_summary() {
+  static const std::string s = sh(std::string("\"$Z\" encode ") + kStation + " | \"$Z\" decode --output summary").out;
+  return s;
+}
+
+// A 16-bit PCM WAV header of its own, for a file of 16-bit samples.
+std::string wav(const std::string &pcm, int rate, int channels) {
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint32_t v) { return std::string{char(v), char(v >> 8)}; };
+  const auto n = static_cast<uint32_t>(pcm.size());
+  return "RIFF" + u32(36 + n) + "WAVEfmt " + u32(16) + u16(1) + u16(channels) + u32(rate) +
+         u32(rate * 2 * channels) + u16(2 * channels) + u16(16) + "data" + u32(n) + pcm;
+}
+
+// 3 s of stereo programme at 44.1 kHz: 440 Hz left, 3 kHz right, loud
+// enough that the pre-emphasised treble reaches full scale.
+std::string stereo_programme() {
+  std::string pcm;
+  for (int i = 0; i < 3 * 44100; ++i) {
+    for (double hz : {440.0, 3000.0}) {
+      const auto v = static_cast<uint16_t>(static_cast<int16_t>(20000 * std::sin(2 * 3.14159265358979 * hz * i / 44100)));
+      pcm += static_cast<char>(v & 0xFF);
+      pcm += static_cast<char>(v >> 8);
+    }
+  }
+  return write_file("programme.wav", wav(pcm, 44100, 2));
+}
+
+struct RoundTrip {
+  const char *name;
+  const char *encode;  // after the station
+  const char *decode;  // F: the file written
+};
+
+TEST(CliMpx, RoundTripGivesTheHexPathsValues) {
+  const std::string f = temp_dir() + "/rt";
+  const RoundTrip cases[] = {
+      {"raw 228k stdin", "--output mpx", "--input mpx --rate 228000 -"},
+      {"raw 192k stdin", "--output mpx --rate 192000", "--input mpx --rate 192000"},
+      {"raw 228k file", "--output mpx > F.raw", "--input mpx --rate 228000 F.raw"},
+      {"wav 192k pilot", "--output mpx --rate 192000 --pilot --file F.wav", "F.wav"},
+      {"wav on stdin", "--output mpx --file F.wav", "--input mpx - < F.wav"},
+      {"flac 228k pilot", "--output mpx --pilot --rds-level 0.03 --file F.flac", "--input mpx F.flac"},
+      {"flac 192k", "--output mpx --rate 192000 --file F.flac", "F.flac"},
+      // A full multiplex; the pre-emphasised audio clips in the file rather than wraps.
+      {"wav 228k audio", "--output mpx --audio AUDIO --file F.wav", "F.wav"},
+      {"raw 192k audio", "--output mpx --rate 192000 --audio AUDIO", "--input mpx --rate 192000"},
+  };
+  const std::string audio = stereo_programme();
+  ASSERT_NE(hex_summary().find("PS           \"MPX TEST\""), std::string::npos) << hex_summary();
+  for (const RoundTrip &c : cases) {
+    auto fill = [&](std::string s) {
+      const std::size_t a = s.find("AUDIO");
+      if (a != std::string::npos) s.replace(a, 5, audio);
+      for (std::size_t p; (p = s.find('F')) != std::string::npos && (s[p + 1] == '.' || p + 1 == s.size());)
+        s.replace(p, 1, f);
+      return s;
+    };
+    const std::string enc = std::string("\"$Z\" encode ") + kStation + " " + fill(c.encode);
+    const std::string dec = "\"$Z\" decode --output summary " + fill(c.decode);
+    const bool piped = std::string(c.encode).find('>') == std::string::npos &&
+                       std::string(c.encode).find("--file") == std::string::npos;
+    const Result r = piped ? sh(enc + " | " + dec) : sh(enc + " && " + dec);
+    ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err << r.out;
+    EXPECT_EQ(station_part(r.out), station_part(hex_summary())) << c.name;
+    EXPECT_NE(r.out.find("BLER         0.0"), std::string::npos) << c.name << "\n" << r.out;
+    EXPECT_NE(r.out.find(std::string("pilot ") + (std::string(c.encode).find("--pilot") != std::string::npos ||
+                                                   std::string(c.encode).find("--audio") != std::string::npos
+                                               ? "locked"
+                                               : "none")),
+              std::string::npos)
+        << c.name << "\n" << r.out;
+  }
+}
+
+TEST(CliMpx, ChannelChoosesTheSignal) {
+  const Result raw = zelrds(std::string("encode ") + kStation + " --output mpx");
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  std::string stereo;  // silence left, the signal right
+  for (std::size_t i = 0; i + 1 < raw.out.size(); i += 2) stereo += std::string(2, '\0') + raw.out.substr(i, 2);
+  const std::string file = write_file("stereo.wav", wav(stereo, 228000, 2));
+  const struct {
+    const char *args;
+    int status;
+    const char *out, *err;
+  } cases[] = {
+      {"--channel 2", 0, "PS           \"MPX TEST\"", ""},
+      {"", 65, "", "no RDS found"},
+      {"--channel 3", 65, "", "the file has 2 channel(s)"},
+  };
+  for (const auto &c : cases) {
+    const Result r = zelrds(std::string("decode --output summary ") + c.args + " " + file);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
+  }
+}
+
+TEST(CliMpx, RefusedOptionsAndInputs) {
+  const std::string dir = temp_dir();
+  const std::string damaged = write_file("damaged.wav", wav(std::string(4000, '\x11'), 228000, 1).replace(20, 2, "\x07\x00"));
+  const std::string low = write_file("low.wav", wav(std::string(48000, '\0'), 48000, 1));
+  const std::string mono = write_file("mono.wav", wav(std::string(4000, '\0'), 48000, 1));
+  const struct {
+    std::string args;
+    int status;
+    const char *err;
+  } cases[] = {
+      {"encode --pi 0x1234 --output mpx --rate 44100", 64, "--rate"},
+      {"encode --pi 0x1234 --output mpx --file " + dir + "/x.mp3", 64, "ends in .wav or .flac"},
+      {"encode --pi 0x1234 --rate 192000", 64, "--rate sets the signal of --output mpx"},
+      {"encode --pi 0x1234 --pilot", 64, "--pilot sets the signal"},
+      {"encode --pi 0x1234 --output mpx --rds-level 2", 64, "--rds-level"},
+      {"encode --pi 0x1234 --output mpx --preemphasis 60", 64, "--preemphasis"},
+      {"encode --pi 0x1234 --output mpx --audio " + dir + "/none.wav", 66, "cannot read"},
+      {"encode --pi 0x1234 --output mpx --audio " + mono, 65, "not stereo"},
+      {"encode --pi 0x1234 --output mpx --file /no/such/dir/x.wav", 74, "cannot write"},
+      {"encode --pi 0x1234 --live --output mpx", 64, "--live writes hex lines, block records or bits"},
+      {"decode --input mpx " + dir + "/none.raw", 66, "cannot open"},
+      {"decode --input mpx --rate 1000 -", 64, "--rate"},
+      {"decode --input mpx " + damaged, 65, "not a sound file"},
+      {"decode " + low, 65, "sample rate 48000 Hz"},
+      {"decode --input mpx --channel 2 -", 65, "raw samples are mono"},
+  };
+  for (const auto &c : cases) {
+    const Result r = zelrds(c.args, std::string(1000, '\0'));
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
+  }
+}
+
+TEST(CliMpx, DemoRunsTheFmChainWithItsBlockErrorRate) {
+  const Result a = zelrds("demo --groups 120");
+  ASSERT_EQ(a.status, 0) << a.err;
+  for (const char *s : {"through the FM chain with seed 1", "block error rate 0.", "PS           \"ZEL FM  \"",
+                        "RadioText    \"Morning Drive - Rain Song", "BLER         0.", "pilot locked"}) {
+    EXPECT_NE(a.out.find(s), std::string::npos) << s << "\n" << a.out;
+  }
+  const Result b = zelrds("demo --groups 40 --cnr 10");
+  const Result c = zelrds("demo --groups 40 --cnr 10");
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(b.out, c.out);
+  EXPECT_NE(zelrds("demo --groups 40 --cnr 10 --seed 2").out, b.out);
+}
+
+}  // namespace
+}  // namespace cli
