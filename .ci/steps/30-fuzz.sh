@@ -29,10 +29,11 @@ fi
 # Warnings are errors in the library and the harnesses under clang too; the
 # tool's sources, which the tool's harness compiles, only show theirs.
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZELRDS_BUILD_FUZZ=ON -DZELRDS_BUILD_TESTS=OFF -DZELRDS_BUILD_TOOLS=OFF \
+  -DZELRDS_BUILD_FUZZ=ON -DZELRDS_BUILD_TESTS=OFF -DZELRDS_BUILD_TOOLS=ON \
   -DZELRDS_BUILD_BENCH=OFF "${ZELRDS_CMAKE_ARGS[@]}" >/dev/null
 captures=$(zelrds_cached "$dir" ZELRDS_REAL_DATA_DIR)
-# The libFuzzer binaries and the seed maker only: the replay binaries run in
+# The libFuzzer binaries (the tool's and the demodulator's among them, so
+# the tool is configured) and the seed maker only: the replay binaries run in
 # the cross step's suites, and coverage.sh builds its own.
 if ! cmake --build "$dir" -j "$ZELRDS_JOBS" --target zelrds_fuzzers zelrds_fuzz_seeds >"$dir/build.log" 2>&1; then
   cat "$dir/build.log"
