@@ -44,7 +44,7 @@ std::string stereo_programme() {
 struct RoundTrip {
   const char *name;
   const char *encode;  // after the station
-  const char *decode;  // F: the file written
+  const char *decode;
 };
 
 TEST(CliMpx, RoundTripGivesTheHexPathsValues) {
@@ -52,23 +52,25 @@ TEST(CliMpx, RoundTripGivesTheHexPathsValues) {
   const RoundTrip cases[] = {
       {"raw 228k stdin", "--output mpx", "--input mpx --rate 228000 -"},
       {"raw 192k stdin", "--output mpx --rate 192000", "--input mpx --rate 192000"},
-      {"raw 228k file", "--output mpx > F.raw", "--input mpx --rate 228000 F.raw"},
-      {"wav 192k pilot", "--output mpx --rate 192000 --pilot --file F.wav", "F.wav"},
-      {"wav on stdin", "--output mpx --file F.wav", "--input mpx - < F.wav"},
-      {"flac 228k pilot", "--output mpx --pilot --rds-level 0.03 --file F.flac", "--input mpx F.flac"},
-      {"flac 192k", "--output mpx --rate 192000 --file F.flac", "F.flac"},
+      {"raw 228k file", "--output mpx > {out}.raw", "--input mpx --rate 228000 {out}.raw"},
+      {"wav 192k pilot", "--output mpx --rate 192000 --pilot --file {out}.wav", "{out}.wav"},
+      {"wav on stdin", "--output mpx --file {out}.wav", "--input mpx - < {out}.wav"},
+      {"flac 228k pilot", "--output mpx --pilot --rds-level 0.03 --file {out}.flac", "--input mpx {out}.flac"},
+      {"flac 192k", "--output mpx --rate 192000 --file {out}.flac", "{out}.flac"},
       // A full multiplex; the pre-emphasised audio clips in the file rather than wraps.
-      {"wav 228k audio", "--output mpx --audio AUDIO --file F.wav", "F.wav"},
-      {"raw 192k audio", "--output mpx --rate 192000 --audio AUDIO", "--input mpx --rate 192000"},
+      {"wav 228k audio", "--output mpx --audio {audio} --file {out}.wav", "{out}.wav"},
+      {"raw 192k audio", "--output mpx --rate 192000 --audio {audio}", "--input mpx --rate 192000"},
   };
   const std::string audio = stereo_programme();
   ASSERT_NE(hex_summary().find("PS           \"MPX TEST\""), std::string::npos) << hex_summary();
   for (const RoundTrip &c : cases) {
+    // {out}: the file written, {audio}: the programme mixed in (braces are in
+    // no temporary folder's name).
     auto fill = [&](std::string s) {
-      const std::size_t a = s.find("AUDIO");
-      if (a != std::string::npos) s.replace(a, 5, audio);
-      for (std::size_t p; (p = s.find('F')) != std::string::npos && (s[p + 1] == '.' || p + 1 == s.size());)
-        s.replace(p, 1, f);
+      for (const auto &kv : {std::make_pair(std::string("{out}"), f), std::make_pair(std::string("{audio}"), audio)}) {
+        for (std::size_t p = 0; (p = s.find(kv.first, p)) != std::string::npos; p += kv.second.size())
+          s.replace(p, kv.first.size(), kv.second);
+      }
       return s;
     };
     const std::string enc = std::string("\"$Z\" encode ") + kStation + " " + fill(c.encode);
