@@ -37,8 +37,8 @@ if [ -x "$dir/tools/tests/zelrds_cli_tests" ]; then
   "${memcheck[@]}" "$dir/tools/tests/zelrds_cli_tests" --gtest_brief=1
 fi
 # The live encoder's end-to-end tests with the tool itself under memcheck
-# (its exit status, checked by the tests, is 99 on any error): 24 s on 2 cores,
-# 6 of them the stalled-reader test, which leaves the output unread for 6 s.
+# (its exit status, checked by the tests, is 99 on any error): 29 s on 2 cores,
+# 11 of them the two stalled-reader tests, which leave the output unread.
 if [ -x "$dir/tools/live/tests/zelrds_live_tests" ]; then
   ZELRDS_LIVE_TOOL_WRAPPER="${memcheck[*]}" "$dir/tools/live/tests/zelrds_live_tests" --gtest_brief=1
 fi

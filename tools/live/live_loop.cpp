@@ -39,7 +39,8 @@ const char kLiveHelp[] =
     "reader that falls behind never holds up the clock or the control channels:\n"
     "once 12 groups (1 s) wait unread beyond what the pipe or socket holds, each\n"
     "further group is dropped whole; DROPPED? tells how many, and standard error\n"
-    "at exit. Without --realtime the reader sets the pace and nothing is dropped.\n\n"
+    "at exit; at a stop it is given 1 s to take what is left. Without --realtime\n"
+    "the reader sets the pace and nothing is dropped.\n\n"
     "Line commands, one a line: NAME VALUE or NAME=VALUE; NAME? or GET NAME asks.\n"
     "  PI 0xD311        PS BAYERN 1       PS_SCROLL STEP[,DELAY]|OFF\n"
     "  RT TEXT[=TYPE][||TEXT[=TYPE]...]|OFF   (a new text flips the A/B flag)\n"
@@ -77,6 +78,8 @@ constexpr std::size_t kOutputAhead = 4096;
 // that does not keep up, beyond what its pipe holds (a second); past them a
 // group is dropped whole, never cut, so that the process does not grow.
 constexpr std::size_t kMaxBacklogGroups = 12;
+// How long a stop waits for such a reader to take what is left.
+constexpr int kStopWaitMs = 1000;
 // Bytes taken from one channel per turn, so that a flood cannot hold up a group.
 constexpr std::size_t kReadChunk = 4096;
 
@@ -105,6 +108,7 @@ class Live {
   bool serve(Connection &c);   // false: the connection is done
   bool flush_client(Connection &c);
   bool write_output(bool block);
+  void drain_output();
   void send_group(bool realtime);
 
   LiveStation *station_;
@@ -277,6 +281,20 @@ bool Live::write_output(bool block) {
   return true;
 }
 
+// At a stop with the clock setting the pace: what a reader does not take
+// within kStopWaitMs is counted as dropped, so that it cannot hold the stop.
+void Live::drain_output() {
+  const uint64_t until = monotonic_ns() + kStopWaitMs * 1000000ULL;
+  while (write_output(false) && !out_.empty()) {
+    const uint64_t now = monotonic_ns();
+    pollfd p{STDOUT_FILENO, POLLOUT, 0};
+    if (now >= until || poll(&p, 1, static_cast<int>((until - now) / 1000000ULL) + 1) == 0) {
+      if (group_bytes_ != 0) station_->count_dropped((out_.size() + group_bytes_ - 1) / group_bytes_);
+      out_.clear();
+    }
+  }
+}
+
 void Live::send_group(bool realtime) {
   uint8_t group[ZEL_RDSE_GROUP_BYTES];
   station_->encode_group(group);
@@ -344,6 +362,7 @@ int Live::run(bool realtime) {
     ok = write_output(!out_nonblocking_);
   }
   // The group in progress is finished: what is encoded goes out whole.
+  if (ok && realtime && out_nonblocking_) drain_output();
   if (out_nonblocking_) fcntl(STDOUT_FILENO, F_SETFL, out_flags_);
   if (in_flags_ >= 0) fcntl(STDIN_FILENO, F_SETFL, in_flags_);
   ok = ok && write_output(true);

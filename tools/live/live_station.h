@@ -42,7 +42,7 @@ class LiveStation {
 
   uint64_t groups_sent() const { return groups_; }
   // Groups encoded but left out of an output that was not read in time.
-  void count_dropped() { ++dropped_; }
+  void count_dropped(uint64_t groups = 1) { dropped_ += groups; }
   uint64_t groups_dropped() const { return dropped_; }
 
  private:

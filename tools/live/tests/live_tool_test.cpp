@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -703,13 +704,18 @@ TEST(LiveTool, BitsOutputDecodesAndChangesFromTheNextCarryingGroup) {
   EXPECT_NE(decoded.find(R"("radiotext")"), std::string::npos);
 }
 
-TEST(LiveTool, StalledReaderDropsWholeGroupsAndIsStillServed) {
-  ToolProcess tool;
+// Bits paced by the clock into a pipe of one page, its first groups read.
+void start_paced_bits(ToolProcess &tool) {
   std::vector<std::string> args = kStation;
   args.insert(args.end(), {"--realtime", "--output", "bits"});
   ASSERT_TRUE(tool.start(args));
   ASSERT_TRUE(tool.shrink_output_pipe());
   ASSERT_TRUE(tool.read_groups(5));
+}
+
+TEST(LiveTool, StalledReaderDropsWholeGroupsAndIsStillServed) {
+  ToolProcess tool;
+  ASSERT_NO_FATAL_FAILURE(start_paced_bits(tool));
   // Nobody reads for six seconds: a page of pipe holds 39 lines of bits and
   // the tool keeps 12 more groups, 4.5 s in all; commands are served all along.
   std::size_t groups = 0;
@@ -735,4 +741,16 @@ TEST(LiveTool, StalledReaderDropsWholeGroupsAndIsStillServed) {
       tool.all.size() + static_cast<std::size_t>(std::count(tool.out_tail.begin(), tool.out_tail.end(), '\n'));
   EXPECT_EQ(written + dropped, sent);
   EXPECT_GT(dropped, 0u);
+}
+
+// A reader that never comes back cannot hold the stop: what it left is
+// counted as dropped after a second.
+TEST(LiveTool, StopWithAReaderGoneForGood) {
+  ToolProcess tool;
+  ASSERT_NO_FATAL_FAILURE(start_paced_bits(tool));
+  usleep(4000000);  // the pipe full after 3.4 s
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(tool.stop(SIGTERM, false), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_NE(tool.err_line("groups dropped"), "");
 }

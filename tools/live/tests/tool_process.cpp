@@ -151,10 +151,10 @@ void ToolProcess::close_in() {
   in_ = -1;
 }
 
-int ToolProcess::stop(int sig) {
+int ToolProcess::stop(int sig, bool read_rest) {
   kill(pid_, sig);
   // The tool may be waiting for its reader: read until the end of the output.
-  for (;;) {
+  while (read_rest) {
     char buf[65536];
     if (!wait_readable(out_)) break;
     const ssize_t n = read(out_, buf, sizeof buf);

@@ -46,9 +46,10 @@ class ToolProcess {
   // Writes to standard input.
   void write_in(const std::string &s);
   void close_in();
-  // Sends a signal and waits for the exit; the rest of the output is read.
+  // Sends a signal and waits for the exit; the rest of the output is read
+  // unless read_rest is false (a reader that has stopped for good).
   // Returns the exit status, or -1 when the tool did not exit normally.
-  int stop(int sig);
+  int stop(int sig, bool read_rest = true);
 
   std::vector<Group> all;  // every group read, by group number
   std::string out_tail;    // output bytes after the last whole line
