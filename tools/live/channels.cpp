@@ -32,11 +32,11 @@ bool parse_port(const std::string &s, uint16_t *port) {
 
 }  // namespace
 
-bool parse_endpoint(const std::string &spec, bool tcp_only, Endpoint *ep, std::string *error) {
+bool parse_endpoint(const std::string &text, bool tcp_only, Endpoint *ep, std::string *error) {
   *ep = Endpoint{};
-  if (spec.compare(0, 4, "tcp:") == 0) {
+  if (text.compare(0, 4, "tcp:") == 0) {
     ep->kind = Endpoint::Kind::kTcp;
-    const std::string rest = spec.substr(4);
+    const std::string rest = text.substr(4);
     const std::size_t colon = rest.rfind(':');
     std::string port = rest;
     if (colon != std::string::npos) {
@@ -44,29 +44,29 @@ bool parse_endpoint(const std::string &spec, bool tcp_only, Endpoint *ep, std::s
       port = rest.substr(colon + 1);
       in_addr a{};
       if (inet_pton(AF_INET, ep->address.c_str(), &a) != 1) {
-        *error = "'" + spec + "': the address must be IPv4 dotted, like 127.0.0.1";
+        *error = "'" + text + "': the address must be IPv4 dotted, like 127.0.0.1";
         return false;
       }
     }
     if (!parse_port(port, &ep->port)) {
-      *error = "'" + spec + "': the port must be 0..65535";
+      *error = "'" + text + "': the port must be 0..65535";
       return false;
     }
     return true;
   }
   if (tcp_only) {
-    *error = "'" + spec + "': UECP is served on tcp:PORT or tcp:ADDRESS:PORT";
+    *error = "'" + text + "': UECP is served on tcp:PORT or tcp:ADDRESS:PORT";
     return false;
   }
-  if (spec.empty()) {
+  if (text.empty()) {
     *error = "an empty control channel";
     return false;
   }
-  if (spec == "-") {
+  if (text == "-") {
     ep->kind = Endpoint::Kind::kStdin;
   } else {
     ep->kind = Endpoint::Kind::kPath;
-    ep->path = spec;
+    ep->path = text;
   }
   return true;
 }

@@ -3,7 +3,7 @@
 RDS), measures the pilot's amplitude, the RDS peak, the share of the RDS
 power within 57 kHz +-2.4 kHz and the density at some offsets, and plots the
 spectrum around 57 kHz.
-Usage: spectrum.py TOOL PNG"""
+Usage: rds_band.py TOOL PNG"""
 import subprocess
 import sys
 import tempfile
