@@ -28,7 +28,7 @@ struct Endpoint {
   std::string address = "127.0.0.1";
   uint16_t port = 0;  // 0: any free port, printed on standard error
 };
-bool parse_endpoint(const std::string &spec, bool tcp_only, Endpoint *ep, std::string *error);
+bool parse_endpoint(const std::string &text, bool tcp_only, Endpoint *ep, std::string *error);
 
 enum class Protocol { kLines, kUecp };
 

@@ -126,9 +126,9 @@ class Live {
 int Live::open(const LiveOptions &l, std::string *error) {
   std::vector<std::string> control = l.control;
   if (control.empty() && l.uecp.empty()) control.push_back("-");
-  for (const std::string &spec : control) {
+  for (const std::string &endpoint : control) {
     Endpoint ep;
-    if (!parse_endpoint(spec, false, &ep, error)) return kExitUsage;
+    if (!parse_endpoint(endpoint, false, &ep, error)) return kExitUsage;
     if (ep.kind == Endpoint::Kind::kTcp) {
       Listener li;
       if (!open_listener(ep, Protocol::kLines, &li, error)) return kExitUnavailable;
@@ -140,9 +140,9 @@ int Live::open(const LiveOptions &l, std::string *error) {
       conns_.push_back(std::move(c));
     }
   }
-  for (const std::string &spec : l.uecp) {
+  for (const std::string &endpoint : l.uecp) {
     Endpoint ep;
-    if (!parse_endpoint(spec, true, &ep, error)) return kExitUsage;
+    if (!parse_endpoint(endpoint, true, &ep, error)) return kExitUsage;
     Listener li;
     if (!open_listener(ep, Protocol::kUecp, &li, error)) return kExitUnavailable;
     listeners_.push_back(li);
