@@ -418,17 +418,19 @@ int run_live(const EncodeOptions &o, const LiveOptions &l) {
     error_message(error);
     return kExitData;
   }
+  // Before the listeners open and say where they listen: a stop asked for
+  // as soon as a client can know of the tool ends it like any other.
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
   Live live(&station, format);
   const int opened = live.open(l, &error);
   if (opened != kExitOk) {
     error_message(error);
     return opened;
   }
-  struct sigaction sa {};
-  sa.sa_handler = on_stop_signal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
   return live.run(l.realtime);
 }
 
