@@ -49,7 +49,7 @@ void *__wrap__Znam(std::size_t n) {
 }
 }  // extern "C"
 
-namespace zb {
+namespace zel::bench {
 
 void count_allocations(bool on) {
   if (on) g_allocations = 0;
@@ -58,4 +58,4 @@ void count_allocations(bool on) {
 
 uint64_t allocations() { return g_allocations; }
 
-}  // namespace zb
+}  // namespace zel::bench

@@ -17,7 +17,7 @@
 #include "zel_rds.h"
 #include "zel_rds_bits.h"
 
-namespace zb {
+namespace zel::bench {
 namespace {
 
 constexpr uint8_t kApp = 1;
@@ -162,4 +162,4 @@ void run_audits(const Streams &streams) {
                               most_callbacks_of_one_event_per_group(streams));
 }
 
-}  // namespace zb
+}  // namespace zel::bench

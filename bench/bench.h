@@ -13,7 +13,7 @@
 #include "streams.h"
 #include "zel_rds.h"
 
-namespace zb {
+namespace zel::bench {
 
 struct Streams {
   BlockStream clean;
@@ -70,6 +70,6 @@ void register_bits_benchmarks(const std::vector<Group> &station);
 // one event per group.
 void run_audits(const Streams &streams);
 
-}  // namespace zb
+}  // namespace zel::bench
 
 #endif  // ZELRDS_BENCH_BENCH_H

@@ -7,7 +7,7 @@
 #include "bench.h"
 #include "zel_rds_bits.h"
 
-namespace zb {
+namespace zel::bench {
 namespace {
 
 struct BitStream {
@@ -163,4 +163,4 @@ void register_bits_benchmarks(const std::vector<Group> &station) {
   benchmark::RegisterBenchmark("bits/group-to-bits", bm_group_to_bits, &g_groups)->Unit(benchmark::kMicrosecond);
 }
 
-}  // namespace zb
+}  // namespace zel::bench

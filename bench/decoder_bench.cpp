@@ -10,7 +10,7 @@
 #include <libv4l2rds.h>
 #endif
 
-namespace zb {
+namespace zel::bench {
 namespace {
 
 constexpr uint8_t kApp = 1;
@@ -152,4 +152,4 @@ void register_decoder_benchmarks(const Streams &streams) {
   }
 }
 
-}  // namespace zb
+}  // namespace zel::bench

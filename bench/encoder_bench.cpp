@@ -5,7 +5,7 @@
 #include "station.h"
 #include "zel_rds.h"
 
-namespace zb {
+namespace zel::bench {
 namespace {
 
 constexpr uint32_t kAllFeatures = kEveryEncoderFeature;
@@ -121,4 +121,4 @@ void register_encoder_benchmarks() {
   benchmark::RegisterBenchmark("write/1", bm_write, uint8_t{1})->Unit(benchmark::kMicrosecond);
 }
 
-}  // namespace zb
+}  // namespace zel::bench

@@ -33,13 +33,13 @@ constexpr double kGroupSeconds = 104 / 1187.5;
 
 int main(int argc, char **argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
-  livetest::ToolProcess tool;
+  zel::test::live::ToolProcess tool;
   if (!tool.start({"encode", "--live", "--realtime", "--pi", "0xD311", "--ps", "JITTER", "--rt", "Song 0", "--control",
                    "tcp:0"})) {
     std::fprintf(stderr, "cannot start the tool\n");
     return 1;
   }
-  livetest::Client lines;
+  zel::test::live::Client lines;
   if (!lines.connect_to(tool.port("line commands"))) {
     std::fprintf(stderr, "cannot connect\n");
     return 1;

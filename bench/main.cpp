@@ -19,7 +19,7 @@
 
 #include "bench.h"
 
-namespace zb {
+namespace zel::bench {
 namespace {
 
 // About half an hour of a station at 11.4 groups per second.
@@ -206,7 +206,7 @@ void set_group_counters(benchmark::State &state, double groups_per_iteration) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-}  // namespace zb
+}  // namespace zel::bench
 
 int main(int argc, char **argv) {
   std::string real_dir = ZELRDS_REAL_DATA_DIR;
@@ -214,7 +214,7 @@ int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--hex-log=", 10) == 0) {
       const std::size_t n = std::strtoul(argv[i] + 10, nullptr, 10);
-      const std::string log = zb::to_hex_log(zb::station_groups(n));
+      const std::string log = zel::bench::to_hex_log(zel::bench::station_groups(n));
       std::fwrite(log.data(), 1, log.size(), stdout);
       return 0;
     }
@@ -226,23 +226,23 @@ int main(int argc, char **argv) {
   }
   argc = kept;
 
-  zb::Streams streams;
-  const std::vector<zb::Group> station = zb::station_groups(zb::kStationGroups);
-  streams.clean = zb::to_block_stream("station", station);
-  streams.noisy = zb::to_noisy_stream("station-noisy", station, zb::kRaisedShare, zb::kLostShare,
-                                      zb::kNoiseSeed);
-  streams.real = zb::real_captures(real_dir);
-  streams.by_type = zb::split_by_type(station, zb::kStationGroups / 4);
+  zel::bench::Streams streams;
+  const std::vector<zel::bench::Group> station = zel::bench::station_groups(zel::bench::kStationGroups);
+  streams.clean = zel::bench::to_block_stream("station", station);
+  streams.noisy = zel::bench::to_noisy_stream("station-noisy", station, zel::bench::kRaisedShare, zel::bench::kLostShare,
+                                      zel::bench::kNoiseSeed);
+  streams.real = zel::bench::real_captures(real_dir);
+  streams.by_type = zel::bench::split_by_type(station, zel::bench::kStationGroups / 4);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::AddCustomContext("cpu model", zb::cpu_model());
+  benchmark::AddCustomContext("cpu model", zel::bench::cpu_model());
   benchmark::AddCustomContext("real captures", std::to_string(streams.real.size()) + " in " + real_dir);
-  zb::run_audits(streams);
-  zb::register_decoder_benchmarks(streams);
-  zb::register_encoder_benchmarks();
-  zb::register_bits_benchmarks(station);
-  zb::SummaryReporter reporter(streams);
+  zel::bench::run_audits(streams);
+  zel::bench::register_decoder_benchmarks(streams);
+  zel::bench::register_encoder_benchmarks();
+  zel::bench::register_bits_benchmarks(station);
+  zel::bench::SummaryReporter reporter(streams);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

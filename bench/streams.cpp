@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-namespace zb {
+namespace zel::bench {
 namespace {
 
 constexpr uint16_t kPi = 0xD311;
@@ -338,4 +338,4 @@ std::vector<BlockStream> real_captures(const std::string &dir) {
   return out;
 }
 
-}  // namespace zb
+}  // namespace zel::bench

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace zb {
+namespace zel::bench {
 
 // One group as a log line holds it: blocks A, B, C (or C'), D, each of which
 // may have been lost.
@@ -55,6 +55,6 @@ std::string to_hex_log(const std::vector<Group> &groups);
 // stations.
 std::vector<BlockStream> real_captures(const std::string &dir);
 
-}  // namespace zb
+}  // namespace zel::bench
 
 #endif  // ZELRDS_BENCH_STREAMS_H

@@ -7,7 +7,7 @@
 
 #include "zel_rds_bits.h"
 
-namespace zel_bits {
+namespace zel::bits {
 
 // g(x) = x^10 + x^8 + x^7 + x^5 + x^4 + x^3 + 1 (IEC 62106, Annex B).
 constexpr uint16_t kGenerator = 0x5B9u;
@@ -36,6 +36,6 @@ struct Place {
 extern const Place kPlaces[4];
 constexpr Place kPlaceCp = {ZEL_RDS_OFFSET_CP, ZEL_RDS_BLK_CP};
 
-}  // namespace zel_bits
+}  // namespace zel::bits
 
 #endif  // ZELRDS_BITS_BIT_LAYER_H

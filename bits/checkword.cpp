@@ -3,7 +3,7 @@
 
 #include "bit_layer.h"
 
-namespace zel_bits {
+namespace zel::bits {
 
 const Place kPlaces[4] = {{ZEL_RDS_OFFSET_A, ZEL_RDS_BLK_A},
                           {ZEL_RDS_OFFSET_B, ZEL_RDS_BLK_B},
@@ -40,9 +40,9 @@ constexpr NibbleTables kNibble = make_nibble_tables();
 
 }  // namespace
 
-}  // namespace zel_bits
+}  // namespace zel::bits
 
-using namespace zel_bits;
+using namespace zel::bits;
 
 extern "C" {
 

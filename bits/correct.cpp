@@ -7,7 +7,7 @@
 // with errors; no table of syndromes.
 #include "bit_layer.h"
 
-namespace zel_bits {
+namespace zel::bits {
 namespace {
 
 constexpr unsigned kMaxBurst = 5;
@@ -64,9 +64,9 @@ constexpr uint8_t kMaxLen[3] = {0, 2, 5};
 constexpr uint8_t kLevelOfLen[kMaxBurst + 1] = {0, 1, 1, 2, 2, 2};
 
 }  // namespace
-}  // namespace zel_bits
+}  // namespace zel::bits
 
-using namespace zel_bits;
+using namespace zel::bits;
 
 extern "C" {
 

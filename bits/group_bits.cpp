@@ -1,7 +1,7 @@
 // One encoder group to its 104 transmitted bits.
 #include "bit_layer.h"
 
-using namespace zel_bits;
+using namespace zel::bits;
 
 extern "C" {
 

@@ -6,7 +6,7 @@
 
 #include "bit_layer.h"
 
-namespace zel_bits {
+namespace zel::bits {
 namespace {
 
 // x^26 mod g(x): what a bit leaving the 26-bit window takes from the
@@ -228,9 +228,9 @@ inline void step(zel_rds_sync *s, unsigned bit, const Sink &out) {
 }
 
 }  // namespace
-}  // namespace zel_bits
+}  // namespace zel::bits
 
-using namespace zel_bits;
+using namespace zel::bits;
 
 extern "C" {
 

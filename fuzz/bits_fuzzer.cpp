@@ -66,7 +66,7 @@ void check_cycle(const std::vector<uint8_t> &recs, std::size_t from, std::size_t
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
-  zf::Input in(data, size);
+  zel::fuzz::Input in(data, size);
   uint8_t setting = in.u8() & 3u;
   std::size_t k = 0;
   const uint8_t *control = in.take(in.u8(), &k);
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   zel_rds_sync s, ref;
   ZEL_RdsSyncInit(&s, setting);
   ZEL_RdsSyncInit(&ref, setting);
-  zf::start_decoder(0, ZEL_RDS_MASK_ALL, kApp, nullptr);
+  zel::fuzz::start_decoder(0, ZEL_RDS_MASK_ALL, kApp, nullptr);
   Records got, want;
   uint64_t bits = 0;
   std::size_t off = 0;
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     check_state(s, bits, got.bytes.size() / ZEL_RDS_RECORD_BYTES);
     // The records of this call, as the decoder takes them.
     std::vector<uint8_t> recs(got.bytes.begin() + static_cast<std::ptrdiff_t>(before), got.bytes.end());
-    if (!recs.empty()) zf::checked_decode(kApp, recs.data(), static_cast<uint16_t>(recs.size()));
+    if (!recs.empty()) zel::fuzz::checked_decode(kApp, recs.data(), static_cast<uint16_t>(recs.size()));
     off += n;
   }
   ZF_CHECK(got.bytes == want.bytes);

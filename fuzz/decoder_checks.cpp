@@ -10,7 +10,7 @@
 #include "decoder.h"
 #include "harness.h"
 
-namespace zf {
+namespace zel::fuzz {
 namespace {
 
 // The registration the checks expect, and the call in progress.
@@ -486,4 +486,4 @@ void scribble(std::size_t offset, uint8_t value) {
 
 void reenter_at_next_event(Reentry kind) { g_watch.reentry = kind; }
 
-}  // namespace zf
+}  // namespace zel::fuzz

@@ -9,7 +9,7 @@
 
 #include "zel_rds.h"
 
-namespace zf {
+namespace zel::fuzz {
 
 // Sees every event after it passed its checks (the round trip keeps values).
 using EventSink = void (*)(uint8_t event, const void *payload);
@@ -44,6 +44,6 @@ void scribble(std::size_t offset, uint8_t value);
 void check_decoder_state(const zel_rds_ctrl &cb);
 void check_af_list(const zel_rds_af_list &list);
 
-}  // namespace zf
+}  // namespace zel::fuzz
 
 #endif  // ZELRDS_FUZZ_DECODER_CHECKS_H

@@ -5,7 +5,7 @@
 
 #include "harness.h"
 
-namespace zf {
+namespace zel::fuzz {
 namespace {
 
 constexpr std::size_t kGuard = 64;  // bytes after the buffer that must stay untouched
@@ -182,4 +182,4 @@ void scribble_encoder(std::size_t offset, uint8_t value) {
   g_trusted = false;
 }
 
-}  // namespace zf
+}  // namespace zel::fuzz

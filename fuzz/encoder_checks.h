@@ -10,7 +10,7 @@
 
 #include "zel_rds.h"
 
-namespace zf {
+namespace zel::fuzz {
 
 // cfg points at the host's record (the caller sizes it exactly).
 void checked_enable(const zel_rdse_enable *cfg);
@@ -29,6 +29,6 @@ void scribble_encoder(std::size_t offset, uint8_t value);
 
 void check_encoder_state(const zel_rdse_ctrl &cb);
 
-}  // namespace zf
+}  // namespace zel::fuzz
 
 #endif  // ZELRDS_FUZZ_ENCODER_CHECKS_H

@@ -29,7 +29,7 @@ std::vector<uint8_t> exact(const T &v) {
   return b;
 }
 
-zel_rdse_ps read_ps(zf::Input &in) {
+zel_rdse_ps read_ps(zel::fuzz::Input &in) {
   zel_rdse_ps ps{};
   ps.scroll_on = in.u8();
   ps.scroll_delay = in.u8();
@@ -43,7 +43,7 @@ zel_rdse_ps read_ps(zf::Input &in) {
 
 // A length that is usually small, sometimes at the RadioText's edges, and
 // sometimes far beyond them.
-uint16_t hostile_len(zf::Input &in) {
+uint16_t hostile_len(zel::fuzz::Input &in) {
   const uint8_t sel = in.u8();
   switch (sel >> 6) {
     case 0: return static_cast<uint16_t>(sel & 0x3Fu);
@@ -53,7 +53,7 @@ uint16_t hostile_len(zf::Input &in) {
   }
 }
 
-void set_radiotext(zf::Input &in) {
+void set_radiotext(zel::fuzz::Input &in) {
   zel_rdse_rt rt{};
   std::vector<uint8_t> texts[ZEL_RDSE_RT_ITEMS];
   for (unsigned i = 0; i < ZEL_RDSE_RT_ITEMS; ++i) {
@@ -68,11 +68,11 @@ void set_radiotext(zf::Input &in) {
   const uint8_t count = in.u8();
   rt.count = (count & 0x80u) != 0 ? in.u16() : static_cast<uint16_t>(count % 6);
   std::vector<uint8_t> rec = exact(rt);
-  ZF_CHECK(zf::checked_set_value(ZEL_RDSE_FEAT_RT, rec.data()) == ZEL_RDSE_OK);
+  ZF_CHECK(zel::fuzz::checked_set_value(ZEL_RDSE_FEAT_RT, rec.data()) == ZEL_RDSE_OK);
   ZF_CHECK(zel_rdse_cb.rtp_cnt <= (rt.count < ZEL_RDSE_RT_ITEMS ? rt.count : ZEL_RDSE_RT_ITEMS));
 }
 
-void set_value(zf::Input &in) {
+void set_value(zel::fuzz::Input &in) {
   static const uint32_t kTypes[] = {ZEL_RDSE_VAL_PI,
                                     ZEL_RDSE_VAL_PTY,
                                     ZEL_RDSE_VAL_TP,
@@ -93,20 +93,20 @@ void set_value(zf::Input &in) {
   switch (type) {
     case ZEL_RDSE_VAL_PI: {
       const uint16_t pi = in.u16();
-      ZF_CHECK(zf::checked_set_value(type, exact(pi).data()) == ZEL_RDSE_OK &&
+      ZF_CHECK(zel::fuzz::checked_set_value(type, exact(pi).data()) == ZEL_RDSE_OK &&
                zel_rdse_cb.pi == pi);
       break;
     }
     case ZEL_RDSE_VAL_PTY: {
       const uint32_t pty = in.u32();
-      ZF_CHECK(zf::checked_set_value(type, exact(pty).data()) == ZEL_RDSE_OK);
+      ZF_CHECK(zel::fuzz::checked_set_value(type, exact(pty).data()) == ZEL_RDSE_OK);
       break;
     }
     case ZEL_RDSE_FEAT_PS: {
       // A text length outside 1..16 would index beyond the text: refused.
       const zel_rdse_ps ps = read_ps(in);
       const bool fits = ps.text_len >= 1 && ps.text_len <= sizeof ps.text;
-      ZF_CHECK(zf::checked_set_value(type, exact(ps).data()) ==
+      ZF_CHECK(zel::fuzz::checked_set_value(type, exact(ps).data()) ==
                (fits ? ZEL_RDSE_OK : ZEL_RDSE_RANGE));
       break;
     }
@@ -116,7 +116,7 @@ void set_value(zf::Input &in) {
       const uint8_t count = in.u8();
       af.count = (count & 0x80u) != 0 ? in.u16() : static_cast<uint16_t>(count % 27);
       // A longer list keeps its first 25 frequencies.
-      ZF_CHECK(zf::checked_set_value(type, exact(af).data()) == ZEL_RDSE_OK);
+      ZF_CHECK(zel::fuzz::checked_set_value(type, exact(af).data()) == ZEL_RDSE_OK);
       ZF_CHECK(zel_rdse_cb.af_cnt == (af.count < ZEL_RDSE_AF_MAX ? af.count : ZEL_RDSE_AF_MAX));
       break;
     }
@@ -124,7 +124,7 @@ void set_value(zf::Input &in) {
     case ZEL_RDSE_FEAT_PTYN: {
       std::vector<uint8_t> name(8);
       for (uint8_t &c : name) c = in.u8();
-      ZF_CHECK(zf::checked_set_value(type, name.data()) == ZEL_RDSE_OK);
+      ZF_CHECK(zel::fuzz::checked_set_value(type, name.data()) == ZEL_RDSE_OK);
       break;
     }
     case ZEL_RDSE_FEAT_CT: {
@@ -134,7 +134,7 @@ void set_value(zf::Input &in) {
       ct.minute = in.u8();
       ct.lto = in.u8();
       ct.spare = in.u8();
-      ZF_CHECK(zf::checked_set_value(type, exact(ct).data()) == ZEL_RDSE_OK);
+      ZF_CHECK(zel::fuzz::checked_set_value(type, exact(ct).data()) == ZEL_RDSE_OK);
       break;
     }
     case ZEL_RDSE_VAL_TP:
@@ -144,19 +144,19 @@ void set_value(zf::Input &in) {
       // One byte; a code table beyond the designator table is refused.
       std::vector<uint8_t> byte(1, in.u8());
       const bool fits = type != ZEL_RDSE_FEAT_CODE_TABLE || byte[0] <= 3;
-      ZF_CHECK(zf::checked_set_value(type, byte.data()) == (fits ? ZEL_RDSE_OK : ZEL_RDSE_RANGE));
+      ZF_CHECK(zel::fuzz::checked_set_value(type, byte.data()) == (fits ? ZEL_RDSE_OK : ZEL_RDSE_RANGE));
       break;
     }
     default: {
       // No value of this type (RT+ among them): the pointer is not read.
       std::vector<uint8_t> byte(1, in.u8());
-      ZF_CHECK(zf::checked_set_value(type, byte.data()) == ZEL_RDSE_UNKNOWN);
+      ZF_CHECK(zel::fuzz::checked_set_value(type, byte.data()) == ZEL_RDSE_UNKNOWN);
       break;
     }
   }
 }
 
-uint32_t feature_mask(zf::Input &in) {
+uint32_t feature_mask(zel::fuzz::Input &in) {
   const uint8_t sel = in.u8();
   if (sel == 0xFF) return in.u32();
   // Combinations of the kept features, with bit 0x200 now and then.
@@ -174,13 +174,13 @@ uint32_t feature_mask(zf::Input &in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
-  zf::Input in(data, size);
-  zf::checked_disable();
+  zel::fuzz::Input in(data, size);
+  zel::fuzz::checked_disable();
   for (unsigned call = 0; !in.empty() && call < kMaxCalls; ++call) {
     const uint8_t op = in.u8();
     if (op == kScribble) {
       const uint16_t offset = in.u16();
-      zf::scribble_encoder(offset, in.u8());
+      zel::fuzz::scribble_encoder(offset, in.u8());
       continue;
     }
     switch (op % 6) {
@@ -191,17 +191,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         cfg.pty = in.u32();
         cfg.ps = read_ps(in);
         std::vector<uint8_t> rec = exact(cfg);
-        zf::checked_enable(
+        zel::fuzz::checked_enable(
             static_cast<const zel_rdse_enable *>(static_cast<const void *>(rec.data())));
         break;
       }
-      case 1: zf::checked_disable(); break;
-      case 2: zf::checked_set_feat_mask(feature_mask(in)); break;
+      case 1: zel::fuzz::checked_disable(); break;
+      case 2: zel::fuzz::checked_set_feat_mask(feature_mask(in)); break;
       case 3: set_value(in); break;
       default: {
         const uint8_t count = in.u8();
         const uint8_t mode = in.u8();
-        zf::checked_encode(count, mode, nullptr);
+        zel::fuzz::checked_encode(count, mode, nullptr);
         break;
       }
     }

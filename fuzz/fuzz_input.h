@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace zf {
+namespace zel::fuzz {
 
 class Input {
  public:
@@ -50,6 +50,6 @@ class Input {
   std::size_t pos_ = 0;
 };
 
-}  // namespace zf
+}  // namespace zel::fuzz
 
 #endif  // ZELRDS_FUZZ_FUZZ_INPUT_H

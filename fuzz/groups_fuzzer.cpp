@@ -52,7 +52,7 @@ const uint16_t kPis[] = {0xD3A3, 0xD3A3, 0x1234, 0x0000};
 
 // One block value from a selector byte and what follows it: a raw word, an
 // AF code pair, two characters, or a value from the table above.
-uint16_t word(zf::Input &in) {
+uint16_t word(zel::fuzz::Input &in) {
   const uint8_t sel = in.u8();
   switch (sel & 3u) {
     case 0: return in.u16();
@@ -72,7 +72,7 @@ uint16_t word(zf::Input &in) {
   }
 }
 
-Recipe typed_group(zf::Input &in, uint8_t t) {
+Recipe typed_group(zel::fuzz::Input &in, uint8_t t) {
   Recipe r;
   const unsigned group = t >> 4;
   const bool version_b = (t & 8u) != 0;
@@ -98,7 +98,7 @@ Recipe typed_group(zf::Input &in, uint8_t t) {
   return r;
 }
 
-Recipe raw_group(zf::Input &in) {
+Recipe raw_group(zel::fuzz::Input &in) {
   Recipe r;
   for (uint16_t &b : r.blk) b = in.u16();
   const uint8_t levels = in.u8();
@@ -130,14 +130,14 @@ void feed(const std::vector<uint8_t> &stream, std::size_t chunk) {
     const std::size_t n = stream.size() - off < chunk ? stream.size() - off : chunk;
     std::vector<uint8_t> buf(stream.begin() + static_cast<std::ptrdiff_t>(off),
                              stream.begin() + static_cast<std::ptrdiff_t>(off + n));
-    zf::checked_decode(kApp, buf.data(), static_cast<uint16_t>(n));
+    zel::fuzz::checked_decode(kApp, buf.data(), static_cast<uint16_t>(n));
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
-  zf::Input in(data, size);
+  zel::fuzz::Input in(data, size);
   const uint8_t flags = in.u8();
   const uint32_t mask = (flags & 0x10u) != 0 ? in.u32() : static_cast<uint32_t>(ZEL_RDS_MASK_ALL);
   // Whole groups per call, or cuts that split groups between buffers.
@@ -154,18 +154,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     append(stream, r);
   }
   if (!framed || chunk == ZEL_RDS_GROUP_BYTES) {
-    zf::start_decoder(flags & 1u, mask, kApp, nullptr);
+    zel::fuzz::start_decoder(flags & 1u, mask, kApp, nullptr);
     feed(stream, chunk);
     return 0;
   }
   g_events.clear();
-  zf::start_decoder(flags & 1u, mask, kApp, record);
+  zel::fuzz::start_decoder(flags & 1u, mask, kApp, record);
   feed(stream, ZEL_RDS_GROUP_BYTES);
   const std::vector<uint8_t> events = g_events;
   static zel_rds_ctrl whole;
   std::memcpy(&whole, &zel_rds_cb, sizeof whole);
   g_events.clear();
-  zf::start_decoder(flags & 1u, mask, kApp, record);
+  zel::fuzz::start_decoder(flags & 1u, mask, kApp, record);
   feed(stream, chunk);
   ZF_CHECK(g_events == events);
   ZF_CHECK(std::memcmp(&whole, &zel_rds_cb, sizeof whole) == 0);

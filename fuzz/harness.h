@@ -12,20 +12,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size);
 
-namespace zf {
+namespace zel::fuzz {
 
 [[noreturn]] inline void fail(const char *what, const char *file, int line) {
   std::fprintf(stderr, "zelrds fuzz: property broken: %s (%s:%d)\n", what, file, line);
   std::abort();
 }
 
-}  // namespace zf
+}  // namespace zel::fuzz
 
 #define ZF_CHECK(cond)                                  \
   do {                                                  \
-    if (!(cond)) ::zf::fail(#cond, __FILE__, __LINE__); \
+    if (!(cond)) ::zel::fuzz::fail(#cond, __FILE__, __LINE__); \
   } while (0)
 
-#define ZF_FAIL(what) ::zf::fail(what, __FILE__, __LINE__)
+#define ZF_FAIL(what) ::zel::fuzz::fail(what, __FILE__, __LINE__)
 
 #endif  // ZELRDS_FUZZ_HARNESS_H

@@ -13,19 +13,19 @@
 
 namespace {
 
-zelcli::Station station() {
-  zelcli::Station st;
+zel::tool::Station station() {
+  zel::tool::Station st;
   const char *const kSettings[][2] = {
       {"pi", "0xD311"}, {"ps", "BAYERN 1"}, {"rt", "Mein BAYERN 1=item.title"}, {"af", "87.8,94.2"}};
-  for (const auto &s : kSettings) ZF_CHECK(zelcli::apply_setting(st, s[0], s[1]).empty());
-  ZF_CHECK(zelcli::finish_station(st).empty());
+  for (const auto &s : kSettings) ZF_CHECK(zel::tool::apply_setting(st, s[0], s[1]).empty());
+  ZF_CHECK(zel::tool::finish_station(st).empty());
   return st;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
-  zelcli::LiveStation live;
+  zel::tool::LiveStation live;
   std::string error;
   ZF_CHECK(live.start(station(), &error));
   uint8_t group[ZEL_RDSE_GROUP_BYTES];

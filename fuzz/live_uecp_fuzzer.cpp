@@ -16,12 +16,12 @@
 
 namespace {
 
-using zelcli::uecp::Frame;
-using zelcli::uecp::FrameParser;
-using zelcli::uecp::Response;
+using zel::tool::uecp::Frame;
+using zel::tool::uecp::FrameParser;
+using zel::tool::uecp::Response;
 
 struct Run {
-  zelcli::LiveStation live;
+  zel::tool::LiveStation live;
   unsigned frames = 0;
 };
 
@@ -29,14 +29,14 @@ void check_ack(void *ctx, const Frame &f) {
   auto *code = static_cast<int *>(ctx);
   ZF_CHECK(f.status == Response::kOk);
   ZF_CHECK(f.message_len == 2 || f.message_len == 3);
-  ZF_CHECK(f.message[0] == zelcli::uecp::kMecAck);
+  ZF_CHECK(f.message[0] == zel::tool::uecp::kMecAck);
   *code = f.message[1];
 }
 
 void on_frame(void *ctx, const Frame &f) {
   Run *run = static_cast<Run *>(ctx);
   ++run->frames;
-  ZF_CHECK(f.message_len <= zelcli::uecp::kMaxMessage);
+  ZF_CHECK(f.message_len <= zel::tool::uecp::kMaxMessage);
   ZF_CHECK((f.status == Response::kOk) == (f.message != nullptr));
   zel_rdse_ctrl before;
   std::memcpy(&before, &zel_rdse_cb, sizeof before);
@@ -47,8 +47,8 @@ void on_frame(void *ctx, const Frame &f) {
     r = run->live.uecp_message(msg.data(), msg.size());
   }
   if (r != Response::kOk) ZF_CHECK(std::memcmp(&before, &zel_rdse_cb, sizeof before) == 0);
-  const std::vector<uint8_t> ack = zelcli::uecp::ack_message(r, f.sequence);
-  const std::vector<uint8_t> frame = zelcli::uecp::build_frame(f.address, f.sequence, ack.data(), ack.size());
+  const std::vector<uint8_t> ack = zel::tool::uecp::ack_message(r, f.sequence);
+  const std::vector<uint8_t> frame = zel::tool::uecp::build_frame(f.address, f.sequence, ack.data(), ack.size());
   FrameParser back;
   int code = -1;
   back.feed(frame.data(), frame.size(), check_ack, &code);
@@ -60,13 +60,13 @@ void on_frame(void *ctx, const Frame &f) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
-  zf::Input in(data, size);
+  zel::fuzz::Input in(data, size);
   const std::size_t cut = 1 + in.u8() % 64;
   Run run;
-  zelcli::Station st;
-  ZF_CHECK(zelcli::apply_setting(st, "pi", "0xD311").empty());
-  ZF_CHECK(zelcli::apply_setting(st, "ps", "BAYERN 1").empty());
-  ZF_CHECK(zelcli::finish_station(st).empty());
+  zel::tool::Station st;
+  ZF_CHECK(zel::tool::apply_setting(st, "pi", "0xD311").empty());
+  ZF_CHECK(zel::tool::apply_setting(st, "ps", "BAYERN 1").empty());
+  ZF_CHECK(zel::tool::finish_station(st).empty());
   std::string error;
   ZF_CHECK(run.live.start(st, &error));
   FrameParser parser;

@@ -386,7 +386,7 @@ void emit_live_seeds(const std::string &out) {
   unsigned seq = 0;
   for (const std::vector<uint8_t> &m : kMessages) {
     std::vector<uint8_t> bytes = {static_cast<uint8_t>(seq * 7)};  // the cut
-    const std::vector<uint8_t> f = zelcli::uecp::build_frame(static_cast<uint16_t>(seq), static_cast<uint8_t>(seq),
+    const std::vector<uint8_t> f = zel::tool::uecp::build_frame(static_cast<uint16_t>(seq), static_cast<uint8_t>(seq),
                                                              m.data(), m.size());
     bytes.insert(bytes.end(), f.begin(), f.end());
     emit(out + "/live_uecp", "frame-" + std::to_string(seq++), bytes);

@@ -64,9 +64,9 @@ void sink(uint8_t event, const void *payload) {
 // ZF_VERBOSE=1 shows what was set and what came back when a check fails.
 bool verbose() { return std::getenv("ZF_VERBOSE") != nullptr; }
 
-uint8_t printable(zf::Input &in) { return static_cast<uint8_t>(0x20 + in.u8() % 95); }
+uint8_t printable(zel::fuzz::Input &in) { return static_cast<uint8_t>(0x20 + in.u8() % 95); }
 
-Settings read_settings(zf::Input &in) {
+Settings read_settings(zel::fuzz::Input &in) {
   Settings s;
   s.cfg.pi = in.u16();
   s.cfg.pty = in.u8() % 32u;
@@ -160,18 +160,18 @@ std::string decoded_text(const Text &t) {
 }
 
 void configure(const Settings &s) {
-  zf::checked_enable(&s.cfg);
-  zf::checked_set_value(ZEL_RDSE_VAL_TP, &s.tp);
-  zf::checked_set_value(ZEL_RDSE_VAL_TA_MS, &s.ta_ms);
+  zel::fuzz::checked_enable(&s.cfg);
+  zel::fuzz::checked_set_value(ZEL_RDSE_VAL_TP, &s.tp);
+  zel::fuzz::checked_set_value(ZEL_RDSE_VAL_TA_MS, &s.ta_ms);
   zel_rdse_af af{};
   for (std::size_t i = 0; i < s.af.size(); ++i) af.freq[i] = s.af[i];
   af.count = static_cast<uint16_t>(s.af.size());
-  ZF_CHECK(zf::checked_set_value(ZEL_RDSE_FEAT_AF, &af) == ZEL_RDSE_OK);
-  ZF_CHECK(zf::checked_set_value(ZEL_RDSE_FEAT_RT, &s.rt) == ZEL_RDSE_OK);
-  ZF_CHECK(zf::checked_set_value(ZEL_RDSE_FEAT_PTYN, s.ptyn) == ZEL_RDSE_OK);
-  ZF_CHECK(zf::checked_set_value(ZEL_RDSE_FEAT_CT, &s.ct) == ZEL_RDSE_OK);
-  ZF_CHECK(zf::checked_set_value(ZEL_RDSE_FEAT_CODE_TABLE, &s.code_table) == ZEL_RDSE_OK);
-  zf::checked_set_feat_mask(s.features);
+  ZF_CHECK(zel::fuzz::checked_set_value(ZEL_RDSE_FEAT_AF, &af) == ZEL_RDSE_OK);
+  ZF_CHECK(zel::fuzz::checked_set_value(ZEL_RDSE_FEAT_RT, &s.rt) == ZEL_RDSE_OK);
+  ZF_CHECK(zel::fuzz::checked_set_value(ZEL_RDSE_FEAT_PTYN, s.ptyn) == ZEL_RDSE_OK);
+  ZF_CHECK(zel::fuzz::checked_set_value(ZEL_RDSE_FEAT_CT, &s.ct) == ZEL_RDSE_OK);
+  ZF_CHECK(zel::fuzz::checked_set_value(ZEL_RDSE_FEAT_CODE_TABLE, &s.code_table) == ZEL_RDSE_OK);
+  zel::fuzz::checked_set_feat_mask(s.features);
 }
 
 // The station's groups, asked for count bytes in turn (the last one
@@ -182,7 +182,7 @@ std::vector<uint8_t> encode(const Settings &s, const std::vector<uint8_t> &count
   for (std::size_t call = 0;
        call < kMaxEncodeCalls && groups.size() < kGroupsWanted * ZEL_RDSE_GROUP_BYTES; ++call) {
     const uint8_t count = counts[call < counts.size() ? call : counts.size() - 1];
-    const uint8_t r = zf::checked_encode(count, s.mode, &groups);
+    const uint8_t r = zel::fuzz::checked_encode(count, s.mode, &groups);
     ZF_CHECK(r == ZEL_RDSE_OK || r == ZEL_RDSE_FULL);
   }
   return groups;
@@ -296,7 +296,7 @@ void check_decoded(const Settings &s, const std::vector<uint8_t> &groups) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
-  zf::Input in(data, size);
+  zel::fuzz::Input in(data, size);
   const Settings s = read_settings(in);
   const std::vector<uint8_t> groups = encode(s, {255});
   // The groups a station sends do not depend on how many the host asks
@@ -307,13 +307,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   std::vector<uint8_t> records = to_records(groups);
 
   g_seen = Seen{};
-  zf::start_decoder(0, ZEL_RDS_MASK_ALL, kApp, sink);
+  zel::fuzz::start_decoder(0, ZEL_RDS_MASK_ALL, kApp, sink);
   const std::size_t chunk = s.chunk_records * ZEL_RDS_RECORD_BYTES;
   for (std::size_t off = 0; off < records.size(); off += chunk) {
     const std::size_t n = records.size() - off < chunk ? records.size() - off : chunk;
     std::vector<uint8_t> buf(records.begin() + static_cast<std::ptrdiff_t>(off),
                              records.begin() + static_cast<std::ptrdiff_t>(off + n));
-    zf::checked_decode(kApp, buf.data(), static_cast<uint16_t>(n));
+    zel::fuzz::checked_decode(kApp, buf.data(), static_cast<uint16_t>(n));
   }
   check_decoded(s, groups);
   return 0;

@@ -44,7 +44,7 @@ enum HostCall : uint8_t {
 // the end is caught.
 void decode_exact(const uint8_t *p, std::size_t n, uint8_t app_id) {
   std::vector<uint8_t> buf(p, p + n);
-  zf::checked_decode(app_id, buf.empty() ? nullptr : buf.data(), static_cast<uint16_t>(n));
+  zel::fuzz::checked_decode(app_id, buf.empty() ? nullptr : buf.data(), static_cast<uint16_t>(n));
 }
 
 // Selector 63 writes into the control block (rare, since the checks stop
@@ -55,32 +55,32 @@ void host_call(uint8_t sel, uint8_t *pty_names, uint32_t mask, uint16_t offset, 
   uint8_t one_group[ZEL_RDS_GROUP_BYTES] = {0x00, 0x12, 0x34, 0x10, 0x00, 0x00,
                                             0x20, 0x41, 0x42, 0x30, 0x43, 0x44};
   if (sel == kScribble) {
-    zf::scribble(offset, value);
+    zel::fuzz::scribble(offset, value);
     return;
   }
   switch (sel % kHostCalls) {
-    case kEmptyCall: zf::checked_decode(kApp, one_group, 0); break;
+    case kEmptyCall: zel::fuzz::checked_decode(kApp, one_group, 0); break;
     case kNullCall:
-      zf::checked_decode(kApp, nullptr, static_cast<uint16_t>(3u * (sel >> 3)));
+      zel::fuzz::checked_decode(kApp, nullptr, static_cast<uint16_t>(3u * (sel >> 3)));
       break;
-    case kWrongApp: zf::checked_decode(kOtherApp, one_group, sizeof one_group); break;
+    case kWrongApp: zel::fuzz::checked_decode(kOtherApp, one_group, sizeof one_group); break;
     case kSuspended:
-      zf::set_suspended(1);
-      zf::checked_decode(kApp, one_group, sizeof one_group);
-      zf::checked_reset(kApp);
-      zf::set_suspended(0);
+      zel::fuzz::set_suspended(1);
+      zel::fuzz::checked_decode(kApp, one_group, sizeof one_group);
+      zel::fuzz::checked_reset(kApp);
+      zel::fuzz::set_suspended(0);
       break;
-    case kReset: zf::checked_reset(kApp); break;
+    case kReset: zel::fuzz::checked_reset(kApp); break;
     case kRegisterAgain:
       *pty_names = static_cast<uint8_t>(sel >> 3);
-      zf::checked_register(*pty_names, mask, kApp);
+      zel::fuzz::checked_register(*pty_names, mask, kApp);
       break;
-    case kRegisterOther: zf::checked_register(0, mask, kOtherApp); break;
+    case kRegisterOther: zel::fuzz::checked_register(0, mask, kOtherApp); break;
     case kReenter: {
-      static const zf::Reentry kKinds[] = {zf::Reentry::kDecodeAndReset,
-                                           zf::Reentry::kRegisterAgain,
-                                           zf::Reentry::kInitAndRegister};
-      zf::reenter_at_next_event(kKinds[(sel >> 3) % 3]);
+      static const zel::fuzz::Reentry kKinds[] = {zel::fuzz::Reentry::kDecodeAndReset,
+                                           zel::fuzz::Reentry::kRegisterAgain,
+                                           zel::fuzz::Reentry::kInitAndRegister};
+      zel::fuzz::reenter_at_next_event(kKinds[(sel >> 3) % 3]);
       break;
     }
     default: break;
@@ -90,7 +90,7 @@ void host_call(uint8_t sel, uint8_t *pty_names, uint32_t mask, uint16_t offset, 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
-  zf::Input in(data, size);
+  zel::fuzz::Input in(data, size);
   const uint8_t flags = in.u8();
   uint8_t pty_names = flags & 1u;
   const uint32_t mask = (flags & 2u) != 0 ? in.u32() : static_cast<uint32_t>(ZEL_RDS_MASK_ALL);
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   std::size_t stream_len = 0;
   const uint8_t *stream = in.take(in.left(), &stream_len);
 
-  zf::start_decoder(pty_names, mask, kApp, nullptr);
+  zel::fuzz::start_decoder(pty_names, mask, kApp, nullptr);
   std::size_t off = 0;
   for (unsigned call = 0; off < stream_len && call < kMaxCalls; ++call) {
     std::size_t n = kDefaultChunk;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace zel_mpx {
+namespace zel::mpx {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -45,4 +45,4 @@ double biphase_peak_bound() {
   return peak;
 }
 
-}  // namespace zel_mpx
+}  // namespace zel::mpx

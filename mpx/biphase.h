@@ -2,7 +2,7 @@
 #ifndef ZEL_MPX_BIPHASE_H
 #define ZEL_MPX_BIPHASE_H
 
-namespace zel_mpx {
+namespace zel::mpx {
 
 // The shaped pulse is cut to this many bits either side of the symbol
 // centre: beyond it its tails (falling as 1/t^2) hold under 0.1 % of its
@@ -22,6 +22,6 @@ double biphase_pulse(double t_bits);
 // so that its RDS level is the signal's true peak.
 double biphase_peak_bound();
 
-}  // namespace zel_mpx
+}  // namespace zel::mpx
 
 #endif

@@ -24,7 +24,7 @@ constexpr double kMaxRateHz = 2e6;
 // The symbol stage runs at 16 samples a bit (19 kHz).
 constexpr unsigned kSps = 16;
 constexpr double kSymbolRateHz = ZEL_RDS_BIT_RATE * kSps;
-constexpr unsigned kMatchedTaps = 2 * zel_mpx::kPulseSpanBits * kSps + 1;
+constexpr unsigned kMatchedTaps = 2 * zel::mpx::kPulseSpanBits * kSps + 1;
 // Matched-filter outputs kept for interpolation: the early, on-time, late
 // and half-bit samples of one symbol lie within a bit and a half.
 constexpr unsigned kRing = 64;
@@ -309,8 +309,8 @@ void feed(zel_rds_demod *d, float x) {
   d->phase_count = 0;
   const float *w = d->hist + d->hist_pos;
   const uint32_t p3 = 3u * p;
-  const cf rds = dot_pair(w, w, d->bp_rds_re, d->bp_rds_im, taps) * cf(zel_mpx::cosine(p3), -zel_mpx::sine(p3));
-  const cf pilot = dot_pair(w, w, d->bp_pilot_re, d->bp_pilot_im, taps) * cf(zel_mpx::cosine(p), -zel_mpx::sine(p));
+  const cf rds = dot_pair(w, w, d->bp_rds_re, d->bp_rds_im, taps) * cf(zel::mpx::cosine(p3), -zel::mpx::sine(p3));
+  const cf pilot = dot_pair(w, w, d->bp_pilot_re, d->bp_pilot_im, taps) * cf(zel::mpx::cosine(p), -zel::mpx::sine(p));
   decimated(d, rds, pilot);
 }
 
@@ -370,14 +370,14 @@ zel_rds_demod *ZEL_RdsDemodCreate(double sample_rate_hz, zel_rds_bit_cback cb, v
   double energy = 0;
   for (unsigned i = 0; i < kMatchedTaps; ++i) {
     const double t = (static_cast<double>(i) - (kMatchedTaps - 1) / 2.0) / kSps;
-    hm[i] = static_cast<float>(zel_mpx::biphase_pulse(-t));
+    hm[i] = static_cast<float>(zel::mpx::biphase_pulse(-t));
     energy += static_cast<double>(hm[i]) * hm[i];
   }
   for (unsigned i = 0; i < kMatchedTaps; ++i)
     d->matched_taps[i] = static_cast<float>(hm[kMatchedTaps - 1 - i] / energy);
   const double ratio = kSymbolRateHz / d->rate1_hz;
   if (std::fabs(ratio - 1) > 1e-9) d->resamp = resamp_crcf_create(static_cast<float>(ratio), 7, 0.25f, 60.0f, 64);
-  d->peak_bound = static_cast<float>(zel_mpx::biphase_peak_bound());
+  d->peak_bound = static_cast<float>(zel::mpx::biphase_peak_bound());
   d->carrier_loop.design(kCarrierBnT);
   d->pilot_loop.design(static_cast<float>(kPilotBnHz / d->rate1_hz));
   if (!ok || (std::fabs(ratio - 1) > 1e-9 && !d->resamp)) {

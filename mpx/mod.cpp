@@ -15,7 +15,7 @@
 
 namespace {
 
-using zel_mpx::kPulseSpanBits;
+using zel::mpx::kPulseSpanBits;
 
 // Phases of the shaped symbol tabulated per bit; the nearest is taken, so
 // timing jitter stays under 1/2048 bit.
@@ -164,9 +164,9 @@ zel_rds_mod *ZEL_RdsModCreate(const zel_rds_mod_config *cfg) {
       // Tap t weighs the symbol centred t - span bits before the current
       // position, (ph + 0.5) / phases into the current bit.
       const double pos = (ph + 0.5) / kPulsePhases + t - kPulseSpanBits;
-      m->pulse[t * kPulsePhases + ph] = static_cast<float>(zel_mpx::biphase_pulse(pos));
+      m->pulse[t * kPulsePhases + ph] = static_cast<float>(zel::mpx::biphase_pulse(pos));
     }
-  m->rds_scale = static_cast<float>(cfg->rds_level / zel_mpx::biphase_peak_bound());
+  m->rds_scale = static_cast<float>(cfg->rds_level / zel::mpx::biphase_peak_bound());
   for (float &s : m->sym) s = next_symbol(m);
   if (cfg->audio) {
     const double rate = cfg->sample_rate_hz / cfg->audio_rate_hz;
@@ -221,13 +221,13 @@ void ZEL_RdsModGenerate(zel_rds_mod *m, float *out, size_t n) {
     float base = 0;
     for (unsigned t = 0; t < kPulseTaps; ++t)
       base += m->sym[kPulseTaps - 1 - t] * m->pulse[t * kPulsePhases + frac];
-    float x = m->rds_scale * base * zel_mpx::sine(3u * pilot_phase) +
-              pilot_level * zel_mpx::sine(pilot_phase);
+    float x = m->rds_scale * base * zel::mpx::sine(3u * pilot_phase) +
+              pilot_level * zel::mpx::sine(pilot_phase);
     if (audio) {
       if (m->fifo_pos == m->fifo_len) refill_audio(m);
       const float l = m->fifo[0][m->fifo_pos], r = m->fifo[1][m->fifo_pos];
       ++m->fifo_pos;
-      x += audio_level * 0.5f * ((l + r) + (l - r) * zel_mpx::sine(2u * pilot_phase));
+      x += audio_level * 0.5f * ((l + r) + (l - r) * zel::mpx::sine(2u * pilot_phase));
     }
     out[i] = x;
   }

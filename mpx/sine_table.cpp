@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-namespace zel_mpx {
+namespace zel::mpx {
 namespace {
 
 std::array<float, 1u << kSineBits> make_sine_table() {
@@ -19,4 +19,4 @@ const std::array<float, 1u << kSineBits> kTable = make_sine_table();
 
 const float *const kSineTable = kTable.data();
 
-}  // namespace zel_mpx
+}  // namespace zel::mpx

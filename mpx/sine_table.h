@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace zel_mpx {
+namespace zel::mpx {
 
 constexpr unsigned kSineBits = 12;
 extern const float *const kSineTable;  // 1 << kSineBits entries
@@ -13,6 +13,6 @@ extern const float *const kSineTable;  // 1 << kSineBits entries
 inline float sine(uint32_t phase) { return kSineTable[phase >> (32 - kSineBits)]; }
 inline float cosine(uint32_t phase) { return sine(phase + 0x40000000u); }
 
-}  // namespace zel_mpx
+}  // namespace zel::mpx
 
 #endif

@@ -15,7 +15,7 @@
 
 namespace {
 
-using zt::Recorder;
+using zel::test::Recorder;
 
 const char kFrance[] = "fr_F201_20200821_153144.hex";     // France Inter
 const char kDenmark[] = "dk_9201_20190504_173640.hex";    // DR P1
@@ -23,7 +23,7 @@ const char kBavaria[] = "de_D311_20190504_150513.hex";    // BAYERN 1
 
 std::vector<std::string> redsea_lines(const std::string &capture) {
   std::vector<std::string> out;
-  std::ifstream in(zt::real_data_path("redsea/" + capture + ".jsonl"));
+  std::ifstream in(zel::test::real_data_path("redsea/" + capture + ".jsonl"));
   for (std::string line; std::getline(in, line);) out.push_back(line);
   return out;
 }
@@ -40,7 +40,7 @@ std::set<uint16_t> freqs_10khz(const std::string &csv) {
 
 std::vector<zel_rds_af_list> af_lists() {
   std::vector<zel_rds_af_list> out;
-  for (const zt::Event &e : Recorder::of(ZEL_RDS_EVT_AF)) out.push_back(e.as<zel_rds_af_list>());
+  for (const zel::test::Event &e : Recorder::of(ZEL_RDS_EVT_AF)) out.push_back(e.as<zel_rds_af_list>());
   return out;
 }
 
@@ -49,8 +49,8 @@ std::vector<uint16_t> entries(const zel_rds_af_list &l) {
 }
 
 TEST(AfEonReal, FranceInterSendsOneMethodAListOf25) {
-  if (!zt::real_data_present(kFrance)) GTEST_SKIP() << "no real data";
-  zt::decode_capture(kFrance);
+  if (!zel::test::real_data_present(kFrance)) GTEST_SKIP() << "no real data";
+  zel::test::decode_capture(kFrance);
   const auto lists = af_lists();
   ASSERT_EQ(lists.size(), 1u);
   const zel_rds_af_list &l = lists[0];
@@ -67,13 +67,13 @@ TEST(AfEonReal, FranceInterSendsOneMethodAListOf25) {
 }
 
 TEST(AfEonReal, FranceInterOtherNetworks) {
-  if (!zt::real_data_present(kFrance)) GTEST_SKIP() << "no real data";
-  zt::decode_capture(kFrance);
+  if (!zel::test::real_data_present(kFrance)) GTEST_SKIP() << "no real data";
+  zel::test::decode_capture(kFrance);
   std::set<uint16_t> pis;
   std::set<std::pair<uint16_t, std::string>> names;
   std::set<std::pair<uint16_t, unsigned>> mapped_khz;
   std::vector<std::pair<uint16_t, uint8_t>> tp_ta;
-  for (const zt::Event &e : Recorder::of(ZEL_RDS_EVT_EON)) {
+  for (const zel::test::Event &e : Recorder::of(ZEL_RDS_EVT_EON)) {
     const auto eon = e.as<zel_rds_eon_evt>();
     pis.insert(eon.pi_on);
     if (eon.sub_type == ZEL_RDS_EON_PS) names.insert({eon.pi_on, e.text});
@@ -120,7 +120,7 @@ const MethodBCase kMethodBCases[] = {{kDenmark, 1}, {kBavaria, 34}};
 
 TEST(AfEonReal, MethodBListsMatchRedsea) {
   for (const MethodBCase &c : kMethodBCases) {
-    if (!zt::real_data_present(c.capture)) GTEST_SKIP() << "no real data";
+    if (!zel::test::real_data_present(c.capture)) GTEST_SKIP() << "no real data";
     const auto lines = redsea_lines(c.capture);
     if (lines.empty()) GTEST_SKIP() << "no redsea output";
     // Every same-programme list redsea shows, by tuned frequency.
@@ -132,7 +132,7 @@ TEST(AfEonReal, MethodBListsMatchRedsea) {
         redsea[static_cast<uint16_t>(std::stoul(m[1]) / 10)].insert(freqs_10khz(m[3]));
       }
     }
-    zt::decode_capture(c.capture);
+    zel::test::decode_capture(c.capture);
     const auto lists = af_lists();
     ASSERT_FALSE(lists.empty()) << c.capture;
     std::set<uint16_t> tuned;
@@ -155,8 +155,8 @@ TEST(AfEonReal, MethodBListsMatchRedsea) {
 }
 
 TEST(AfEonReal, DrP1ListInOrderOfTransmission) {
-  if (!zt::real_data_present(kDenmark)) GTEST_SKIP() << "no real data";
-  zt::decode_capture(kDenmark);
+  if (!zel::test::real_data_present(kDenmark)) GTEST_SKIP() << "no real data";
+  zel::test::decode_capture(kDenmark);
   const auto lists = af_lists();
   ASSERT_EQ(lists.size(), 1u);
   // 90.8 MHz tuned, then 96.2, 94.8 and 88.4 MHz as sent (redsea agrees).

@@ -11,8 +11,8 @@
 
 namespace {
 
-using zt::DecoderTest;
-using zt::Recorder;
+using zel::test::DecoderTest;
+using zel::test::Recorder;
 using Pair = std::pair<uint8_t, uint8_t>;
 using Pairs = std::vector<Pair>;
 
@@ -23,13 +23,13 @@ constexpr uint8_t fm(unsigned freq) { return static_cast<uint8_t>(freq / 10 - ZE
 constexpr uint8_t count_code(unsigned n) { return static_cast<uint8_t>(ZEL_RDS_AF_COUNT_BASE + n); }
 
 // A group 0A whose block C carries the codes (c1, c2).
-zt::Group af_group(Pair p) {
+zel::test::Group af_group(Pair p) {
   const auto c = static_cast<uint16_t>((p.first << 8) | p.second);
-  return zt::Group(kPi, zt::block_b(0, false, 0, 0, 0), c, 0x2020);
+  return zel::test::Group(kPi, zel::test::block_b(0, false, 0, 0, 0), c, 0x2020);
 }
 
-zt::Stream af_stream(const Pairs &pairs, int times = 1) {
-  zt::Stream s;
+zel::test::Stream af_stream(const Pairs &pairs, int times = 1) {
+  zel::test::Stream s;
   for (int t = 0; t < times; ++t) {
     for (const Pair &p : pairs) s.group(af_group(p));
   }
@@ -42,7 +42,7 @@ std::vector<uint16_t> entries(const zel_rds_af_list &l) {
 
 std::vector<zel_rds_af_list> af_events() {
   std::vector<zel_rds_af_list> out;
-  for (const zt::Event &e : Recorder::of(ZEL_RDS_EVT_AF)) out.push_back(e.as<zel_rds_af_list>());
+  for (const zel::test::Event &e : Recorder::of(ZEL_RDS_EVT_AF)) out.push_back(e.as<zel_rds_af_list>());
   return out;
 }
 
@@ -178,7 +178,7 @@ TEST(AfDeduction, SampleKeepsTheTwoLatestPairs) {
 class AfTest : public DecoderTest {};
 
 TEST_F(AfTest, MethodAAfterResetReportsOnceInOrderOfDecoding) {
-  zt::feed(af_stream(kListA5, 4));
+  zel::test::feed(af_stream(kListA5, 4));
   const auto events = af_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(entries(events[0]), (std::vector<uint16_t>{F4, F5, F1, F2, F3}));
@@ -193,7 +193,7 @@ TEST_F(AfTest, MethodAAfterInitRestartsAtTheCountPair) {
   ZEL_FmRDSInitDecoder();
   ASSERT_EQ(ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, Recorder::cback, kApp), ZEL_RDS_OK);
   Recorder::clear();
-  zt::feed(af_stream(kListA5, 4));
+  zel::test::feed(af_stream(kListA5, 4));
   const auto events = af_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(entries(events[0]), (std::vector<uint16_t>{F1, F2, F3, F4, F5}));
@@ -201,8 +201,8 @@ TEST_F(AfTest, MethodAAfterInitRestartsAtTheCountPair) {
 }
 
 TEST_F(AfTest, ListOfOneIsReportedAtOnceAndRenewedWhenItChanges) {
-  zt::feed(af_stream({{count_code(1), fm(F1)}}, 3));
-  zt::feed(af_stream({{count_code(1), fm(F2)}}, 2));
+  zel::test::feed(af_stream({{count_code(1), fm(F1)}}, 3));
+  zel::test::feed(af_stream({{count_code(1), fm(F2)}}, 2));
   const auto events = af_events();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(entries(events[0]), std::vector<uint16_t>{F1});
@@ -211,13 +211,13 @@ TEST_F(AfTest, ListOfOneIsReportedAtOnceAndRenewedWhenItChanges) {
 }
 
 TEST_F(AfTest, ListsOfTwoAndThreeFrequenciesAreReported) {
-  zt::feed(af_stream({{count_code(2), fm(F1)}, {fm(F2), 205}}, 3));
+  zel::test::feed(af_stream({{count_code(2), fm(F1)}, {fm(F2), 205}}, 3));
   auto events = af_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].method, 1);
   EXPECT_EQ(entries(events[0]), (std::vector<uint16_t>{F1, F2}));
   start(0, ZEL_RDS_MASK_ALL);
-  zt::feed(af_stream({{count_code(3), fm(F1)}, {fm(F2), fm(F3)}}, 3));
+  zel::test::feed(af_stream({{count_code(3), fm(F1)}, {fm(F2), fm(F3)}}, 3));
   events = af_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(entries(events[0]), (std::vector<uint16_t>{F1, F2, F3}));
@@ -226,15 +226,15 @@ TEST_F(AfTest, ListsOfTwoAndThreeFrequenciesAreReported) {
 
 TEST_F(AfTest, MaskBitClearStillMarksTheListReported) {
   start(0, ZEL_RDS_MASK_ALL & ~ZEL_RDS_MASK_AF);
-  zt::feed(af_stream(kListA5, 2));
+  zel::test::feed(af_stream(kListA5, 2));
   EXPECT_EQ(zel_rds_cb.af.reported, 1);
   zel_rds_cb.evt_mask = ZEL_RDS_MASK_ALL;
-  zt::feed(af_stream(kListA5, 3));
+  zel::test::feed(af_stream(kListA5, 3));
   EXPECT_TRUE(af_events().empty());
 }
 
 TEST_F(AfTest, BlockCWithErrorsIsIgnored) {
-  zt::feed(zt::Stream().group(af_group({count_code(1), fm(F1)}).error(2, 1)));
+  zel::test::feed(zel::test::Stream().group(af_group({count_code(1), fm(F1)}).error(2, 1)));
   EXPECT_EQ(zel_rds_cb.af.method, 0);
   EXPECT_TRUE(af_events().empty());
 }
@@ -366,7 +366,7 @@ constexpr uint8_t kT = fm(9080), kA1 = fm(9620), kA2 = fm(8840), kA3 = fm(9480),
 
 TEST_F(AfTest, MethodBWithoutRegionalPairsReportedOnce) {
   // N 7: the tuned frequency and three alternatives; one pair without it.
-  zt::feed(af_stream({{count_code(7), kT}, {kT, kA1}, {kA2, kT}, {fm(F1), fm(F3)}, {kT, kA3}}, 4));
+  zel::test::feed(af_stream({{count_code(7), kT}, {kT, kA1}, {kA2, kT}, {fm(F1), fm(F3)}, {kT, kA3}}, 4));
   const auto events = af_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(entries(events[0]), (std::vector<uint16_t>{9080, 9620, 8840, 9480}));
@@ -377,7 +377,7 @@ TEST_F(AfTest, MethodBWithoutRegionalPairsReportedOnce) {
 
 TEST_F(AfTest, MethodBRegionalPairsLowerTheCountAndReportEveryRound) {
   // N 9: four alternatives, one of them regional (descending pair).
-  zt::feed(af_stream({{count_code(9), kT}, {kT, kA1}, {kR1, kT}, {kT, kA3}, {kA2, kT}}, 4));
+  zel::test::feed(af_stream({{count_code(9), kT}, {kT, kA1}, {kR1, kT}, {kT, kA3}, {kA2, kT}}, 4));
   const auto events = af_events();
   ASSERT_EQ(events.size(), 3u);  // the first round passes while the method is deduced
   for (const zel_rds_af_list &l : events) {
@@ -453,7 +453,7 @@ TEST(AfInvariants, HostWrittenFieldsStayInsideTheRecord) {
 TEST_F(AfTest, UnknownMethodDecodesNothing) {
   zel_rds_cb.af.method = 7;
   zel_rds_cb.af.mismatch = 0;
-  zt::feed(af_stream({{X, Y}}));  // sample still filling: no verdict
+  zel::test::feed(af_stream({{X, Y}}));  // sample still filling: no verdict
   EXPECT_EQ(zel_rds_cb.af.method, 7);
   EXPECT_EQ(zel_rds_cb.af.count, 0);
 }

@@ -35,7 +35,7 @@ const std::array<uint16_t, 5> kOffsets = {ZEL_RDS_OFFSET_A, ZEL_RDS_OFFSET_B, ZE
 std::vector<uint16_t> real_blocks() {
   std::vector<uint16_t> out;
   for (const char *file : {"de_D311_20190504_150513.hex", "us_4569_20200819_204506.hex"}) {
-    std::ifstream in(zt::real_data_path(file));
+    std::ifstream in(zel::test::real_data_path(file));
     std::string word;
     while (in >> word) {
       if (word.size() == 4 && word != "----") out.push_back(static_cast<uint16_t>(std::stoul(word, nullptr, 16)));

@@ -13,7 +13,7 @@
 #include "fixture.h"
 #include "zel_rds_bits.h"
 
-namespace zt {
+namespace zel::test {
 
 using Bits = std::vector<uint8_t>;  // one bit a byte
 
@@ -169,6 +169,6 @@ class SyncRun {
   std::size_t at_bit_ = 0;
 };
 
-}  // namespace zt
+}  // namespace zel::test
 
 #endif  // ZELRDS_TESTS_BITS_FIXTURE_H

@@ -14,9 +14,9 @@
 
 namespace {
 
-using zt::Bits;
-using zt::Event;
-using zt::SyncRun;
+using zel::test::Bits;
+using zel::test::Event;
+using zel::test::SyncRun;
 
 constexpr unsigned kGroups = 400;
 const std::set<uint16_t> kAf = {8760, 9120, 10150};
@@ -24,11 +24,11 @@ const std::set<uint16_t> kAf = {8760, 9120, 10150};
 // The events of a record stream, decoded afresh with every event enabled.
 std::vector<Event> decode(const std::vector<uint8_t> &records) {
   ZEL_FmRDSInitDecoder();
-  ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, zt::Recorder::cback, 1);
+  ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, zel::test::Recorder::cback, 1);
   ZEL_FmRDSResetDecoder(1);
-  zt::Recorder::clear();
-  zt::feed(records, 60);
-  return zt::Recorder::events();
+  zel::test::Recorder::clear();
+  zel::test::feed(records, 60);
+  return zel::test::Recorder::events();
 }
 
 // An event as compared: number, payload, the text it points to. Payloads
@@ -51,7 +51,7 @@ std::vector<uint8_t> group_records(const std::vector<uint8_t> &groups, std::size
   for (std::size_t g = from * 8; g + 8 <= groups.size(); g += 8) {
     const bool version_b = (groups[g + 2] & 0x08) != 0;
     for (int blk = 0; blk < 4; ++blk) {
-      out.push_back(zt::status(static_cast<uint8_t>(blk == 2 && version_b ? zt::Cp : blk)));
+      out.push_back(zel::test::status(static_cast<uint8_t>(blk == 2 && version_b ? zel::test::Cp : blk)));
       out.push_back(groups[g + 2 * blk]);
       out.push_back(groups[g + 2 * blk + 1]);
     }
@@ -65,11 +65,11 @@ class BitsRoundTrip : public ::testing::Test {
     zel_rdse_enable cfg{};
     cfg.pi = 0xD3C2;
     cfg.pty = 10;
-    cfg.ps = zt::make_ps("STATION1");
+    cfg.ps = zel::test::make_ps("STATION1");
     ZEL_RdsEncEnable(&cfg);
-    zt::set_value<uint8_t>(ZEL_RDSE_VAL_TP, 1);
-    zt::set_af({8760, 9120, 10150});
-    zt::set_rt({{"Queen", 4}, {"Radio Ga Ga", 1}});
+    zel::test::set_value<uint8_t>(ZEL_RDSE_VAL_TP, 1);
+    zel::test::set_af({8760, 9120, 10150});
+    zel::test::set_rt({{"Queen", 4}, {"Radio Ga Ga", 1}});
     ZEL_RdsEncSetFeatMask(ZEL_RDSE_FEAT_PS | ZEL_RDSE_FEAT_AF | ZEL_RDSE_FEAT_RT | ZEL_RDSE_FEAT_RTPLUS);
     unsigned left = kGroups;
     while (left > 0) {
@@ -81,7 +81,7 @@ class BitsRoundTrip : public ::testing::Test {
       left -= n;
     }
     ZEL_RdsEncDisable();
-    bits = zt::groups_to_bits(groups);
+    bits = zel::test::groups_to_bits(groups);
   }
 
   // What the decoder reports when fed the groups directly from group `from` on.
@@ -115,13 +115,13 @@ class BitsRoundTrip : public ::testing::Test {
   // block sent at its place, except in blocks [noise_from, noise_to).
   void expect_in_stream_order(const SyncRun &run, std::size_t noise_from = 0, std::size_t noise_to = 0) const {
     std::size_t next = 0;
-    for (const zt::SyncRecord &r : run.records) {
+    for (const zel::test::SyncRecord &r : run.records) {
       const std::size_t blk = r.block();
       ASSERT_GE(blk, next) << "record " << &r - run.records.data();
       next = blk + 1;
       if (r.level() != 0 || (blk >= noise_from && blk < noise_to)) continue;
       const std::size_t g = blk / 4 * 8, i = blk % 4;
-      const uint8_t id = i == 2 && (groups[g + 2] & 0x08) != 0 ? uint8_t{zt::Cp} : static_cast<uint8_t>(i);
+      const uint8_t id = i == 2 && (groups[g + 2] & 0x08) != 0 ? uint8_t{zel::test::Cp} : static_cast<uint8_t>(i);
       ASSERT_EQ(r.id(), id) << "block " << blk;
       ASSERT_EQ(r.info, (groups[g + 2 * i] << 8) | groups[g + 2 * i + 1]) << "block " << blk;
     }
@@ -164,7 +164,7 @@ TEST_F(BitsRoundTrip, SyncOnTheThirdBlockOfAChain) {
   for (const Row &row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.damaged));
     Bits damaged = bits;
-    for (unsigned blk : row.damaged) zt::damage_block(damaged, blk);
+    for (unsigned blk : row.damaged) zel::test::damage_block(damaged, blk);
     SyncRun run;
     run.feed(damaged);
     ASSERT_GE(run.records.size(), 4u);
@@ -183,7 +183,7 @@ TEST_F(BitsRoundTrip, SyncOnTheThirdBlockOfAChain) {
 TEST_F(BitsRoundTrip, VersionBGroupsCarryCPrime) {
   zel_rdse_enable cfg{};
   cfg.pi = 0xD3C2;
-  cfg.ps = zt::make_ps("STATION1");
+  cfg.ps = zel::test::make_ps("STATION1");
   ZEL_RdsEncEnable(&cfg);
   ZEL_RdsEncSetFeatMask(ZEL_RDSE_FEAT_PS);  // 0B groups only
   std::vector<uint8_t> out(8 * 40);
@@ -192,11 +192,11 @@ TEST_F(BitsRoundTrip, VersionBGroupsCarryCPrime) {
   ZEL_RdsEncDisable();
   out.resize(8u * count);
   SyncRun run;
-  run.feed(zt::groups_to_bits(out));
+  run.feed(zel::test::groups_to_bits(out));
   unsigned third = 0;
-  for (const zt::SyncRecord &r : run.records) {
-    EXPECT_NE(r.id(), zt::C);
-    third += r.id() == zt::Cp;
+  for (const zel::test::SyncRecord &r : run.records) {
+    EXPECT_NE(r.id(), zel::test::C);
+    third += r.id() == zel::test::Cp;
   }
   EXPECT_EQ(third, count);
   EXPECT_EQ(comparable(decode(run.decoder_input())), comparable(decode(group_records(out, run.first_group()))));
@@ -209,7 +209,7 @@ TEST_F(BitsRoundTrip, RecordsDoNotDependOnTheCuts) {
     for (bool packed : {false, true}) {
       Bits damaged = bits;
       SyncRun a, b;
-      zt::flip_random(damaged, 1e-2, seed);
+      zel::test::flip_random(damaged, 1e-2, seed);
       a.feed(damaged, 0, packed);
       b.feed_cut(damaged, seed, seed * 40, packed);
       EXPECT_EQ(a.records, b.records) << "seed " << seed << " packed " << packed;
@@ -241,7 +241,7 @@ TEST_F(BitsRoundTrip, RandomBitErrors) {
     SCOPED_TRACE(c.ber);
     SCOPED_TRACE(int{c.correction});
     Bits damaged = bits;
-    zt::flip_random(damaged, c.ber, 7);
+    zel::test::flip_random(damaged, c.ber, 7);
     SyncRun run(c.correction);
     run.feed(damaged);
     EXPECT_EQ(run.sync.lost, 0u);
@@ -253,7 +253,7 @@ TEST_F(BitsRoundTrip, RandomBitErrors) {
 
 TEST_F(BitsRoundTrip, SettingChangesBetweenCallsAndUnknownFormatTakesNothing) {
   Bits damaged = bits;
-  zt::flip_random(damaged, 1e-2, 11);
+  zel::test::flip_random(damaged, 1e-2, 11);
   const std::size_t half = damaged.size() / 2;
   SyncRun run(ZEL_RDS_CORRECT_2);
   run.feed(Bits(damaged.begin(), damaged.begin() + static_cast<std::ptrdiff_t>(half)), 0);
@@ -301,7 +301,7 @@ TEST_F(BitsRoundTrip, GapOfNoise) {
     SCOPED_TRACE(c.bits);
     Bits faded = bits;
     const std::size_t from = 100 * 104 + 5;
-    zt::noise(faded, from, c.bits, 3);
+    zel::test::noise(faded, from, c.bits, 3);
     SyncRun run;
     run.feed(faded);
     EXPECT_EQ(run.sync.lost, c.lost);
@@ -323,7 +323,7 @@ TEST_F(BitsRoundTrip, SyncLostOnTheFortySixthFailedBlock) {
     SCOPED_TRACE(row.damaged);
     Bits faded = bits;
     const std::size_t first = 60 * 4;  // blocks from group 60 on
-    for (std::size_t blk = first; blk < first + row.damaged; ++blk) zt::damage_block(faded, blk);
+    for (std::size_t blk = first; blk < first + row.damaged; ++blk) zel::test::damage_block(faded, blk);
     SyncRun run(ZEL_RDS_CORRECT_5);
     run.feed(faded);
     EXPECT_EQ(run.sync.lost, row.lost);
@@ -335,7 +335,7 @@ TEST_F(BitsRoundTrip, SyncLostOnTheFortySixthFailedBlock) {
 // False sync on random bits is rare (measured: one per 1.5e7 bits); a
 // weaker acquisition rule would show here at once.
 TEST(BitsSearch, RandomBitsRarelySync) {
-  const Bits noise = zt::random_bits(4000000, 5);
+  const Bits noise = zel::test::random_bits(4000000, 5);
   SyncRun run;
   run.feed(noise, 0);
   EXPECT_LE(run.sync.acquired, 2u);
@@ -349,15 +349,15 @@ TEST(BitsSearch, FirstGroupAfterAcquisitionWasLost) {
   const uint16_t rows[2][4] = {{0xD311, 0x0408, 0xE0CD, 0x4241}, {0xD311, 0x0C08, 0xD311, 0x4241}};
   for (const auto &blk : rows) {
     Bits bits;
-    zt::append_group_bits(bits, blk);
+    zel::test::append_group_bits(bits, blk);
     bits.push_back(0);
     SyncRun run;
     run.feed(bits);
-    const uint8_t third = (blk[1] & 0x800u) != 0 ? uint8_t{zt::Cp} : uint8_t{zt::C};
-    const std::vector<zt::SyncRecord> want = {{zt::status(zt::A), blk[0], 0, 0},
-                                              {zt::status(zt::B), blk[1], 0, 0},
-                                              {zt::status(third), blk[2], 0, 0},
-                                              {zt::status(zt::D), blk[3], 0, 0}};
+    const uint8_t third = (blk[1] & 0x800u) != 0 ? uint8_t{zel::test::Cp} : uint8_t{zel::test::C};
+    const std::vector<zel::test::SyncRecord> want = {{zel::test::status(zel::test::A), blk[0], 0, 0},
+                                              {zel::test::status(zel::test::B), blk[1], 0, 0},
+                                              {zel::test::status(third), blk[2], 0, 0},
+                                              {zel::test::status(zel::test::D), blk[3], 0, 0}};
     EXPECT_EQ(run.records, want) << std::hex << blk[1];
   }
 }
@@ -367,25 +367,25 @@ TEST(BitsSearch, FirstGroupAfterAcquisitionWasLost) {
 // they give the decoder the events of the hex path.
 class BitsRealCapture : public ::testing::TestWithParam<const char *> {};
 
-bool complete(const zt::Group &g) { return g.present[0] && g.present[1] && g.present[2] && g.present[3]; }
+bool complete(const zel::test::Group &g) { return g.present[0] && g.present[1] && g.present[2] && g.present[3]; }
 
 TEST_P(BitsRealCapture, SameEventsAsTheHexPath) {
   const std::string file = GetParam();
-  if (!zt::real_data_present(file)) GTEST_SKIP() << "capture absent: " << file;
-  const std::vector<zt::Group> groups = zt::read_hex_groups(file);
+  if (!zel::test::real_data_present(file)) GTEST_SKIP() << "capture absent: " << file;
+  const std::vector<zel::test::Group> groups = zel::test::read_hex_groups(file);
   Bits bits;
-  zt::Stream hex;
+  zel::test::Stream hex;
   SyncRun run;
-  for (const zt::Group &g : groups) {
+  for (const zel::test::Group &g : groups) {
     if (!complete(g)) continue;
-    zt::append_group_bits(bits, g.blk);
+    zel::test::append_group_bits(bits, g.blk);
   }
   bits.push_back(0);  // the bit after the last block, which lets it out
   run.feed(bits);
   ASSERT_NE(run.first_group(), SIZE_MAX);
   // The hex path from the group whose block A the synchroniser delivered first.
   std::size_t seen = 0;
-  for (const zt::Group &g : groups) {
+  for (const zel::test::Group &g : groups) {
     if (complete(g) && seen++ >= run.first_group()) hex.group(g);
   }
   EXPECT_EQ(comparable(decode(run.decoder_input())), comparable(decode(hex.bytes())));
@@ -399,22 +399,22 @@ TEST_P(BitsRealCapture, SameEventsAsTheHexPath) {
 // for a slip.
 TEST_P(BitsRealCapture, EveryBlockAtItsPlace) {
   const std::string file = GetParam();
-  if (!zt::real_data_present(file)) GTEST_SKIP() << "capture absent: " << file;
-  const std::vector<zt::Group> groups = zt::read_hex_groups(file);
+  if (!zel::test::real_data_present(file)) GTEST_SKIP() << "capture absent: " << file;
+  const std::vector<zel::test::Group> groups = zel::test::read_hex_groups(file);
   Bits bits;
   std::size_t missing = 0;
-  for (const zt::Group &g : groups) {
-    zt::append_group_bits(bits, g.blk, g.present);
+  for (const zel::test::Group &g : groups) {
+    zel::test::append_group_bits(bits, g.blk, g.present);
     for (bool p : g.present) missing += p ? 0 : 1;
   }
   SyncRun run;
   run.feed(bits);
   std::size_t wrong_at_missing = 0;
-  for (const zt::SyncRecord &r : run.records) {
+  for (const zel::test::SyncRecord &r : run.records) {
     const std::size_t block = r.block();
-    const zt::Group &g = groups[block / 4];
+    const zel::test::Group &g = groups[block / 4];
     const unsigned i = block % 4;
-    const uint8_t id = i == 2 && (g.blk[1] & 0x800u) != 0 ? uint8_t{zt::Cp} : static_cast<uint8_t>(i);
+    const uint8_t id = i == 2 && (g.blk[1] & 0x800u) != 0 ? uint8_t{zel::test::Cp} : static_cast<uint8_t>(i);
     if (!g.present[i]) {
       wrong_at_missing += r.level() != 3;
       continue;

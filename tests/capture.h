@@ -16,7 +16,7 @@
 
 #include "fixture.h"
 
-namespace zt {
+namespace zel::test {
 
 inline std::string real_data_path(const std::string &file) {
   return std::string(ZELRDS_REAL_DATA_DIR) + "/" + file;
@@ -82,6 +82,6 @@ inline const std::vector<Event> &decode_capture(const std::string &file, uint8_t
   return Recorder::events();
 }
 
-}  // namespace zt
+}  // namespace zel::test
 
 #endif  // ZELRDS_TESTS_CAPTURE_H

@@ -7,21 +7,21 @@
 
 namespace {
 
-using zt::Group;
-using zt::Recorder;
-using zt::Stream;
+using zel::test::Group;
+using zel::test::Recorder;
+using zel::test::Stream;
 
 constexpr uint16_t kPi = 0xD311;
 
-class ClockPinSlcTest : public zt::DecoderTest {};
+class ClockPinSlcTest : public zel::test::DecoderTest {};
 
 // Group 4A: block B carries MJD bits 16..15 in its two low bits.
 Group ct_group(unsigned mjd_high, uint16_t c, uint16_t d) {
-  return Group(kPi, zt::block_b(4, false, 0, 0, mjd_high & 3u), c, d);
+  return Group(kPi, zel::test::block_b(4, false, 0, 0, mjd_high & 3u), c, d);
 }
 // Group 1A (slow labelling code in block C) or 1B (C' repeats the PI).
 Group pin_group(uint16_t d, uint16_t slc_c = 0x0E12, bool version_b = false) {
-  return Group(kPi, zt::block_b(1, version_b, 0, 0, 0), version_b ? kPi : slc_c, d);
+  return Group(kPi, zel::test::block_b(1, version_b, 0, 0, 0), version_b ? kPi : slc_c, d);
 }
 // Block D of 1A/1B: DDDDD HHHHH MMMMMM
 constexpr uint16_t pin_d(unsigned day, unsigned hour, unsigned minute) {
@@ -62,7 +62,7 @@ TEST_F(ClockPinSlcTest, ClockTimeFieldsAndBlockBounds) {
   for (const CtCase &c : kCtCases) {
     SCOPED_TRACE(c.name);
     start(0, ZEL_RDS_MASK_ALL);
-    zt::feed(Stream().group(ct_group(c.mjd_high, c.c, c.d).error(2, c.err_c).error(3, c.err_d)));
+    zel::test::feed(Stream().group(ct_group(c.mjd_high, c.c, c.d).error(2, c.err_c).error(3, c.err_d)));
     const auto events = Recorder::of(ZEL_RDS_EVT_CT);
     ASSERT_EQ(events.size(), c.reported ? 1u : 0u);
     const zel_rds_ct expect = c.reported ? c.ct : zel_rds_ct{};
@@ -76,11 +76,11 @@ TEST_F(ClockPinSlcTest, ClockTimeFieldsAndBlockBounds) {
 }
 
 TEST_F(ClockPinSlcTest, ClockTimeIsReportedOnEveryGroupAndStoredUnderAClearMask) {
-  zt::feed(Stream().repeat(ct_group(1, 0xC9DE, 0xD184), 2));
+  zel::test::feed(Stream().repeat(ct_group(1, 0xC9DE, 0xD184), 2));
   EXPECT_EQ(Recorder::of(ZEL_RDS_EVT_CT).size(), 2u);
 
   start(0, ZEL_RDS_MASK_ALL & ~ZEL_RDS_MASK_CT);
-  zt::feed(Stream().group(ct_group(1, 0xC9DE, 0xD184)));
+  zel::test::feed(Stream().group(ct_group(1, 0xC9DE, 0xD184)));
   EXPECT_TRUE(Recorder::of(ZEL_RDS_EVT_CT).empty());
   EXPECT_TRUE(same(zel_rds_cb.ct, zel_rds_ct{58607, 13, 6, 0, 4}));
 }
@@ -136,7 +136,7 @@ TEST_F(ClockPinSlcTest, ProgrammeItemNumberChangesRangeAndBound) {
     for (const PinStep &g : c.groups) {
       s.group(pin_group(g.d, 0x0E12, g.version_b).error(3, g.err_d));
     }
-    zt::feed(s);
+    zel::test::feed(s);
     const auto events = Recorder::of(ZEL_RDS_EVT_PIN);
     ASSERT_EQ(events.size(), c.reported.size());
     for (std::size_t i = 0; i < events.size(); ++i) {
@@ -163,7 +163,7 @@ TEST(ClockPinPayload, PointsAtTheMembers) {
   ZEL_FmRDSResetDecoder(3);
   Stream s;
   s.group(ct_group(1, 0xC9DE, 0xD184)).group(pin_group(pin_d(27, 23, 0)));
-  zt::feed(s, 0, 3);
+  zel::test::feed(s, 0, 3);
   EXPECT_EQ(g_payload[ZEL_RDS_EVT_CT], &zel_rds_cb.ct);
   EXPECT_EQ(g_payload[ZEL_RDS_EVT_PIN], &zel_rds_cb.pin);
 }
@@ -197,7 +197,7 @@ TEST_F(ClockPinSlcTest, SlowLabellingVariantsAndBound) {
   for (const SlcCase &c : kSlcCases) {
     SCOPED_TRACE(c.name);
     start(0, ZEL_RDS_MASK_ALL);
-    zt::feed(Stream().group(pin_group(pin_d(1, 2, 3), c.c).error(2, c.err_c)));
+    zel::test::feed(Stream().group(pin_group(pin_d(1, 2, 3), c.c).error(2, c.err_c)));
     const auto events = Recorder::of(ZEL_RDS_EVT_SLC);
     ASSERT_EQ(events.size(), c.reported ? 1u : 0u);
     if (!c.reported) continue;
@@ -213,7 +213,7 @@ TEST_F(ClockPinSlcTest, SlowLabellingVariantsAndBound) {
 }
 
 TEST_F(ClockPinSlcTest, Group1AReportsSlcBeforePinAndSlcOnEveryGroup) {
-  zt::feed(Stream().repeat(pin_group(pin_d(27, 23, 0), 0x80E1), 2));
+  zel::test::feed(Stream().repeat(pin_group(pin_d(27, 23, 0), 0x80E1), 2));
   std::vector<uint8_t> order;
   for (uint8_t e : Recorder::numbers()) {
     if (e == ZEL_RDS_EVT_SLC || e == ZEL_RDS_EVT_PIN) order.push_back(e);
@@ -222,7 +222,7 @@ TEST_F(ClockPinSlcTest, Group1AReportsSlcBeforePinAndSlcOnEveryGroup) {
 }
 
 TEST_F(ClockPinSlcTest, Group1BCarriesNoSlowLabellingCode) {
-  zt::feed(Stream().group(pin_group(pin_d(27, 23, 0), 0, true)));
+  zel::test::feed(Stream().group(pin_group(pin_d(27, 23, 0), 0, true)));
   EXPECT_TRUE(Recorder::of(ZEL_RDS_EVT_SLC).empty());
   EXPECT_EQ(Recorder::of(ZEL_RDS_EVT_PIN).size(), 1u);
 }

@@ -7,9 +7,9 @@
 
 namespace {
 
-using zt::EncoderTest;
-using zt::RtItem;
-using zt::set_value;
+using zel::test::EncoderTest;
+using zel::test::RtItem;
+using zel::test::set_value;
 
 constexpr uint8_t kCr = ZEL_RDS_CR;
 constexpr uint8_t kNoTag = ZEL_RDSE_RTP_NO_TAG;
@@ -63,7 +63,7 @@ TEST_F(EncRadioText, AssemblesItemsWithSeparatorsAndTags) {
     const uint8_t ab_before = zel_rdse_cb.rt_state & 0x20;
     zel_rdse_cb.rt_cycles = 3;
     zel_rdse_cb.rtp_pos = 1;
-    ASSERT_EQ(zt::set_rt(c.items), ZEL_RDSE_OK);
+    ASSERT_EQ(zel::test::set_rt(c.items), ZEL_RDSE_OK);
     EXPECT_EQ(rt_text(), cr_filled(c.text.substr(0, 64)));
     ASSERT_EQ(zel_rdse_cb.rtp_cnt, c.tags.size());
     for (std::size_t i = 0; i < c.tags.size(); ++i) {
@@ -82,7 +82,7 @@ TEST_F(EncRadioText, AssemblesItemsWithSeparatorsAndTags) {
 }
 
 TEST_F(EncRadioText, ItemPointingIntoTheCurrentTextResendsIt) {
-  ASSERT_EQ(zt::set_rt({{"HELLO", 1}}), ZEL_RDSE_OK);
+  ASSERT_EQ(zel::test::set_rt({{"HELLO", 1}}), ZEL_RDSE_OK);
   zel_rdse_rt rt{};
   rt.count = 1;
   rt.item[0] = {zel_rdse_cb.rt_text, 5, 1};
@@ -136,19 +136,19 @@ TEST_F(EncValues, ScalarTypesStoreTheirValue) {
 }
 
 TEST_F(EncValues, UnknownTypesChangeNothing) {
-  const zt::Bytes before = zt::cb_bytes();
+  const zel::test::Bytes before = zel::test::cb_bytes();
   const uint8_t value[64] = {1, 2, 3};
   for (uint32_t type : {0u, 0x100u, 0x003u, 0x1000u, 0x80000000u, 0xFFFFFFFFu}) {
     EXPECT_EQ(ZEL_RdsEncSetValue(type, value), ZEL_RDSE_UNKNOWN) << type;
     EXPECT_EQ(ZEL_RdsEncSetValue(type, nullptr), ZEL_RDSE_UNKNOWN) << type;
   }
-  EXPECT_EQ(zt::cb_bytes(), before);
+  EXPECT_EQ(zel::test::cb_bytes(), before);
 }
 
 TEST_F(EncValues, OutOfTableValuesAreRefusedUnchanged) {
   zel_rdse_cb.ps_off = 6;
-  const zt::Bytes before = zt::cb_bytes();
-  zel_rdse_ps ps = zt::make_ps("ABCDEFGH");
+  const zel::test::Bytes before = zel::test::cb_bytes();
+  zel_rdse_ps ps = zel::test::make_ps("ABCDEFGH");
   for (uint8_t len : {0, 17, 255}) {
     ps.text_len = len;
     EXPECT_EQ(ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PS, &ps), ZEL_RDSE_RANGE) << int{len};
@@ -159,7 +159,7 @@ TEST_F(EncValues, OutOfTableValuesAreRefusedUnchanged) {
   for (uint32_t type : {ZEL_RDSE_VAL_PI, ZEL_RDSE_FEAT_PS, ZEL_RDSE_FEAT_RT, ZEL_RDSE_FEAT_PTYN}) {
     EXPECT_EQ(ZEL_RdsEncSetValue(type, nullptr), ZEL_RDSE_RANGE) << type;
   }
-  EXPECT_EQ(zt::cb_bytes(), before);
+  EXPECT_EQ(zel::test::cb_bytes(), before);
   // The bounds themselves are taken.
   ps.text_len = 16;
   EXPECT_EQ(ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PS, &ps), ZEL_RDSE_OK);
@@ -170,7 +170,7 @@ TEST_F(EncValues, OutOfTableValuesAreRefusedUnchanged) {
 TEST_F(EncValues, PsConfigurationResetsTheWindowOnly) {
   zel_rdse_cb.ps_seg = 3;
   zel_rdse_cb.ps_off = 5;
-  const zel_rdse_ps ps = zt::make_ps("NEWNAME!", 2, 3, 1);
+  const zel_rdse_ps ps = zel::test::make_ps("NEWNAME!", 2, 3, 1);
   ASSERT_EQ(ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PS, &ps), ZEL_RDSE_OK);
   EXPECT_EQ(zel_rdse_cb.ps.scroll_delay, 0x33);  // reload and countdown
   EXPECT_EQ(zel_rdse_cb.ps.scroll_step, 2);
@@ -182,9 +182,9 @@ TEST_F(EncValues, PsConfigurationResetsTheWindowOnly) {
 }
 
 TEST_F(EncValues, AfListCopiesItsCountAndKeepsTheRest) {
-  ASSERT_EQ(zt::set_af({9000, 9010, 9020, 9030, 9040}), ZEL_RDSE_OK);
+  ASSERT_EQ(zel::test::set_af({9000, 9010, 9020, 9030, 9040}), ZEL_RDSE_OK);
   zel_rdse_cb.af_pos = 4;
-  ASSERT_EQ(zt::set_af({8800, 8810}), ZEL_RDSE_OK);
+  ASSERT_EQ(zel::test::set_af({8800, 8810}), ZEL_RDSE_OK);
   EXPECT_EQ(zel_rdse_cb.af_cnt, 2);
   const uint16_t expected[] = {8800, 8810, 9020, 9030, 9040};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(zel_rdse_cb.af[i], expected[i]) << i;
@@ -226,14 +226,14 @@ TEST_F(EncLifecycle, EnableClearsEverythingAndTakesTheStation) {
   ZEL_RdsEncDisable();
   ASSERT_EQ(set_value<uint16_t>(ZEL_RDSE_VAL_PI, 0xBEEF), ZEL_RDSE_OK);  // stored while disabled
   EXPECT_EQ(zel_rdse_cb.pi, 0xBEEF);
-  ASSERT_EQ(zt::set_af({8760}), ZEL_RDSE_OK);
-  ASSERT_EQ(zt::set_rt({{"OLD", 1}}), ZEL_RDSE_OK);
+  ASSERT_EQ(zel::test::set_af({8760}), ZEL_RDSE_OK);
+  ASSERT_EQ(zel::test::set_rt({{"OLD", 1}}), ZEL_RDSE_OK);
 
   zel_rdse_enable cfg{};
   cfg.rsvd = 0xFFFF;
   cfg.pi = 0x2345;
   cfg.pty = 0xABCDEF03;
-  cfg.ps = zt::make_ps("RADIO 1", 1, 5, 1);
+  cfg.ps = zel::test::make_ps("RADIO 1", 1, 5, 1);
   ZEL_RdsEncEnable(&cfg);
 
   zel_rdse_ctrl expected;
@@ -247,28 +247,28 @@ TEST_F(EncLifecycle, EnableClearsEverythingAndTakesTheStation) {
 }
 
 TEST_F(EncLifecycle, DisableClearsTheBlock) {
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN | zt::CT | zt::RTP);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT | zel::test::RTP);
   ZEL_RdsEncDisable();
-  EXPECT_EQ(zt::cb_bytes(), zt::Bytes(sizeof zel_rdse_cb, 0));
+  EXPECT_EQ(zel::test::cb_bytes(), zel::test::Bytes(sizeof zel_rdse_cb, 0));
 }
 
 TEST_F(EncLifecycle, FeatureMaskKeepsItsBitsAndIsIgnoredWhileDisabled) {
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN | zt::RTP | ZEL_RDSE_VAL_PI |
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP | ZEL_RDSE_VAL_PI |
                         ZEL_RDSE_VAL_PTY | ZEL_RDSE_VAL_TP);
-  EXPECT_EQ(zel_rdse_cb.feat_mask, zt::PS | zt::AF | zt::RT | zt::PTYN | zt::RTP);
-  EXPECT_EQ(zel_rdse_cb.pending, zt::PS | zt::AF | zt::RT | zt::PTYN | zt::RTP);
+  EXPECT_EQ(zel_rdse_cb.feat_mask, zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP);
+  EXPECT_EQ(zel_rdse_cb.pending, zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP);
   EXPECT_EQ(zel_rdse_cb.cur, 0);
 
   ZEL_RdsEncDisable();
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN | zt::RTP | ZEL_RDSE_VAL_PI |
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP | ZEL_RDSE_VAL_PI |
                         ZEL_RDSE_VAL_PTY | ZEL_RDSE_VAL_TP);
-  EXPECT_EQ(zt::cb_bytes(), zt::Bytes(sizeof zel_rdse_cb, 0));
+  EXPECT_EQ(zel::test::cb_bytes(), zel::test::Bytes(sizeof zel_rdse_cb, 0));
 }
 
 TEST_F(EncLifecycle, NullEnableArgumentChangesNothing) {
-  const zt::Bytes before = zt::cb_bytes();
+  const zel::test::Bytes before = zel::test::cb_bytes();
   ZEL_RdsEncEnable(nullptr);
-  EXPECT_EQ(zt::cb_bytes(), before);
+  EXPECT_EQ(zel::test::cb_bytes(), before);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 
 namespace {
 
-using zt::Bytes;
-using zt::EncoderTest;
-using zt::group_names;
+using zel::test::Bytes;
+using zel::test::EncoderTest;
+using zel::test::group_names;
 
 constexpr uint8_t kContinuous = ZEL_RDSE_MODE_CONTINUOUS;
 constexpr uint8_t kCycle = ZEL_RDSE_MODE_CYCLE;
@@ -21,8 +21,8 @@ class EncLoop : public EncoderTest {
  protected:
   // A station with content for every feature.
   static void full_station() {
-    zt::set_af({8760, 10790});
-    ASSERT_EQ(zt::set_rt({{"HELLO WORL", 1}}), ZEL_RDSE_OK);
+    zel::test::set_af({8760, 10790});
+    ASSERT_EQ(zel::test::set_rt({{"HELLO WORL", 1}}), ZEL_RDSE_OK);
     const uint8_t ptyn[8] = {'C', 'L', 'A', 'S', 'S', 'I', 'C', '1'};
     ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, ptyn);
     const zel_rdse_ct ct = {60000, 13, 45, 2, 0};
@@ -31,7 +31,7 @@ class EncLoop : public EncoderTest {
 };
 
 TEST_F(EncLoop, TwelveGroupsOfMask078WithTheirCredits) {
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN);
   struct Step {
     const char *group;
     std::vector<int32_t> credits;  // after the pass: 0A, 2A, 10A
@@ -59,11 +59,11 @@ TEST_F(EncLoop, GroupSequencesByMask) {
     std::string groups;
   };
   const Row rows[] = {
-      {zt::PS | zt::AF | zt::RT, "0A 0A 2A 0A 2A 0A 2A 0A 2A 0A 2A 0A 0A 2A"},
-      {zt::PS, "0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B"},
-      {zt::PS | zt::AF, "0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A"},
-      {zt::PS | zt::CT, "0B 0B 0B 0B 4A 0B 0B 0B 4A 0B 0B 0B 4A 0B"},
-      {zt::ODA, "0B 0B 0B 0B 0B 0B 0B 3A 0B 3A 0B 3A 0B 0B"},
+      {zel::test::PS | zel::test::AF | zel::test::RT, "0A 0A 2A 0A 2A 0A 2A 0A 2A 0A 2A 0A 0A 2A"},
+      {zel::test::PS, "0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B 0B"},
+      {zel::test::PS | zel::test::AF, "0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A 0A"},
+      {zel::test::PS | zel::test::CT, "0B 0B 0B 0B 4A 0B 0B 0B 4A 0B 0B 0B 4A 0B"},
+      {zel::test::ODA, "0B 0B 0B 0B 0B 0B 0B 3A 0B 3A 0B 3A 0B 0B"},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << r.mask);
@@ -73,7 +73,7 @@ TEST_F(EncLoop, GroupSequencesByMask) {
 }
 
 TEST_F(EncLoop, FirstReplenishOfMask038AfterTheTwelfthGroup) {
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT);
   encode(11, kContinuous);
   EXPECT_EQ(zel_rdse_cb.cur, 0);
   EXPECT_EQ(credits(2), (std::vector<int32_t>{33, 6}));
@@ -82,12 +82,12 @@ TEST_F(EncLoop, FirstReplenishOfMask038AfterTheTwelfthGroup) {
 }
 
 TEST_F(EncLoop, ContinuousModeFillsTheBufferAndKeepsTheCount) {
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN);
   Bytes out(11 * 8, 0xEE);
   uint8_t count = 10;
   EXPECT_EQ(ZEL_RdsEncode(&count, out.data(), kContinuous), ZEL_RDSE_FULL);
   EXPECT_EQ(count, 10);
-  EXPECT_EQ(zt::hex(out.data() + 80, 8), "EE EE EE EE EE EE EE EE") << "80 bytes written";
+  EXPECT_EQ(zel::test::hex(out.data() + 80, 8), "EE EE EE EE EE EE EE EE") << "80 bytes written";
   EXPECT_EQ(group_names(Bytes(out.begin(), out.begin() + 80)),
             "0A 2A 0A 2A 0A 10A 2A 0A 10A 2A");
   EXPECT_EQ(zel_rdse_cb.pending, ZEL_RDSE_PENDING_CONTINUOUS);
@@ -106,16 +106,16 @@ TEST_F(EncLoop, RefusedCallsWriteNothing) {
   const Row rows[] = {
       {"disabled", false, kContinuous, 4, 0, ZEL_RDSE_DISABLED, 4},
       {"disabled, cycle", false, kCycle, 4, 0, ZEL_RDSE_DISABLED, 4},
-      {"no room, continuous", true, kContinuous, 0, zt::PS | zt::AF | zt::RT, ZEL_RDSE_FULL, 0},
-      {"no room, cycle going on", true, kCycle, 0, zt::PS | zt::AF | zt::RT, ZEL_RDSE_FULL, 0},
+      {"no room, continuous", true, kContinuous, 0, zel::test::PS | zel::test::AF | zel::test::RT, ZEL_RDSE_FULL, 0},
+      {"no room, cycle going on", true, kCycle, 0, zel::test::PS | zel::test::AF | zel::test::RT, ZEL_RDSE_FULL, 0},
       {"no room, cycle done", true, kCycle, 0, 0, ZEL_RDSE_OK, 0},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
     ZEL_RdsEncDisable();
     if (r.enabled) {
-      enable(zt::make_ps("STATION1"));
-      ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT);
+      enable(zel::test::make_ps("STATION1"));
+      ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT);
       zel_rdse_cb.pending = r.pending;
     }
     Bytes out(32, 0xEE);
@@ -124,38 +124,38 @@ TEST_F(EncLoop, RefusedCallsWriteNothing) {
     EXPECT_EQ(count, r.count_after);
     EXPECT_EQ(out, Bytes(32, 0xEE));
   }
-  enable(zt::make_ps("STATION1"));
+  enable(zel::test::make_ps("STATION1"));
   uint8_t count = 3;
   EXPECT_EQ(ZEL_RdsEncode(nullptr, nullptr, kCycle), ZEL_RDSE_FULL);
   EXPECT_EQ(ZEL_RdsEncode(&count, nullptr, kContinuous), ZEL_RDSE_FULL);
 }
 
 TEST_F(EncLoop, SevenGroupCycleOfMask038) {
-  zt::set_af({8760, 10790});
-  ASSERT_EQ(zt::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT);
+  zel::test::set_af({8760, 10790});
+  ASSERT_EQ(zel::test::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT);
   Bytes out(40 * 8, 0xEE);
   uint8_t count = 40;
   EXPECT_EQ(ZEL_RdsEncode(&count, out.data(), kCycle), ZEL_RDSE_OK);
   EXPECT_EQ(count, 7);
   EXPECT_EQ(group_names(Bytes(out.begin(), out.begin() + 56)), "0A 0A 2A 0A 2A 0A 2A");
   EXPECT_EQ(out[56], 0xEE);
-  EXPECT_EQ(zel_rdse_cb.pending, zt::PS | zt::AF | zt::RT);
+  EXPECT_EQ(zel_rdse_cb.pending, zel::test::PS | zel::test::AF | zel::test::RT);
   EXPECT_EQ(zel_rdse_cb.sched[1].flags & ZEL_RDSE_SCHED_ACTIVE, ZEL_RDSE_SCHED_ACTIVE)
       << "rebuilt: 2A active again";
   EXPECT_EQ(zel_rdse_cb.sched[1].weight, 506);
 }
 
 TEST_F(EncLoop, CycleGoesOnInTheNextCall) {
-  zt::set_af({8760, 10790});
-  ASSERT_EQ(zt::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT);
+  zel::test::set_af({8760, 10790});
+  ASSERT_EQ(zel::test::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT);
   uint8_t result = 0;
   uint8_t count = 0;
   EXPECT_EQ(group_names(encode(3, kCycle, &result, &count)), "0A 0A 2A");
   EXPECT_EQ(result, ZEL_RDSE_FULL);
   EXPECT_EQ(count, 3);
-  EXPECT_EQ(zel_rdse_cb.pending, zt::PS | zt::RT) << "AF done, PS and RadioText pending";
+  EXPECT_EQ(zel_rdse_cb.pending, zel::test::PS | zel::test::RT) << "AF done, PS and RadioText pending";
   const Bytes rest = encode(40, kCycle, &result, &count);
   EXPECT_EQ(result, ZEL_RDSE_OK);
   EXPECT_EQ(count, 4);
@@ -165,9 +165,9 @@ TEST_F(EncLoop, CycleGoesOnInTheNextCall) {
 TEST_F(EncLoop, FinishedEntryAtIndex1KeepsItsCredit) {
   std::vector<uint16_t> long_list;
   for (uint16_t i = 0; i < 25; ++i) long_list.push_back(static_cast<uint16_t>(8800 + 10 * i));
-  zt::set_af(long_list);  // 13 groups: outlasts the RadioText
-  ASSERT_EQ(zt::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT);
+  zel::test::set_af(long_list);  // 13 groups: outlasts the RadioText
+  ASSERT_EQ(zel::test::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT);
   encode(6, kCycle);  // 0A 0A 2A 0A 2A 0A: the next 2A finishes the text
   ASSERT_EQ(zel_rdse_cb.cur, 1);
   const int32_t credit = zel_rdse_cb.sched[1].credit;
@@ -183,10 +183,10 @@ TEST_F(EncLoop, FinishedEntryAtIndex1KeepsItsCredit) {
 }
 
 TEST_F(EncLoop, FinishedEntryAtIndex2HandsOverToIndex1) {
-  ASSERT_EQ(zt::set_rt({{std::string(64, 'r'), 255}}), ZEL_RDSE_OK);  // 16 segments
+  ASSERT_EQ(zel::test::set_rt({{std::string(64, 'r'), 255}}), ZEL_RDSE_OK);  // 16 segments
   const uint8_t ptyn[8] = {'C', 'L', 'A', 'S', 'S', 'I', 'C', '1'};
   ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, ptyn);
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN);
   EXPECT_EQ(group_names(encode(9, kCycle)), "0A 2A 0A 2A 0A 10A 2A 0A 10A");
   // 10A finished with 147: 47 of it and all its weight go to 2A (96).
   EXPECT_EQ(credits(3), (std::vector<int32_t>{95, 143, 0}));
@@ -198,7 +198,7 @@ TEST_F(EncLoop, FinishedEntryAtIndex2HandsOverToIndex1) {
 
 TEST_F(EncLoop, CycleModeAfterContinuousModeKeepsBookkeepingOff) {
   full_station();
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN);
   encode(5, kContinuous);
   uint8_t result = 0;
   uint8_t count = 0;
@@ -206,7 +206,7 @@ TEST_F(EncLoop, CycleModeAfterContinuousModeKeepsBookkeepingOff) {
   EXPECT_EQ(result, ZEL_RDSE_FULL);
   EXPECT_EQ(count, 200);
   EXPECT_EQ(zel_rdse_cb.pending, ZEL_RDSE_PENDING_CONTINUOUS);
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN);  // a new mask starts a cycle
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN);  // a new mask starts a cycle
   encode(200, kCycle, &result, &count);
   EXPECT_EQ(result, ZEL_RDSE_OK);
 }
@@ -215,7 +215,7 @@ TEST_F(EncLoop, EnableWithoutFeatureMask) {
   uint8_t result = 0;
   EXPECT_EQ(group_names(encode(5, kContinuous, &result)), "0A 0A 0A 0A 0A");
   EXPECT_EQ(result, ZEL_RDSE_FULL);
-  enable(zt::make_ps("STATION1"));  // the continuous call set pending to 0xFF
+  enable(zel::test::make_ps("STATION1"));  // the continuous call set pending to 0xFF
   uint8_t count = 0;
   encode(5, kCycle, &result, &count);
   EXPECT_EQ(result, ZEL_RDSE_OK);
@@ -232,25 +232,25 @@ TEST_F(EncLoop, EveryFeatureMaskCompletesItsCycle) {
     bool rt_tags;
   };
   const Row rows[] = {
-      {zt::PS, true},
-      {zt::PS | zt::AF, true},
-      {zt::PS | zt::AF | zt::RT, true},
-      {zt::PS | zt::AF | zt::RT | zt::PTYN, true},
-      {zt::PS | zt::CT, true},
-      {zt::PS | zt::AF | zt::RT | zt::PTYN | zt::CT, true},
-      {zt::PS | zt::AF | zt::RT | zt::PTYN | zt::RTP, true},
-      {zt::PS | zt::AF | zt::RT | zt::PTYN | zt::CT | zt::RTP, true},
+      {zel::test::PS, true},
+      {zel::test::PS | zel::test::AF, true},
+      {zel::test::PS | zel::test::AF | zel::test::RT, true},
+      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN, true},
+      {zel::test::PS | zel::test::CT, true},
+      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT, true},
+      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP, true},
+      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT | zel::test::RTP, true},
       {ZEL_RDSE_FEAT_KEPT, true},
-      {zt::PS | zt::CODE, true},
-      {zt::PS | zt::AF | zt::RT | zt::RTP,
+      {zel::test::PS | zel::test::CODE, true},
+      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::RTP,
        false},  // RT+ without tags: 11A sends dummy tags and is done
-      {zt::RTP | zt::ODA, true},
+      {zel::test::RTP | zel::test::ODA, true},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << r.mask);
     full_station();
     if (!r.rt_tags) {
-      ASSERT_EQ(zt::set_rt({{"NO TAGS", 255}}), ZEL_RDSE_OK);
+      ASSERT_EQ(zel::test::set_rt({{"NO TAGS", 255}}), ZEL_RDSE_OK);
     }
     ZEL_RdsEncSetFeatMask(r.mask);
     for (int cycle = 0; cycle < 3; ++cycle) {
@@ -274,9 +274,9 @@ TEST_F(EncLoop, OneShotClockTimeRunsOnItsCountdown) {
     int32_t weight;
     unsigned gap;
   };
-  const Row rows[] = {{zt::PS | zt::CT, 1, 228, 3},
-                      {zt::PS | zt::AF | zt::RT | zt::PTYN | zt::CT, 3, 111, 2},
-                      {zt::PS | zt::AF | zt::RT | zt::PTYN | zt::CT | zt::RTP, 3, 93, 1}};
+  const Row rows[] = {{zel::test::PS | zel::test::CT, 1, 228, 3},
+                      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT, 3, 111, 2},
+                      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT | zel::test::RTP, 3, 93, 1}};
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << r.mask);
     ZEL_RdsEncSetFeatMask(r.mask);
@@ -284,7 +284,7 @@ TEST_F(EncLoop, OneShotClockTimeRunsOnItsCountdown) {
     std::vector<unsigned> at;
     for (unsigned i = 0; i < 1140; ++i) {
       const Bytes g = encode(1, kContinuous);
-      if (zt::group_name(g.data()) == "4A") at.push_back(i);
+      if (zel::test::group_name(g.data()) == "4A") at.push_back(i);
     }
     ASSERT_GT(at.size(), 2u);
     EXPECT_EQ(at[0], r.gap + 1) << "the first countdown starts at the weight";
@@ -293,18 +293,18 @@ TEST_F(EncLoop, OneShotClockTimeRunsOnItsCountdown) {
 }
 
 TEST_F(EncLoop, LongRunSharesFollowTheWeights) {
-  const uint32_t masks[] = {zt::PS,
-                            zt::PS | zt::AF,
-                            zt::PS | zt::AF | zt::RT,
-                            zt::PS | zt::PTYN,
-                            zt::PS | zt::AF | zt::RT | zt::PTYN,
-                            zt::PS | zt::CT,
-                            zt::PS | zt::AF | zt::RT | zt::PTYN | zt::CT,
-                            zt::PS | zt::AF | zt::RTP,
-                            zt::PS | zt::AF | zt::RT | zt::PTYN | zt::RTP,
-                            zt::RTP,
-                            zt::ODA,
-                            zt::PS | zt::AF | zt::RT | zt::PTYN | zt::CT | zt::RTP};
+  const uint32_t masks[] = {zel::test::PS,
+                            zel::test::PS | zel::test::AF,
+                            zel::test::PS | zel::test::AF | zel::test::RT,
+                            zel::test::PS | zel::test::PTYN,
+                            zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN,
+                            zel::test::PS | zel::test::CT,
+                            zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT,
+                            zel::test::PS | zel::test::AF | zel::test::RTP,
+                            zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP,
+                            zel::test::RTP,
+                            zel::test::ODA,
+                            zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT | zel::test::RTP};
   constexpr unsigned kGroups = 11400;
   for (uint32_t mask : masks) {
     SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << mask);
@@ -322,7 +322,7 @@ TEST_F(EncLoop, LongRunSharesFollowTheWeights) {
     for (unsigned done = 0; done < kGroups; done += 200) {
       const Bytes out = encode(200, kContinuous);
       for (std::size_t off = 0; off < out.size(); off += 8) {
-        const std::string name = zt::group_name(out.data() + off);
+        const std::string name = zel::test::group_name(out.data() + off);
         ++sent[name];
         if (weight.count(name) != 0) ++normal;
       }

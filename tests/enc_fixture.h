@@ -14,7 +14,7 @@
 #include "encoder.h"
 #include "zel_rds.h"
 
-namespace zt {
+namespace zel::test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -151,6 +151,6 @@ class EncoderTest : public ::testing::Test {
   }
 };
 
-}  // namespace zt
+}  // namespace zel::test
 
 #endif  // ZELRDS_TESTS_ENC_FIXTURE_H

@@ -7,9 +7,9 @@
 
 namespace {
 
-using zt::Bytes;
-using zt::EncoderTest;
-using zt::hex;
+using zel::test::Bytes;
+using zel::test::EncoderTest;
+using zel::test::hex;
 
 constexpr uint8_t kGrp0A = 0x00, kGrp0B = 0x08, kGrp2A = 0x20, kGrp3A = 0x30, kGrp4A = 0x40,
                   kGrp10A = 0xA0, kGrp11A = 0xB0;
@@ -36,8 +36,8 @@ class EncGroups : public EncoderTest {
 };
 
 TEST_F(EncGroups, Group0AWithAfListAndPsSegments) {
-  zt::set_af({8760, 10790, 9000});
-  feature_mask(zt::PS | zt::AF);
+  zel::test::set_af({8760, 10790, 9000});
+  feature_mask(zel::test::PS | zel::test::AF);
   const std::vector<std::string> want = {
       "12 34 04 A8 E3 01 53 54",  // 3 frequencies, 87.6 MHz; "ST"
       "12 34 04 A9 CC 19 41 54",  // 107.9, 90.0; "AT"
@@ -50,19 +50,19 @@ TEST_F(EncGroups, Group0AWithAfListAndPsSegments) {
 }
 
 TEST_F(EncGroups, Group0BCarriesThePiInBlockC) {
-  zt::set_af({8760, 10790, 9000});
+  zel::test::set_af({8760, 10790, 9000});
   EXPECT_EQ(build_hex(kGrp0B), "12 34 0C A8 12 34 53 54");
   EXPECT_EQ(zel_rdse_cb.af_pos, 0) << "the AF list does not move in 0B";
 }
 
 TEST_F(EncGroups, PsTransmissionOpensWithTheDesignator) {
-  zt::set_af({8760, 10790, 9000});
+  zel::test::set_af({8760, 10790, 9000});
   const char *designators[] = {"0F 0F", "0E 0E", "1B 6E", "0F 0F"};
   for (uint8_t table = 0; table < 4; ++table) {
     SCOPED_TRACE(int{table});
-    feature_mask(zt::PS | zt::AF | zt::CODE);
+    feature_mask(zel::test::PS | zel::test::AF | zel::test::CODE);
     zel_rdse_cb.af_pos = 0;
-    ASSERT_EQ(zt::set_value<uint8_t>(ZEL_RDSE_FEAT_CODE_TABLE, table), ZEL_RDSE_OK);
+    ASSERT_EQ(zel::test::set_value<uint8_t>(ZEL_RDSE_FEAT_CODE_TABLE, table), ZEL_RDSE_OK);
     const std::vector<std::string> want = {
         std::string("12 34 04 A8 E3 01 ") + designators[table],
         "12 34 04 A8 CC 19 53 54", "12 34 04 A9 E3 01 41 54",
@@ -88,7 +88,7 @@ TEST_F(EncGroups, AfListsByMethodA) {
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
     zel_rdse_cb.af_pos = 0;
-    zt::set_af(r.freq);
+    zel::test::set_af(r.freq);
     for (const std::string &c : r.blocks_c) EXPECT_EQ(build_hex(kGrp0A).substr(12, 5), c);
   }
 }
@@ -96,33 +96,33 @@ TEST_F(EncGroups, AfListsByMethodA) {
 TEST_F(EncGroups, NewAfListContinuesFromTheOldPosition) {
   std::vector<uint16_t> long_list;
   for (uint16_t i = 0; i < 25; ++i) long_list.push_back(static_cast<uint16_t>(9000 + 10 * i));
-  zt::set_af(long_list);
+  zel::test::set_af(long_list);
   zel_rdse_cb.af_pos = 10;
-  zt::set_af({8760, 8770, 8780});
+  zel::test::set_af({8760, 8770, 8780});
   // af[10] = 91.0 MHz from the earlier list, then af[2]; the list restarts.
   EXPECT_EQ(build_hex(kGrp0A).substr(12, 5), "23 03");
   EXPECT_EQ(build_hex(kGrp0A).substr(12, 5), "E3 01");
 
   // A list emptied while the position is not 0 restarts at the count code.
   zel_rdse_cb.af_pos = 1;
-  zt::set_af({});
+  zel::test::set_af({});
   EXPECT_EQ(build_hex(kGrp0A).substr(12, 5), "E0 CD");
   EXPECT_EQ(zel_rdse_cb.af_pos, 0);
 }
 
 TEST_F(EncGroups, ScrollingPsWindows) {
-  enable(zt::make_ps("ABCDEFGHIJKL", 4, 0));
+  enable(zel::test::make_ps("ABCDEFGHIJKL", 4, 0));
   const std::vector<std::string> want = {"ABCDEFGH", "EFGHIJKL", "IJKLABCD", "ABCDEFGH"};
   for (const std::string &w : want) EXPECT_EQ(ps_chars(4), w);
 
   // A step of 0 keeps the window still.
-  enable(zt::make_ps("ABCDEFGHIJKL", 0, 0));
+  enable(zel::test::make_ps("ABCDEFGHIJKL", 0, 0));
   ps_chars(4);
   EXPECT_EQ(ps_chars(4), "ABCDEFGH");
 }
 
 TEST_F(EncGroups, ScrollWaitsForTheCountdown) {
-  enable(zt::make_ps("ABCDEFGHIJ", 3, 2, 1));
+  enable(zel::test::make_ps("ABCDEFGHIJ", 3, 2, 1));
   EXPECT_EQ(ps_chars(4), "ABCDEFGH");
   EXPECT_EQ(ps_chars(4), "ABCDEFGH") << "countdown 2: the window stays";
   zel_rdse_upd_ps_scroll();
@@ -135,22 +135,22 @@ TEST_F(EncGroups, ScrollWaitsForTheCountdown) {
 
 TEST_F(EncGroups, NewPsTextGoesOnWithTheSegmentInProgress) {
   ps_chars(2);  // "STAT"
-  const zel_rdse_ps ps = zt::make_ps("NEWS1234");
+  const zel_rdse_ps ps = zel::test::make_ps("NEWS1234");
   ASSERT_EQ(ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PS, &ps), ZEL_RDSE_OK);
   EXPECT_EQ(ps_chars(2), "1234");
   EXPECT_EQ(ps_chars(4), "NEWS1234");
 }
 
 TEST_F(EncGroups, RadioTextSegments) {
-  ASSERT_EQ(zt::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);  // A/B flag becomes 1
-  feature_mask(zt::PS | zt::RT);
+  ASSERT_EQ(zel::test::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);  // A/B flag becomes 1
+  feature_mask(zel::test::PS | zel::test::RT);
   const std::vector<std::string> want = {
       "12 34 24 B0 48 45 4C 4C",
       "12 34 24 B1 4F 20 57 4F",
       "12 34 24 B2 52 4C 20 0D",  // the CR ends the transmission
   };
   EXPECT_EQ(build_n(kGrp2A, 3), want);
-  EXPECT_EQ(zel_rdse_cb.pending, zt::PS) << "RadioText sent once";
+  EXPECT_EQ(zel_rdse_cb.pending, zel::test::PS) << "RadioText sent once";
   EXPECT_EQ(zel_rdse_cb.rt_cycles, 1);
   EXPECT_EQ(build_hex(kGrp2A), want[0]) << "the next transmission starts over";
 }
@@ -172,7 +172,7 @@ TEST_F(EncGroups, RadioTextEndsAtTheSegmentHoldingTheFirstCr) {
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.text.size());
-    ASSERT_EQ(zt::set_rt({{r.text, 255}}), ZEL_RDSE_OK);
+    ASSERT_EQ(zel::test::set_rt({{r.text, 255}}), ZEL_RDSE_OK);
     std::string last;
     int segments = 0;
     do {
@@ -186,8 +186,8 @@ TEST_F(EncGroups, RadioTextEndsAtTheSegmentHoldingTheFirstCr) {
 }
 
 TEST_F(EncGroups, RadioTextDesignatorEveryFourthTransmission) {
-  ASSERT_EQ(zt::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);
-  feature_mask(zt::PS | zt::RT | zt::CODE);
+  ASSERT_EQ(zel::test::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);
+  feature_mask(zel::test::PS | zel::test::RT | zel::test::CODE);
   std::vector<std::string> first_groups;
   for (int transmission = 0; transmission < 6; ++transmission) {
     first_groups.push_back(build_hex(kGrp2A));
@@ -200,8 +200,8 @@ TEST_F(EncGroups, RadioTextDesignatorEveryFourthTransmission) {
 }
 
 TEST_F(EncGroups, ShortRadioTextDesignatorGroupAlone) {
-  ASSERT_EQ(zt::set_rt({{"HI", 255}}), ZEL_RDSE_OK);
-  feature_mask(zt::PS | zt::RT | zt::CODE);
+  ASSERT_EQ(zel::test::set_rt({{"HI", 255}}), ZEL_RDSE_OK);
+  feature_mask(zel::test::PS | zel::test::RT | zel::test::CODE);
   EXPECT_EQ(build_hex(kGrp2A), "12 34 24 B0 0F 0F 0D 0D");
   EXPECT_EQ(zel_rdse_cb.rt_cycles, 1) << "the designator group was the whole transmission";
   EXPECT_EQ(build_hex(kGrp2A), "12 34 24 B0 48 49 20 0D");
@@ -219,20 +219,20 @@ TEST_F(EncGroups, ClockTime) {
 }
 
 TEST_F(EncGroups, RtPlusAnnouncement) {
-  feature_mask(zt::PS | zt::AF | zt::RTP);
+  feature_mask(zel::test::PS | zel::test::AF | zel::test::RTP);
   zel_rdse_cb.mode = 1;
   zel_rdse_cb.cur = 2;  // the 3A entry
   EXPECT_EQ(build_hex(kGrp3A), "12 34 34 B6 00 00 4B D7");
   EXPECT_EQ(zel_rdse_cb.sched[2].flags & ZEL_RDSE_SCHED_ACTIVE, 0)
       << "one group is the whole announcement";
-  EXPECT_EQ(zel_rdse_cb.pending, zt::PS | zt::AF | zt::RTP);
+  EXPECT_EQ(zel_rdse_cb.pending, zel::test::PS | zel::test::AF | zel::test::RTP);
 }
 
 TEST_F(EncGroups, RtPlusTags) {
-  ASSERT_EQ(zt::set_rt({{"ABC", 1}, {"DEF", 255}, {"GH", 4}}), ZEL_RDSE_OK);
-  feature_mask(zt::PS | zt::AF | zt::RT | zt::RTP);
+  ASSERT_EQ(zel::test::set_rt({{"ABC", 1}, {"DEF", 255}, {"GH", 4}}), ZEL_RDSE_OK);
+  feature_mask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::RTP);
   EXPECT_EQ(build_hex(kGrp11A), "12 34 B4 B8 20 04 21 81");
-  EXPECT_EQ(zel_rdse_cb.pending, zt::PS | zt::AF | zt::RT) << "both tags sent";
+  EXPECT_EQ(zel_rdse_cb.pending, zel::test::PS | zel::test::AF | zel::test::RT) << "both tags sent";
   EXPECT_EQ(zel_rdse_cb.rtp_pos, 0);
 
   // Tags stored directly with the item lengths themselves.
@@ -242,7 +242,7 @@ TEST_F(EncGroups, RtPlusTags) {
 }
 
 TEST_F(EncGroups, RtPlusTagPairsWrapAround) {
-  ASSERT_EQ(zt::set_rt({{"AA", 1}, {"BBB", 2}, {"CCCC", 3}}), ZEL_RDSE_OK);
+  ASSERT_EQ(zel::test::set_rt({{"AA", 1}, {"BBB", 2}, {"CCCC", 3}}), ZEL_RDSE_OK);
   // Tags: {1, 0, 1}, {2, 5, 2}, {3, 11, 3}; pairs (0, 1), (2, 0), (1, 2).
   const std::vector<std::string> want = {
       "12 34 B4 B8 20 02 10 A2",
@@ -253,16 +253,16 @@ TEST_F(EncGroups, RtPlusTagPairsWrapAround) {
 }
 
 TEST_F(EncGroups, RtPlusWithoutTagsSendsDummyTags) {
-  ASSERT_EQ(zt::set_rt({{"NO TAGS", 255}}), ZEL_RDSE_OK);
-  feature_mask(zt::PS | zt::AF | zt::RT | zt::RTP);
+  ASSERT_EQ(zel::test::set_rt({{"NO TAGS", 255}}), ZEL_RDSE_OK);
+  feature_mask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::RTP);
   EXPECT_EQ(build_hex(kGrp11A), "12 34 B4 B8 00 00 00 00");
   EXPECT_EQ(zel_rdse_cb.rtp_pos, 0);
-  EXPECT_EQ(zel_rdse_cb.pending, zt::PS | zt::AF | zt::RT) << "RT+ marked complete";
+  EXPECT_EQ(zel_rdse_cb.pending, zel::test::PS | zel::test::AF | zel::test::RT) << "RT+ marked complete";
 }
 
 TEST_F(EncGroups, RtPlusSecondSlotLengthIsCappedAt31) {
   const std::string item(40, 'x');
-  ASSERT_EQ(zt::set_rt({{item, 255}, {item, 5}}), ZEL_RDSE_OK);
+  ASSERT_EQ(zel::test::set_rt({{item, 255}, {item, 5}}), ZEL_RDSE_OK);
   // Tag {5, 43, 20}: 64 - 43 = 21 characters; a single tag fills both slots.
   ASSERT_EQ(zel_rdse_cb.rtp_tag[0].length, 20);
   zel_rdse_cb.rtp_tag[0].length = 45;
@@ -276,20 +276,20 @@ TEST_F(EncGroups, RtPlusSecondSlotLengthIsCappedAt31) {
 TEST_F(EncGroups, PtyName) {
   const uint8_t name[8] = {'C', 'L', 'A', 'S', 'S', 'I', 'C', '1'};
   ASSERT_EQ(ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, name), ZEL_RDSE_OK);
-  feature_mask(zt::PS | zt::PTYN);
+  feature_mask(zel::test::PS | zel::test::PTYN);
   EXPECT_EQ(build_hex(kGrp10A), "12 34 A4 B0 43 4C 41 53");
-  EXPECT_EQ(zel_rdse_cb.pending, zt::PS | zt::PTYN);
+  EXPECT_EQ(zel_rdse_cb.pending, zel::test::PS | zel::test::PTYN);
   EXPECT_EQ(build_hex(kGrp10A), "12 34 A4 B1 53 49 43 31");
-  EXPECT_EQ(zel_rdse_cb.pending, zt::PS) << "PTY name sent once";
+  EXPECT_EQ(zel_rdse_cb.pending, zel::test::PS) << "PTY name sent once";
   EXPECT_EQ(build_hex(kGrp10A), "12 34 A4 B0 43 4C 41 53");
 }
 
 TEST_F(EncGroups, FourBytesLeftWriteBlocksAAndBOnly) {
-  ASSERT_EQ(zt::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);
-  zt::set_af({8760, 10790, 9000});
+  ASSERT_EQ(zel::test::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);
+  zel::test::set_af({8760, 10790, 9000});
   for (uint8_t code : {kGrp0A, kGrp2A, kGrp10A, kGrp11A}) {
     SCOPED_TRACE(int{code});
-    const zt::Bytes before = zt::cb_bytes();
+    const zel::test::Bytes before = zel::test::cb_bytes();
     const Bytes g = build(code, 4);
     EXPECT_EQ(hex(g).substr(12), "EE EE EE EE") << "C and D not written";
     EXPECT_EQ(g[0], 0x12);
@@ -303,7 +303,7 @@ TEST_F(EncGroups, FourBytesLeftWriteBlocksAAndBOnly) {
 
 TEST_F(EncGroups, GroupsWithoutWritersAreRefused) {
   for (uint8_t number : {1, 5, 6, 7, 8, 9, 12, 13, 14, 15}) {
-    const zt::Bytes before = zt::cb_bytes();
+    const zel::test::Bytes before = zel::test::cb_bytes();
     Bytes out(8, 0xEE);
     uint8_t *p = out.data();
     uint16_t remaining = 8;
@@ -312,7 +312,7 @@ TEST_F(EncGroups, GroupsWithoutWritersAreRefused) {
     EXPECT_EQ(p, out.data());
     EXPECT_EQ(remaining, 8);
     EXPECT_EQ(out, Bytes(8, 0xEE));
-    EXPECT_EQ(zt::cb_bytes(), before);
+    EXPECT_EQ(zel::test::cb_bytes(), before);
   }
 }
 
@@ -320,11 +320,11 @@ TEST_F(EncGroups, OversizedValuesKeepToTheirFields) {
   // Every value plus bits above its field's width encodes as the value.
   const zel_rdse_ct ct = {60000 + (3u << 17), 13 + 32, 45 + 64, 2 + 64, 0};
   ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_CT, &ct);
-  zt::set_value<uint32_t>(ZEL_RDSE_VAL_PTY, 5 + 32);
-  zt::set_value<uint8_t>(ZEL_RDSE_VAL_TP, 1 + 2);
-  zt::set_value<uint8_t>(ZEL_RDSE_VAL_TA_MS, 1 + 4);
-  zt::set_af({8760, 10790, 9000});
-  ASSERT_EQ(zt::set_rt({{"ABC", 1 + 64}, {"DEF", 255}, {"GH", 4 + 128}}), ZEL_RDSE_OK);
+  zel::test::set_value<uint32_t>(ZEL_RDSE_VAL_PTY, 5 + 32);
+  zel::test::set_value<uint8_t>(ZEL_RDSE_VAL_TP, 1 + 2);
+  zel::test::set_value<uint8_t>(ZEL_RDSE_VAL_TA_MS, 1 + 4);
+  zel::test::set_af({8760, 10790, 9000});
+  ASSERT_EQ(zel::test::set_rt({{"ABC", 1 + 64}, {"DEF", 255}, {"GH", 4 + 128}}), ZEL_RDSE_OK);
   zel_rdse_cb.rtp_tag[1].start = 12 + 64;
 
   EXPECT_EQ(build_hex(kGrp0A), "12 34 04 A8 E3 01 53 54");
@@ -344,7 +344,7 @@ TEST_F(EncGroups, HostileControlBlockStaysInBounds) {
       {"PS step 9", [] { zel_rdse_cb.ps_seg = 9; }},
       {"AF position 200, count 999", [] { zel_rdse_cb.af_pos = 200; zel_rdse_cb.af_cnt = 999; }},
       {"RT+ position 9, count 200", [] { zel_rdse_cb.rtp_pos = 9; zel_rdse_cb.rtp_cnt = 200; }},
-      {"code table 9", [] { zel_rdse_cb.code_table = 9; zel_rdse_cb.feat_mask = zt::CODE; }},
+      {"code table 9", [] { zel_rdse_cb.code_table = 9; zel_rdse_cb.feat_mask = zel::test::CODE; }},
       {"PS length 200, offset 255",
        [] {
          zel_rdse_cb.ps.text_len = 200;
@@ -366,7 +366,7 @@ TEST_F(EncGroups, HostileControlBlockStaysInBounds) {
 }
 
 TEST_F(EncGroups, PsLengthOutsideItsRangeThroughEnable) {
-  zel_rdse_ps ps = zt::make_ps("STATION1ABCDEFGH");
+  zel_rdse_ps ps = zel::test::make_ps("STATION1ABCDEFGH");
   ps.text_len = 0;  // read as the plain eight-character name
   enable(ps);
   EXPECT_EQ(ps_chars(4), "STATION1");

@@ -8,7 +8,7 @@
 
 namespace {
 
-using zt::EncoderTest;
+using zel::test::EncoderTest;
 
 struct Entry {
   std::string group;  // "0B", "2A", ...
@@ -53,24 +53,24 @@ TEST_F(EncSchedule, NormalisedWeightsByFeatureMask) {
                                       {"11A", 93, false},  {"3A", 93, false}};
   const std::vector<Row> rows = {
       {0, {{"0B", 1140, false}}},
-      {zt::PS, {{"0B", 1140, false}}},
-      {zt::PS | zt::AF, {{"0A", 1140, false}}},
-      {zt::PS | zt::AF | zt::RT, {{"0A", 633, false}, {"2A", 506, false}}},
-      {zt::PS | zt::PTYN, {{"0B", 760, false}, {"10A", 380, false}}},
-      {zt::PS | zt::AF | zt::RT | zt::PTYN,
+      {zel::test::PS, {{"0B", 1140, false}}},
+      {zel::test::PS | zel::test::AF, {{"0A", 1140, false}}},
+      {zel::test::PS | zel::test::AF | zel::test::RT, {{"0A", 633, false}, {"2A", 506, false}}},
+      {zel::test::PS | zel::test::PTYN, {{"0B", 760, false}, {"10A", 380, false}}},
+      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN,
        {{"0A", 495, false}, {"2A", 396, false}, {"10A", 247, false}}},
-      {zt::PS | zt::CT, {{"0B", 912, false}, {"4A", 228, true}}},
-      {zt::PS | zt::AF | zt::RT | zt::PTYN | zt::CT,
+      {zel::test::PS | zel::test::CT, {{"0B", 912, false}, {"4A", 228, true}}},
+      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT,
        {{"0A", 447, false}, {"2A", 357, false}, {"10A", 223, false}, {"4A", 111, true}}},
-      {zt::PS | zt::AF | zt::RTP, {{"0A", 760, false}, {"11A", 190, false}, {"3A", 190, false}}},
-      {zt::PS | zt::AF | zt::RT | zt::PTYN | zt::RTP,
+      {zel::test::PS | zel::test::AF | zel::test::RTP, {{"0A", 760, false}, {"11A", 190, false}, {"3A", 190, false}}},
+      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP,
        {{"0A", 407, false}, {"2A", 325, false}, {"10A", 203, false}, {"11A", 101, false},
         {"3A", 101, false}}},
-      {zt::RTP, {{"0B", 760, false}, {"11A", 190, false}, {"3A", 190, false}}},
-      {zt::RTP | zt::ODA, {{"0B", 760, false}, {"11A", 190, false}, {"3A", 190, false}}},
-      {zt::ODA, {{"0B", 912, false}, {"3A", 228, false}}},  // unmasked argument only
+      {zel::test::RTP, {{"0B", 760, false}, {"11A", 190, false}, {"3A", 190, false}}},
+      {zel::test::RTP | zel::test::ODA, {{"0B", 760, false}, {"11A", 190, false}, {"3A", 190, false}}},
+      {zel::test::ODA, {{"0B", 912, false}, {"3A", 228, false}}},  // unmasked argument only
       // all six: total 1220, the 100-weight records fall to 93
-      {zt::PS | zt::AF | zt::RT | zt::PTYN | zt::CT | zt::RTP, kAllSix},
+      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT | zel::test::RTP, kAllSix},
       {0xFFFFFFFF, kAllSix},
   };
   for (const Row &r : rows) {
@@ -84,13 +84,13 @@ TEST_F(EncSchedule, NormalisedWeightsByFeatureMask) {
 }
 
 TEST_F(EncSchedule, RebuildKeepsSelectedBitsAndRestartsEntryZero) {
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN);
   zel_rdse_cb.sched[0].flags = 0;                        // dropped, not selected
   zel_rdse_cb.sched[1].flags = ZEL_RDSE_SCHED_SELECTED;  // dropped while selected
   zel_rdse_cb.sched[2].flags = 0;
   zel_rdse_cb.sched[1].credit = -5;
   zel_rdse_cb.sched[2].weight = 3;
-  zel_rdse_init_sched((zt::PS | zt::AF | zt::RT | zt::PTYN) >> 4);
+  zel_rdse_init_sched((zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN) >> 4);
   EXPECT_EQ(zel_rdse_cb.sched[0].flags, ZEL_RDSE_SCHED_ACTIVE | ZEL_RDSE_SCHED_SELECTED);
   EXPECT_EQ(zel_rdse_cb.sched[1].flags, ZEL_RDSE_SCHED_ACTIVE | ZEL_RDSE_SCHED_SELECTED);
   EXPECT_EQ(zel_rdse_cb.sched[2].flags, ZEL_RDSE_SCHED_ACTIVE);
@@ -101,7 +101,7 @@ TEST_F(EncSchedule, RebuildKeepsSelectedBitsAndRestartsEntryZero) {
 // rebuilds from feat_mask (bit cleared) no longer include; it was scaled by
 // 1140 / total again at every cycle end until its credit overflowed.
 TEST_F(EncSchedule, RebuildLeavesEntriesOutsideItAlone) {
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::ODA);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::ODA);
   ASSERT_EQ(zel_rdse_cb.sched[1].grp_code, 0x30);
   const int32_t credit = zel_rdse_cb.sched[1].credit;
   for (int cycle = 0; cycle < 40; ++cycle) zel_rdse_init_sched(zel_rdse_cb.feat_mask >> 4);
@@ -113,7 +113,7 @@ class EncBookkeeping : public EncoderTest {
  protected:
   void SetUp() override {
     EncoderTest::SetUp();
-    ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN);  // 0A, 2A, 10A
+    ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN);  // 0A, 2A, 10A
   }
 };
 
@@ -128,22 +128,22 @@ TEST_F(EncBookkeeping, FinishedContentInEachMode) {
     bool cur_active_after;
   };
   const Row rows[] = {
-      {"continuous: nothing changes", 0, 0xFF, 1, zt::RT, 0xFF, true},
-      {"continuous marker in cycle mode", 1, 0xFF, 1, zt::RT, 0xFF, true},
-      {"cycle, 2A finishes RadioText", 1, zt::PS | zt::AF | zt::RT, 1, zt::RT, zt::PS | zt::AF,
+      {"continuous: nothing changes", 0, 0xFF, 1, zel::test::RT, 0xFF, true},
+      {"continuous marker in cycle mode", 1, 0xFF, 1, zel::test::RT, 0xFF, true},
+      {"cycle, 2A finishes RadioText", 1, zel::test::PS | zel::test::AF | zel::test::RT, 1, zel::test::RT, zel::test::PS | zel::test::AF,
        false},
-      {"cycle, group 0 stays active", 1, zt::PS | zt::AF | zt::RT, 0, zt::RT, zt::PS | zt::AF,
+      {"cycle, group 0 stays active", 1, zel::test::PS | zel::test::AF | zel::test::RT, 0, zel::test::RT, zel::test::PS | zel::test::AF,
        true},
-      {"cycle, 3A reports bits 0", 1, zt::PS | zt::AF | zt::RT, 2, 0, zt::PS | zt::AF | zt::RT,
+      {"cycle, 3A reports bits 0", 1, zel::test::PS | zel::test::AF | zel::test::RT, 2, 0, zel::test::PS | zel::test::AF | zel::test::RT,
        false},
-      {"cycle, bits 0 on group 0", 1, zt::PS | zt::AF | zt::RT, 0, 0, zt::PS | zt::AF | zt::RT,
+      {"cycle, bits 0 on group 0", 1, zel::test::PS | zel::test::AF | zel::test::RT, 0, 0, zel::test::PS | zel::test::AF | zel::test::RT,
        true},
-      {"pending PS, AF, RT, PTYN in mode 0 is no cycle", 0, zt::PS | zt::AF | zt::RT | zt::PTYN, 2,
-       zt::PTYN, zt::PS | zt::AF | zt::RT, true},
+      {"pending PS, AF, RT, PTYN in mode 0 is no cycle", 0, zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN, 2,
+       zel::test::PTYN, zel::test::PS | zel::test::AF | zel::test::RT, true},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
-    ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN);
+    ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN);
     zel_rdse_cb.mode = r.mode;
     zel_rdse_cb.pending = r.pending;
     zel_rdse_cb.cur = r.cur;

@@ -8,7 +8,7 @@
 
 namespace {
 
-using zt::Recorder;
+using zel::test::Recorder;
 
 constexpr uint16_t kPi = 0xF201;
 constexpr uint16_t kX = 0xF202;
@@ -19,37 +19,37 @@ constexpr uint16_t chars(char a, char b) {
 }
 
 // Group 14A. Block B: GGGG V T PPPPP x VVVV; block C the item; block D PI(ON).
-zt::Group eon(uint8_t variant, uint16_t c, uint16_t pi_on) {
-  return zt::Group(kPi, zt::block_b(14, false, 1, 0, variant), c, pi_on);
+zel::test::Group eon(uint8_t variant, uint16_t c, uint16_t pi_on) {
+  return zel::test::Group(kPi, zel::test::block_b(14, false, 1, 0, variant), c, pi_on);
 }
 
 // Group 14B. Block B: GGGG V T PPPPP P A xxx; block C' PI; block D PI(ON).
-zt::Group eon_ta(uint8_t tp_ta, uint16_t pi_on) {
+zel::test::Group eon_ta(uint8_t tp_ta, uint16_t pi_on) {
   const unsigned low = ((tp_ta & ZEL_RDS_TP) << 4) | ((tp_ta & ZEL_RDS_TA) >> 1);
-  return zt::Group(kPi, zt::block_b(14, true, 1, 0, low), kPi, pi_on);
+  return zel::test::Group(kPi, zel::test::block_b(14, true, 1, 0, low), kPi, pi_on);
 }
 
 std::vector<zel_rds_eon_evt> eon_events() {
   std::vector<zel_rds_eon_evt> out;
-  for (const zt::Event &e : Recorder::of(ZEL_RDS_EVT_EON)) out.push_back(e.as<zel_rds_eon_evt>());
+  for (const zel::test::Event &e : Recorder::of(ZEL_RDS_EVT_EON)) out.push_back(e.as<zel_rds_eon_evt>());
   return out;
 }
 std::vector<std::string> eon_texts() {
   std::vector<std::string> out;
-  for (const zt::Event &e : Recorder::of(ZEL_RDS_EVT_EON)) out.push_back(e.text);
+  for (const zel::test::Event &e : Recorder::of(ZEL_RDS_EVT_EON)) out.push_back(e.text);
   return out;
 }
 
-class EonTest : public zt::DecoderTest {};
+class EonTest : public zel::test::DecoderTest {};
 
 // ---- PS(ON) ------------------------------------------------------------
 
 TEST_F(EonTest, NameFillsInAfterAnotherNetwork) {
-  zt::Stream s;
+  zel::test::Stream s;
   s.group(eon(14, 0, kY));
   s.group(eon(0, chars(' ', 'C'), kX)).group(eon(1, chars('U', 'L'), kX));
   s.group(eon(2, chars('T', 'U'), kX)).group(eon(3, chars('R', 'E'), kX));
-  zt::feed(s);
+  zel::test::feed(s);
   const auto events = eon_events();
   ASSERT_EQ(events.size(), 5u);
   for (std::size_t i = 1; i < events.size(); ++i) {
@@ -63,17 +63,17 @@ TEST_F(EonTest, NameFillsInAfterAnotherNetwork) {
 }
 
 TEST_F(EonTest, FirstGroupForANetworkNotPsLeavesZeroBytes) {
-  zt::feed(zt::Stream().group(eon(12, 0, kX)).group(eon(1, chars('A', 'B'), kX)));
+  zel::test::feed(zel::test::Stream().group(eon(12, 0, kX)).group(eon(1, chars('A', 'B'), kX)));
   const auto texts = eon_texts();
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[1], std::string("\0\0AB\0\0\0\0", 8));
 }
 
 TEST_F(EonTest, InterleavedNetworksRestartFromSpaces) {
-  zt::Stream s;
+  zel::test::Stream s;
   s.group(eon(0, chars('A', 'B'), kX)).group(eon(0, chars('Y', 'Y'), kY));
   s.group(eon(1, chars('C', 'D'), kX));
-  zt::feed(s);
+  zel::test::feed(s);
   EXPECT_EQ(eon_texts(), (std::vector<std::string>{"AB      ", "YY      ", "  CD    "}));
 }
 
@@ -82,13 +82,13 @@ TEST_F(EonTest, InterleavedNetworksRestartFromSpaces) {
 constexpr uint8_t kF1 = 3, kF2 = 35, kF3 = 67;  // 87.8, 91.0, 94.2 MHz
 
 TEST_F(EonTest, AfListReportedOnceWhenComplete) {
-  zt::Stream s;
+  zel::test::Stream s;
   s.group(eon(14, 0, kY));  // a group for another network first
   for (int i = 0; i < 3; ++i) {
     s.group(eon(4, static_cast<uint16_t>((227 << 8) | kF1), kX));
     s.group(eon(4, static_cast<uint16_t>((kF2 << 8) | kF3), kX));
   }
-  zt::feed(s);
+  zel::test::feed(s);
   const auto events = eon_events();
   ASSERT_EQ(events.size(), 2u);
   const zel_rds_eon_evt &e = events[1];
@@ -102,17 +102,17 @@ TEST_F(EonTest, AfListReportedOnceWhenComplete) {
 }
 
 TEST_F(EonTest, AfGroupAfterAnotherNetworkStartsFromAnEmptyList) {
-  zt::Stream s;
+  zel::test::Stream s;
   s.group(eon(4, static_cast<uint16_t>((227 << 8) | kF1), kX));
   s.group(eon(4, static_cast<uint16_t>((227 << 8) | kF1), kY));
   s.group(eon(4, static_cast<uint16_t>((kF2 << 8) | kF3), kX));  // X's list starts again here
-  zt::feed(s);
+  zel::test::feed(s);
   EXPECT_TRUE(eon_events().empty());
   EXPECT_EQ(zel_rds_cb.eon_af.count, 2);
   EXPECT_EQ(zel_rds_cb.eon_af.freq[0], 9100);
   EXPECT_EQ(zel_rds_cb.eon_af.expected, 0);
   // Its count pair then restarts it announced; the list completes.
-  zt::feed(zt::Stream()
+  zel::test::feed(zel::test::Stream()
                .group(eon(4, static_cast<uint16_t>((227 << 8) | kF1), kX))
                .group(eon(4, static_cast<uint16_t>((kF2 << 8) | kF3), kX)));
   const auto events = eon_events();
@@ -124,7 +124,7 @@ TEST_F(EonTest, AfGroupAfterAnotherNetworkStartsFromAnEmptyList) {
 // ---- Fixed items ---------------------------------------------------------
 
 TEST_F(EonTest, MappedFrequencyInHundredKilohertz) {
-  zt::feed(zt::Stream().group(eon(5, 0x01CC, kX)).group(eon(8, 0x0A14, kY)));
+  zel::test::feed(zel::test::Stream().group(eon(5, 0x01CC, kX)).group(eon(8, 0x0A14, kY)));
   const auto events = eon_events();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].sub_type, ZEL_RDS_EON_MAPPED);
@@ -141,7 +141,7 @@ TEST_F(EonTest, LinkagePinAndPtyTa) {
   const uint16_t pin = static_cast<uint16_t>((31 << 11) | (13 << 6) | 45);
   const uint16_t pty_ta = static_cast<uint16_t>((10 << 11) | 0x0001);
   const uint16_t link2 = 0x5A01;  // LA 0, EG 1, ILS 0, bit 12 set, LSN 0xA01
-  zt::feed(zt::Stream()
+  zel::test::feed(zel::test::Stream()
                .group(eon(12, link, kX))
                .group(eon(14, pin, kX))
                .group(eon(13, pty_ta, kY))
@@ -174,7 +174,7 @@ TEST_F(EonTest, LinkagePinAndPtyTa) {
 
 TEST_F(EonTest, PtyNameFollowsTheRbdsChoice) {
   start(1, ZEL_RDS_MASK_ALL);
-  zt::feed(zt::Stream().group(eon(13, static_cast<uint16_t>(10 << 11), kX)));
+  zel::test::feed(zel::test::Stream().group(eon(13, static_cast<uint16_t>(10 << 11), kX)));
   const auto events = Recorder::of(ZEL_RDS_EVT_EON);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].text, zel_rds_pty_name_tbl[10 * 2 + 1]);
@@ -184,25 +184,25 @@ TEST_F(EonTest, PtyNameFollowsTheRbdsChoice) {
 TEST_F(EonTest, VariantsWithoutHandlerRaiseNothingButTrackTheNetwork) {
   for (uint8_t variant : {9, 10, 11, 15}) {
     const auto pi_on = static_cast<uint16_t>(0x1000 + variant);
-    zt::feed(zt::Stream().group(eon(variant, 0x1234, pi_on)));
+    zel::test::feed(zel::test::Stream().group(eon(variant, 0x1234, pi_on)));
     EXPECT_EQ(zel_rds_cb.eon_pi, pi_on) << int(variant);
   }
   EXPECT_TRUE(eon_events().empty());
 }
 
 TEST_F(EonTest, RefusedBlocksIgnoreTheGroup) {
-  zt::feed(zt::Stream()
+  zel::test::feed(zel::test::Stream()
                .group(eon(0, chars('A', 'B'), kX).error(2, 1))
                .group(eon(0, chars('A', 'B'), kX).error(3, 1))
                .group(eon(0, chars('A', 'B'), kX).drop(3))
-               .group(eon(0, chars('A', 'B'), kX).third(zt::Cp)));
+               .group(eon(0, chars('A', 'B'), kX).third(zel::test::Cp)));
   EXPECT_TRUE(eon_events().empty());
   EXPECT_EQ(zel_rds_cb.eon_pi, 0);
 }
 
 TEST_F(EonTest, MaskBitClearDecodesNothing) {
   start(0, ZEL_RDS_MASK_ALL & ~ZEL_RDS_MASK_EON);
-  zt::feed(zt::Stream().group(eon(0, chars('A', 'B'), kX)).group(eon(4, (225 << 8) | kF1, kX)));
+  zel::test::feed(zel::test::Stream().group(eon(0, chars('A', 'B'), kX)).group(eon(4, (225 << 8) | kF1, kX)));
   EXPECT_EQ(zel_rds_cb.eon_pi, 0);
   EXPECT_EQ(zel_rds_cb.eon_ps[0], 0);
   EXPECT_EQ(zel_rds_cb.eon_af.count, 0);
@@ -250,11 +250,11 @@ const TaCase kTaCases[] = {
 TEST_F(EonTest, TpTaOfOtherNetworkThreeInARow) {
   for (const TaCase &c : kTaCases) {
     start(0, ZEL_RDS_MASK_ALL);
-    zt::Stream s;
+    zel::test::Stream s;
     for (const TaStep &st : c.steps) {
       s.group(eon_ta(st.tp_ta, st.pi_on).error(3, st.d_error ? 2 : 0));
     }
-    zt::feed(s);
+    zel::test::feed(s);
     std::vector<std::pair<uint16_t, uint8_t>> got;
     for (const zel_rds_eon_evt &e : eon_events()) {
       EXPECT_EQ(e.sub_type, ZEL_RDS_EON_TP_TA) << c.name;
@@ -266,14 +266,14 @@ TEST_F(EonTest, TpTaOfOtherNetworkThreeInARow) {
 
 TEST_F(EonTest, TpTaTrackedWhileMaskedReportedOnSecondGroupAfter) {
   start(0, ZEL_RDS_MASK_ALL & ~ZEL_RDS_MASK_EON);
-  zt::feed(zt::Stream().repeat(eon_ta(0x10, kX), 3));
+  zel::test::feed(zel::test::Stream().repeat(eon_ta(0x10, kX), 3));
   EXPECT_EQ(zel_rds_cb.eon_ta_pi, kX);
   EXPECT_EQ(zel_rds_cb.eon_ta_state, 0x10);
   EXPECT_EQ(zel_rds_cb.eon_ta_count, 1);
   zel_rds_cb.evt_mask = ZEL_RDS_MASK_ALL;
-  zt::feed(zt::Stream().group(eon_ta(0x10, kX)));
+  zel::test::feed(zel::test::Stream().group(eon_ta(0x10, kX)));
   EXPECT_TRUE(eon_events().empty());
-  zt::feed(zt::Stream().group(eon_ta(0x10, kX)));
+  zel::test::feed(zel::test::Stream().group(eon_ta(0x10, kX)));
   const auto events = eon_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].pi_on, kX);

@@ -13,7 +13,7 @@
 
 #include "zel_rds.h"
 
-namespace zt {
+namespace zel::test {
 
 // Block identities as the status byte carries them in bits 7..4.
 enum Blk : uint8_t {
@@ -211,6 +211,6 @@ class DecoderTest : public ::testing::Test {
   }
 };
 
-}  // namespace zt
+}  // namespace zel::test
 
 #endif  // ZELRDS_TESTS_FIXTURE_H

@@ -7,9 +7,9 @@
 
 namespace {
 
-using zt::DecoderTest;
-using zt::Recorder;
-using zt::Stream;
+using zel::test::DecoderTest;
+using zel::test::Recorder;
+using zel::test::Stream;
 
 constexpr uint16_t kMarkerBase = 0x1000;
 constexpr uint8_t kGroup8A = 0x8A;
@@ -28,7 +28,7 @@ class FramingTest : public DecoderTest {
   }
   static std::vector<int> decoded() {
     std::vector<int> out;
-    for (const zt::Event &e : Recorder::of(ZEL_RDS_EVT_ODA)) {
+    for (const zel::test::Event &e : Recorder::of(ZEL_RDS_EVT_ODA)) {
       out.push_back(e.as<zel_rds_oda_evt>().data.blk_d - 3 - kMarkerBase);
     }
     return out;
@@ -43,9 +43,9 @@ std::vector<std::vector<uint8_t>> build(const std::vector<const char *> &buffers
   for (const char *buf : buffers) {
     Stream s;
     for (const char *p = buf; *p != '\0'; ++p, ++index) {
-      const uint8_t id = *p == 'A' ? zt::A : *p == 'B' ? zt::B : *p == 'C' ? zt::C
-                       : *p == 'D' ? zt::D : *p == 'c' ? zt::Cp : 0x7;
-      const auto value = id == zt::B ? zt::block_b(8, false, 0, 0, 0)
+      const uint8_t id = *p == 'A' ? zel::test::A : *p == 'B' ? zel::test::B : *p == 'C' ? zel::test::C
+                       : *p == 'D' ? zel::test::D : *p == 'c' ? zel::test::Cp : 0x7;
+      const auto value = id == zel::test::B ? zel::test::block_b(8, false, 0, 0, 0)
                                      : static_cast<uint16_t>(kMarkerBase + index);
       s.record(id, value);
     }
@@ -184,13 +184,13 @@ TEST(FramingProperty, SplittingACleanStreamChangesNoEvent) {
   const char *ps = "ZELRDS 1";
   for (int round = 0; round < 6; ++round) {
     for (unsigned seg = 0; seg < 4; ++seg) {
-      const auto b = zt::block_b(0, false, 1, 10, 0x18u | (seg == 3 ? 4u : 0u) | seg);
+      const auto b = zel::test::block_b(0, false, 1, 10, 0x18u | (seg == 3 ? 4u : 0u) | seg);
       s.group(0xC202, b, 0xE0CD,
               static_cast<uint16_t>(ps[2 * seg] << 8 | ps[2 * seg + 1]));
     }
-    s.group(0xC202, zt::block_b(2, false, 1, 10, static_cast<unsigned>(round % 4)), 0x4142, 0x4344);
-    s.group(0xC202, zt::block_b(8, true, 1, 10, 3), 0xC202, 0x5555);
-    s.group(0xC202, zt::block_b(4, false, 1, 10, 1), 0xABCD, 0x1234);
+    s.group(0xC202, zel::test::block_b(2, false, 1, 10, static_cast<unsigned>(round % 4)), 0x4142, 0x4344);
+    s.group(0xC202, zel::test::block_b(8, true, 1, 10, 3), 0xC202, 0x5555);
+    s.group(0xC202, zel::test::block_b(4, false, 1, 10, 1), 0xABCD, 0x1234);
   }
   auto run = [&](std::vector<std::size_t> cuts) {
     ZEL_FmRDSInitDecoder();
@@ -206,7 +206,7 @@ TEST(FramingProperty, SplittingACleanStreamChangesNoEvent) {
     }
     ZEL_FmRDSDecode(1, bytes.data() + off, static_cast<uint16_t>(bytes.size() - off));
     std::vector<std::pair<uint8_t, std::vector<uint8_t>>> seq;
-    for (const zt::Event &e : Recorder::events()) {
+    for (const zel::test::Event &e : Recorder::events()) {
       // Compared by content: pointers are replaced by the texts they point
       // to, and padding bytes, which no payload defines, are left out.
       std::vector<uint8_t> content;

@@ -17,9 +17,9 @@
 
 namespace {
 
-using zt::Group;
-using zt::Recorder;
-using zt::Stream;
+using zel::test::Group;
+using zel::test::Recorder;
+using zel::test::Stream;
 
 constexpr uint8_t kApp = 1;
 constexpr uint16_t kPi = 0xD3A2;
@@ -34,7 +34,7 @@ void escaping_cback(uint8_t event, void *, uint8_t) {
 
 // One group 2A: raises event 9 at once.
 std::vector<uint8_t> one_radiotext_group() {
-  return Stream().group(kPi, zt::block_b(2, false, 0, 0, 0), 0x4142, 0x4344).bytes();
+  return Stream().group(kPi, zel::test::block_b(2, false, 0, 0, 0), 0x4142, 0x4344).bytes();
 }
 
 // Decodes with the escaping callback registered; true when it escaped.
@@ -87,8 +87,8 @@ TEST(HostileHost, InitInsideACallbackKeepsTheDecodeInProgressGuarded) {
     }
   };
   std::vector<uint8_t> bytes = Stream()
-                                   .group(kPi, zt::block_b(2, false, 0, 0, 0), 0x4142, 0x4344)
-                                   .group(kPi, zt::block_b(2, false, 0, 0, 1), 0x4546, 0x4748)
+                                   .group(kPi, zel::test::block_b(2, false, 0, 0, 0), 0x4142, 0x4344)
+                                   .group(kPi, zel::test::block_b(2, false, 0, 0, 1), 0x4546, 0x4748)
                                    .bytes();
   EXPECT_EQ(ZEL_FmRDSDecode(kApp, bytes.data(), static_cast<uint16_t>(bytes.size())), ZEL_RDS_OK);
   Recorder::hook() = nullptr;
@@ -175,7 +175,7 @@ struct HostWrite {
 };
 
 TEST(HostileHost, WrittenCountsAndTextsNeverReachTheApplication) {
-  const uint16_t b0a = zt::block_b(0, false, 0, 0, 0);
+  const uint16_t b0a = zel::test::block_b(0, false, 0, 0, 0);
   const HostWrite cases[] = {
       {"AF count above 25 reached the application",
        [] {
@@ -199,14 +199,14 @@ TEST(HostileHost, WrittenCountsAndTextsNeverReachTheApplication) {
          zel_rds_cb.eon_af.num_af = 300;
          zel_rds_cb.eon_af.report_due = 1;
        },
-       Stream().group(kPi, zt::block_b(14, false, 0, 0, 4), 0x0102, 0x1234), ZEL_RDS_EVT_EON},
+       Stream().group(kPi, zel::test::block_b(14, false, 0, 0, 4), 0x0102, 0x1234), ZEL_RDS_EVT_EON},
       {"RT+ tag count above 6 and start above 63 reached the application",
        [] {
          zel_rds_cb.oda_reg[0] = zel_rds_oda_entry{ZEL_RDS_AID_RTPLUS, 0xCA};
          zel_rds_cb.rtp.tag_count = 200;
          zel_rds_cb.rtp.tags[0] = zel_rds_rtp_tag{200, 200, 200};
        },
-       Stream().group(Group(kPi, zt::block_b(12, false, 0, 0, 0), 0, 0).error(2, 3)),
+       Stream().group(Group(kPi, zel::test::block_b(12, false, 0, 0, 0), 0, 0).error(2, 3)),
        ZEL_RDS_EVT_RTPLUS},
       {"PS without its 0 byte reached the application",
        [] {
@@ -214,21 +214,21 @@ TEST(HostileHost, WrittenCountsAndTextsNeverReachTheApplication) {
          zel_rds_cb.ps_mask = 0x3F;
          zel_rds_cb.ps_grp = 0x0B;
        },
-       Stream().group(kPi, zt::block_b(0, true, 0, 0, 3), kPi, chars('G', 'H')), ZEL_RDS_EVT_PS},
+       Stream().group(kPi, zel::test::block_b(0, true, 0, 0, 3), kPi, chars('G', 'H')), ZEL_RDS_EVT_PS},
       {"PTY name without its 0 byte reached the application",
        [] {
          zel_rds_cb.ptyn_text[ZEL_RDS_PS_LEN] = 'X';
          zel_rds_cb.ptyn_mask = 0x3F;
        },
-       Stream().group(kPi, zt::block_b(10, false, 0, 0, 1), chars('E', 'F'), chars('G', 'H')),
+       Stream().group(kPi, zel::test::block_b(10, false, 0, 0, 1), chars('E', 'F'), chars('G', 'H')),
        ZEL_RDS_EVT_PTYN},
       {"RadioText without its 0 byte reached the application",
        [] { zel_rds_cb.rt_text[ZEL_RDS_RT_LEN] = 'X'; },
-       Stream().group(kPi, zt::block_b(2, false, 0, 0, 0), chars('A', 'B'), chars('C', 'D')),
+       Stream().group(kPi, zel::test::block_b(2, false, 0, 0, 0), chars('A', 'B'), chars('C', 'D')),
        ZEL_RDS_EVT_RT},
       {"EON PS without its 0 byte reached the application",
        [] { zel_rds_cb.eon_ps[ZEL_RDS_PS_LEN] = 'X'; },
-       Stream().group(kPi, zt::block_b(14, false, 0, 0, 0), chars('A', 'B'), 0x1234),
+       Stream().group(kPi, zel::test::block_b(14, false, 0, 0, 0), chars('A', 'B'), 0x1234),
        ZEL_RDS_EVT_EON},
       {"PTY names beyond the table",
        [] {
@@ -236,7 +236,7 @@ TEST(HostileHost, WrittenCountsAndTextsNeverReachTheApplication) {
          zel_rds_cb.pty = 31;
          zel_rds_cb.confirm[ZEL_RDS_EVT_PTY] = 2;
        },
-       Stream().group(kPi, zt::block_b(2, false, 0, 31, 0), chars('A', 'B'), chars('C', 'D')),
+       Stream().group(kPi, zel::test::block_b(2, false, 0, 31, 0), chars('A', 'B'), chars('C', 'D')),
        ZEL_RDS_EVT_PTY},
   };
   for (const HostWrite &c : cases) {
@@ -244,7 +244,7 @@ TEST(HostileHost, WrittenCountsAndTextsNeverReachTheApplication) {
     start_checked();
     c.write();
     Recorder::clear();
-    zt::feed(c.input);
+    zel::test::feed(c.input);
     EXPECT_GT(g_delivery.events, 0u) << "the input reports the member written";
     EXPECT_EQ(g_delivery.broken, 0u);
   }
@@ -275,7 +275,7 @@ TEST(HostileHost, RandomWritesBetweenCallsNeverBreakADelivery) {
       grp.error(2, static_cast<uint8_t>(rng() % 2)).error(3, static_cast<uint8_t>(rng() % 2));
       s.group(grp);
     }
-    zt::feed(s);
+    zel::test::feed(s);
   }
   EXPECT_GT(g_delivery.events, 1000u);
   EXPECT_EQ(g_delivery.broken, 0u);
@@ -283,7 +283,7 @@ TEST(HostileHost, RandomWritesBetweenCallsNeverBreakADelivery) {
 
 // ---- Encoder control block written by the host -----------------------------
 
-class HostileEncoder : public zt::EncoderTest {};
+class HostileEncoder : public zel::test::EncoderTest {};
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
@@ -305,7 +305,7 @@ TEST_F(HostileEncoder, WrittenScheduleWeightOverflowedTheCredit) {
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.what);
-    ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT);
+    ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT);
     zel_rdse_cb.cur = 0;
     zel_rdse_cb.sched[0].credit = 0;  // the sender runs short: a replenish round
     zel_rdse_cb.sched[1].weight = r.weight;
@@ -322,7 +322,7 @@ TEST_F(HostileEncoder, WrittenScheduleWeightOverflowedTheCredit) {
 // An entry that leaves in cycle mode hands its weight and credit over to
 // the entry before it: both sums saturate too.
 TEST_F(HostileEncoder, WrittenWeightHandedOverOverflowed) {
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN);
   zel_rdse_cb.mode = ZEL_RDSE_MODE_CYCLE;
   zel_rdse_cb.cur = 2;  // the 10A entry, finished and inactive
   zel_rdse_cb.sched[2].flags = 0;

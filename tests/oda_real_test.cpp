@@ -14,11 +14,11 @@
 
 namespace {
 
-using zt::Recorder;
+using zel::test::Recorder;
 
 #define SKIP_WITHOUT(file)                                            \
   do {                                                                \
-    if (!zt::real_data_present(file)) GTEST_SKIP() << file << " absent"; \
+    if (!zel::test::real_data_present(file)) GTEST_SKIP() << file << " absent"; \
   } while (0)
 
 const char *const kCaptures[] = {
@@ -56,7 +56,7 @@ std::string local_time(const zel_rds_ct &ct) {
 // Every value of a string key in redsea's JSON Lines for a capture.
 std::vector<std::string> redsea_strings(const std::string &file, const std::string &key) {
   std::vector<std::string> out;
-  std::ifstream in(zt::real_data_path("redsea/" + file + ".jsonl"));
+  std::ifstream in(zel::test::real_data_path("redsea/" + file + ".jsonl"));
   const std::string needle = "\"" + key + "\":\"";
   std::string line;
   while (std::getline(in, line)) {
@@ -73,13 +73,13 @@ uint8_t pty_names_for(const std::string &file) {
 }
 
 TEST(OdaRealData, ClockTimeAgreesWithRedseaOnEveryCapture) {
-  if (!zt::real_data_present(kCaptures[0])) GTEST_SKIP() << "real data absent";
+  if (!zel::test::real_data_present(kCaptures[0])) GTEST_SKIP() << "real data absent";
   unsigned compared = 0;
   for (const char *file : kCaptures) {
     SCOPED_TRACE(file);
-    if (!zt::real_data_present(file)) continue;
+    if (!zel::test::real_data_present(file)) continue;
     std::set<std::string> ours;
-    for (const zt::Event &e : zt::decode_capture(file, pty_names_for(file))) {
+    for (const zel::test::Event &e : zel::test::decode_capture(file, pty_names_for(file))) {
       if (e.event == ZEL_RDS_EVT_CT) ours.insert(local_time(e.as<zel_rds_ct>()));
     }
     for (const std::string &t : redsea_strings(file, "clock_time")) {
@@ -107,12 +107,12 @@ TEST(OdaRealData, Bayern1ClockTimeOdaAndRadioTextPlus) {
       tagged.insert({t.content_type, std::string(text + t.start, len)});
     }
   };
-  const std::vector<zt::Event> events = zt::decode_capture(file);
+  const std::vector<zel::test::Event> events = zel::test::decode_capture(file);
   Recorder::hook() = nullptr;
 
   // 4401 C9DE D184: 2019-05-04 13:06 UTC, +2 h; then 13:07 and 13:08.
-  std::vector<zt::Event> ct;
-  for (const zt::Event &e : events) {
+  std::vector<zel::test::Event> ct;
+  for (const zel::test::Event &e : events) {
     if (e.event == ZEL_RDS_EVT_CT) ct.push_back(e);
   }
   ASSERT_EQ(ct.size(), 3u);
@@ -127,7 +127,7 @@ TEST(OdaRealData, Bayern1ClockTimeOdaAndRadioTextPlus) {
 
   // 3A: TMC (CD46) in 8A is reported as event 18; RT+ (4BD7) in 12A is not.
   unsigned tmc_announced = 0, tmc_groups = 0, rtplus = 0;
-  for (const zt::Event &e : events) {
+  for (const zel::test::Event &e : events) {
     if (e.event == ZEL_RDS_EVT_ODA) ADD_FAILURE() << "event 12 for an AID of event 18 or RT+";
     if (e.event == ZEL_RDS_EVT_RTPLUS) ++rtplus;
     if (e.event != ZEL_RDS_EVT_ODA_TMC) continue;
@@ -160,10 +160,10 @@ TEST(OdaRealData, Bayern1ClockTimeOdaAndRadioTextPlus) {
 TEST(OdaRealData, Bbc2ProgrammeItemAndCountryCode) {
   const std::string file = "uk_C202_20150927_235401.hex";
   SKIP_WITHOUT(file);
-  const std::vector<zt::Event> events = zt::decode_capture(file);
+  const std::vector<zel::test::Event> events = zel::test::decode_capture(file);
   // 11E0 80E1 DDC0 in 346 groups: one item, started on the 27th at 23:00.
-  std::vector<zt::Event> pin, slc;
-  for (const zt::Event &e : events) {
+  std::vector<zel::test::Event> pin, slc;
+  for (const zel::test::Event &e : events) {
     if (e.event == ZEL_RDS_EVT_PIN) pin.push_back(e);
     if (e.event == ZEL_RDS_EVT_SLC) slc.push_back(e);
   }
@@ -173,7 +173,7 @@ TEST(OdaRealData, Bbc2ProgrammeItemAndCountryCode) {
   EXPECT_EQ(p.hour, 23);
   EXPECT_EQ(p.minute, 0);
   EXPECT_GT(slc.size(), 300u);
-  for (const zt::Event &e : slc) {
+  for (const zel::test::Event &e : slc) {
     const auto s = e.as<zel_rds_slc_evt>();
     EXPECT_EQ(s.variant, 0);
     EXPECT_EQ(s.paging, 0);
@@ -184,10 +184,10 @@ TEST(OdaRealData, Bbc2ProgrammeItemAndCountryCode) {
 TEST(OdaRealData, SverigesRadioLabelsAndEmergencyWarningGroup) {
   const std::string file = "se_E203_20200821_170124.hex";
   SKIP_WITHOUT(file);
-  const std::vector<zt::Event> events = zt::decode_capture(file);
+  const std::vector<zel::test::Event> events = zel::test::decode_capture(file);
   std::set<std::pair<int, int>> labels;  // variant, then ECC or data
-  std::vector<zt::Event> ews;
-  for (const zt::Event &e : events) {
+  std::vector<zel::test::Event> ews;
+  for (const zel::test::Event &e : events) {
     if (e.event == ZEL_RDS_EVT_EWS) ews.push_back(e);
     if (e.event == ZEL_RDS_EVT_PIN) {
       const auto p = e.as<zel_rds_pin>();
@@ -212,10 +212,10 @@ TEST(OdaRealData, SverigesRadioLabelsAndEmergencyWarningGroup) {
 TEST(OdaRealData, KufxAnnouncementsByAid) {
   const std::string file = "us_4569_20200819_204506.hex";
   SKIP_WITHOUT(file);
-  const std::vector<zt::Event> events = zt::decode_capture(file, 1);
+  const std::vector<zel::test::Event> events = zel::test::decode_capture(file, 1);
   std::set<std::pair<int, int>> announced;  // event, AID
   unsigned app_11a = 0, rtplus = 0;
-  for (const zt::Event &e : events) {
+  for (const zel::test::Event &e : events) {
     if (e.event == ZEL_RDS_EVT_RTPLUS) ++rtplus;
     if (e.event != ZEL_RDS_EVT_ODA && e.event != ZEL_RDS_EVT_ODA_TMC) continue;
     const auto oda = e.as<zel_rds_oda_evt>();

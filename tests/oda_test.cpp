@@ -9,9 +9,9 @@
 
 namespace {
 
-using zt::Group;
-using zt::Recorder;
-using zt::Stream;
+using zel::test::Group;
+using zel::test::Recorder;
+using zel::test::Stream;
 
 constexpr uint16_t kPi = 0x4569;
 constexpr uint16_t kAid = 0x1234;  // an application without a meaning of its own
@@ -23,7 +23,7 @@ constexpr uint16_t kBlkC = 0x5AC3;
 constexpr uint16_t kBlkD = 0x6E97;
 constexpr uint8_t kAddr = 0x15;
 
-class OdaTest : public zt::DecoderTest {};
+class OdaTest : public zel::test::DecoderTest {};
 
 // The five low bits of a 3A block B that name a group type code.
 constexpr unsigned app_bits(uint8_t code) {
@@ -31,7 +31,7 @@ constexpr unsigned app_bits(uint8_t code) {
 }
 // Group 3A announcing aid for the application group `bits` (GGGG V).
 Group announce_bits(unsigned bits, uint16_t aid, uint16_t msg = kMsg) {
-  return Group(kPi, zt::block_b(3, false, 0, 0, bits), msg, aid);
+  return Group(kPi, zel::test::block_b(3, false, 0, 0, bits), msg, aid);
 }
 Group announce(uint8_t code, uint16_t aid, uint16_t msg = kMsg) {
   return announce_bits(app_bits(code), aid, msg);
@@ -39,16 +39,16 @@ Group announce(uint8_t code, uint16_t aid, uint16_t msg = kMsg) {
 // A group of the given type code with five address bits and blocks C, D.
 Group app_group(uint8_t code, uint16_t c = kBlkC, uint16_t d = kBlkD, uint8_t addr = kAddr) {
   const bool version_b = (code & 0x0F) == 0xB;
-  return Group(kPi, zt::block_b(code >> 4, version_b, 0, 0, addr), version_b ? kPi : c, d);
+  return Group(kPi, zel::test::block_b(code >> 4, version_b, 0, 0, addr), version_b ? kPi : c, d);
 }
 
-void expect_announcement(const zt::Event &e, uint16_t aid, uint16_t msg) {
+void expect_announcement(const zel::test::Event &e, uint16_t aid, uint16_t msg) {
   const auto evt = e.as<zel_rds_oda_evt>();
   EXPECT_EQ(evt.aid, aid);
   EXPECT_EQ(evt.grp_type, 0x3A);
   EXPECT_EQ(evt.msg, msg);
 }
-void expect_app_group(const zt::Event &e, uint16_t aid, uint8_t code, uint16_t c = kBlkC,
+void expect_app_group(const zel::test::Event &e, uint16_t aid, uint8_t code, uint16_t c = kBlkC,
                       uint16_t d = kBlkD) {
   const auto evt = e.as<zel_rds_oda_evt>();
   EXPECT_EQ(evt.aid, aid);
@@ -65,14 +65,14 @@ void expect_entry(unsigned i, uint16_t aid, uint8_t grp) {
 // ---- Registry -------------------------------------------------------------
 
 TEST_F(OdaTest, AnnouncementRegistersAndRoutesTheApplicationGroup) {
-  zt::feed(Stream().group(announce_bits(0b10110, kAid)));
+  zel::test::feed(Stream().group(announce_bits(0b10110, kAid)));
   expect_entry(0, kAid, 0xBA);
   auto events = Recorder::of(ZEL_RDS_EVT_ODA);
   ASSERT_EQ(events.size(), 1u);
   expect_announcement(events[0], kAid, kMsg);
 
   Recorder::clear();
-  zt::feed(Stream().group(app_group(0xBA)));
+  zel::test::feed(Stream().group(app_group(0xBA)));
   events = Recorder::of(ZEL_RDS_EVT_ODA);
   ASSERT_EQ(events.size(), 1u);
   expect_app_group(events[0], kAid, 0xBA);
@@ -84,21 +84,21 @@ TEST_F(OdaTest, ApplicationGroupCodeFromBlockB) {
                       {0b11111, 0xFB}, {0b11000, 0xCA}};
   for (const Row &r : rows) {
     start(0, ZEL_RDS_MASK_ALL);
-    zt::feed(Stream().group(announce_bits(r.bits, kAid)));
+    zel::test::feed(Stream().group(announce_bits(r.bits, kAid)));
     expect_entry(0, kAid, r.code);
   }
 }
 
 TEST_F(OdaTest, AidZeroWithdrawsAndALaterAnnouncementClaimsAgain) {
-  zt::feed(Stream().group(announce(0xBA, kAid)).group(announce(0xBA, 0)));
+  zel::test::feed(Stream().group(announce(0xBA, kAid)).group(announce(0xBA, 0)));
   expect_entry(0, 0, 0xBA);
   EXPECT_EQ(Recorder::of(ZEL_RDS_EVT_ODA).size(), 1u);  // the first announcement only
 
   Recorder::clear();
-  zt::feed(Stream().group(app_group(0xBA)));
+  zel::test::feed(Stream().group(app_group(0xBA)));
   EXPECT_TRUE(Recorder::of(ZEL_RDS_EVT_ODA).empty());
 
-  zt::feed(Stream().group(announce(0xBA, 0x5678)).group(app_group(0xBA)));
+  zel::test::feed(Stream().group(announce(0xBA, 0x5678)).group(app_group(0xBA)));
   expect_entry(0, 0x5678, 0xBA);
   expect_entry(1, 0, 0);
   const auto events = Recorder::of(ZEL_RDS_EVT_ODA);
@@ -110,31 +110,31 @@ TEST_F(OdaTest, TenGroupTypesFillTheRegistryAndAnEleventhIsRefused) {
   const uint8_t codes[10] = {0x5A, 0x5B, 0x6A, 0x6B, 0x7A, 0x7B, 0x8A, 0x8B, 0x9A, 0x9B};
   Stream s;
   for (unsigned i = 0; i < 10; ++i) s.group(announce(codes[i], static_cast<uint16_t>(0x100 + i)));
-  zt::feed(s);
+  zel::test::feed(s);
   for (unsigned i = 0; i < 10; ++i) expect_entry(i, static_cast<uint16_t>(0x100 + i), codes[i]);
   EXPECT_EQ(Recorder::of(ZEL_RDS_EVT_ODA).size(), 10u);
 
   zel_rds_oda_entry before[10];
   std::memcpy(before, zel_rds_cb.oda_reg, sizeof before);
   Recorder::clear();
-  zt::feed(Stream().group(announce(0xBA, kAid)).group(app_group(0xBA)));
+  zel::test::feed(Stream().group(announce(0xBA, kAid)).group(app_group(0xBA)));
   EXPECT_EQ(std::memcmp(before, zel_rds_cb.oda_reg, sizeof before), 0);
   EXPECT_TRUE(Recorder::of(ZEL_RDS_EVT_ODA).empty());
 
   // A type already held still takes a new AID in a full registry.
-  zt::feed(Stream().group(announce(0x9B, kAid)));
+  zel::test::feed(Stream().group(announce(0x9B, kAid)));
   expect_entry(9, kAid, 0x9B);
   EXPECT_EQ(Recorder::of(ZEL_RDS_EVT_ODA).size(), 1u);
 }
 
 TEST_F(OdaTest, AnnouncementWithoutApplicationGroupLeavesTheEntryFree) {
-  zt::feed(Stream().group(announce_bits(0, 0x7373, 0x4000)));
+  zel::test::feed(Stream().group(announce_bits(0, 0x7373, 0x4000)));
   expect_entry(0, 0x7373, 0);
   auto events = Recorder::of(ZEL_RDS_EVT_ODA);
   ASSERT_EQ(events.size(), 1u);
   expect_announcement(events[0], 0x7373, 0x4000);
 
-  zt::feed(Stream().group(announce(0xBA, kAid)));
+  zel::test::feed(Stream().group(announce(0xBA, kAid)));
   expect_entry(0, kAid, 0xBA);
   expect_entry(1, 0, 0);
 }
@@ -145,7 +145,7 @@ TEST_F(OdaTest, AnnouncementNeedsAnExactAidAndAFairMessage) {
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << "C error " << +r.err_c << ", D error " << +r.err_d);
     start(0, ZEL_RDS_MASK_ALL);
-    zt::feed(Stream().group(announce(0xBA, kAid).error(2, r.err_c).error(3, r.err_d)));
+    zel::test::feed(Stream().group(announce(0xBA, kAid).error(2, r.err_c).error(3, r.err_d)));
     expect_entry(0, r.taken ? kAid : 0, r.taken ? 0xBA : 0);
     EXPECT_EQ(Recorder::of(ZEL_RDS_EVT_ODA).size(), r.taken ? 1u : 0u);
   }
@@ -173,9 +173,9 @@ const AidCase kAidCases[] = {
     {"ordinary AID without bit 11", kAid, ZEL_RDS_MASK_ALL & ~ZEL_RDS_MASK_ODA, kNone, kNone},
 };
 
-std::vector<zt::Event> oda_family() {
-  std::vector<zt::Event> out;
-  for (const zt::Event &e : Recorder::events()) {
+std::vector<zel::test::Event> oda_family() {
+  std::vector<zel::test::Event> out;
+  for (const zel::test::Event &e : Recorder::events()) {
     if (e.event == ZEL_RDS_EVT_ODA || e.event == ZEL_RDS_EVT_ODA_TMC ||
         e.event == ZEL_RDS_EVT_RTPLUS) {
       out.push_back(e);
@@ -188,7 +188,7 @@ TEST_F(OdaTest, EventsByAidAndMask) {
   for (const AidCase &c : kAidCases) {
     SCOPED_TRACE(c.name);
     start(0, c.mask);
-    zt::feed(Stream().group(announce(0xBA, c.aid)));
+    zel::test::feed(Stream().group(announce(0xBA, c.aid)));
     auto events = oda_family();
     ASSERT_EQ(events.size(), c.announce_evt == kNone ? 0u : 1u);
     if (c.announce_evt != kNone) {
@@ -196,7 +196,7 @@ TEST_F(OdaTest, EventsByAidAndMask) {
       expect_announcement(events[0], c.aid, kMsg);
     }
     Recorder::clear();
-    zt::feed(Stream().group(app_group(0xBA)));
+    zel::test::feed(Stream().group(app_group(0xBA)));
     events = oda_family();
     ASSERT_EQ(events.size(), c.group_evt == kNone ? 0u : 1u);
     if (c.group_evt == ZEL_RDS_EVT_ODA || c.group_evt == ZEL_RDS_EVT_ODA_TMC) {
@@ -230,9 +230,9 @@ TEST_F(OdaTest, OnlyDataGroupTypesAreRoutedByTheRegistry) {
       SCOPED_TRACE(testing::Message() << "group type 0x" << std::hex << +code);
       start(0, ZEL_RDS_MASK_ALL);
       zel_rds_cb.oda_reg[0] = zel_rds_oda_entry{kAid, code};
-      zt::feed(Stream().group(app_group(code)));
-      std::vector<zt::Event> claimed;
-      for (const zt::Event &e : Recorder::of(ZEL_RDS_EVT_ODA)) {
+      zel::test::feed(Stream().group(app_group(code)));
+      std::vector<zel::test::Event> claimed;
+      for (const zel::test::Event &e : Recorder::of(ZEL_RDS_EVT_ODA)) {
         if (e.as<zel_rds_oda_evt>().aid == kAid) claimed.push_back(e);
       }
       ASSERT_EQ(claimed.size(), consults_registry(code) ? 1u : 0u);
@@ -243,9 +243,9 @@ TEST_F(OdaTest, OnlyDataGroupTypesAreRoutedByTheRegistry) {
 }
 
 TEST_F(OdaTest, ApplicationGroupsAreReportedWhateverTheirErrorLevels) {
-  zt::feed(Stream().group(announce(0xCA, kAid)));
+  zel::test::feed(Stream().group(announce(0xCA, kAid)));
   Recorder::clear();
-  zt::feed(Stream().group(app_group(0xCA).error(2, 3).error(3, 3)));
+  zel::test::feed(Stream().group(app_group(0xCA).error(2, 3).error(3, 3)));
   const auto events = Recorder::of(ZEL_RDS_EVT_ODA);
   ASSERT_EQ(events.size(), 1u);
   expect_app_group(events[0], kAid, 0xCA);
@@ -258,7 +258,7 @@ struct FallbackCase {
   uint8_t fallback_evt;
 };
 
-void expect_fallback(uint8_t code, const zt::Event &e) {
+void expect_fallback(uint8_t code, const zel::test::Event &e) {
   if (code == 0x9A) {
     const auto ews = e.as<zel_rds_seg_data>();
     EXPECT_EQ(ews.addr, kAddr);
@@ -288,9 +288,9 @@ TEST_F(OdaTest, UnclaimedTdcAndEwsGroupsFallBackBeforeAndAfterAnApplication) {
     const uint16_t aids[] = {0, kAid, 0};
     for (unsigned phase = 0; phase < 3; ++phase) {
       SCOPED_TRACE(testing::Message() << "phase " << phase);
-      if (phase > 0) zt::feed(Stream().group(announce(c.code, aids[phase])));
+      if (phase > 0) zel::test::feed(Stream().group(announce(c.code, aids[phase])));
       Recorder::clear();
-      zt::feed(Stream().group(app_group(c.code)));
+      zel::test::feed(Stream().group(app_group(c.code)));
       const auto fallback = Recorder::of(c.fallback_evt);
       const auto oda = Recorder::of(ZEL_RDS_EVT_ODA);
       ASSERT_EQ(fallback.size(), aids[phase] == 0 ? 1u : 0u);
@@ -313,13 +313,13 @@ struct TdcCase {
 };
 
 const TdcCase kTdcCases[] = {
-    {"5A", 0x5A, zt::C, 0, 0, true},
-    {"5A with its third block labelled C'", 0x5A, zt::Cp, 0, 0, true},
-    {"5B with its third block labelled C", 0x5B, zt::C, 0, 0, true},
-    {"5B", 0x5B, zt::Cp, 2, 0, true},
-    {"third block at error level 3", 0x5A, zt::C, 3, 0, false},
-    {"third block labelled D", 0x5A, zt::D, 0, 0, false},
-    {"block D at error level 1", 0x5B, zt::Cp, 0, 1, false},
+    {"5A", 0x5A, zel::test::C, 0, 0, true},
+    {"5A with its third block labelled C'", 0x5A, zel::test::Cp, 0, 0, true},
+    {"5B with its third block labelled C", 0x5B, zel::test::C, 0, 0, true},
+    {"5B", 0x5B, zel::test::Cp, 2, 0, true},
+    {"third block at error level 3", 0x5A, zel::test::C, 3, 0, false},
+    {"third block labelled D", 0x5A, zel::test::D, 0, 0, false},
+    {"block D at error level 1", 0x5B, zel::test::Cp, 0, 1, false},
 };
 
 TEST_F(OdaTest, TdcBlockTests) {
@@ -328,7 +328,7 @@ TEST_F(OdaTest, TdcBlockTests) {
     start(0, ZEL_RDS_MASK_ALL);
     Group g = app_group(c.code, kBlkC, kBlkD).third(c.third_id).error(2, c.err_c).error(3, c.err_d);
     if (c.code == 0x5B) g.blk[2] = kBlkC;  // whatever C' holds is not data
-    zt::feed(Stream().group(g));
+    zel::test::feed(Stream().group(g));
     const auto events = Recorder::of(ZEL_RDS_EVT_TDC);
     ASSERT_EQ(events.size(), c.reported ? 1u : 0u);
     if (c.reported) expect_fallback(c.code, events[0]);
@@ -336,7 +336,7 @@ TEST_F(OdaTest, TdcBlockTests) {
 }
 
 TEST_F(OdaTest, EwsIsReportedWhateverTheErrorLevels) {
-  zt::feed(Stream().group(app_group(0x9A, 0xC03F, 0x0317, 0x1C).error(2, 3).error(3, 3)));
+  zel::test::feed(Stream().group(app_group(0x9A, 0xC03F, 0x0317, 0x1C).error(2, 3).error(3, 3)));
   const auto events = Recorder::of(ZEL_RDS_EVT_EWS);
   ASSERT_EQ(events.size(), 1u);
   const auto ews = events[0].as<zel_rds_seg_data>();

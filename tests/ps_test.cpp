@@ -8,17 +8,17 @@
 
 namespace {
 
-using zt::Recorder;
-using zt::Stream;
+using zel::test::Recorder;
+using zel::test::Stream;
 
-class PsTest : public zt::DecoderTest {};
-class CodeTableTest : public zt::DecoderTest {};
+class PsTest : public zel::test::DecoderTest {};
+class CodeTableTest : public zel::test::DecoderTest {};
 
 std::string ps_held() { return std::string(reinterpret_cast<const char *>(zel_rds_cb.ps_text), 8); }
 
 std::vector<std::string> reported(uint8_t event) {
   std::vector<std::string> out;
-  for (const zt::Event &e : Recorder::of(event)) out.push_back(e.text);
+  for (const zel::test::Event &e : Recorder::of(event)) out.push_back(e.text);
   return out;
 }
 
@@ -73,9 +73,9 @@ TEST_F(PsTest, AssemblyAndRestart) {
     SCOPED_TRACE(c.name);
     start(0, ZEL_RDS_MASK_ALL);
     Stream s;
-    for (const char *name : c.names) s.append(zt::ps_stream(name));
-    for (const PsStep &st : c.steps) s.group(zt::ps_group(st.seg, st.pair, st.version_b).error(3, st.err));
-    zt::feed(s);
+    for (const char *name : c.names) s.append(zel::test::ps_stream(name));
+    for (const PsStep &st : c.steps) s.group(zel::test::ps_group(st.seg, st.pair, st.version_b).error(3, st.err));
+    zel::test::feed(s);
     EXPECT_EQ(reported(ZEL_RDS_EVT_PS), c.reported);
     EXPECT_EQ(ps_held(), c.held);
     EXPECT_EQ(zel_rds_cb.ps_text[8], 0);
@@ -84,12 +84,12 @@ TEST_F(PsTest, AssemblyAndRestart) {
 }
 
 TEST_F(PsTest, EventComesOnTheFourthSegmentAndPointsIntoTheBlock) {
-  const Stream s = zt::ps_stream("DR P1   ");
+  const Stream s = zel::test::ps_stream("DR P1   ");
   const auto &bytes = s.bytes();
   const std::size_t group_bytes = ZEL_RDS_GROUP_BYTES;
-  zt::feed(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 3 * group_bytes), 0);
+  zel::test::feed(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 3 * group_bytes), 0);
   EXPECT_TRUE(Recorder::of(ZEL_RDS_EVT_PS).empty());
-  zt::feed(std::vector<uint8_t>(bytes.begin() + 3 * group_bytes, bytes.end()), 0);
+  zel::test::feed(std::vector<uint8_t>(bytes.begin() + 3 * group_bytes, bytes.end()), 0);
   const auto ps = Recorder::of(ZEL_RDS_EVT_PS);
   ASSERT_EQ(ps.size(), 1u);
   EXPECT_EQ(ps[0].text, "DR P1   ");
@@ -99,7 +99,7 @@ TEST_F(PsTest, EventComesOnTheFourthSegmentAndPointsIntoTheBlock) {
 
 TEST_F(PsTest, WithoutItsMaskBitCompletesSilently) {
   start(0, ZEL_RDS_MASK_ALL & ~ZEL_RDS_MASK_PS);
-  zt::feed(zt::ps_stream("BAYERN 1"));
+  zel::test::feed(zel::test::ps_stream("BAYERN 1"));
   EXPECT_TRUE(Recorder::of(ZEL_RDS_EVT_PS).empty());
   EXPECT_EQ(ps_held(), "BAYERN 1");
   EXPECT_EQ(zel_rds_cb.ps_mask, 0xFF);
@@ -116,12 +116,12 @@ TEST_F(PsTest, DesignatorInSegmentZeroIsReportedNotStored) {
   for (const Designator &d : kDesignators) {
     SCOPED_TRACE(static_cast<int>(d.table));
     start(0, ZEL_RDS_MASK_ALL);
-    zt::feed(Stream()
-                 .group(zt::ps_group(0, d.pair))
-                 .group(zt::ps_group(1, "YE"))
-                 .group(zt::ps_group(2, "RN"))
-                 .group(zt::ps_group(3, " 1"))
-                 .group(zt::ps_group(0, d.pair)));
+    zel::test::feed(Stream()
+                 .group(zel::test::ps_group(0, d.pair))
+                 .group(zel::test::ps_group(1, "YE"))
+                 .group(zel::test::ps_group(2, "RN"))
+                 .group(zel::test::ps_group(3, " 1"))
+                 .group(zel::test::ps_group(0, d.pair)));
     const auto tables = Recorder::of(ZEL_RDS_EVT_CODE_TABLE);
     ASSERT_EQ(tables.size(), 2u);
     EXPECT_EQ(tables[0].u8(), d.table);
@@ -130,13 +130,13 @@ TEST_F(PsTest, DesignatorInSegmentZeroIsReportedNotStored) {
     EXPECT_TRUE(Recorder::of(ZEL_RDS_EVT_PS).empty());
     EXPECT_EQ(zel_rds_cb.ps_mask, 0xFC);
     EXPECT_EQ(ps_held(), std::string("\0\0YERN 1", 8));
-    zt::feed(Stream().group(zt::ps_group(0, "BA")));
+    zel::test::feed(Stream().group(zel::test::ps_group(0, "BA")));
     EXPECT_EQ(reported(ZEL_RDS_EVT_PS), std::vector<std::string>{"BAYERN 1"});
   }
 }
 
 TEST_F(PsTest, DesignatorOutsideSegmentZeroIsText) {
-  zt::feed(Stream().group(zt::ps_group(1, "\x0F\x0F")));
+  zel::test::feed(Stream().group(zel::test::ps_group(1, "\x0F\x0F")));
   EXPECT_TRUE(Recorder::of(ZEL_RDS_EVT_CODE_TABLE).empty());
   EXPECT_EQ(ps_held(), std::string("\0\0\x0F\x0F\0\0\0\0", 8));
   EXPECT_EQ(zel_rds_cb.ps_mask, 0x0C);

@@ -8,10 +8,10 @@
 
 namespace {
 
-using zt::Recorder;
-using zt::Stream;
+using zel::test::Recorder;
+using zel::test::Stream;
 
-class PtynTest : public zt::DecoderTest {};
+class PtynTest : public zel::test::DecoderTest {};
 
 std::string ptyn_held() {
   return std::string(reinterpret_cast<const char *>(zel_rds_cb.ptyn_text), 8);
@@ -19,7 +19,7 @@ std::string ptyn_held() {
 
 std::vector<std::string> reported() {
   std::vector<std::string> out;
-  for (const zt::Event &e : Recorder::of(ZEL_RDS_EVT_PTYN)) out.push_back(e.text);
+  for (const zel::test::Event &e : Recorder::of(ZEL_RDS_EVT_PTYN)) out.push_back(e.text);
   return out;
 }
 
@@ -72,9 +72,9 @@ TEST_F(PtynTest, AssemblyAndClearing) {
     start(0, ZEL_RDS_MASK_ALL);
     Stream s;
     for (const PtynStep &st : c.steps) {
-      s.group(zt::ptyn_group(st.seg, st.four, st.ab).error(2, st.err_c).error(3, st.err_d));
+      s.group(zel::test::ptyn_group(st.seg, st.four, st.ab).error(2, st.err_c).error(3, st.err_d));
     }
-    zt::feed(s);
+    zel::test::feed(s);
     EXPECT_EQ(reported(), c.reported);
     EXPECT_EQ(ptyn_held(), c.held);
     EXPECT_EQ(zel_rds_cb.ptyn_text[8], 0);
@@ -83,7 +83,7 @@ TEST_F(PtynTest, AssemblyAndClearing) {
 }
 
 TEST_F(PtynTest, EventPointsIntoTheBlock) {
-  zt::feed(zt::ptyn_stream("ROCK    "));
+  zel::test::feed(zel::test::ptyn_stream("ROCK    "));
   const auto ev = Recorder::of(ZEL_RDS_EVT_PTYN);
   ASSERT_EQ(ev.size(), 1u);
   EXPECT_EQ(ev[0].text, "ROCK    ");
@@ -93,18 +93,18 @@ TEST_F(PtynTest, EventPointsIntoTheBlock) {
 // Both pairs of segment 0 are offered to the designator check; segment 1
 // holds text only.
 TEST_F(PtynTest, DesignatorsInEitherPairOfSegmentZero) {
-  zt::feed(Stream()
-               .group(zt::ptyn_group(0, "\x0F\x0F\x1B\x6E"))
-               .group(zt::ptyn_group(0, "RD\x0E\x0E"))
-               .group(zt::ptyn_group(1, kPtyn)));
+  zel::test::feed(Stream()
+               .group(zel::test::ptyn_group(0, "\x0F\x0F\x1B\x6E"))
+               .group(zel::test::ptyn_group(0, "RD\x0E\x0E"))
+               .group(zel::test::ptyn_group(1, kPtyn)));
   std::vector<uint8_t> tables;
-  for (const zt::Event &e : Recorder::of(ZEL_RDS_EVT_CODE_TABLE)) tables.push_back(e.u8());
+  for (const zel::test::Event &e : Recorder::of(ZEL_RDS_EVT_CODE_TABLE)) tables.push_back(e.u8());
   EXPECT_EQ(tables, (std::vector<uint8_t>{0, 2, 1}));
   EXPECT_EQ(zel_rds_cb.code_table, 1);
   EXPECT_EQ(zel_rds_cb.ptyn_mask, 0xF3);  // pair 1 of segment 0 never taken
   EXPECT_TRUE(reported().empty());
 
-  zt::feed(Stream().group(zt::ptyn_group(0, kRds)).group(zt::ptyn_group(1, "\x0F\x0F\x0E\x0E")));
+  zel::test::feed(Stream().group(zel::test::ptyn_group(0, kRds)).group(zel::test::ptyn_group(1, "\x0F\x0F\x0E\x0E")));
   EXPECT_EQ(reported(), std::vector<std::string>{"RDS PTYN"});
   // The designator pairs of segment 1 differ from the name held: they
   // clear it and are stored as text.

@@ -12,11 +12,11 @@
 
 namespace {
 
-using Blocks = std::vector<zt::Group>;
+using Blocks = std::vector<zel::test::Group>;
 
-zt::Stream stream_of(const Blocks &groups) {
-  zt::Stream s;
-  for (const zt::Group &g : groups) s.group(g);
+zel::test::Stream stream_of(const Blocks &groups) {
+  zel::test::Stream s;
+  for (const zel::test::Group &g : groups) s.group(g);
   return s;
 }
 
@@ -53,21 +53,21 @@ const Blocks kA959Af = {
     {0xA959, 0x040F, 0xE94B, 0x2A20},
 };
 
-class RealGroupsTest : public zt::DecoderTest {};
+class RealGroupsTest : public zel::test::DecoderTest {};
 
 TEST_F(RealGroupsTest, ProgrammeServiceName) {
-  zt::feed(stream_of(kDrP1Ps));
-  const auto ps = zt::Recorder::of(ZEL_RDS_EVT_PS);
+  zel::test::feed(stream_of(kDrP1Ps));
+  const auto ps = zel::test::Recorder::of(ZEL_RDS_EVT_PS);
   ASSERT_EQ(ps.size(), 1u);
   EXPECT_EQ(ps[0].text, "DR P1   ");
-  const auto pi = zt::Recorder::of(ZEL_RDS_EVT_PI);
+  const auto pi = zel::test::Recorder::of(ZEL_RDS_EVT_PI);
   ASSERT_FALSE(pi.empty());
   EXPECT_EQ(pi[0].u16(), 0x9201);
 }
 
 TEST_F(RealGroupsTest, RadioText) {
-  zt::feed(stream_of(kDrP1Rt));
-  const auto rt = zt::Recorder::of(ZEL_RDS_EVT_RT);
+  zel::test::feed(stream_of(kDrP1Rt));
+  const auto rt = zel::test::Recorder::of(ZEL_RDS_EVT_RT);
   ASSERT_FALSE(rt.empty());
   const auto last = rt.back().as<zel_rds_rt_evt>();
   EXPECT_EQ(last.complete, 1);
@@ -77,8 +77,8 @@ TEST_F(RealGroupsTest, RadioText) {
 }
 
 TEST_F(RealGroupsTest, ClockTime) {
-  zt::feed(stream_of(kBayern1Ct));
-  const auto ct = zt::Recorder::of(ZEL_RDS_EVT_CT);
+  zel::test::feed(stream_of(kBayern1Ct));
+  const auto ct = zel::test::Recorder::of(ZEL_RDS_EVT_CT);
   ASSERT_FALSE(ct.empty());
   const auto t = ct[0].as<zel_rds_ct>();
   EXPECT_EQ(t.mjd, 58607u);  // 2019-05-04
@@ -89,8 +89,8 @@ TEST_F(RealGroupsTest, ClockTime) {
 }
 
 TEST_F(RealGroupsTest, AlternativeFrequencies) {
-  zt::feed(stream_of(kA959Af));
-  const auto af = zt::Recorder::of(ZEL_RDS_EVT_AF);
+  zel::test::feed(stream_of(kA959Af));
+  const auto af = zel::test::Recorder::of(ZEL_RDS_EVT_AF);
   ASSERT_FALSE(af.empty());
   const auto list = af.back().as<zel_rds_af_list>();
   EXPECT_EQ(list.method, 1);

@@ -4,8 +4,8 @@
 
 namespace {
 
-using zt::Recorder;
-using zt::Stream;
+using zel::test::Recorder;
+using zel::test::Stream;
 
 class RegistrationTest : public ::testing::Test {
  protected:
@@ -18,7 +18,7 @@ class RegistrationTest : public ::testing::Test {
 // Three groups 2A of PI 0x1234, PTY 5, TP 1: enough to confirm PI and PTY.
 Stream three_groups(uint16_t pi = 0x1234, unsigned pty = 5) {
   Stream s;
-  for (int i = 0; i < 3; ++i) s.group(pi, zt::block_b(2, false, 1, pty, 0), 0x2020, 0x2020);
+  for (int i = 0; i < 3; ++i) s.group(pi, zel::test::block_b(2, false, 1, pty, 0), 0x2020, 0x2020);
   return s;
 }
 
@@ -31,7 +31,7 @@ TEST_F(RegistrationTest, NullCallbackIsRefusedSilently) {
 TEST_F(RegistrationTest, RegisteringReportsEventZeroAndStoresTheRegistration) {
   EXPECT_EQ(ZEL_FmRDSRegister(1, 0x41, Recorder::cback, 5), ZEL_RDS_OK);
   ASSERT_EQ(Recorder::events().size(), 1u);
-  const zt::Event &e = Recorder::events()[0];
+  const zel::test::Event &e = Recorder::events()[0];
   EXPECT_EQ(e.event, ZEL_RDS_EVT_REGISTER);
   EXPECT_EQ(e.u8(), ZEL_RDS_OK);
   EXPECT_EQ(e.app_id, 5);
@@ -48,7 +48,7 @@ TEST_F(RegistrationTest, AnyNonzeroNameChoiceSelectsRbds) {
   }
   ZEL_FmRDSResetDecoder(1);
   Recorder::clear();
-  zt::feed(three_groups(0x1234, 10));
+  zel::test::feed(three_groups(0x1234, 10));
   ASSERT_EQ(Recorder::of(ZEL_RDS_EVT_PTY).size(), 1u);
   EXPECT_EQ(Recorder::of(ZEL_RDS_EVT_PTY)[0].text, "Country ");
 }
@@ -56,7 +56,7 @@ TEST_F(RegistrationTest, AnyNonzeroNameChoiceSelectsRbds) {
 TEST_F(RegistrationTest, SameAppRegisteringAgainClearsDecodedState) {
   ASSERT_EQ(ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, Recorder::cback, 5), ZEL_RDS_OK);
   ZEL_FmRDSResetDecoder(5);
-  zt::feed(three_groups(), 0, 5);
+  zel::test::feed(three_groups(), 0, 5);
   ASSERT_EQ(zel_rds_cb.pi, 0x1234);
   EXPECT_EQ(ZEL_FmRDSRegister(0, ZEL_RDS_MASK_PI, Recorder::cback, 5), ZEL_RDS_OK);
   EXPECT_EQ(zel_rds_cb.pi, 0);
@@ -77,7 +77,7 @@ void other_app(uint8_t event, void *payload, uint8_t app_id) {
 TEST_F(RegistrationTest, AnotherAppIsRefusedThroughItsOwnCallback) {
   ASSERT_EQ(ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, Recorder::cback, 5), ZEL_RDS_OK);
   ZEL_FmRDSResetDecoder(5);
-  zt::feed(three_groups(), 0, 5);
+  zel::test::feed(three_groups(), 0, 5);
   const zel_rds_ctrl before = zel_rds_cb;
   Recorder::clear();
   EXPECT_EQ(ZEL_FmRDSRegister(1, 0, other_app, 7), ZEL_RDS_REFUSED);
@@ -97,7 +97,7 @@ TEST_F(RegistrationTest, AppIdZeroLeavesTheRegistrationFree) {
 
 TEST_F(RegistrationTest, ResetKeepsTheRegistrationAndSetsTheResetValues) {
   ASSERT_EQ(ZEL_FmRDSRegister(1, 0x1234, Recorder::cback, 5), ZEL_RDS_OK);
-  zt::feed(three_groups(), 0, 5);
+  zel::test::feed(three_groups(), 0, 5);
   zel_rds_cb.part_len = 3;
   zel_rds_cb.part_grp[0] = 0x11;
   EXPECT_EQ(ZEL_FmRDSResetDecoder(5), ZEL_RDS_OK);
@@ -141,7 +141,7 @@ TEST_F(RegistrationTest, ReaderResetsCoverEveryDecodedMember) {
 
 TEST_F(RegistrationTest, ResetByAnotherAppOrWhileSuspendedChangesNothing) {
   ASSERT_EQ(ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, Recorder::cback, 5), ZEL_RDS_OK);
-  zt::feed(three_groups(), 0, 5);
+  zel::test::feed(three_groups(), 0, 5);
   const zel_rds_ctrl before = zel_rds_cb;
   EXPECT_EQ(ZEL_FmRDSResetDecoder(6), ZEL_RDS_CALL_REFUSED);
   zel_rds_cb.suspended = 1;
@@ -154,7 +154,7 @@ TEST_F(RegistrationTest, ResetByAnotherAppOrWhileSuspendedChangesNothing) {
 
 TEST_F(RegistrationTest, UnregisteredDecoderDecodesButDeliversNothing) {
   EXPECT_EQ(ZEL_FmRDSResetDecoder(0), ZEL_RDS_OK);
-  zt::feed(three_groups(), 0, 0);
+  zel::test::feed(three_groups(), 0, 0);
   EXPECT_EQ(zel_rds_cb.pi, 0x1234);
   EXPECT_TRUE(Recorder::events().empty());
 }
@@ -165,13 +165,13 @@ TEST_F(RegistrationTest, WithoutResetValuesEqualToTheClearedOnesAreNotReported) 
   ASSERT_EQ(ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, Recorder::cback, 1), ZEL_RDS_OK);
   Recorder::clear();
   Stream s;
-  for (int i = 0; i < 4; ++i) s.group(0x1234, zt::block_b(2, false, 0, 0, 0), 0x2020, 0x2020);
-  zt::feed(s);
+  for (int i = 0; i < 4; ++i) s.group(0x1234, zel::test::block_b(2, false, 0, 0, 0), 0x2020, 0x2020);
+  zel::test::feed(s);
   EXPECT_TRUE(Recorder::of(ZEL_RDS_EVT_PTY).empty());
   EXPECT_TRUE(Recorder::of(ZEL_RDS_EVT_TP_TA).empty());
   // After a reset the same stream reports both.
   ZEL_FmRDSResetDecoder(1);
-  zt::feed(s);
+  zel::test::feed(s);
   EXPECT_EQ(Recorder::of(ZEL_RDS_EVT_PTY).size(), 1u);
   EXPECT_EQ(Recorder::of(ZEL_RDS_EVT_TP_TA).size(), 1u);
 }

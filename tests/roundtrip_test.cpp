@@ -10,9 +10,9 @@
 
 namespace {
 
-using zt::Bytes;
-using zt::Event;
-using zt::Recorder;
+using zel::test::Bytes;
+using zel::test::Event;
+using zel::test::Recorder;
 
 constexpr uint8_t kContinuous = ZEL_RDSE_MODE_CONTINUOUS;
 constexpr uint8_t kCycle = ZEL_RDSE_MODE_CYCLE;
@@ -43,15 +43,15 @@ std::string rt_string(const Event &e) {
   return s;
 }
 
-class RoundTrip : public zt::DecoderTest {
+class RoundTrip : public zel::test::DecoderTest {
  protected:
   void SetUp() override {
-    zt::DecoderTest::SetUp();
-    enable_station(zt::make_ps("STATION1"));
+    zel::test::DecoderTest::SetUp();
+    enable_station(zel::test::make_ps("STATION1"));
   }
   void TearDown() override {
     ZEL_RdsEncDisable();
-    zt::DecoderTest::TearDown();
+    zel::test::DecoderTest::TearDown();
   }
 
   static void enable_station(const zel_rdse_ps &ps) {
@@ -60,8 +60,8 @@ class RoundTrip : public zt::DecoderTest {
     cfg.pty = 10;
     cfg.ps = ps;
     ZEL_RdsEncEnable(&cfg);
-    zt::set_value<uint8_t>(ZEL_RDSE_VAL_TP, 1);
-    zt::set_value<uint8_t>(ZEL_RDSE_VAL_TA_MS, 3);  // TA on, music
+    zel::test::set_value<uint8_t>(ZEL_RDSE_VAL_TP, 1);
+    zel::test::set_value<uint8_t>(ZEL_RDSE_VAL_TA_MS, 3);  // TA on, music
   }
 
   // Encodes groups in chunks of 50 and decodes them as they come.
@@ -73,7 +73,7 @@ class RoundTrip : public zt::DecoderTest {
       const uint8_t result = ZEL_RdsEncode(&count, out.data(), mode);
       ASSERT_NE(result, ZEL_RDSE_DISABLED);
       if (result == ZEL_RDSE_OK) out.resize(std::size_t{count} * ZEL_RDSE_GROUP_BYTES);
-      zt::feed(to_records(out), 0);
+      zel::test::feed(to_records(out), 0);
       groups -= n;
     }
   }
@@ -88,7 +88,7 @@ class RoundTrip : public zt::DecoderTest {
 };
 
 TEST_F(RoundTrip, BasicFieldsArrive) {
-  ZEL_RdsEncSetFeatMask(zt::PS);
+  ZEL_RdsEncSetFeatMask(zel::test::PS);
   transmit(12);
   ASSERT_NE(last(ZEL_RDS_EVT_PI), nullptr);
   EXPECT_EQ(last(ZEL_RDS_EVT_PI)->u16(), 0xD3C2);
@@ -114,8 +114,8 @@ TEST_F(RoundTrip, ProgrammeServiceNameInBothVersions) {
 }
 
 TEST_F(RoundTrip, ScrollingNameShowsEveryWindow) {
-  enable_station(zt::make_ps("ABCDEFGHIJKL", 4, 0));
-  ZEL_RdsEncSetFeatMask(zt::PS);
+  enable_station(zel::test::make_ps("ABCDEFGHIJKL", 4, 0));
+  ZEL_RdsEncSetFeatMask(zel::test::PS);
   transmit(16);
   std::vector<std::string> names;
   for (const Event &e : Recorder::of(ZEL_RDS_EVT_PS)) names.push_back(e.text);
@@ -123,9 +123,9 @@ TEST_F(RoundTrip, ScrollingNameShowsEveryWindow) {
 }
 
 TEST_F(RoundTrip, CodeTableDesignatorIsReported) {
-  zt::set_value<uint8_t>(ZEL_RDSE_FEAT_CODE_TABLE, 2);
-  ASSERT_EQ(zt::set_rt({{"TEXT", 255}}), ZEL_RDSE_OK);
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::RT | zt::CODE);
+  zel::test::set_value<uint8_t>(ZEL_RDSE_FEAT_CODE_TABLE, 2);
+  ASSERT_EQ(zel::test::set_rt({{"TEXT", 255}}), ZEL_RDSE_OK);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::RT | zel::test::CODE);
   transmit(30);
   const std::vector<Event> designated = Recorder::of(ZEL_RDS_EVT_CODE_TABLE);
   ASSERT_FALSE(designated.empty());
@@ -145,8 +145,8 @@ TEST_F(RoundTrip, AlternativeFrequencies) {
     SCOPED_TRACE(n);
     SetUp();
     const std::vector<uint16_t> freq(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
-    zt::set_af(freq);
-    ZEL_RdsEncSetFeatMask(zt::PS | zt::AF);
+    zel::test::set_af(freq);
+    ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF);
     transmit(static_cast<unsigned>(3 * n + 12));
     const Event *e = last(ZEL_RDS_EVT_AF);
     ASSERT_NE(e, nullptr);
@@ -160,8 +160,8 @@ TEST_F(RoundTrip, AlternativeFrequencies) {
 }
 
 TEST_F(RoundTrip, RadioTextWithRtPlusTags) {
-  ASSERT_EQ(zt::set_rt({{"Queen", 4}, {"Radio Ga Ga", 1}}), ZEL_RDSE_OK);  // artist, title
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::RTP);
+  ASSERT_EQ(zel::test::set_rt({{"Queen", 4}, {"Radio Ga Ga", 1}}), ZEL_RDSE_OK);  // artist, title
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::RTP);
   transmit(60);
   const Event *rt = last(ZEL_RDS_EVT_RT);
   ASSERT_NE(rt, nullptr);
@@ -189,10 +189,10 @@ TEST_F(RoundTrip, RadioTextWithRtPlusTags) {
 }
 
 TEST_F(RoundTrip, NewRadioTextReplacesTheOld) {
-  ASSERT_EQ(zt::set_rt({{"FIRST TEXT", 255}}), ZEL_RDSE_OK);
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::RT);
+  ASSERT_EQ(zel::test::set_rt({{"FIRST TEXT", 255}}), ZEL_RDSE_OK);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::RT);
   transmit(20);
-  ASSERT_EQ(zt::set_rt({{"SECOND", 255}}), ZEL_RDSE_OK);  // A/B toggles
+  ASSERT_EQ(zel::test::set_rt({{"SECOND", 255}}), ZEL_RDSE_OK);  // A/B toggles
   transmit(20);
   const Event *rt = last(ZEL_RDS_EVT_RT);
   ASSERT_NE(rt, nullptr);
@@ -205,7 +205,7 @@ TEST_F(RoundTrip, PtyNameAndClockTime) {
   ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, ptyn);
   const zel_rdse_ct ct = {60000, 13, 45, 0x20 | 3, 0};  // UTC - 1.5 h
   ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_CT, &ct);
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::PTYN | zt::CT);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::PTYN | zel::test::CT);
   transmit(30);
   ASSERT_NE(last(ZEL_RDS_EVT_PTYN), nullptr);
   EXPECT_EQ(last(ZEL_RDS_EVT_PTYN)->text, "FOLKROCK");
@@ -220,11 +220,11 @@ TEST_F(RoundTrip, PtyNameAndClockTime) {
 }
 
 TEST_F(RoundTrip, OneCycleCarriesTheWholeStation) {
-  zt::set_af({8760, 9120, 9450, 10230, 10790});
-  ASSERT_EQ(zt::set_rt({{"Queen", 4}, {"Radio Ga Ga", 1}}), ZEL_RDSE_OK);
+  zel::test::set_af({8760, 9120, 9450, 10230, 10790});
+  ASSERT_EQ(zel::test::set_rt({{"Queen", 4}, {"Radio Ga Ga", 1}}), ZEL_RDSE_OK);
   const uint8_t ptyn[8] = {'F', 'O', 'L', 'K', 'R', 'O', 'C', 'K'};
   ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, ptyn);
-  ZEL_RdsEncSetFeatMask(zt::PS | zt::AF | zt::RT | zt::PTYN | zt::RTP);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP);
   // Two cycles: the AF method needs a full list before it decodes one.
   transmit(255, kCycle);
   transmit(255, kCycle);

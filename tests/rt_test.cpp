@@ -10,10 +10,10 @@
 
 namespace {
 
-using zt::Recorder;
-using zt::Stream;
+using zel::test::Recorder;
+using zel::test::Stream;
 
-class RtTest : public zt::DecoderTest {};
+class RtTest : public zel::test::DecoderTest {};
 
 const std::string kSpaces64(64, ' ');
 
@@ -35,7 +35,7 @@ struct RtEvt {
 
 std::vector<RtEvt> rt_events() {
   std::vector<RtEvt> out;
-  for (const zt::Event &e : Recorder::of(ZEL_RDS_EVT_RT)) {
+  for (const zel::test::Event &e : Recorder::of(ZEL_RDS_EVT_RT)) {
     const auto evt = e.as<zel_rds_rt_evt>();
     out.push_back({evt.grp_type, evt.complete, e.text});
   }
@@ -43,8 +43,8 @@ std::vector<RtEvt> rt_events() {
 }
 
 TEST_F(RtTest, EventCarriesTheWholeBufferAfterEveryStoredGroup) {
-  zt::feed(zt::rt_a_stream("Mein"));
-  zt::feed(Stream().group(zt::rt_b_group(2, " B")));
+  zel::test::feed(zel::test::rt_a_stream("Mein"));
+  zel::test::feed(Stream().group(zel::test::rt_b_group(2, " B")));
   const auto ev = rt_events();
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_EQ(ev[0].grp_type, 0x2A);
@@ -66,30 +66,30 @@ struct MaskCase {
 
 TEST_F(RtTest, CarriageReturnMarksEveryLaterPlace) {
   const MaskCase cases[] = {
-      {"2A without a return", Stream().group(zt::rt_a_group(3, "abcd")), 0x00080008u,
+      {"2A without a return", Stream().group(zel::test::rt_a_group(3, "abcd")), 0x00080008u,
        std::string(12, ' ') + "abcd" + std::string(48, ' ')},
-      {"2A return in block C of segment 3", Stream().group(zt::rt_a_group(3, "a\rcd")), 0xFFF8FFF8u,
+      {"2A return in block C of segment 3", Stream().group(zel::test::rt_a_group(3, "a\rcd")), 0xFFF8FFF8u,
        std::string(12, ' ') + std::string("a\0cd", 4) + std::string(48, ' ')},
-      {"2A return first in block C", Stream().group(zt::rt_a_group(3, "\rbcd")), 0xFFF8FFF8u,
+      {"2A return first in block C", Stream().group(zel::test::rt_a_group(3, "\rbcd")), 0xFFF8FFF8u,
        std::string(12, ' ') + std::string("\0bcd", 4) + std::string(48, ' ')},
-      {"2A return in block D of segment 3", Stream().group(zt::rt_a_group(3, "abc\r")), 0xFFF8FFF8u,
+      {"2A return in block D of segment 3", Stream().group(zel::test::rt_a_group(3, "abc\r")), 0xFFF8FFF8u,
        std::string(12, ' ') + std::string("abc\0", 4) + std::string(48, ' ')},
       {"2A return in block D of segment 3, block C lost",
-       Stream().group(zt::rt_a_group(3, "abc\r").error(2, 2)), 0xFFF8FFF0u,
+       Stream().group(zel::test::rt_a_group(3, "abc\r").error(2, 2)), 0xFFF8FFF0u,
        std::string(14, ' ') + std::string("c\0", 2) + std::string(48, ' ')},
-      {"2A return in block D of segment 15", Stream().group(zt::rt_a_group(15, "ab\r ")),
+      {"2A return in block D of segment 15", Stream().group(zel::test::rt_a_group(15, "ab\r ")),
        0x80008000u, std::string(60, ' ') + std::string("ab\0 ", 4)},
-      {"2A return in block C of segment 0", Stream().group(zt::rt_a_group(0, "\r   ")), 0xFFFFFFFFu,
+      {"2A return in block C of segment 0", Stream().group(zel::test::rt_a_group(0, "\r   ")), 0xFFFFFFFFu,
        std::string("\0", 1) + std::string(63, ' ')},
-      {"2B return in segment 3", Stream().group(zt::rt_b_group(3, "a\r")), 0xFFF8FFF8u,
+      {"2B return in segment 3", Stream().group(zel::test::rt_b_group(3, "a\r")), 0xFFF8FFF8u,
        std::string(6, ' ') + std::string("a\0", 2) + std::string(56, ' ')},
-      {"2B return in segment 15", Stream().group(zt::rt_b_group(15, "\r ")), 0x80008000u,
+      {"2B return in segment 15", Stream().group(zel::test::rt_b_group(15, "\r ")), 0x80008000u,
        std::string(30, ' ') + std::string("\0 ", 2) + std::string(32, ' ')},
   };
   for (const MaskCase &c : cases) {
     SCOPED_TRACE(c.name);
     start(0, ZEL_RDS_MASK_ALL);
-    zt::feed(c.stream);
+    zel::test::feed(c.stream);
     EXPECT_EQ(zel_rds_cb.rt_seg_mask, c.mask);
     EXPECT_EQ(rt_held(), c.held);
     const auto ev = rt_events();
@@ -100,7 +100,7 @@ TEST_F(RtTest, CarriageReturnMarksEveryLaterPlace) {
 
 TEST_F(RtTest, ShortTextCompletesThroughAReturnInBlockC) {
   // Block D of segment 1, behind the return, is never received.
-  zt::feed(Stream().group(zt::rt_a_group(0, "HELL")).group(zt::rt_a_group(1, "O\r  ").error(3, 2)));
+  zel::test::feed(Stream().group(zel::test::rt_a_group(0, "HELL")).group(zel::test::rt_a_group(1, "O\r  ").error(3, 2)));
   const auto ev = rt_events();
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_EQ(ev[0].complete, 0);
@@ -110,9 +110,9 @@ TEST_F(RtTest, ShortTextCompletesThroughAReturnInBlockC) {
 }
 
 TEST_F(RtTest, ShortTextCompletesThroughAReturnInBlockD) {
-  zt::feed(Stream().group(zt::rt_a_group(1, "O!\r ")));
+  zel::test::feed(Stream().group(zel::test::rt_a_group(1, "O!\r ")));
   EXPECT_EQ(rt_events().back().complete, 0);  // segment 0 still missing
-  zt::feed(Stream().group(zt::rt_a_group(0, "HELL")));
+  zel::test::feed(Stream().group(zel::test::rt_a_group(0, "HELL")));
   const auto ev = rt_events();
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_EQ(ev[1].complete, 1);
@@ -130,28 +130,28 @@ TEST_F(RtTest, FullTextsComplete) {
     std::string held;
   };
   const Row rows[] = {
-      {"2A, 16 segments", zt::rt_a_stream(text64), 16, text64},
-      {"2B, 16 segments", zt::rt_b_stream(text32), 16, padded(text32)},
+      {"2A, 16 segments", zel::test::rt_a_stream(text64), 16, text64},
+      {"2B, 16 segments", zel::test::rt_b_stream(text32), 16, padded(text32)},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
     start(0, ZEL_RDS_MASK_ALL);
-    zt::feed(r.stream);
+    zel::test::feed(r.stream);
     const auto ev = rt_events();
     ASSERT_EQ(ev.size(), r.groups);
     for (std::size_t i = 0; i + 1 < ev.size(); ++i) EXPECT_EQ(ev[i].complete, 0) << i;
     EXPECT_EQ(ev.back().complete, 1);
     EXPECT_EQ(ev.back().text, r.held);
     // A complete text is reported again with every group taken.
-    zt::feed(Stream().group(zt::rt_a_group(0, r.held.substr(0, 4))));
+    zel::test::feed(Stream().group(zel::test::rt_a_group(0, r.held.substr(0, 4))));
     EXPECT_EQ(rt_events().back().complete, 1);
   }
 }
 
 TEST_F(RtTest, FlagChangeClearsEvenWhenBlocksCAndDAreBad) {
-  zt::feed(zt::rt_a_stream("Mein BAYERN 1\r"));
+  zel::test::feed(zel::test::rt_a_stream("Mein BAYERN 1\r"));
   const std::size_t before = Recorder::of(ZEL_RDS_EVT_RT).size();
-  zt::feed(Stream().group(zt::rt_a_group(0, "Neue", true).error(2, 2).error(3, 3)));
+  zel::test::feed(Stream().group(zel::test::rt_a_group(0, "Neue", true).error(2, 2).error(3, 3)));
   EXPECT_EQ(Recorder::of(ZEL_RDS_EVT_RT).size(), before);  // nothing stored, no event
   EXPECT_EQ(zel_rds_cb.rt_ab, 0x10);
   EXPECT_EQ(zel_rds_cb.rt_seg_mask, 0u);
@@ -159,48 +159,48 @@ TEST_F(RtTest, FlagChangeClearsEvenWhenBlocksCAndDAreBad) {
   for (uint8_t e : zel_rds_cb.rt_blk_err) EXPECT_EQ(e, 0xFF);
 
   // The next text fills the cleared buffer; a flag back to 0 clears again.
-  zt::feed(Stream().group(zt::rt_a_group(1, "Text", true)));
+  zel::test::feed(Stream().group(zel::test::rt_a_group(1, "Text", true)));
   EXPECT_EQ(rt_events().back().text, padded("    Text"));
-  zt::feed(Stream().group(zt::rt_b_group(0, "Hi")));
+  zel::test::feed(Stream().group(zel::test::rt_b_group(0, "Hi")));
   EXPECT_EQ(zel_rds_cb.rt_ab, 0);
   EXPECT_EQ(rt_events().back().text, padded("Hi"));
   EXPECT_EQ(zel_rds_cb.rt_seg_mask, 0x00010001u);
 }
 
 TEST_F(RtTest, BadBlockCStillLetsBlockDIn) {
-  zt::feed(Stream().group(zt::rt_a_group(2, "abcd").error(2, 2)));
+  zel::test::feed(Stream().group(zel::test::rt_a_group(2, "abcd").error(2, 2)));
   const auto ev = rt_events();
   ASSERT_EQ(ev.size(), 1u);
   EXPECT_EQ(ev[0].text, padded("          cd"));
   EXPECT_EQ(zel_rds_cb.rt_seg_mask, 0x00040000u);
   // A group with neither block usable raises nothing; nor does a wrong label.
-  zt::feed(Stream().group(zt::rt_a_group(3, "efgh").error(2, 2).error(3, 2)));
-  zt::feed(Stream().group(zt::rt_a_group(3, "efgh").third(zt::Cp)));
+  zel::test::feed(Stream().group(zel::test::rt_a_group(3, "efgh").error(2, 2).error(3, 2)));
+  zel::test::feed(Stream().group(zel::test::rt_a_group(3, "efgh").third(zel::test::Cp)));
   EXPECT_EQ(rt_events().size(), 2u);
   EXPECT_EQ(rt_events().back().text, padded("          cd  gh"));
 }
 
 TEST_F(RtTest, DesignatorOpensTheTextWithoutBeingStored) {
   // 2A: block C of segment 0 is reported and skipped, block D is stored.
-  zt::feed(Stream().group(zt::rt_a_group(0, "\x1B\x6E" "ab")));
+  zel::test::feed(Stream().group(zel::test::rt_a_group(0, "\x1B\x6E" "ab")));
   ASSERT_EQ(Recorder::of(ZEL_RDS_EVT_CODE_TABLE).size(), 1u);
   EXPECT_EQ(Recorder::of(ZEL_RDS_EVT_CODE_TABLE)[0].u8(), 2);
   EXPECT_EQ(rt_events().back().text, padded("  ab"));
   EXPECT_EQ(zel_rds_cb.rt_seg_mask, 0x00010000u);
   EXPECT_EQ(zel_rds_cb.rt_blk_err[0], 0xFF);  // never compared
   // Block D of segment 0 is text, whatever it holds; so is any later pair.
-  zt::feed(Stream().group(zt::rt_a_group(1, "\x0F\x0F\x0E\x0E")));
+  zel::test::feed(Stream().group(zel::test::rt_a_group(1, "\x0F\x0F\x0E\x0E")));
   EXPECT_EQ(Recorder::of(ZEL_RDS_EVT_CODE_TABLE).size(), 1u);
 
   // 2B: a designator in segment 0 ends the group without an event.
   start(0, ZEL_RDS_MASK_ALL);
-  zt::feed(zt::rt_b_stream(std::string("\x0E\x0E", 2) + std::string(30, 'x')));
+  zel::test::feed(zel::test::rt_b_stream(std::string("\x0E\x0E", 2) + std::string(30, 'x')));
   ASSERT_EQ(Recorder::of(ZEL_RDS_EVT_CODE_TABLE).size(), 1u);
   EXPECT_EQ(Recorder::of(ZEL_RDS_EVT_CODE_TABLE)[0].u8(), 1);
   EXPECT_EQ(rt_events().size(), 15u);
   EXPECT_EQ(rt_events().back().complete, 0);  // segment 0 stays missing
   EXPECT_EQ(zel_rds_cb.rt_seg_mask, 0xFFFEFFFEu);
-  zt::feed(Stream().group(zt::rt_b_group(0, "xx")));
+  zel::test::feed(Stream().group(zel::test::rt_b_group(0, "xx")));
   EXPECT_EQ(rt_events().back().complete, 1);
   EXPECT_EQ(rt_events().back().text, padded(std::string(32, 'x')));
 }
@@ -236,7 +236,7 @@ TEST_F(RtTest, ErrorLevelMemoryOfOnePair) {
   for (std::size_t i = 0; i < std::size(seq); ++i) {
     const Reception &r = seq[i];
     SCOPED_TRACE(testing::Message() << "reception " << i);
-    zt::feed(Stream().group(zt::rt_a_group(2, r.pair + "zz").error(2, r.level).error(3, 2)));
+    zel::test::feed(Stream().group(zel::test::rt_a_group(2, r.pair + "zz").error(2, r.level).error(3, 2)));
     if (r.taken) ++events;
     EXPECT_EQ(rt_events().size(), events);
     EXPECT_EQ(zel_rds_cb.rt_blk_err[4], r.entry);
@@ -251,13 +251,13 @@ TEST_F(RtTest, AfterRegistrationWithoutReset) {
   ZEL_FmRDSInitDecoder();
   ASSERT_EQ(ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, Recorder::cback, kApp), ZEL_RDS_OK);
   Recorder::clear();
-  const zt::Group g = zt::rt_a_group(0, "HELL").error(2, 1);
-  zt::feed(Stream().group(g));
+  const zel::test::Group g = zel::test::rt_a_group(0, "HELL").error(2, 1);
+  zel::test::feed(Stream().group(g));
   ASSERT_EQ(rt_events().size(), 1u);
   EXPECT_EQ(rt_events()[0].text, std::string("\0\0LL", 4) + std::string(60, '\0'));
   EXPECT_EQ(rt_string(), "");
   EXPECT_EQ(zel_rds_cb.rt_blk_err[0], 1);
-  zt::feed(Stream().group(g));
+  zel::test::feed(Stream().group(g));
   EXPECT_EQ(rt_string(), "HELL");
   EXPECT_EQ(zel_rds_cb.rt_seg_mask, 0x00010001u);
 }
@@ -265,10 +265,10 @@ TEST_F(RtTest, AfterRegistrationWithoutReset) {
 // Both versions write one buffer and one error memory: 2B segment 1 and 2A
 // block D of segment 0 guard the same characters 2 and 3.
 TEST_F(RtTest, VersionsShareTheBufferAndTheErrorMemory) {
-  zt::feed(Stream().group(zt::rt_a_group(0, "HELL")));
-  zt::feed(Stream().group(zt::rt_b_group(1, "XY").error(3, 1)));  // refused: entry 1 held 0
+  zel::test::feed(Stream().group(zel::test::rt_a_group(0, "HELL")));
+  zel::test::feed(Stream().group(zel::test::rt_b_group(1, "XY").error(3, 1)));  // refused: entry 1 held 0
   EXPECT_EQ(rt_string().substr(0, 4), "HELL");
-  zt::feed(Stream().group(zt::rt_b_group(1, "XY").error(3, 1)));
+  zel::test::feed(Stream().group(zel::test::rt_b_group(1, "XY").error(3, 1)));
   EXPECT_EQ(rt_string().substr(0, 4), "HEXY");
   EXPECT_EQ(zel_rds_cb.rt_seg_mask, 0x00030003u);
   const auto ev = rt_events();
@@ -278,7 +278,7 @@ TEST_F(RtTest, VersionsShareTheBufferAndTheErrorMemory) {
 
 // The comparison judges only the entries that exist: 16 segments, types 1..3.
 TEST_F(RtTest, ComparisonRefusesAnIndexOrTypeWithoutAnEntry) {
-  const uint8_t block[3] = {zt::status(zt::C, 0), 'a', 'b'};
+  const uint8_t block[3] = {zel::test::status(zel::test::C, 0), 'a', 'b'};
   struct Row {
     uint8_t index, type, result, entry;
   };
@@ -313,23 +313,23 @@ void PrintTo(const Seen &s, std::ostream *os) {
 
 // A station interleaving all its text groups: each event comes when its
 // text is due, with the text as it then stands.
-class StationTextsTest : public zt::DecoderTest {};
+class StationTextsTest : public zel::test::DecoderTest {};
 
 TEST_F(StationTextsTest, InterleavedGroupsYieldEveryTextEvent) {
-  zt::feed(Stream()
-               .group(zt::ps_group(0, "DR"))
-               .group(zt::rt_a_group(0, "Orie"))
-               .group(zt::ptyn_group(0, "RDS "))
-               .group(zt::ps_group(1, " P"))
-               .group(zt::rt_a_group(1, "nt\r "))
-               .group(zt::ps_group(2, "1 "))
-               .group(zt::ptyn_group(1, "PTYN"))
-               .group(zt::ps_group(3, "  "))
-               .group(zt::rt_b_group(0, "Hi", true))
-               .group(zt::ps_group(0, "DR"))
-               .group(zt::ptyn_group(0, "RDS ")));
+  zel::test::feed(Stream()
+               .group(zel::test::ps_group(0, "DR"))
+               .group(zel::test::rt_a_group(0, "Orie"))
+               .group(zel::test::ptyn_group(0, "RDS "))
+               .group(zel::test::ps_group(1, " P"))
+               .group(zel::test::rt_a_group(1, "nt\r "))
+               .group(zel::test::ps_group(2, "1 "))
+               .group(zel::test::ptyn_group(1, "PTYN"))
+               .group(zel::test::ps_group(3, "  "))
+               .group(zel::test::rt_b_group(0, "Hi", true))
+               .group(zel::test::ps_group(0, "DR"))
+               .group(zel::test::ptyn_group(0, "RDS ")));
   std::vector<Seen> seen;
-  for (const zt::Event &e : Recorder::events()) {
+  for (const zel::test::Event &e : Recorder::events()) {
     if (e.event == ZEL_RDS_EVT_RT) {
       const auto evt = e.as<zel_rds_rt_evt>();
       seen.push_back({e.event, evt.grp_type, evt.complete, e.text});

@@ -9,9 +9,9 @@
 
 namespace {
 
-using zt::Group;
-using zt::Recorder;
-using zt::Stream;
+using zel::test::Group;
+using zel::test::Recorder;
+using zel::test::Stream;
 
 constexpr uint16_t kPi = 0xD311;
 constexpr uint8_t kRtPlusGroup = 0xBA;  // 11A carries RT+ in these tests
@@ -49,7 +49,7 @@ Group rtplus_group(const RtpGroup &g) {
                                        (g.first.length << 1) | (g.second.type >> 5));
   const auto d = static_cast<uint16_t>(((g.second.type & 31u) << 11) | (g.second.start << 5) |
                                        (g.second.length & 31u));
-  Group grp(kPi, zt::block_b(11, false, 0, 0, low5), c, d);
+  Group grp(kPi, zel::test::block_b(11, false, 0, 0, low5), c, d);
   return grp.error(2, g.err_c).error(3, g.err_d);
 }
 
@@ -63,12 +63,12 @@ std::vector<Tag> tags_of(const zel_rds_rtp &rtp) {
   return out;
 }
 
-class RtPlusTest : public zt::DecoderTest {
+class RtPlusTest : public zel::test::DecoderTest {
  protected:
   void SetUp() override {
     DecoderTest::SetUp();
-    zt::feed(
-        Stream().group(Group(kPi, zt::block_b(3, false, 0, 0, 0b10110), 0, ZEL_RDS_AID_RTPLUS)));
+    zel::test::feed(
+        Stream().group(Group(kPi, zel::test::block_b(3, false, 0, 0, 0b10110), 0, ZEL_RDS_AID_RTPLUS)));
     ASSERT_EQ(zel_rds_cb.oda_reg[0].grp, kRtPlusGroup);
     Recorder::clear();
   }
@@ -150,7 +150,7 @@ TEST_F(RtPlusTest, TagListAfterOneGroup) {
     hold(c.held, 0);
     radiotext(c.space_at);
     Recorder::clear();
-    zt::feed(Stream().group(rtplus_group(c.group)));
+    zel::test::feed(Stream().group(rtplus_group(c.group)));
     const auto events = Recorder::of(ZEL_RDS_EVT_RTPLUS);
     ASSERT_EQ(events.size(), 1u);
     const auto got = events[0].as<zel_rds_rtp>();
@@ -175,7 +175,7 @@ void pointer_cback(uint8_t event, void *payload, uint8_t app_id) {
 
 TEST_F(RtPlusTest, EveryGroupRaisesTheEventWithTheMemberAsPayload) {
   zel_rds_cb.p_cback = pointer_cback;
-  zt::feed(Stream().repeat(rtplus_group(tags({1, 0, 9})), 3));
+  zel::test::feed(Stream().repeat(rtplus_group(tags({1, 0, 9})), 3));
   EXPECT_EQ(Recorder::of(ZEL_RDS_EVT_RTPLUS).size(), 3u);
   EXPECT_EQ(tags_of(zel_rds_cb.rtp), (std::vector<Tag>{{1, 0, 9}}));
   EXPECT_EQ(g_rtp_payload, &zel_rds_cb.rtp);

@@ -9,7 +9,7 @@
 
 #include "fixture.h"
 
-namespace zt {
+namespace zel::test {
 
 constexpr uint16_t kTextPi = 0xD311;
 // Block C of a 0A group: AF codes 224 (no AF follows) and 205 (filler).
@@ -78,6 +78,6 @@ inline Stream rt_b_stream(const std::string &text, bool ab = false) {
 // The 12 bytes of one complete group record.
 inline std::vector<uint8_t> record_of(const Group &g) { return Stream().group(g).bytes(); }
 
-}  // namespace zt
+}  // namespace zel::test
 
 #endif  // ZELRDS_TESTS_TEXT_GROUPS_H

@@ -52,11 +52,11 @@ class TextsRealTest : public ::testing::TestWithParam<Station> {};
 
 TEST_P(TextsRealTest, StationTexts) {
   const Station &st = GetParam();
-  if (!zt::real_data_present(st.file)) GTEST_SKIP() << "capture absent: " << st.file;
-  zt::decode_capture(st.file);
+  if (!zel::test::real_data_present(st.file)) GTEST_SKIP() << "capture absent: " << st.file;
+  zel::test::decode_capture(st.file);
 
   // A static name is reported once; its repetitions raise nothing.
-  const auto ps = zt::Recorder::of(ZEL_RDS_EVT_PS);
+  const auto ps = zel::test::Recorder::of(ZEL_RDS_EVT_PS);
   ASSERT_EQ(ps.size(), 1u);
   EXPECT_EQ(ps[0].text, st.ps);
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(zel_rds_cb.ps_text)), st.ps);
@@ -64,7 +64,7 @@ TEST_P(TextsRealTest, StationTexts) {
   std::set<std::string> complete;
   std::size_t partial = 0;
   bool delivered = false;
-  for (const zt::Event &e : zt::Recorder::of(ZEL_RDS_EVT_RT)) {
+  for (const zel::test::Event &e : zel::test::Recorder::of(ZEL_RDS_EVT_RT)) {
     const auto evt = e.as<zel_rds_rt_evt>();
     EXPECT_EQ(evt.grp_type, 0x2A);
     if (evt.complete != 0) {
@@ -78,7 +78,7 @@ TEST_P(TextsRealTest, StationTexts) {
   EXPECT_TRUE(delivered);
   EXPECT_GT(partial, 0u);  // each text is seen growing before it is whole
 
-  const auto ptyn = zt::Recorder::of(ZEL_RDS_EVT_PTYN);
+  const auto ptyn = zel::test::Recorder::of(ZEL_RDS_EVT_PTYN);
   if (st.ptyn == nullptr) {
     EXPECT_TRUE(ptyn.empty());
   } else {

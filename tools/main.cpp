@@ -32,7 +32,7 @@ struct DecodeArgs {
   int error_level_cd = -1;
 };
 
-void add_decode(CLI::App &app, zelcli::DecodeOptions &o, DecodeArgs &a) {
+void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
   CLI::App *cmd =
       app.add_subcommand("decode", "Decode an RDS group log, a block record stream, RDS bits or an FM multiplex signal");
   cmd->add_option("FILE", o.files,
@@ -73,7 +73,7 @@ void add_decode(CLI::App &app, zelcli::DecodeOptions &o, DecodeArgs &a) {
   cmd->add_flag("--rbds", o.rbds, "RBDS programme type names and call signs (North America)");
   std::string names;
   for (uint8_t e = 1; e < ZEL_RDS_EVT_COUNT; ++e) {
-    names += zelcli::event_name(e);
+    names += zel::tool::event_name(e);
     names += e % 9 == 0 ? ",\n" : ", ";
   }
   cmd->add_option("--events", a.events,
@@ -102,17 +102,17 @@ void add_decode(CLI::App &app, zelcli::DecodeOptions &o, DecodeArgs &a) {
                           "  zelrds encode --pi 0x1234 --output bits | zelrds decode --input bits --output summary\n"
                           "  rtl_fm -M fm -l 0 -A std -p 0 -s 171k -g 20 -F 9 -f 87.9M - | zelrds decode --input mpx\n"
                           "  zelrds decode --output summary --channel 2 recording.flac\n\n") +
-              zelcli::exit_status_help());
+              zel::tool::exit_status_help());
 }
 
 // Writes a help or version text; 74 when standard output cannot take it.
 int print_info(const std::string &text) {
   const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
   if (!ok || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    zelcli::error_message(std::string("cannot write the output: ") + std::strerror(errno));
-    return zelcli::kExitIo;
+    zel::tool::error_message(std::string("cannot write the output: ") + std::strerror(errno));
+    return zel::tool::kExitIo;
   }
-  return zelcli::kExitOk;
+  return zel::tool::kExitOk;
 }
 
 }  // namespace
@@ -122,21 +122,21 @@ int main(int argc, char **argv) {
   app.require_subcommand(1);
   app.set_version_flag("--version", version_text());
   app.footer(std::string("Commands: decode, encode, demo, help; 'zelrds COMMAND --help' for each.\n\n") +
-             zelcli::exit_status_help());
+             zel::tool::exit_status_help());
 
-  zelcli::DecodeOptions dec;
+  zel::tool::DecodeOptions dec;
   DecodeArgs dec_args;
   add_decode(app, dec, dec_args);
-  zelcli::EncodeOptions enc;
-  zelcli::add_encode_command(app, enc);
-  zelcli::LiveOptions live;
+  zel::tool::EncodeOptions enc;
+  zel::tool::add_encode_command(app, enc);
+  zel::tool::LiveOptions live;
   {
     CLI::App *encode = app.get_subcommand("encode");
-    zelcli::add_live_options(encode, live);
-    encode->footer(encode->get_footer() + "\n\n" + zelcli::kLiveHelp);
+    zel::tool::add_live_options(encode, live);
+    encode->footer(encode->get_footer() + "\n\n" + zel::tool::kLiveHelp);
   }
-  zelcli::DemoOptions demo;
-  zelcli::add_demo_command(app, demo);
+  zel::tool::DemoOptions demo;
+  zel::tool::add_demo_command(app, demo);
   std::string help_topic;
   CLI::App *help = app.add_subcommand("help", "Show the help of the tool or of a command");
   help->add_option("COMMAND", help_topic, "decode, encode or demo");
@@ -152,9 +152,9 @@ int main(int argc, char **argv) {
   } catch (const CLI::CallForVersion &) {
     return print_info(version_text() + "\n");
   } catch (const CLI::ParseError &e) {
-    zelcli::error_message(e.what());
+    zel::tool::error_message(e.what());
     std::fputs("Run 'zelrds --help' for the commands and options.\n", stderr);
-    return zelcli::kExitUsage;
+    return zel::tool::kExitUsage;
   }
 
   if (app.got_subcommand(help)) {
@@ -162,13 +162,13 @@ int main(int argc, char **argv) {
     for (const char *name : {"decode", "encode", "demo"}) {
       if (help_topic == name) return print_info(app.get_subcommand(name)->help());
     }
-    zelcli::error_message("no command '" + help_topic + "' (decode, encode, demo)");
-    return zelcli::kExitUsage;
+    zel::tool::error_message("no command '" + help_topic + "' (decode, encode, demo)");
+    return zel::tool::kExitUsage;
   }
   if (app.got_subcommand("decode")) {
     if (dec.chunk % ZEL_RDS_RECORD_BYTES != 0) {
-      zelcli::error_message("--chunk must be a multiple of 3 (whole block records), got " + std::to_string(dec.chunk));
-      return zelcli::kExitUsage;
+      zel::tool::error_message("--chunk must be a multiple of 3 (whole block records), got " + std::to_string(dec.chunk));
+      return zel::tool::kExitUsage;
     }
     if (dec_args.error_level >= 0) {
       for (uint8_t &l : dec.error_level) l = static_cast<uint8_t>(dec_args.error_level);
@@ -176,28 +176,28 @@ int main(int argc, char **argv) {
     if (dec_args.error_level_cd >= 0) {
       dec.error_level[2] = dec.error_level[3] = static_cast<uint8_t>(dec_args.error_level_cd);
     }
-    dec.input = dec_args.input == "hex"      ? zelcli::InputFormat::kHex
-                : dec_args.input == "blocks" ? zelcli::InputFormat::kBlocks
-                : dec_args.input == "bits"   ? zelcli::InputFormat::kBits
-                : dec_args.input == "mpx"    ? zelcli::InputFormat::kMpx
-                                             : zelcli::InputFormat::kAuto;
+    dec.input = dec_args.input == "hex"      ? zel::tool::InputFormat::kHex
+                : dec_args.input == "blocks" ? zel::tool::InputFormat::kBlocks
+                : dec_args.input == "bits"   ? zel::tool::InputFormat::kBits
+                : dec_args.input == "mpx"    ? zel::tool::InputFormat::kMpx
+                                             : zel::tool::InputFormat::kAuto;
     static const std::pair<const char *, uint8_t> kCorrections[] = {
         {"none", ZEL_RDS_CORRECT_NONE}, {"2", ZEL_RDS_CORRECT_2}, {"5", ZEL_RDS_CORRECT_5}};
     for (const auto &c : kCorrections) {
       if (dec_args.correction == c.first) dec.correction = c.second;
     }
-    dec.output = dec_args.output == "summary" ? zelcli::OutputFormat::kSummary : zelcli::OutputFormat::kJsonl;
+    dec.output = dec_args.output == "summary" ? zel::tool::OutputFormat::kSummary : zel::tool::OutputFormat::kJsonl;
     std::string error;
-    if (!zelcli::parse_event_list(dec_args.events, &dec.mask, &dec.selected, &error)) {
-      zelcli::error_message("--events: " + error);
-      return zelcli::kExitUsage;
+    if (!zel::tool::parse_event_list(dec_args.events, &dec.mask, &dec.selected, &error)) {
+      zel::tool::error_message("--events: " + error);
+      return zel::tool::kExitUsage;
     }
-    return zelcli::run_decode(dec);
+    return zel::tool::run_decode(dec);
   }
   if (app.got_subcommand("encode")) {
-    if (live.live || live.realtime || !live.control.empty() || !live.uecp.empty()) return zelcli::run_live(enc, live);
-    return zelcli::run_encode(enc);
+    if (live.live || live.realtime || !live.control.empty() || !live.uecp.empty()) return zel::tool::run_live(enc, live);
+    return zel::tool::run_encode(enc);
   }
-  if (app.got_subcommand("demo")) return zelcli::run_demo(demo);
-  return zelcli::kExitUsage;
+  if (app.got_subcommand("demo")) return zel::tool::run_demo(demo);
+  return zel::tool::kExitUsage;
 }

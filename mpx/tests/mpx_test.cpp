@@ -26,7 +26,7 @@ struct Sender {
   double audio_rate = 44100;
   uint64_t frame = 0;
   static void group(uint8_t *g, void *ctx) {
-    zmpx::next_group(g, nullptr);
+    zel::mpx::next_group(g, nullptr);
     auto *s = static_cast<Sender *>(ctx);
     s->groups.insert(s->groups.end(), g, g + ZEL_RDSE_GROUP_BYTES);
   }
@@ -48,7 +48,7 @@ struct Link {
   bool audio = false;
   uint8_t preemphasis_us = 50;
   double seconds = 8;
-  zmpx::ChannelSettings channel;
+  zel::mpx::ChannelSettings channel;
 };
 
 struct Result {
@@ -74,7 +74,7 @@ std::vector<float> resample(const std::vector<float> &x, double from, double to)
 
 Result run(const Link &l) {
   Result r;
-  zmpx::start_encoder(zmpx::Station{});
+  zel::mpx::start_encoder(zel::mpx::Station{});
   Sender sent;
   zel_rds_mod_config cfg;
   ZEL_RdsModDefaults(&cfg);
@@ -95,10 +95,10 @@ Result run(const Link &l) {
   ZEL_RdsModDestroy(m);
   ZEL_RdsEncDisable();
 
-  std::vector<float> y = zmpx::apply_channel(x, l.tx_rate, l.channel);
+  std::vector<float> y = zel::mpx::apply_channel(x, l.tx_rate, l.channel);
   const double rx_rate = l.rx_rate > 0 ? l.rx_rate : l.tx_rate;
   if (rx_rate != l.tx_rate) y = resample(y, l.tx_rate, rx_rate);
-  zmpx::Receiver rx(rx_rate);
+  zel::mpx::Receiver rx(rx_rate);
   EXPECT_TRUE(rx.ok());
   // Fed in uneven pieces: the output must not depend on the cuts.
   std::mt19937 gen(7);
@@ -132,15 +132,15 @@ std::size_t find_run(const Bytes &sent, const Bytes &rx) {
   return std::string::npos;
 }
 
-std::vector<zt::Event> decode(Bytes records) {
+std::vector<zel::test::Event> decode(Bytes records) {
   ZEL_FmRDSInitDecoder();
-  ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, zt::Recorder::cback, 1);
-  zt::Recorder::clear();
-  zt::feed(records, 300);
-  return zt::Recorder::events();
+  ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, zel::test::Recorder::cback, 1);
+  zel::test::Recorder::clear();
+  zel::test::feed(records, 300);
+  return zel::test::Recorder::events();
 }
 
-bool same_events(const std::vector<zt::Event> &a, const std::vector<zt::Event> &b) {
+bool same_events(const std::vector<zel::test::Event> &a, const std::vector<zel::test::Event> &b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (a[i].event != b[i].event || a[i].payload != b[i].payload || a[i].text != b[i].text) return false;
@@ -262,8 +262,8 @@ TEST(MpxStats, LevelsAndOffsetsAsSent) {
 // band (IEC 62106: the shaping ends at +-2.4 kHz of 57 kHz).
 TEST(MpxModulator, SpectrumInsideMaskAndLevelsAsSet) {
   const double fs = 228000;
-  zmpx::start_encoder(zmpx::Station{});
-  zel_rds_mod *m = zmpx::make_modulator(fs, true);
+  zel::mpx::start_encoder(zel::mpx::Station{});
+  zel_rds_mod *m = zel::mpx::make_modulator(fs, true);
   ASSERT_NE(m, nullptr);
   std::vector<float> x(static_cast<std::size_t>(fs * 1.5));
   ZEL_RdsModGenerate(m, x.data(), x.size());
@@ -309,7 +309,7 @@ TEST(MpxModulator, PreemphasisAsSet) {
     } tone;
     zel_rds_mod_config cfg;
     ZEL_RdsModDefaults(&cfg);
-    cfg.groups = zmpx::next_group;
+    cfg.groups = zel::mpx::next_group;
     cfg.audio = Tone::cb;
     cfg.audio_rate_hz = 48000;
     cfg.ctx = &tone;
@@ -342,7 +342,7 @@ TEST(MpxApi, RefusesBadSettings) {
   zel_rds_mod_config cfg;
   ZEL_RdsModDefaults(&cfg);
   EXPECT_EQ(ZEL_RdsModCreate(&cfg), nullptr);  // no group callback
-  cfg.groups = zmpx::next_group;
+  cfg.groups = zel::mpx::next_group;
   cfg.preemphasis_us = 60;
   EXPECT_EQ(ZEL_RdsModCreate(&cfg), nullptr);
   cfg.preemphasis_us = 75;

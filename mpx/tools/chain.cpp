@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace zmpx {
+namespace zel::mpx {
 
 void start_encoder(const Station &st) {
   zel_rdse_enable cfg{};
@@ -90,4 +90,4 @@ double Receiver::block_error_rate() const {
   return bler < 0 ? 0 : bler;
 }
 
-}  // namespace zmpx
+}  // namespace zel::mpx

@@ -13,7 +13,7 @@
 #include "zel_rds_bits.h"
 #include "zel_rds_mpx.h"
 
-namespace zmpx {
+namespace zel::mpx {
 
 struct Station {
   uint16_t pi = 0xD311;
@@ -67,6 +67,6 @@ class Receiver {
 // Modulator for a station started with start_encoder.
 zel_rds_mod *make_modulator(double rate_hz, bool pilot);
 
-}  // namespace zmpx
+}  // namespace zel::mpx
 
 #endif

@@ -6,7 +6,7 @@
 #include <liquid/liquid.h>
 #include <random>
 
-namespace zmpx {
+namespace zel::mpx {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -148,4 +148,4 @@ void to_s16(const float *x, int16_t *out, std::size_t n) {
   }
 }
 
-}  // namespace zmpx
+}  // namespace zel::mpx

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zmpx {
+namespace zel::mpx {
 
 // The RDS band that a signal-to-noise ratio is measured in: 57 kHz
 // +-2375 Hz. Eb/N0 is the ratio plus 10 log10(4750 / 1187.5) = 6.02 dB.
@@ -29,6 +29,6 @@ std::vector<float> apply_channel(const std::vector<float> &x, double rate_hz, co
 // Full scale 1.0 -> 32767, clipped.
 void to_s16(const float *x, int16_t *out, std::size_t n);
 
-}  // namespace zmpx
+}  // namespace zel::mpx
 
 #endif

@@ -27,7 +27,7 @@ using SndPtr = std::unique_ptr<SNDFILE, SndCloser>;
 // ---- encode ----------------------------------------------------------------
 
 struct EncodeArgs {
-  zmpx::Station st;
+  zel::mpx::Station st;
   std::string pi = "D311";
   double rate = 228000;
   double seconds = 10;
@@ -46,16 +46,16 @@ size_t read_audio(float *lr, size_t frames, void *ctx) {
 }
 
 int encode(const EncodeArgs &a) {
-  zmpx::Station st = a.st;
+  zel::mpx::Station st = a.st;
   st.pi = static_cast<uint16_t>(std::stoul(a.pi, nullptr, 16));
-  zmpx::start_encoder(st);
+  zel::mpx::start_encoder(st);
   zel_rds_mod_config cfg;
   ZEL_RdsModDefaults(&cfg);
   cfg.sample_rate_hz = a.rate;
   cfg.rds_level = a.rds_level;
   cfg.pilot_level = a.pilot || !a.audio.empty() ? a.pilot_level : 0;
   cfg.preemphasis_us = static_cast<uint8_t>(a.preemphasis);
-  cfg.groups = zmpx::next_group;
+  cfg.groups = zel::mpx::next_group;
   SndPtr audio;
   if (!a.audio.empty()) {
     SF_INFO info{};
@@ -99,7 +99,7 @@ int encode(const EncodeArgs &a) {
     if (out) {
       sf_write_float(out.get(), buf.data(), static_cast<sf_count_t>(n));
     } else {
-      zmpx::to_s16(buf.data(), pcm.data(), n);
+      zel::mpx::to_s16(buf.data(), pcm.data(), n);
       if (std::fwrite(pcm.data(), sizeof(int16_t), n, stdout) != n) break;
     }
     total -= n;
@@ -193,7 +193,7 @@ int decode(const DecodeArgs &a) {
   } else {
     raw = stdin;
   }
-  zmpx::Receiver rx(rate, static_cast<uint8_t>(a.correction));
+  zel::mpx::Receiver rx(rate, static_cast<uint8_t>(a.correction));
   if (!rx.ok()) {
     std::fprintf(stderr, "zelrds_mpx_tool: sample rate %.0f Hz refused\n", rate);
     return 1;
@@ -242,7 +242,7 @@ int decode(const DecodeArgs &a) {
 
 // ---- channel ---------------------------------------------------------------
 
-int channel(const std::string &in_path, const std::string &out_path, const zmpx::ChannelSettings &cs) {
+int channel(const std::string &in_path, const std::string &out_path, const zel::mpx::ChannelSettings &cs) {
   SF_INFO info{};
   SndPtr in(sf_open(in_path.c_str(), SFM_READ, &info));
   if (!in) {
@@ -268,7 +268,7 @@ int channel(const std::string &in_path, const std::string &out_path, const zmpx:
   sf_count_t got;
   while ((got = sf_readf_float(in.get(), frames.data(), kChunk)) > 0 && pos < x.size())
     for (sf_count_t i = 0; i < got && pos < x.size(); ++i) x[pos++] = frames[static_cast<std::size_t>(i * info.channels)];
-  const std::vector<float> y = zmpx::apply_channel(x, info.samplerate, cs);
+  const std::vector<float> y = zel::mpx::apply_channel(x, info.samplerate, cs);
   sf_write_float(out.get(), y.data(), static_cast<sf_count_t>(y.size()));
   return 0;
 }
@@ -304,7 +304,7 @@ int main(int argc, char **argv) {
   dec->add_flag("--read-only", da.read_only, "only read the samples (a speed baseline)");
   dec->add_option("--correction", da.correction, "0 none, 1 bursts of 2, 2 bursts of 5")->check(CLI::Range(0, 2));
 
-  zmpx::ChannelSettings cs;
+  zel::mpx::ChannelSettings cs;
   std::string cin, cout;
   auto *chn = app.add_subcommand("channel", "a WAV through the channel simulator");
   chn->add_option("input", cin)->required();

@@ -6,7 +6,7 @@
 
 #include "zel_rds_bits.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 constexpr uint8_t kBom[3] = {0xEF, 0xBB, 0xBF};
@@ -141,4 +141,4 @@ std::vector<std::pair<std::string, std::string>> sync_report(const SyncFigures &
   return r;
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

@@ -15,7 +15,7 @@
 #include "common/input.h"
 #include "zel_rds_bits.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 // The reader; correction: ZEL_RDS_CORRECT_*.
 std::unique_ptr<InputForm> make_bits_input(uint8_t correction);
@@ -38,6 +38,6 @@ SyncFigures sync_between(const SyncFigures &from, const SyncFigures &to);
 // rate (blocks delivered uncorrectable among all delivered in sync).
 std::vector<std::pair<std::string, std::string>> sync_report(const SyncFigures &f);
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_BITS_INPUT_H

@@ -2,7 +2,7 @@
 
 #include "decoder/bits.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 std::size_t group_records(const uint16_t blk[4], const bool present[4], const uint8_t level[4], uint8_t *out) {
   // Block B: GGGG V ...........: V the version (1 = B).
@@ -55,4 +55,4 @@ bool GroupAssembler::take(const uint8_t *rec) {
   return false;
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

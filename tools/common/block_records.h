@@ -10,7 +10,7 @@
 
 #include "zel_rds.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 // The bit synchroniser's figures (zel_rds_sync's counters, summed over
 // the input), when the input was bits.
@@ -78,6 +78,6 @@ class GroupAssembler {
   uint8_t level_[4] = {0, 0, 0, 0};
 };
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_BLOCK_RECORDS_H

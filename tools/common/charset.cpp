@@ -11,7 +11,7 @@
 // its own event).
 #include "common/charset.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 constexpr uint8_t kFirstPrintable = 0x20;
@@ -135,4 +135,4 @@ std::string rds_text(const uint8_t *text, std::size_t n, uint8_t code_table) {
   return s;
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

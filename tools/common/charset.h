@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace zelcli {
+namespace zel::tool {
 
 // Appends the UTF-8 form of the n bytes of text, read in the code table that
 // the station designated (0 G0, 1 G1, 2 G2; other values read as G0).
@@ -26,6 +26,6 @@ bool utf8_to_rds(const std::string &utf8, std::string *rds, std::string *bad);
 // Appends the UTF-8 encoding of one code point.
 void append_utf8(std::string &out, char32_t cp);
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_CHARSET_H

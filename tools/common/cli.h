@@ -9,7 +9,7 @@
 
 #include "zel_rds_bits.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 // clang-format off
 #define ZELCLI_EXIT_TABLE(X)                                                          \
@@ -60,6 +60,6 @@ void error_message(const std::string &msg);
 // Writes the buffer to standard output; false when that fails.
 bool write_stdout(std::string &buf);
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_CLI_H

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 struct EventInfo {
@@ -42,4 +42,4 @@ std::size_t event_payload_bytes(uint8_t event) {
   return event < ZEL_RDS_EVT_COUNT ? kEvents[event].payload_bytes : 0;
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

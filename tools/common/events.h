@@ -11,7 +11,7 @@
 
 #include "zel_rds.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 // What the printers need beside the payload.
 struct EventContext {
@@ -46,6 +46,6 @@ uint32_t event_mask_bit(uint8_t event);
 // The size of the event's payload record.
 std::size_t event_payload_bytes(uint8_t event);
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_EVENTS_H

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 int hex_digit(char c) {
@@ -80,4 +80,4 @@ LineKind parse_hex_line(const char *s, std::size_t n, HexGroup &g, const char **
   return LineKind::kGroup;
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace zelcli {
+namespace zel::tool {
 
 // One line of a hex log.
 struct HexGroup {
@@ -25,6 +25,6 @@ enum class LineKind { kGroup, kSkip, kBad };
 // *reason says what is wrong.
 LineKind parse_hex_line(const char *s, std::size_t n, HexGroup &g, const char **reason);
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_HEX_LOG_H

@@ -5,7 +5,7 @@
 
 #include "common/hex_log.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 // Large reads keep a multi-megabyte log at memory speed.
@@ -238,4 +238,4 @@ bool ByteReader::next_bytes(const uint8_t **p, std::size_t *n) {
   return true;
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

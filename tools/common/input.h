@@ -14,7 +14,7 @@
 
 #include "common/block_records.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 // Reads a stream in large pieces and hands out lines or raw bytes without
 // allocating per line.
@@ -95,6 +95,6 @@ std::unique_ptr<InputForm> make_block_record_input();
 // and B always are.
 bool looks_like_text(const uint8_t *p, std::size_t n);
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_INPUT_H

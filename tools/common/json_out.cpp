@@ -4,7 +4,7 @@
 
 #include "common/charset.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 JsonOut &JsonOut::str(const char *s) { return str(s, std::strlen(s)); }
 
@@ -69,4 +69,4 @@ JsonOut &JsonOut::hex16(uint16_t v) {
   return *this;
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace zelcli {
+namespace zel::tool {
 
 class JsonOut {
  public:
@@ -77,6 +77,6 @@ class JsonOut {
   bool after_key_ = false;
 };
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_JSON_OUT_H

@@ -15,7 +15,7 @@
 #include "chain.h"
 #endif
 
-namespace zelcli {
+namespace zel::tool {
 
 bool looks_like_sound_file(const uint8_t *p, std::size_t n) {
   auto at = [&](std::size_t off, const char *magic) {
@@ -117,7 +117,7 @@ class MpxInput : public InputForm {
     const std::size_t head_n = in.peek(&head);
     if (looks_like_sound_file(head, head_n)) return read_sound(in, note, feed, st);
     if (s_.channel != 1) return refuse(note, st, "raw samples are mono; --channel needs a WAV or FLAC file");
-    zmpx::Receiver rx(s_.rate_hz, s_.correction);
+    zel::mpx::Receiver rx(s_.rate_hz, s_.correction);
     if (!rx.ok()) return refuse(note, st, "the demodulator refuses the sample rate");
     Run run(rx, note, feed, st, s_.progress);
     const uint8_t *p;
@@ -146,7 +146,7 @@ class MpxInput : public InputForm {
   // Feeding one receiver: records on to the feed, figures into the stats.
   class Run {
    public:
-    Run(zmpx::Receiver &rx, const InputNote &note, RecordFeed &feed, Stats &st, bool progress)
+    Run(zel::mpx::Receiver &rx, const InputNote &note, RecordFeed &feed, Stats &st, bool progress)
         : rx_(rx), note_(note), feed_(feed), st_(st), last_(rx.sync()), start_(st.signal),
           progress_(progress && isatty(STDERR_FILENO) == 1) {}
 
@@ -196,7 +196,7 @@ class MpxInput : public InputForm {
                    last ? "\n" : "");
     }
 
-    zmpx::Receiver &rx_;
+    zel::mpx::Receiver &rx_;
     const InputNote &note_;
     RecordFeed &feed_;
     Stats &st_;
@@ -230,7 +230,7 @@ class MpxInput : public InputForm {
     if (s_.channel > info.channels)
       return refuse(note, st, "--channel " + std::to_string(s_.channel) + ": the file has " +
                                   std::to_string(info.channels) + " channel(s)");
-    zmpx::Receiver rx(info.samplerate, s_.correction);
+    zel::mpx::Receiver rx(info.samplerate, s_.correction);
     if (!rx.ok())
       return refuse(note, st, "sample rate " + std::to_string(info.samplerate) + " Hz: the demodulator needs " +
                                   std::to_string(static_cast<int>(ZEL_RDS_MPX_MIN_RATE_HZ)) + " Hz to 2 MHz");
@@ -259,4 +259,4 @@ std::unique_ptr<InputForm> make_mpx_input(const MpxInputSettings &s) { return st
 
 #endif
 
-}  // namespace zelcli
+}  // namespace zel::tool

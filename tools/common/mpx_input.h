@@ -17,7 +17,7 @@
 #include "common/block_records.h"
 #include "common/input.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 struct MpxInputSettings {
   double rate_hz = 171000;  // raw samples; a sound file's header gives its own
@@ -43,6 +43,6 @@ SignalFigures signal_between(const SignalFigures &from, const SignalFigures &to)
 // or corrected / blocks sent).
 std::vector<std::pair<std::string, std::string>> signal_report(const SignalFigures &f, const SyncFigures &sync);
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_MPX_INPUT_H

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 // clang-format off
@@ -206,4 +206,4 @@ const char *country_name(uint8_t ecc, uint16_t pi) {
   return nullptr;
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

@@ -9,7 +9,7 @@
 
 #include "zel_rds.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 // Group type codes (group number in the high nibble, 0xA or 0xB for the
 // version) that the tool names.
@@ -52,6 +52,6 @@ const char *language_name(uint8_t code);
 // null when the tool does not know the pair.
 const char *country_name(uint8_t ecc, uint16_t pi);
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_RDS_INFO_H

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 // The length of a well-formed UTF-8 sequence at s[i], or 0.
@@ -43,4 +43,4 @@ std::string printable(const std::string &s) {
   return out;
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

@@ -6,10 +6,10 @@
 
 #include <string>
 
-namespace zelcli {
+namespace zel::tool {
 
 std::string printable(const std::string &s);
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_TEXT_H

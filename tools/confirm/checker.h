@@ -15,7 +15,7 @@
 #include "common/events.h"
 #include "decoder/bits.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace confirm {
 
 // One whole group: blocks A to D and the receiver's error level of each.
@@ -99,6 +99,6 @@ struct Last {
 };
 
 }  // namespace confirm
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_CONFIRM_CHECKER_H

@@ -42,7 +42,7 @@
 
 #include "confirm/checker.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace confirm {
 
 // A name of four character pairs (PS; PTYN as C and D of two segments).
@@ -236,6 +236,6 @@ void name_candidate(NameState &n, Emit &e, const uint8_t *text, uint8_t event);
 bool ct_possible(const zel_rds_ct &ct);
 
 }  // namespace confirm
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_CONFIRM_CHECKERS_H

@@ -3,7 +3,7 @@
 // time; only times that a second 4A group bears out are passed on.
 #include "confirm/checkers.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace confirm {
 namespace {
 
@@ -65,4 +65,4 @@ void ct_event(State &s, Emit &e, const void *payload) {
 }
 
 }  // namespace confirm
-}  // namespace zelcli
+}  // namespace zel::tool

@@ -6,7 +6,7 @@
 #include "common/rds_info.h"
 #include "confirm/checkers.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 using confirm::Emit;
@@ -155,4 +155,4 @@ void Confirmer::finish() {
   confirm::rt_finish(*s_, e);
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

@@ -17,7 +17,7 @@
 
 #include "common/events.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace confirm {
 struct State;
 struct Group;
@@ -50,6 +50,6 @@ class Confirmer : public EventSink {
   std::unique_ptr<confirm::State> s_;
 };
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_CONFIRM_CONFIRM_H

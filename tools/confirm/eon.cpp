@@ -4,7 +4,7 @@
 
 #include "confirm/checkers.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace confirm {
 namespace {
 
@@ -104,4 +104,4 @@ void eon_event(State &s, Emit &e, const void *payload) {
 }
 
 }  // namespace confirm
-}  // namespace zelcli
+}  // namespace zel::tool

@@ -3,7 +3,7 @@
 // retuned), and everything known about the last one is forgotten.
 #include "confirm/checkers.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace confirm {
 
 void pi_event(State &s, Emit &e, const void *payload) {
@@ -22,4 +22,4 @@ void pi_event(State &s, Emit &e, const void *payload) {
 }
 
 }  // namespace confirm
-}  // namespace zelcli
+}  // namespace zel::tool

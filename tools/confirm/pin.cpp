@@ -2,7 +2,7 @@
 // group gives an item nobody announced.
 #include "confirm/checkers.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace confirm {
 namespace {
 
@@ -34,4 +34,4 @@ void pin_event(State &s, Emit &e, const void *payload) {
 }
 
 }  // namespace confirm
-}  // namespace zelcli
+}  // namespace zel::tool

@@ -2,7 +2,7 @@
 // 0B groups, confirmed pair by pair. The name logic serves PTYN too.
 #include "confirm/checkers.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace confirm {
 namespace {
 
@@ -57,4 +57,4 @@ void ps_event(State &s, Emit &e, const void *payload) {
 }
 
 }  // namespace confirm
-}  // namespace zelcli
+}  // namespace zel::tool

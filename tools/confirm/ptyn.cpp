@@ -2,7 +2,7 @@
 // D of 10A groups, confirmed like PS.
 #include "confirm/checkers.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace confirm {
 
 void ptyn_group(State &s, Emit &e, const Group &g) {
@@ -17,4 +17,4 @@ void ptyn_event(State &s, Emit &e, const void *payload) {
 }
 
 }  // namespace confirm
-}  // namespace zelcli
+}  // namespace zel::tool

@@ -4,7 +4,7 @@
 #include "common/rds_info.h"
 #include "confirm/checkers.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace confirm {
 namespace {
 
@@ -172,4 +172,4 @@ void rt_finish(State &s, Emit &e) {
 }
 
 }  // namespace confirm
-}  // namespace zelcli
+}  // namespace zel::tool

@@ -2,7 +2,7 @@
 // group type that a 3A group announces with the RT+ application ID.
 #include "confirm/checkers.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace confirm {
 
 void rtplus_aid_group(State &s, Emit & /*e*/, const Group &g) {
@@ -70,4 +70,4 @@ void rtplus_event(State &s, Emit &e, const void *payload) {
 }
 
 }  // namespace confirm
-}  // namespace zelcli
+}  // namespace zel::tool

@@ -2,7 +2,7 @@
 // language, ...), which the library reports with every 1A group.
 #include "confirm/checkers.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace confirm {
 
 void slc_event(State &s, Emit &e, const void *payload) {
@@ -16,4 +16,4 @@ void slc_event(State &s, Emit &e, const void *payload) {
 }
 
 }  // namespace confirm
-}  // namespace zelcli
+}  // namespace zel::tool

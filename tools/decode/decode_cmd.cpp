@@ -14,7 +14,7 @@
 #include "common/text.h"
 #include "decode/decode_session.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 struct Input {
@@ -205,4 +205,4 @@ int run_decode(const DecodeOptions &o) {
   return status;
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

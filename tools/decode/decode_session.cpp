@@ -5,7 +5,7 @@
 #include "confirm/checker.h"
 #include "decode/events_json.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 // The application handle the tool registers with.
@@ -206,4 +206,4 @@ void DecodeSession::end_stream() {
 
 std::string DecodeSession::report() const { return fanout_->report(); }
 
-}  // namespace zelcli
+}  // namespace zel::tool

@@ -15,7 +15,7 @@
 #include "confirm/confirm.h"
 #include "decode/summary.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 class DecodeSession : public RecordFeed {
  public:
@@ -65,6 +65,6 @@ class DecodeSession : public RecordFeed {
   Stats stats_;
 };
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_DECODE_SESSION_H

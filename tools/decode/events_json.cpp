@@ -6,7 +6,7 @@
 #include "common/events.h"
 #include "common/rds_info.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 constexpr std::size_t kNameLen = ZEL_RDS_PS_LEN;
@@ -256,4 +256,4 @@ void JsonEventWriter::on_event(uint8_t event, const void *payload) {
   format_event(out_, event, payload, ctx_);
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

@@ -6,7 +6,7 @@
 
 #include "common/events.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 // Appends one JSON object and its line end for the event.
 void format_event(std::string &out, uint8_t event, const void *payload, const EventContext &ctx);
@@ -25,6 +25,6 @@ class JsonEventWriter : public EventSink {
   uint32_t selected_;
 };
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_EVENTS_JSON_H

@@ -8,7 +8,7 @@
 #include "common/charset.h"
 #include "common/rds_info.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 constexpr std::size_t kNameLen = ZEL_RDS_PS_LEN;
@@ -310,4 +310,4 @@ std::string StationReport::report(const Stats &stats, bool rbds) const {
   return out;
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

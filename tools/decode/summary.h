@@ -13,7 +13,7 @@
 #include "common/block_records.h"
 #include "common/events.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 // The figures between two points of one input (a station's share).
 Stats stats_between(const Stats &from, const Stats &to);
@@ -53,6 +53,6 @@ class StationReport : public EventSink {
   std::set<int> code_tables_;
 };
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_SUMMARY_H

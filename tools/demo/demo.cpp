@@ -25,7 +25,7 @@
 #include "zel_rds_mpx.h"
 #endif
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 // A small generator of its own, so that a seed gives the same channel on
@@ -120,12 +120,12 @@ std::vector<uint8_t> fm_link_records(const std::vector<uint8_t> &groups, const D
   std::vector<float> x(n);
   ZEL_RdsModGenerate(mod, x.data(), n);
   ZEL_RdsModDestroy(mod);
-  zmpx::ChannelSettings cs;
+  zel::mpx::ChannelSettings cs;
   cs.fm = true;
   cs.cnr_db = o.cnr_db;
   cs.seed = o.seed;
-  const std::vector<float> y = zmpx::apply_channel(x, kLinkRateHz, cs);
-  zmpx::Receiver rx(kLinkRateHz);
+  const std::vector<float> y = zel::mpx::apply_channel(x, kLinkRateHz, cs);
+  zel::mpx::Receiver rx(kLinkRateHz);
   rx.feed(y.data(), y.size());
   rx.flush();
   zel_rds_sync none;
@@ -296,4 +296,4 @@ int run_demo(const DemoOptions &o) {
   return kExitOk;
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

@@ -6,7 +6,7 @@
 
 #include "zel_rds_bits.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 void append_bit_line(const uint8_t *group, std::string *out) {
   uint8_t packed[ZEL_RDS_GROUP_PACKED_BYTES];
@@ -19,4 +19,4 @@ void append_bit_line(const uint8_t *group, std::string *out) {
   out->append(line, sizeof line);
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

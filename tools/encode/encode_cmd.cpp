@@ -12,7 +12,7 @@
 #include "encode/output.h"
 #include "encode/station_file.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 constexpr long kMaxGroups = 100000000;
@@ -221,4 +221,4 @@ int run_encode(const EncodeOptions &o) {
   return kExitOk;
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

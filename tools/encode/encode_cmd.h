@@ -17,7 +17,7 @@ class App;
 class Option;
 }
 
-namespace zelcli {
+namespace zel::tool {
 
 // The command line as given: values by setting name, in order.
 struct EncodeOptions {
@@ -62,6 +62,6 @@ struct DemoOptions {
 void add_demo_command(CLI::App &app, DemoOptions &o);
 int run_demo(const DemoOptions &o);
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_ENCODE_CMD_H

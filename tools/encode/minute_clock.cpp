@@ -1,6 +1,6 @@
 #include "encode/minute_clock.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 // Time in units of 1/2375 s, in which a group (104 bits at 1187.5 bit/s)
@@ -40,4 +40,4 @@ double MinuteClock::unix_seconds_at(uint64_t g) const {
   return static_cast<double>(start) + static_cast<double>(g - ref_group_) * kSecondsPerGroup;
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

@@ -9,7 +9,7 @@
 
 #include "zel_rds.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 class MinuteClock {
  public:
@@ -35,6 +35,6 @@ class MinuteClock {
   uint8_t lto_ = 0;
 };
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_ENCODE_MINUTE_CLOCK_H

@@ -21,7 +21,7 @@
 #include "zel_rds_mpx.h"
 #endif
 
-namespace zelcli {
+namespace zel::tool {
 
 #ifndef ZELRDS_TOOL_MPX
 
@@ -134,7 +134,7 @@ class MpxWriter : public BufferedWriter {
         ok_ = sf_write_float(file_.get(), buf_.data(), static_cast<sf_count_t>(n)) == static_cast<sf_count_t>(n);
         continue;
       }
-      zmpx::to_s16(buf_.data(), pcm_.data(), n);
+      zel::mpx::to_s16(buf_.data(), pcm_.data(), n);
       for (std::size_t i = 0; i < n; ++i) {
         const auto v = static_cast<uint16_t>(pcm_[i]);
         const char le[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
@@ -185,4 +185,4 @@ std::unique_ptr<GroupWriter> make_mpx_writer(const MpxOutputSettings &s, std::st
 
 #endif
 
-}  // namespace zelcli
+}  // namespace zel::tool

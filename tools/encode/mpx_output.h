@@ -8,7 +8,7 @@
 #include "encode/output.h"
 #include "zel_rds_mpx.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 struct MpxOutputSettings {
   double rate_hz = 228000;  // 192000 or 228000
@@ -23,6 +23,6 @@ struct MpxOutputSettings {
 // The writer, or null with the message and the exit status.
 std::unique_ptr<GroupWriter> make_mpx_writer(const MpxOutputSettings &s, std::string *error, int *status);
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_ENCODE_MPX_OUTPUT_H

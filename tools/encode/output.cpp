@@ -5,7 +5,7 @@
 #include "common/block_records.h"
 #include "common/cli.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 constexpr std::size_t kFlushBytes = 1u << 16;
@@ -72,4 +72,4 @@ std::unique_ptr<GroupWriter> make_group_writer(const std::string &form) {
   return std::make_unique<FormWriter>(format != nullptr ? format : append_hex_line);
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

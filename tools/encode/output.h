@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace zelcli {
+namespace zel::tool {
 
 class GroupWriter {
  public:
@@ -46,6 +46,6 @@ void append_bit_line(const uint8_t *group, std::string *out);
 // A buffered writer of one of the forms group_formatter knows.
 std::unique_ptr<GroupWriter> make_group_writer(const std::string &form);
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_ENCODE_OUTPUT_H

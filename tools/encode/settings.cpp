@@ -10,7 +10,7 @@
 #include "common/charset.h"
 #include "common/rds_info.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 constexpr std::size_t kPsLen = ZEL_RDS_PS_LEN;
@@ -483,4 +483,4 @@ std::string to_library(const Station &st) {
   return {};
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

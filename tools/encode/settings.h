@@ -22,7 +22,7 @@
 
 #include "zel_rds.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 // A station checked against every range, in the encoder's terms.
 struct Station {
@@ -110,6 +110,6 @@ uint8_t ta_ms_byte(const Station &st);  // TA in bit 1, music in bit 0
 // values); "" or the message when the encoder refuses.
 std::string to_library(const Station &st);
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_ENCODE_SETTINGS_H

@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 std::string scalar(const nlohmann::json &v) {
@@ -99,4 +99,4 @@ FileResult read_station_file(const std::string &path, Station &st, std::string *
   return FileResult::kOk;
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

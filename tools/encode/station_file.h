@@ -7,7 +7,7 @@
 
 #include "encode/settings.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 enum class FileResult { kOk, kUnreadable, kBad };
 
@@ -15,6 +15,6 @@ enum class FileResult { kOk, kUnreadable, kBad };
 // the key.
 FileResult read_station_file(const std::string &path, Station &st, std::string *error);
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_ENCODE_STATION_FILE_H

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 bool set_nonblocking(int fd) {
@@ -124,4 +124,4 @@ void close_connection(Connection *c) {
   c->fd = c->keep_open_fd = -1;
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

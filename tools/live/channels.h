@@ -12,7 +12,7 @@
 
 #include "live/uecp.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 // Clients served at once by one listener; one more is told so and closed.
 constexpr std::size_t kMaxClients = 4;
@@ -59,6 +59,6 @@ bool open_input(const Endpoint &ep, Protocol protocol, Connection *c, std::strin
 
 void close_connection(Connection *c);
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_LIVE_CHANNELS_H

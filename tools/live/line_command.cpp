@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 bool name_char(unsigned char c) { return std::isalnum(c) || c == '_' || c == '+' || c == '-' || c == '.'; }
@@ -84,4 +84,4 @@ bool parse_command_line(const char *line, std::size_t len, LineCommand *cmd, std
   return true;
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

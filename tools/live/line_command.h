@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-namespace zelcli {
+namespace zel::tool {
 
 // The longest command line taken, end of line included; a longer one is
 // refused whole.
@@ -24,6 +24,6 @@ struct LineCommand {
 // dropped). False with a reason when the line is no command.
 bool parse_command_line(const char *line, std::size_t len, LineCommand *cmd, std::string *error);
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_LIVE_LINE_COMMAND_H

@@ -23,7 +23,7 @@
 #include "live/live_station.h"
 #include "zel_rds.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 const char kLiveHelp[] =
     "Live mode (--live): groups are sent until SIGINT or SIGTERM (the group in progress\n"
@@ -434,4 +434,4 @@ int run_live(const EncodeOptions &o, const LiveOptions &l) {
   return live.run(l.realtime);
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

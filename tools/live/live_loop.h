@@ -8,7 +8,7 @@
 
 #include "encode/encode_cmd.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 struct LiveOptions {
   bool live = false;
@@ -24,6 +24,6 @@ extern const char kLiveHelp[];
 
 int run_live(const EncodeOptions &o, const LiveOptions &l);
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_LIVE_LIVE_LOOP_H

@@ -14,7 +14,7 @@
 #include "live/line_command.h"
 #include "zel_rds.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace {
 
 constexpr long kMjdOfUnixEpoch = 40587;  // 1970-01-01
@@ -661,4 +661,4 @@ void LiveStation::encode_group(uint8_t *out) {
   ++groups_;
 }
 
-}  // namespace zelcli
+}  // namespace zel::tool

@@ -15,7 +15,7 @@
 #include "encode/settings.h"
 #include "live/uecp.h"
 
-namespace zelcli {
+namespace zel::tool {
 
 // 11.4 groups a second: 1187.5 bit/s, 104 bits a group.
 constexpr double kBitRate = 1187.5;
@@ -81,6 +81,6 @@ class LiveStation {
   uint64_t dropped_ = 0;
 };
 
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_LIVE_LIVE_STATION_H

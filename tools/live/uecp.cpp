@@ -1,7 +1,7 @@
 // UECP frames: CRC, stuffing, and a parser that survives any cut of the stream.
 #include "uecp.h"
 
-namespace zelcli {
+namespace zel::tool {
 namespace uecp {
 namespace {
 
@@ -130,4 +130,4 @@ void FrameParser::feed(const uint8_t *p, std::size_t n, Callback cb, void *ctx) 
 }
 
 }  // namespace uecp
-}  // namespace zelcli
+}  // namespace zel::tool

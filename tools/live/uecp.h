@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zelcli {
+namespace zel::tool {
 namespace uecp {
 
 constexpr uint8_t kStart = 0xFE;
@@ -105,6 +105,6 @@ class FrameParser {
 };
 
 }  // namespace uecp
-}  // namespace zelcli
+}  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_LIVE_UECP_H

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace cli;
+using namespace zel::test::cli;
 
 // Decodes the bits (a file made by the test) with the options given.
 Result decode_bits(const std::string &bits, const std::string &options = "--input bits") {

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace zel::test::cli {
 
 using nlohmann::json;
 
@@ -140,13 +140,13 @@ inline bool in_ci() {
 }
 #define ZELCLI_NO_CAPTURES(what)                                                        \
   do {                                                                                  \
-    if (cli::in_ci()) ADD_FAILURE() << "real captures absent in CI: " << (what);        \
+    if (zel::test::cli::in_ci()) ADD_FAILURE() << "real captures absent in CI: " << (what);        \
     GTEST_SKIP() << "no real captures: " << (what);                                     \
   } while (0)
 
 // A real capture of the shared data folder.
 inline std::string real(const std::string &file) { return std::string(ZELRDS_REAL_DATA_DIR) + "/" + file; }
 
-}  // namespace cli
+}  // namespace zel::test::cli
 
 #endif  // ZELRDS_TOOLS_TESTS_CLI_HARNESS_H

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace cli;
+using namespace zel::test::cli;
 
 // ---- Exit statuses and messages -------------------------------------------
 

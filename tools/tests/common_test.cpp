@@ -12,8 +12,8 @@
 
 namespace {
 
-using zelcli::group_records;
-using zelcli::LineKind;
+using zel::tool::group_records;
+using zel::tool::LineKind;
 
 TEST(CommonRecords, GroupToRecords) {
   struct Case {
@@ -45,7 +45,7 @@ TEST(CommonRecords, WholeGroupsOnlyInOrder) {
   // A B C D, then A B D (C lost), then A B C' D.
   const std::vector<uint8_t> r = {0x00, 1, 1, 0x10, 2, 2, 0x20, 3, 3, 0x30, 4, 4, 0x00, 5, 5, 0x10, 6, 6,
                                   0x30, 7, 7, 0x00, 8, 8, 0x10, 9, 9, 0x44, 10, 10, 0x30, 11, 11};
-  zelcli::GroupAssembler a;
+  zel::tool::GroupAssembler a;
   std::vector<uint16_t> firsts;
   std::vector<uint8_t> levels_c;
   a.add(r.data(), r.size(), [&](const uint16_t *blk, const uint8_t *level) {
@@ -76,10 +76,10 @@ TEST(CommonHexLog, Lines) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
-    zelcli::HexGroup g;
+    zel::tool::HexGroup g;
     const char *reason = nullptr;
     const std::string s = c.line;
-    EXPECT_EQ(zelcli::parse_hex_line(s.data(), s.size(), g, &reason), c.kind);
+    EXPECT_EQ(zel::tool::parse_hex_line(s.data(), s.size(), g, &reason), c.kind);
     if (c.kind == LineKind::kGroup) {
       EXPECT_EQ(g.rx_time == nullptr ? std::string("-") : std::string(g.rx_time, g.rx_time_len),
                 c.rx_time == nullptr ? std::string("-") : std::string(c.rx_time));
@@ -110,14 +110,14 @@ TEST(CommonInput, TextOrRecordsFromTheFirstLine) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(zelcli::looks_like_text(reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size()), c.text);
+    EXPECT_EQ(zel::tool::looks_like_text(reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size()), c.text);
   }
 }
 
 TEST(CommonText, MessagesShowControlBytesEscaped) {
-  EXPECT_EQ(zelcli::printable(std::string("a\0b", 3)), "a\\x00b");
-  EXPECT_EQ(zelcli::printable("\x1B[31m"), "\\x1B[31m");
-  EXPECT_EQ(zelcli::printable("K\xC3\xB6ln \xFF"), "K\xC3\xB6ln \\xFF");
+  EXPECT_EQ(zel::tool::printable(std::string("a\0b", 3)), "a\\x00b");
+  EXPECT_EQ(zel::tool::printable("\x1B[31m"), "\\x1B[31m");
+  EXPECT_EQ(zel::tool::printable("K\xC3\xB6ln \xFF"), "K\xC3\xB6ln \\xFF");
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 
 namespace {
 
-using zelcli::Confirmer;
-using zelcli::EventContext;
-using zelcli::EventSink;
+using zel::tool::Confirmer;
+using zel::tool::EventContext;
+using zel::tool::EventSink;
 
 // What reaches the printers, one short line per value.
 class Recorder : public EventSink {
@@ -102,7 +102,7 @@ class Driver {
   const std::vector<std::string> &passed() const { return rec_.got; }
 
  private:
-  void group(const zelcli::confirm::Group &g) {
+  void group(const zel::tool::confirm::Group &g) {
     confirm_.tick();
     confirm_.on_group(g);
   }
@@ -189,11 +189,11 @@ class Driver {
     } else if (op == "TICK") {
       for (int i = std::stoi(rest); i > 0; --i) confirm_.tick();
     } else {
-      zelcli::HexGroup h;
+      zel::tool::HexGroup h;
       const char *reason = nullptr;
       const std::string blocks = step.substr(0, step.find(" /"));
-      ASSERT_EQ(zelcli::parse_hex_line(blocks.data(), blocks.size(), h, &reason), zelcli::LineKind::kGroup) << step;
-      zelcli::confirm::Group g{};
+      ASSERT_EQ(zel::tool::parse_hex_line(blocks.data(), blocks.size(), h, &reason), zel::tool::LineKind::kGroup) << step;
+      zel::tool::confirm::Group g{};
       std::memcpy(g.blk, h.blk, sizeof g.blk);
       const std::size_t slash = step.find(" /");
       for (int b = 0; b < 4 && slash != std::string::npos; ++b) {
@@ -207,7 +207,7 @@ class Driver {
   Recorder rec_;
   EventContext ctx_;
   Confirmer confirm_;
-  zelcli::confirm::Group last_{};
+  zel::tool::confirm::Group last_{};
   uint8_t name_[9];
   uint8_t text_[65];
 };

@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace cli;
+using namespace zel::test::cli;
 
 // A hex line of group 4A: block B GGGG V T PPPPP ... MM (MJD bits 16..15),
 // block C MJD bits 14..0 and hour bit 4, block D hour bits 3..0, minute,

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace cli {
+namespace zel::test::cli {
 namespace {
 
 // The station's part of a summary: everything above the reception figures.
@@ -161,4 +161,4 @@ TEST(CliMpx, DemoRunsTheFmChainWithItsBlockErrorRate) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace zel::test::cli

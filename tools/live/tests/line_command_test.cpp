@@ -5,8 +5,8 @@
 
 #include <string>
 
-using zelcli::LineCommand;
-using zelcli::parse_command_line;
+using zel::tool::LineCommand;
+using zel::tool::parse_command_line;
 
 TEST(LineCommand, FormsAndQueries) {
   using K = LineCommand::Kind;
@@ -42,7 +42,7 @@ TEST(LineCommand, FormsAndQueries) {
 }
 
 TEST(LineCommand, Refusals) {
-  const std::string too_long = "RT " + std::string(zelcli::kMaxCommandLine, 'x');
+  const std::string too_long = "RT " + std::string(zel::tool::kMaxCommandLine, 'x');
   const std::string cases[] = {
       "PS",             // no value
       "=BAYERN",        // no name
@@ -60,7 +60,7 @@ TEST(LineCommand, Refusals) {
     EXPECT_FALSE(error.empty()) << line;
   }
   // The longest line taken.
-  const std::string longest = "RT " + std::string(zelcli::kMaxCommandLine - 4, 'x');
+  const std::string longest = "RT " + std::string(zel::tool::kMaxCommandLine - 4, 'x');
   LineCommand cmd;
   std::string error;
   EXPECT_TRUE(parse_command_line(longest.data(), longest.size(), &cmd, &error)) << error;

@@ -17,9 +17,9 @@
 #include "tool_process.h"
 #include "uecp.h"
 
-using livetest::Client;
-using livetest::Group;
-using livetest::ToolProcess;
+using zel::test::live::Client;
+using zel::test::live::Group;
+using zel::test::live::ToolProcess;
 
 namespace {
 
@@ -154,12 +154,12 @@ std::vector<uint8_t> test_frame(uint8_t seq, const std::vector<uint8_t> &msg) {
 // The acknowledgement in a frame: {code, sequence}; code 0xFF when there is none.
 std::pair<int, int> ack_of(const std::vector<uint8_t> &frame) {
   std::pair<int, int> ack{0xFF, -1};
-  zelcli::uecp::FrameParser p;
+  zel::tool::uecp::FrameParser p;
   p.feed(
       frame.data(), frame.size(),
-      [](void *ctx, const zelcli::uecp::Frame &f) {
+      [](void *ctx, const zel::tool::uecp::Frame &f) {
         auto *a = static_cast<std::pair<int, int> *>(ctx);
-        if (f.status != zelcli::uecp::Response::kOk || f.message_len < 2 || f.message[0] != 0x18) return;
+        if (f.status != zel::tool::uecp::Response::kOk || f.message_len < 2 || f.message[0] != 0x18) return;
         a->first = f.message[1];
         a->second = f.message_len > 2 ? f.message[2] : -1;
       },

@@ -4,7 +4,7 @@
 
 #include "encode/minute_clock.h"
 
-using zelcli::MinuteClock;
+using zel::tool::MinuteClock;
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 extern char **environ;
 
-namespace livetest {
+namespace zel::test::live {
 namespace {
 
 bool wait_readable(int fd) {
@@ -219,4 +219,4 @@ std::vector<uint8_t> Client::frame() {
   }
 }
 
-}  // namespace livetest
+}  // namespace zel::test::live

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace livetest {
+namespace zel::test::live {
 
 constexpr int kWaitMs = 10000;
 
@@ -79,6 +79,6 @@ class Client {
   std::string buf_;
 };
 
-}  // namespace livetest
+}  // namespace zel::test::live
 
 #endif  // ZELRDS_TOOLS_LIVE_TESTS_TOOL_PROCESS_H

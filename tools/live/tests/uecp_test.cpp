@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-using namespace zelcli::uecp;
+using namespace zel::tool::uecp;
 
 namespace {
 
