@@ -47,11 +47,14 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                   "checkwords, burst correction), mpx (the FM multiplex signal, the output of an\n"
                   "FM demodulator such as rtl_fm: a WAV or FLAC file, its rate from its header, or\n"
                   "raw signed 16-bit little-endian mono samples at --rate; through the demodulator\n"
-                  "and the bit synchroniser), or auto (default: mpx for a WAV or FLAC file, bits\n"
-                  "when the first 512 bytes hold only 0, 1 and white space with a run of 26 digits\n"
-                  "or more, else hex when the first line holds no control byte, else blocks; bits\n"
-                  "with any other byte in them need --input bits, raw samples --input mpx)")
-      ->check(CLI::IsMember({"auto", "hex", "blocks", "bits", "mpx"}));
+                  "and the bit synchroniser), v4l2 (the RDS records of Linux radio drivers: LSB,\n"
+                  "MSB, block number and error flags, from a file, a pipe or /dev/radioN), or auto\n"
+                  "(default: mpx for a WAV or FLAC file, bits when the first 512 bytes hold only 0,\n"
+                  "1 and white space with a run of 26 digits or more, else hex when the first line\n"
+                  "holds no control byte, else blocks or v4l2, whichever frames groups consistently\n"
+                  "in the first 512 bytes, and neither when both or none do; bits with any other\n"
+                  "byte in them need --input bits, raw samples --input mpx)")
+      ->check(CLI::IsMember({"auto", "hex", "blocks", "bits", "mpx", "v4l2"}));
   cmd->add_option("--rate", o.rate_hz,
                   "MPX: sample rate of raw samples, Hz (default 171000, as rtl_fm -s 171k writes;\n"
                   "128000 to 2000000)")
@@ -180,6 +183,7 @@ int main(int argc, char **argv) {
                 : dec_args.input == "blocks" ? zel::tool::InputFormat::kBlocks
                 : dec_args.input == "bits"   ? zel::tool::InputFormat::kBits
                 : dec_args.input == "mpx"    ? zel::tool::InputFormat::kMpx
+                : dec_args.input == "v4l2"   ? zel::tool::InputFormat::kV4l2
                                              : zel::tool::InputFormat::kAuto;
     static const std::pair<const char *, uint8_t> kCorrections[] = {
         {"none", ZEL_RDS_CORRECT_NONE}, {"2", ZEL_RDS_CORRECT_2}, {"5", ZEL_RDS_CORRECT_5}};

@@ -28,7 +28,7 @@ enum Exit : int { ZELCLI_EXIT_TABLE(ZELCLI_EXIT_ENUM) };
 // "Exit status: 0 success, 64 ...", for the help texts.
 std::string exit_status_help();
 
-enum class InputFormat { kAuto, kHex, kBlocks, kBits, kMpx };
+enum class InputFormat { kAuto, kHex, kBlocks, kBits, kMpx, kV4l2 };
 enum class OutputFormat { kJsonl, kSummary };
 
 struct DecodeOptions {

@@ -88,6 +88,12 @@ class InputForm {
 std::unique_ptr<InputForm> make_hex_log_input(const uint8_t level[4]);
 // A receiver's stream of 3-byte block records.
 std::unique_ptr<InputForm> make_block_record_input();
+// A stream of another receiver's 3-byte records, each turned into a block
+// record by convert (false: the record carries no block, and is left
+// out); form names them in messages, hint follows the message of a stream
+// that frames no group.
+using RecordConverter = bool (*)(const uint8_t *in, uint8_t *record);
+std::unique_ptr<InputForm> make_record_stream_input(RecordConverter convert, const char *form, const char *hint);
 
 // True when the start of the input is a text log rather than block
 // records: the first line that is not blank (within kPeekBytes, after a

@@ -8,10 +8,12 @@
 
 #include "common/bits_input.h"
 #include "common/cli.h"
+#include "common/detect.h"
 #include "common/events.h"
 #include "common/input.h"
 #include "common/mpx_input.h"
 #include "common/text.h"
+#include "common/v4l2_input.h"
 #include "decode/decode_session.h"
 
 namespace zel::tool {
@@ -42,6 +44,18 @@ bool open_input(const std::string &file, Input *in, std::string *error) {
   in->name = printable(file);
   in->owned = true;
   return true;
+}
+
+// The binary record stream that the start of an input frames groups as;
+// kAuto when it cannot be told.
+InputFormat binary_form(const uint8_t *head, std::size_t n) {
+  if (n > ByteReader::kPeekBytes) n = ByteReader::kPeekBytes;
+  switch (guess_record_form(head, n)) {
+    case RecordGuess::kBlocks: return InputFormat::kBlocks;
+    case RecordGuess::kV4l2: return InputFormat::kV4l2;
+    case RecordGuess::kNone: break;
+  }
+  return InputFormat::kAuto;
 }
 
 int worse(int a, int b) {
@@ -133,6 +147,7 @@ int run_decode(const DecodeOptions &o) {
   const std::unique_ptr<InputForm> hex = make_hex_log_input(o.error_level);
   const std::unique_ptr<InputForm> blocks = make_block_record_input();
   const std::unique_ptr<InputForm> bits = make_bits_input(o.correction);
+  const std::unique_ptr<InputForm> v4l2 = make_v4l2_input();
   MpxInputSettings mpx_settings;
   mpx_settings.rate_hz = o.rate_hz;
   mpx_settings.channel = o.channel;
@@ -161,15 +176,27 @@ int run_decode(const DecodeOptions &o) {
       kind = looks_like_sound_file(head, head_n) && mpx_available() ? InputFormat::kMpx
              : looks_like_bits(head, head_n)                        ? InputFormat::kBits
              : looks_like_text(head, head_n)                        ? InputFormat::kHex
-                                                                    : InputFormat::kBlocks;
+                                                                    : binary_form(head, head_n);
     }
-    InputForm &form = kind == InputFormat::kHex    ? *hex
-                      : kind == InputFormat::kBits ? *bits
-                      : kind == InputFormat::kMpx  ? *mpx
-                                                   : *blocks;
+    InputForm *form = kind == InputFormat::kHex      ? hex.get()
+                      : kind == InputFormat::kBits   ? bits.get()
+                      : kind == InputFormat::kMpx    ? mpx.get()
+                      : kind == InputFormat::kV4l2   ? v4l2.get()
+                      : kind == InputFormat::kBlocks ? blocks.get()
+                                                     : nullptr;
     const InputNote note = {in.name, o.strict, in.owned ? file.c_str() : nullptr};
     std::fflush(stdout);
-    stopped = form.read(reader, note, session, session.stats()) == ReadEnd::kStopped;
+    if (form == nullptr) {
+      // A guess would print events of a stream read in the wrong format.
+      ++session.stats().bad_lines;
+      std::fprintf(stderr,
+                   "%s: cannot tell the format of this binary input: neither block records nor V4L2 records "
+                   "frame groups consistently in its first %zu bytes; name it with --input\n",
+                   in.name.c_str(), head_n < ByteReader::kPeekBytes ? head_n : ByteReader::kPeekBytes);
+      stopped = true;
+    } else {
+      stopped = form->read(reader, note, session, session.stats()) == ReadEnd::kStopped;
+    }
     session.end_stream();
     const bool read_failed = reader.failed();
     const int read_errno = reader.error();
