@@ -12,6 +12,7 @@
 #include "encode/encode_cmd.h"
 #include "live/live_loop.h"
 #include "zel_rds.h"
+#include "zel_rds_iq.h"
 #include "zel_rds_mpx.h"
 
 namespace {
@@ -53,12 +54,32 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                   "1 and white space with a run of 26 digits or more, else hex when the first line\n"
                   "holds no control byte, else blocks or v4l2, whichever frames groups consistently\n"
                   "in the first 512 bytes, and neither when both or none do; bits with any other\n"
-                  "byte in them need --input bits, raw samples --input mpx)")
-      ->check(CLI::IsMember({"auto", "hex", "blocks", "bits", "mpx", "v4l2"}));
+                  "byte in them need --input bits, raw samples --input mpx), or iq (a software\n"
+                  "radio's complex samples of one station: raw at --format and --rate, a two-channel\n"
+                  "IQ WAV file, its rate from its header, or a SigMF recording, .sigmf-meta beside\n"
+                  ".sigmf-data, which auto takes by its name; FM-demodulated at --offset, then as mpx)")
+      ->check(CLI::IsMember({"auto", "hex", "blocks", "bits", "mpx", "v4l2", "iq"}));
+  // 2.4M, 171k, -200k.
+  const CLI::AsNumberWithUnit hz(std::map<std::string, double>{{"k", 1e3}, {"M", 1e6}},
+                                 CLI::AsNumberWithUnit::CASE_SENSITIVE, "k|M");
   cmd->add_option("--rate", o.rate_hz,
-                  "MPX: sample rate of raw samples, Hz (default 171000, as rtl_fm -s 171k writes;\n"
-                  "128000 to 2000000)")
-      ->check(CLI::Range(ZEL_RDS_MPX_MIN_RATE_HZ, 2e6));
+                  "MPX and IQ: sample rate of raw samples, Hz, k and M taken (MPX: default 171000, as\n"
+                  "rtl_fm -s 171k writes, 128000 to 2000000; IQ: required for raw samples, 200000 to\n"
+                  "20000000)")
+      ->transform(hz)
+      ->check(CLI::Range(ZEL_RDS_MPX_MIN_RATE_HZ, ZEL_RDS_FM_MAX_RATE_HZ));
+  cmd->add_option("--format", o.iq_format,
+                  "IQ: the samples' format, cu8 (rtl_sdr; the default), cs8, cs16 or cf32 (I, Q\n"
+                  "interleaved, little-endian)")
+      ->check(CLI::IsMember({"cu8", "cs8", "cs16", "cf32"}));
+  cmd->add_option("--offset", o.offset_hz,
+                  "IQ: the station's frequency against the centre of the samples, Hz (default 0)")
+      ->transform(hz);
+  cmd->add_option("--frequency", o.frequency_hz,
+                  "IQ: the frequency of the centre of the samples, Hz (a SigMF recording's own by\n"
+                  "default); each event then carries the station's frequency_hz")
+      ->transform(hz)
+      ->check(CLI::PositiveNumber);
   cmd->add_option("--channel", o.channel, "MPX: the channel of a WAV or FLAC file that holds the signal (default 1)")
       ->check(CLI::Range(1, 64));
   cmd->add_option("--correction", a.correction,
@@ -104,7 +125,10 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                           "  zelrds decode --strict - < log.spy\n"
                           "  zelrds encode --pi 0x1234 --output bits | zelrds decode --input bits --output summary\n"
                           "  rtl_fm -M fm -l 0 -A std -p 0 -s 171k -g 20 -F 9 -f 87.9M - | zelrds decode --input mpx\n"
-                          "  zelrds decode --output summary --channel 2 recording.flac\n\n") +
+                          "  zelrds decode --output summary --channel 2 recording.flac\n"
+                          "  rtl_sdr -f 99.9M -s 2.4M - | zelrds decode --input iq --format cu8 --rate 2.4M\n"
+                          "  zelrds decode --output summary --offset -300k recording.sigmf-meta\n"
+                          "  zelrds decode --input v4l2 /dev/radio0\n\n") +
               zel::tool::exit_status_help());
 }
 
@@ -184,11 +208,17 @@ int main(int argc, char **argv) {
                 : dec_args.input == "bits"   ? zel::tool::InputFormat::kBits
                 : dec_args.input == "mpx"    ? zel::tool::InputFormat::kMpx
                 : dec_args.input == "v4l2"   ? zel::tool::InputFormat::kV4l2
+                : dec_args.input == "iq"     ? zel::tool::InputFormat::kIq
                                              : zel::tool::InputFormat::kAuto;
     static const std::pair<const char *, uint8_t> kCorrections[] = {
         {"none", ZEL_RDS_CORRECT_NONE}, {"2", ZEL_RDS_CORRECT_2}, {"5", ZEL_RDS_CORRECT_5}};
     for (const auto &c : kCorrections) {
       if (dec_args.correction == c.first) dec.correction = c.second;
+    }
+    dec.rate_given = app.get_subcommand("decode")->count("--rate") > 0;
+    if (dec.rate_given && dec.input != zel::tool::InputFormat::kIq && dec.rate_hz > 2e6) {
+      zel::tool::error_message("--rate: MPX samples go up to 2000000 Hz (IQ samples: --input iq)");
+      return zel::tool::kExitUsage;
     }
     dec.output = dec_args.output == "summary" ? zel::tool::OutputFormat::kSummary : zel::tool::OutputFormat::kJsonl;
     std::string error;

@@ -28,7 +28,7 @@ enum Exit : int { ZELCLI_EXIT_TABLE(ZELCLI_EXIT_ENUM) };
 // "Exit status: 0 success, 64 ...", for the help texts.
 std::string exit_status_help();
 
-enum class InputFormat { kAuto, kHex, kBlocks, kBits, kMpx, kV4l2 };
+enum class InputFormat { kAuto, kHex, kBlocks, kBits, kMpx, kV4l2, kIq };
 enum class OutputFormat { kJsonl, kSummary };
 
 struct DecodeOptions {
@@ -45,6 +45,10 @@ struct DecodeOptions {
   uint8_t correction = ZEL_RDS_CORRECT_DEFAULT;  // bits: the synchroniser's setting
   double rate_hz = 171000;  // mpx: the rate of raw samples
   int channel = 1;          // mpx: the channel of a sound file, from 1
+  bool rate_given = false;  // --rate was given
+  std::string iq_format;    // iq: cu8, cs8, cs16, cf32 (empty: from the file, else cu8)
+  double offset_hz = 0;     // iq: the station against the centre
+  double frequency_hz = 0;  // iq: the centre's frequency (0: from the file or unknown)
 };
 
 // Parses an event list ("ps,radiotext" or "all") into the registration

@@ -24,6 +24,7 @@ struct EventContext {
   uint16_t station_pi = 0;     // the PI of the station the events belong to
   const char *rx_time = nullptr;  // receive time of the line being decoded, if the log has one
   std::size_t rx_time_len = 0;
+  double frequency_hz = 0;        // of the station (an IQ input), 0: not known
 };
 
 class EventSink {

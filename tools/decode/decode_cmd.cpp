@@ -11,6 +11,7 @@
 #include "common/detect.h"
 #include "common/events.h"
 #include "common/input.h"
+#include "common/iq_input.h"
 #include "common/mpx_input.h"
 #include "common/text.h"
 #include "common/v4l2_input.h"
@@ -148,6 +149,13 @@ int run_decode(const DecodeOptions &o) {
   const std::unique_ptr<InputForm> blocks = make_block_record_input();
   const std::unique_ptr<InputForm> bits = make_bits_input(o.correction);
   const std::unique_ptr<InputForm> v4l2 = make_v4l2_input();
+  IqInputSettings iq_settings;
+  iq_settings.format = o.iq_format;
+  iq_settings.rate_hz = o.rate_given ? o.rate_hz : 0;
+  iq_settings.offset_hz = o.offset_hz;
+  iq_settings.frequency_hz = o.frequency_hz;
+  iq_settings.correction = o.correction;
+  const std::unique_ptr<InputForm> iq = make_iq_input(iq_settings);
   MpxInputSettings mpx_settings;
   mpx_settings.rate_hz = o.rate_hz;
   mpx_settings.channel = o.channel;
@@ -172,6 +180,7 @@ int run_decode(const DecodeOptions &o) {
     const uint8_t *head;
     const std::size_t head_n = reader.peek(&head);
     InputFormat kind = o.input;
+    if (kind == InputFormat::kAuto && is_sigmf_path(file)) kind = InputFormat::kIq;
     if (kind == InputFormat::kAuto) {
       kind = looks_like_sound_file(head, head_n) && mpx_available() ? InputFormat::kMpx
              : looks_like_bits(head, head_n)                        ? InputFormat::kBits
@@ -182,6 +191,7 @@ int run_decode(const DecodeOptions &o) {
                       : kind == InputFormat::kBits   ? bits.get()
                       : kind == InputFormat::kMpx    ? mpx.get()
                       : kind == InputFormat::kV4l2   ? v4l2.get()
+                      : kind == InputFormat::kIq     ? iq.get()
                       : kind == InputFormat::kBlocks ? blocks.get()
                                                      : nullptr;
     const InputNote note = {in.name, o.strict, in.owned ? file.c_str() : nullptr};

@@ -96,6 +96,7 @@ void DecodeSession::begin_stream() {
   confirm_->reset();
   assembler_.clear();
   fill_ = 0;
+  ctx_.frequency_hz = 0;
   stats_ = Stats();
   fanout_->begin_stream(&stats_);
 }

@@ -32,6 +32,7 @@ class DecodeSession : public RecordFeed {
   void begin_stream();
   bool group(const uint8_t *records, std::size_t n, const char *rx_time, std::size_t rx_time_len) override;
   bool records(const uint8_t *records, std::size_t n) override;
+  void station_frequency(double hz) override { ctx_.frequency_hz = hz; }
   // Decodes what is left of the last buffer.
   void end_stream();
 

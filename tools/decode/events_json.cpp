@@ -247,6 +247,7 @@ void format_event(std::string &out, uint8_t event, const void *payload, const Ev
   // be told apart.
   if (event != ZEL_RDS_EVT_PI && ctx.has_station) j.kv_hex16("pi", ctx.station_pi);
   if (ctx.rx_time != nullptr) j.key("rx_time").str(ctx.rx_time, ctx.rx_time_len);
+  if (ctx.frequency_hz > 0) j.kv("frequency_hz", static_cast<long long>(ctx.frequency_hz + 0.5));
   kWriters[event](j, payload, ctx);
   j.end_object().newline();
 }
