@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "iq_samples.h"
 #include "zel_rds_iq.h"
 
 namespace {
@@ -161,11 +162,6 @@ struct zel_rds_fm {
 
 extern "C" {
 
-ZEL_RDS_MPX_EXPORT size_t ZEL_RdsIqSampleBytes(uint8_t format) {
-  static const uint8_t kBytes[ZEL_RDS_IQ_FORMAT_COUNT] = {2, 2, 4, 8};
-  return format < ZEL_RDS_IQ_FORMAT_COUNT ? kBytes[format] : 0;
-}
-
 ZEL_RDS_MPX_EXPORT zel_rds_fm *ZEL_RdsFmCreate(double rate_hz, double offset_hz) {
   if (!(rate_hz >= ZEL_RDS_FM_MIN_RATE_HZ && rate_hz <= ZEL_RDS_FM_MAX_RATE_HZ)) return nullptr;
   if (!(std::fabs(offset_hz) + ZEL_RDS_FM_STOP_HZ <= rate_hz / 2)) return nullptr;
@@ -225,33 +221,7 @@ ZEL_RDS_MPX_EXPORT size_t ZEL_RdsFmExecute(zel_rds_fm *f, uint8_t format, const 
     const std::size_t m = n < kPiece ? n : kPiece;
     // The piece into the first stage's history, as floats.
     float *xi = f->s1.xi + f->s1.len - 1, *xq = f->s1.xq + f->s1.len - 1;
-    switch (format) {
-      case ZEL_RDS_IQ_CU8:
-        for (std::size_t k = 0; k < m; ++k) {
-          xi[k] = (static_cast<float>(p[2 * k]) - 127.5f) * (1 / 127.5f);
-          xq[k] = (static_cast<float>(p[2 * k + 1]) - 127.5f) * (1 / 127.5f);
-        }
-        break;
-      case ZEL_RDS_IQ_CS8:
-        for (std::size_t k = 0; k < m; ++k)
-          xi[k] = static_cast<int8_t>(p[2 * k]) / 128.0f, xq[k] = static_cast<int8_t>(p[2 * k + 1]) / 128.0f;
-        break;
-      case ZEL_RDS_IQ_CS16:
-        for (std::size_t k = 0; k < m; ++k) {
-          const uint8_t *s = p + 4 * k;
-          xi[k] = static_cast<int16_t>(static_cast<uint16_t>(s[0] | s[1] << 8)) / 32768.0f;
-          xq[k] = static_cast<int16_t>(static_cast<uint16_t>(s[2] | s[3] << 8)) / 32768.0f;
-        }
-        break;
-      default:
-        for (std::size_t k = 0; k < m; ++k) {
-          float v[2];
-          std::memcpy(v, p + 8 * k, sizeof v);
-          xi[k] = std::isfinite(v[0]) ? v[0] : 0.0f;
-          xq[k] = std::isfinite(v[1]) ? v[1] : 0.0f;
-        }
-        break;
-    }
+    zel::mpx::iq_split(format, p, m, xi, xq);
     // First stage: an output at every d1-th sample.
     std::size_t got1 = 0;
     float *yi = f->s2.xi + f->s2.len - 1, *yq = f->s2.xq + f->s2.len - 1;

@@ -74,6 +74,14 @@ class NoIq : public InputForm {
 
 std::unique_ptr<InputForm> make_iq_input(const IqInputSettings &) { return std::make_unique<NoIq>(); }
 
+std::string front_end_refusal(double, double) { return "no FM front end in this build"; }
+
+std::unique_ptr<IqSource> open_iq_source(ByteReader &, const std::string &, const IqInputSettings &,
+                                         std::string *error) {
+  *error = "this zelrds was built without the signal library (liquid-dsp, libsndfile)";
+  return nullptr;
+}
+
 #else
 
 namespace {
@@ -121,22 +129,79 @@ bool read_sigmf_meta(const std::string &path, SigmfMeta &m, std::string *error) 
   return true;
 }
 
+// Raw samples from a byte reader (standard input, a file, a SigMF
+// recording's data): handed out whole, a piece may end inside one.
+class RawSource : public IqSource {
+ public:
+  RawSource(ByteReader &in, std::FILE *owned) : in_(in), owned_(owned) {}
+  ~RawSource() override {
+    own_reader_.reset();
+    if (owned_ != nullptr) std::fclose(owned_);
+  }
+  static std::unique_ptr<RawSource> of_file(std::FILE *f) {
+    auto reader = std::make_unique<ByteReader>(f);
+    auto src = std::make_unique<RawSource>(*reader, f);
+    src->own_reader_ = std::move(reader);
+    return src;
+  }
+  std::size_t read(uint8_t *buf, std::size_t max) override {
+    const std::size_t size = ZEL_RdsIqSampleBytes(format);
+    std::size_t have = 0;
+    const std::size_t want = max * size;
+    while (have < size || have % size != 0) {
+      if (left_ == 0 && !in_.next_bytes(&p_, &left_)) break;
+      const std::size_t take = left_ < want - have ? left_ : want - have;
+      std::memcpy(buf + have, p_, take);
+      p_ += take;
+      left_ -= take;
+      have += take;
+      if (have == want) break;
+    }
+    return have / size;  // a last part of a sample is dropped
+  }
+
+ private:
+  ByteReader &in_;
+  std::FILE *owned_;
+  std::unique_ptr<ByteReader> own_reader_;
+  const uint8_t *p_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+class WavSource : public IqSource {
+ public:
+  explicit WavSource(SNDFILE *f) : f_(f) {}
+  std::size_t read(uint8_t *buf, std::size_t max) override {
+    frames_.resize(2 * max);
+    const sf_count_t got = sf_readf_float(f_.get(), frames_.data(), static_cast<sf_count_t>(max));
+    if (got <= 0) return 0;
+    std::memcpy(buf, frames_.data(), static_cast<std::size_t>(got) * 2 * sizeof(float));
+    return static_cast<std::size_t>(got);
+  }
+
+ private:
+  SndPtr f_;
+  std::vector<float> frames_;
+};
+
 class IqInput : public InputForm {
  public:
   explicit IqInput(const IqInputSettings &s) : s_(s) {}
 
   ReadEnd read(ByteReader &in, const InputNote &note, RecordFeed &feed, Stats &st) override {
-    const std::string path = note.path != nullptr ? note.path : "";
-    if (is_sigmf_path(path)) return read_sigmf(path, note, feed, st);
-    const uint8_t *head;
-    const std::size_t head_n = in.peek(&head);
-    if (head_n >= 12 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0) &&
-        std::memcmp(head + 8, "WAVE", 4) == 0)
-      return read_wav(note, feed, st);
-    if (s_.rate_hz <= 0) return refuse(note, st, "raw IQ samples need --rate");
-    const int format = iq_format_by_name(s_.format.empty() ? "cu8" : s_.format);
-    if (format < 0) return refuse(note, st, "unknown IQ format '" + s_.format + "' (cu8, cs8, cs16, cf32)");
-    return read_raw(in, nullptr, static_cast<uint8_t>(format), s_.rate_hz, s_.frequency_hz, note, feed, st);
+    std::string error;
+    const std::unique_ptr<IqSource> src = open_iq_source(in, note.path != nullptr ? note.path : "", s_, &error);
+    if (!src) return refuse(note, st, error);
+    FmPtr fm(ZEL_RdsFmCreate(src->rate_hz, s_.offset_hz));
+    if (!fm) return refuse(note, st, front_end_refusal(src->rate_hz, s_.offset_hz));
+    Chain chain(fm.get(), src->rate_hz, s_, src->frequency_hz, feed, st);
+    if (!chain.ok()) return refuse(note, st, "the demodulator refuses the MPX rate");
+    buf_.resize(kSamples * ZEL_RdsIqSampleBytes(src->format));
+    std::size_t n;
+    while ((n = src->read(buf_.data(), kSamples)) > 0) {
+      if (!chain.feed(src->format, buf_.data(), n)) return ReadEnd::kStopped;
+    }
+    return chain.end(note);
   }
 
  private:
@@ -203,101 +268,82 @@ class IqInput : public InputForm {
     std::vector<float> mpx_;
   };
 
-  FmPtr front_end(double rate_hz, const InputNote &note, Stats &st, ReadEnd *refused) {
-    FmPtr fm(ZEL_RdsFmCreate(rate_hz, s_.offset_hz));
-    if (!fm) {
-      char buf[200];
-      std::snprintf(buf, sizeof buf,
-                    "the FM front end refuses %.0f Hz at an offset of %+.0f Hz (rates %.0f to %.0f Hz, the "
-                    "station's channel of +-%.0f Hz within the band)",
-                    rate_hz, s_.offset_hz, ZEL_RDS_FM_MIN_RATE_HZ, ZEL_RDS_FM_MAX_RATE_HZ, ZEL_RDS_FM_STOP_HZ);
-      *refused = refuse(note, st, buf);
-    }
-    return fm;
-  }
-
-  // Raw samples from the reader, or from file when given.
-  ReadEnd read_raw(ByteReader &in, std::FILE *file, uint8_t format, double rate_hz, double frequency_hz,
-                   const InputNote &note, RecordFeed &feed, Stats &st) {
-    ReadEnd refused = ReadEnd::kStopped;
-    FmPtr fm = front_end(rate_hz, note, st, &refused);
-    if (!fm) return refused;
-    Chain chain(fm.get(), rate_hz, s_, frequency_hz, feed, st);
-    if (!chain.ok()) return refuse(note, st, "the demodulator refuses the MPX rate");
-    const std::size_t size = ZEL_RdsIqSampleBytes(format);
-    // Samples are handed on whole; a piece may end inside one.
-    std::vector<uint8_t> carry;
-    carry.reserve(size);
-    std::vector<uint8_t> buf(file != nullptr ? kSamples * size : 0);
-    const uint8_t *p;
-    std::size_t n;
-    for (;;) {
-      if (file != nullptr) {
-        n = std::fread(buf.data(), 1, buf.size(), file);
-        if (n == 0) break;
-        p = buf.data();
-      } else if (!in.next_bytes(&p, &n)) {
-        break;
-      }
-      while (!carry.empty() && carry.size() < size && n > 0) carry.push_back(*p++), --n;
-      if (carry.size() == size) {
-        if (!chain.feed(format, carry.data(), 1)) return ReadEnd::kStopped;
-        carry.clear();
-      }
-      while (n >= size) {
-        const std::size_t k = n / size < kSamples ? n / size : kSamples;
-        if (!chain.feed(format, p, k)) return ReadEnd::kStopped;
-        p += k * size;
-        n -= k * size;
-      }
-      carry.assign(p, p + n);
-    }
-    return chain.end(note);
-  }
-
-  ReadEnd read_sigmf(const std::string &path, const InputNote &note, RecordFeed &feed, Stats &st) {
-    const std::string base = path.substr(0, path.size() - std::strlen(kMetaSuffix));
-    SigmfMeta meta;
-    std::string error;
-    if (!read_sigmf_meta(base + kMetaSuffix, meta, &error)) return refuse(note, st, error);
-    const int format = iq_format_by_name(meta.datatype);
-    if (format < 0)
-      return refuse(note, st, "SigMF datatype '" + meta.datatype + "' is not read (cu8, ci8, ci16_le, cf32_le)");
-    std::FILE *data = std::fopen((base + kDataSuffix).c_str(), "rb");
-    if (data == nullptr) return refuse(note, st, "cannot open the samples '" + base + kDataSuffix + "'");
-    ByteReader unused(data);
-    const ReadEnd end = read_raw(unused, data, static_cast<uint8_t>(format), meta.rate_hz,
-                                 s_.frequency_hz > 0 ? s_.frequency_hz : meta.frequency_hz, note, feed, st);
-    std::fclose(data);
-    return end;
-  }
-
-  ReadEnd read_wav(const InputNote &note, RecordFeed &feed, Stats &st) {
-    if (note.path == nullptr)
-      return refuse(note, st, "an IQ WAV file is read from its name, not from standard input");
-    SF_INFO info{};
-    SndPtr f(sf_open(note.path, SFM_READ, &info));
-    if (!f) return refuse(note, st, std::string("not a sound file libsndfile reads: ") + sf_strerror(nullptr));
-    if (info.channels != 2) return refuse(note, st, "an IQ WAV file has two channels, I and Q; this one has " +
-                                                          std::to_string(info.channels));
-    ReadEnd refused = ReadEnd::kStopped;
-    FmPtr fm = front_end(info.samplerate, note, st, &refused);
-    if (!fm) return refused;
-    Chain chain(fm.get(), info.samplerate, s_, s_.frequency_hz, feed, st);
-    if (!chain.ok()) return refuse(note, st, "the demodulator refuses the MPX rate");
-    frames_.resize(2 * kSamples);
-    sf_count_t got;
-    while ((got = sf_readf_float(f.get(), frames_.data(), static_cast<sf_count_t>(kSamples))) > 0) {
-      if (!chain.feed(ZEL_RDS_IQ_CF32, frames_.data(), static_cast<std::size_t>(got))) return ReadEnd::kStopped;
-    }
-    return chain.end(note);
-  }
-
   IqInputSettings s_;
-  std::vector<float> frames_;
+  std::vector<uint8_t> buf_;
 };
 
 }  // namespace
+
+std::string front_end_refusal(double rate_hz, double offset_hz) {
+  char buf[220];
+  std::snprintf(buf, sizeof buf,
+                "the FM front end refuses %.0f Hz at an offset of %+.0f Hz (rates %.0f to %.0f Hz, the station's "
+                "channel of +-%.0f Hz within the band)",
+                rate_hz, offset_hz, ZEL_RDS_FM_MIN_RATE_HZ, ZEL_RDS_FM_MAX_RATE_HZ, ZEL_RDS_FM_STOP_HZ);
+  return buf;
+}
+
+std::unique_ptr<IqSource> open_iq_source(ByteReader &in, const std::string &path, const IqInputSettings &s,
+                                         std::string *error) {
+  if (is_sigmf_path(path)) {
+    const std::string base = path.substr(0, path.size() - std::strlen(kMetaSuffix));
+    SigmfMeta meta;
+    if (!read_sigmf_meta(base + kMetaSuffix, meta, error)) return nullptr;
+    const int format = iq_format_by_name(meta.datatype);
+    if (format < 0) {
+      *error = "SigMF datatype '" + meta.datatype + "' is not read (cu8, ci8, ci16_le, cf32_le)";
+      return nullptr;
+    }
+    std::FILE *data = std::fopen((base + kDataSuffix).c_str(), "rb");
+    if (data == nullptr) {
+      *error = "cannot open the samples '" + base + kDataSuffix + "'";
+      return nullptr;
+    }
+    std::unique_ptr<RawSource> src = RawSource::of_file(data);
+    src->format = static_cast<uint8_t>(format);
+    src->rate_hz = meta.rate_hz;
+    src->frequency_hz = s.frequency_hz > 0 ? s.frequency_hz : meta.frequency_hz;
+    return src;
+  }
+  const uint8_t *head;
+  const std::size_t head_n = in.peek(&head);
+  if (head_n >= 12 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0) &&
+      std::memcmp(head + 8, "WAVE", 4) == 0) {
+    if (path.empty()) {
+      *error = "an IQ WAV file is read from its name, not from standard input";
+      return nullptr;
+    }
+    SF_INFO info{};
+    SNDFILE *f = sf_open(path.c_str(), SFM_READ, &info);
+    if (f == nullptr) {
+      *error = std::string("not a sound file libsndfile reads: ") + sf_strerror(nullptr);
+      return nullptr;
+    }
+    auto src = std::make_unique<WavSource>(f);
+    if (info.channels != 2) {
+      *error = "an IQ WAV file has two channels, I and Q; this one has " + std::to_string(info.channels);
+      return nullptr;
+    }
+    src->format = ZEL_RDS_IQ_CF32;
+    src->rate_hz = info.samplerate;
+    src->frequency_hz = s.frequency_hz;
+    return src;
+  }
+  if (s.rate_hz <= 0) {
+    *error = "raw IQ samples need --rate";
+    return nullptr;
+  }
+  const int format = iq_format_by_name(s.format.empty() ? "cu8" : s.format);
+  if (format < 0) {
+    *error = "unknown IQ format '" + s.format + "' (cu8, cs8, cs16, cf32)";
+    return nullptr;
+  }
+  auto src = std::make_unique<RawSource>(in, nullptr);
+  src->format = static_cast<uint8_t>(format);
+  src->rate_hz = s.rate_hz;
+  src->frequency_hz = s.frequency_hz;
+  return src;
+}
 
 std::unique_ptr<InputForm> make_iq_input(const IqInputSettings &s) { return std::make_unique<IqInput>(s); }
 

@@ -8,6 +8,7 @@
 #ifndef ZELRDS_TOOLS_IQ_INPUT_H
 #define ZELRDS_TOOLS_IQ_INPUT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +36,27 @@ std::unique_ptr<InputForm> make_iq_input(const IqInputSettings &s);
 
 // True when the path names a SigMF recording (.sigmf-meta or .sigmf-data).
 bool is_sigmf_path(const std::string &path);
+
+// Where IQ samples come from: raw bytes, a SigMF recording's data, an IQ
+// WAV file; with what the file says of them.
+class IqSource {
+ public:
+  virtual ~IqSource() = default;
+  // Up to max whole samples into buf [size: max x sample bytes]; 0 at the end.
+  virtual std::size_t read(uint8_t *buf, std::size_t max) = 0;
+  uint8_t format = 0;       // ZEL_RDS_IQ_*
+  double rate_hz = 0;
+  double frequency_hz = 0;  // of the centre, 0: unknown
+};
+
+// Opens the samples of an input: path names the file (empty: standard
+// input, read through in), s the options that complete or override what
+// the file says. Null, with the reason, when it cannot.
+std::unique_ptr<IqSource> open_iq_source(ByteReader &in, const std::string &path, const IqInputSettings &s,
+                                         std::string *error);
+
+// Why the FM front end refuses a rate and offset.
+std::string front_end_refusal(double rate_hz, double offset_hz);
 
 // The report lines {label, value} of the station's figures.
 std::vector<std::pair<std::string, std::string>> iq_report(const IqFigures &f);
