@@ -11,6 +11,7 @@
 #include "common/events.h"
 #include "encode/encode_cmd.h"
 #include "live/live_loop.h"
+#include "scan/scan_cmd.h"
 #include "zel_rds.h"
 #include "zel_rds_iq.h"
 #include "zel_rds_mpx.h"
@@ -148,7 +149,7 @@ int main(int argc, char **argv) {
   CLI::App app{"zelrds: RDS/RBDS decoder and encoder (IEC 62106)", "zelrds"};
   app.require_subcommand(1);
   app.set_version_flag("--version", version_text());
-  app.footer(std::string("Commands: decode, encode, demo, help; 'zelrds COMMAND --help' for each.\n\n") +
+  app.footer(std::string("Commands: decode, encode, scan, demo, help; 'zelrds COMMAND --help' for each.\n\n") +
              zel::tool::exit_status_help());
 
   zel::tool::DecodeOptions dec;
@@ -164,9 +165,11 @@ int main(int argc, char **argv) {
   }
   zel::tool::DemoOptions demo;
   zel::tool::add_demo_command(app, demo);
+  zel::tool::ScanOptions scan;
+  zel::tool::add_scan_command(app, scan);
   std::string help_topic;
   CLI::App *help = app.add_subcommand("help", "Show the help of the tool or of a command");
-  help->add_option("COMMAND", help_topic, "decode, encode or demo");
+  help->add_option("COMMAND", help_topic, "decode, encode, scan or demo");
 
   try {
     app.parse(argc, argv);
@@ -186,10 +189,10 @@ int main(int argc, char **argv) {
 
   if (app.got_subcommand(help)) {
     if (help_topic.empty()) return print_info(app.help());
-    for (const char *name : {"decode", "encode", "demo"}) {
+    for (const char *name : {"decode", "encode", "scan", "demo"}) {
       if (help_topic == name) return print_info(app.get_subcommand(name)->help());
     }
-    zel::tool::error_message("no command '" + help_topic + "' (decode, encode, demo)");
+    zel::tool::error_message("no command '" + help_topic + "' (decode, encode, scan, demo)");
     return zel::tool::kExitUsage;
   }
   if (app.got_subcommand("decode")) {
@@ -233,5 +236,6 @@ int main(int argc, char **argv) {
     return zel::tool::run_encode(enc);
   }
   if (app.got_subcommand("demo")) return zel::tool::run_demo(demo);
+  if (app.got_subcommand("scan")) return zel::tool::run_scan(scan);
   return zel::tool::kExitUsage;
 }

@@ -25,6 +25,7 @@ struct EventContext {
   const char *rx_time = nullptr;  // receive time of the line being decoded, if the log has one
   std::size_t rx_time_len = 0;
   double frequency_hz = 0;        // of the station (an IQ input), 0: not known
+  bool frequency_is_offset = false;  // frequency_hz is its offset from an unknown centre
 };
 
 class EventSink {

@@ -66,9 +66,10 @@ class RecordFeed {
   // Records of a stream that does not show group slots (a receiver's
   // record stream), any number of whole records.
   virtual bool records(const uint8_t *records, std::size_t n) = 0;
-  // The frequency of the station the records come from (an IQ input):
-  // every event is labelled with it.
-  virtual void station_frequency(double hz) { (void)hz; }
+  // The frequency of the station the records come from (an IQ input), or
+  // its offset from the centre when that is not known: every event is
+  // labelled with it.
+  virtual void station_frequency(double hz, bool absolute) { (void)hz, (void)absolute; }
 };
 
 // What the forms report on standard error, and where.

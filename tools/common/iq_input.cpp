@@ -76,6 +76,18 @@ std::unique_ptr<InputForm> make_iq_input(const IqInputSettings &) { return std::
 
 std::string front_end_refusal(double, double) { return "no FM front end in this build"; }
 
+struct StationChain::Impl {};
+std::unique_ptr<StationChain> StationChain::create(double, double, const IqInputSettings &, RecordFeed &, Stats &,
+                                                   std::string *error) {
+  *error = "this zelrds was built without the signal library (liquid-dsp, libsndfile)";
+  return nullptr;
+}
+StationChain::~StationChain() = default;
+void StationChain::process(uint8_t, const void *, std::size_t) {}
+bool StationChain::deliver() { return true; }
+ReadEnd StationChain::end(const InputNote &) { return ReadEnd::kDone; }
+double StationChain::block_error_rate() const { return 0; }
+
 std::unique_ptr<IqSource> open_iq_source(ByteReader &, const std::string &, const IqInputSettings &,
                                          std::string *error) {
   *error = "this zelrds was built without the signal library (liquid-dsp, libsndfile)";
@@ -192,82 +204,19 @@ class IqInput : public InputForm {
     std::string error;
     const std::unique_ptr<IqSource> src = open_iq_source(in, note.path != nullptr ? note.path : "", s_, &error);
     if (!src) return refuse(note, st, error);
-    FmPtr fm(ZEL_RdsFmCreate(src->rate_hz, s_.offset_hz));
-    if (!fm) return refuse(note, st, front_end_refusal(src->rate_hz, s_.offset_hz));
-    Chain chain(fm.get(), src->rate_hz, s_, src->frequency_hz, feed, st);
-    if (!chain.ok()) return refuse(note, st, "the demodulator refuses the MPX rate");
+    const std::unique_ptr<StationChain> chain =
+        StationChain::create(src->rate_hz, src->frequency_hz, s_, feed, st, &error);
+    if (!chain) return refuse(note, st, error);
     buf_.resize(kSamples * ZEL_RdsIqSampleBytes(src->format));
     std::size_t n;
     while ((n = src->read(buf_.data(), kSamples)) > 0) {
-      if (!chain.feed(src->format, buf_.data(), n)) return ReadEnd::kStopped;
+      chain->process(src->format, buf_.data(), n);
+      if (!chain->deliver()) return ReadEnd::kStopped;
     }
-    return chain.end(note);
+    return chain->end(note);
   }
 
  private:
-  // Feeds the front end, the demodulator and the synchroniser; records on
-  // to the feed, figures into the stats.
-  class Chain {
-   public:
-    Chain(zel_rds_fm *fm, double rate_hz, const IqInputSettings &s, double frequency_hz, RecordFeed &feed,
-          Stats &st)
-        : fm_(fm), rx_(ZEL_RdsFmMpxRate(fm), s.correction), feed_(feed), st_(st), last_(rx_.sync()) {
-      mpx_.resize(ZEL_RdsFmMaxOut(fm, kSamples));
-      IqFigures &f = st.iq;
-      f.present = true;
-      f.frequency_hz = frequency_hz;
-      f.offset_hz = s.offset_hz;
-      f.rate_hz = rate_hz;
-      if (frequency_hz > 0) feed.station_frequency(frequency_hz + s.offset_hz);
-    }
-    bool ok() const { return rx_.ok(); }
-
-    // n samples (at most kSamples).
-    bool feed(uint8_t format, const void *iq, std::size_t n) {
-      const std::size_t m = ZEL_RdsFmExecute(fm_, format, iq, n, mpx_.data());
-      rx_.feed(mpx_.data(), m);
-      return step();
-    }
-
-    ReadEnd end(const InputNote &note) {
-      rx_.flush();
-      if (!step()) return ReadEnd::kStopped;
-      if (rx_.sync().acquired == 0) {
-        ++st_.bad_lines;
-        std::fprintf(stderr, "%s: no RDS found in %.1f s of signal\n", note.name.c_str(), rx_.seconds());
-      }
-      return ReadEnd::kDone;
-    }
-
-   private:
-    bool step() {
-      const bool ok = rx_.records.empty() || feed_.records(rx_.records.data(), rx_.records.size());
-      rx_.records.clear();
-      add_sync_counters(st_.sync, rx_.sync(), last_);
-      const zel_rds_demod_stats d = rx_.stats();
-      SignalFigures &f = st_.signal;
-      f.present = true;
-      f.seconds = rx_.seconds();
-      f.blocks_sent = rx_.blocks_sent();
-      f.rds_level = d.rds_level;
-      f.pilot_level = d.pilot_level;
-      f.carrier_offset_hz = d.carrier_offset_hz;
-      f.clock_offset_ppm = d.clock_offset_ppm;
-      f.pilot_locked = d.pilot_locked != 0;
-      zel_rds_fm_stats fs;
-      ZEL_RdsFmStats(fm_, &fs);
-      st_.iq.level_db = fs.level_db;
-      return ok;
-    }
-
-    zel_rds_fm *fm_;
-    zel::mpx::Receiver rx_;
-    RecordFeed &feed_;
-    Stats &st_;
-    zel_rds_sync last_;
-    std::vector<float> mpx_;
-  };
-
   IqInputSettings s_;
   std::vector<uint8_t> buf_;
 };
@@ -346,6 +295,81 @@ std::unique_ptr<IqSource> open_iq_source(ByteReader &in, const std::string &path
 }
 
 std::unique_ptr<InputForm> make_iq_input(const IqInputSettings &s) { return std::make_unique<IqInput>(s); }
+
+struct StationChain::Impl {
+  Impl(zel_rds_fm *f, RecordFeed &fd, Stats &s, uint8_t correction)
+      : fm(f), rx(ZEL_RdsFmMpxRate(f), correction), feed(fd), st(s), last(rx.sync()) {}
+  FmPtr fm;
+  zel::mpx::Receiver rx;
+  RecordFeed &feed;
+  Stats &st;
+  zel_rds_sync last;
+  std::vector<float> mpx;
+};
+
+std::unique_ptr<StationChain> StationChain::create(double rate_hz, double frequency_hz, const IqInputSettings &s,
+                                                   RecordFeed &feed, Stats &st, std::string *error) {
+  zel_rds_fm *fm = ZEL_RdsFmCreate(rate_hz, s.offset_hz);
+  if (fm == nullptr) {
+    *error = front_end_refusal(rate_hz, s.offset_hz);
+    return nullptr;
+  }
+  std::unique_ptr<StationChain> c(new StationChain);
+  c->impl_ = std::make_unique<Impl>(fm, feed, st, s.correction);
+  if (!c->impl_->rx.ok()) {
+    *error = "the demodulator refuses the MPX rate";
+    return nullptr;
+  }
+  IqFigures &f = st.iq;
+  f.present = true;
+  f.frequency_hz = frequency_hz;
+  f.offset_hz = s.offset_hz;
+  f.rate_hz = rate_hz;
+  if (frequency_hz > 0) feed.station_frequency(frequency_hz + s.offset_hz, true);
+  return c;
+}
+
+StationChain::~StationChain() = default;
+
+void StationChain::process(uint8_t format, const void *iq, std::size_t n) {
+  Impl &c = *impl_;
+  c.mpx.resize(ZEL_RdsFmMaxOut(c.fm.get(), n));
+  const std::size_t m = ZEL_RdsFmExecute(c.fm.get(), format, iq, n, c.mpx.data());
+  c.rx.feed(c.mpx.data(), m);
+}
+
+bool StationChain::deliver() {
+  Impl &c = *impl_;
+  const bool ok = c.rx.records.empty() || c.feed.records(c.rx.records.data(), c.rx.records.size());
+  c.rx.records.clear();
+  add_sync_counters(c.st.sync, c.rx.sync(), c.last);
+  const zel_rds_demod_stats d = c.rx.stats();
+  SignalFigures &f = c.st.signal;
+  f.present = true;
+  f.seconds = c.rx.seconds();
+  f.blocks_sent = c.rx.blocks_sent();
+  f.rds_level = d.rds_level;
+  f.pilot_level = d.pilot_level;
+  f.carrier_offset_hz = d.carrier_offset_hz;
+  f.clock_offset_ppm = d.clock_offset_ppm;
+  f.pilot_locked = d.pilot_locked != 0;
+  zel_rds_fm_stats fs;
+  ZEL_RdsFmStats(c.fm.get(), &fs);
+  c.st.iq.level_db = fs.level_db;
+  return ok;
+}
+
+ReadEnd StationChain::end(const InputNote &note) {
+  impl_->rx.flush();
+  if (!deliver()) return ReadEnd::kStopped;
+  if (impl_->rx.sync().acquired == 0) {
+    ++impl_->st.bad_lines;
+    std::fprintf(stderr, "%s: no RDS found in %.1f s of signal\n", note.name.c_str(), impl_->rx.seconds());
+  }
+  return ReadEnd::kDone;
+}
+
+double StationChain::block_error_rate() const { return impl_->rx.block_error_rate(); }
 
 #endif
 

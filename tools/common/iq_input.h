@@ -55,6 +55,35 @@ class IqSource {
 std::unique_ptr<IqSource> open_iq_source(ByteReader &in, const std::string &path, const IqInputSettings &s,
                                          std::string *error);
 
+// One station's chain: the FM front end, the MPX demodulator and the bit
+// synchroniser; its records go to a feed, its figures into the stats. The
+// signal work (process) may run on any thread, one call at a time; what it
+// delivers goes to the feed on the feed's thread.
+class StationChain {
+ public:
+  // For samples at rate_hz whose centre is at frequency_hz (0: unknown),
+  // the station s.offset_hz from it. Null, with the reason, when the front
+  // end or the demodulator refuses.
+  static std::unique_ptr<StationChain> create(double rate_hz, double frequency_hz, const IqInputSettings &s,
+                                              RecordFeed &feed, Stats &st, std::string *error);
+  ~StationChain();
+  StationChain(const StationChain &) = delete;
+  StationChain &operator=(const StationChain &) = delete;
+  // n samples of the format (ZEL_RDS_IQ_*) through the signal chain.
+  void process(uint8_t format, const void *iq, std::size_t n);
+  // The records made so far to the feed, the figures to the stats; false
+  // when the feed stops.
+  bool deliver();
+  // The last block judged and delivered; no sync at all is reported.
+  ReadEnd end(const InputNote &note);
+  double block_error_rate() const;
+
+ private:
+  StationChain() = default;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // Why the FM front end refuses a rate and offset.
 std::string front_end_refusal(double rate_hz, double offset_hz);
 

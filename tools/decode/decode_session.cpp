@@ -91,12 +91,15 @@ void DecodeSession::cback(uint8_t event, void *payload, uint8_t /*app_id*/) {
   g_confirm->on_event(event, payload);
 }
 
+void DecodeSession::activate() { g_confirm = confirm_.get(); }
+
 void DecodeSession::begin_stream() {
   ZEL_FmRDSResetDecoder(kAppId);
   confirm_->reset();
   assembler_.clear();
   fill_ = 0;
   ctx_.frequency_hz = 0;
+  ctx_.frequency_is_offset = false;
   stats_ = Stats();
   fanout_->begin_stream(&stats_);
 }
