@@ -6,6 +6,7 @@
 #include <complex>
 // liquid-dsp takes std::complex when <complex> comes first.
 #include <liquid/liquid.h>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -19,6 +20,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kMinChannelRateHz = 2 * ZEL_RDS_FM_STOP_HZ + 40000.0;
 constexpr double kMinRateHz = 1e6;
 constexpr float kStopDb = 60.0f;
+constexpr double kMaxStopHz = 150000.0;
 // Input samples converted per piece.
 constexpr std::size_t kPiece = 8192;
 
@@ -56,8 +58,10 @@ ZEL_RDS_MPX_EXPORT zel_rds_band *ZEL_RdsBandCreate(double rate_hz, double raster
   b->rate_hz = rate_hz;
   const double out_hz = rate_hz / b->decim;
   // The prototype: the channel's pass band, and a stop band from where it
-  // would fold onto the front end's stop band at the channel rate.
-  const double stop_hz = out_hz - ZEL_RDS_FM_STOP_HZ;
+  // would fold onto the front end's stop band at the channel rate, or
+  // nearer, so that a station 200 kHz away leaks little into the channel's
+  // power and mean frequency.
+  const double stop_hz = std::min(out_hz - ZEL_RDS_FM_STOP_HZ, kMaxStopHz);
   const unsigned need = estimate_req_filter_len(static_cast<float>((stop_hz - ZEL_RDS_BAND_PASS_HZ) / rate_hz), kStopDb);
   const unsigned m = (need + 2 * b->channels - 1) / (2 * b->channels);
   const unsigned len = 2 * b->channels * m;

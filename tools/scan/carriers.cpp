@@ -9,7 +9,7 @@ CarrierFinder::CarrierFinder(std::size_t n, std::size_t first, std::size_t last,
     : first_(first), last_(last), s_(s), state_(n) {}
 
 void CarrierFinder::update(const float *power_db, const float *mean_hz) {
-  floor_ = *std::min_element(power_db + first_, power_db + last_ + 1);
+  floor_ = *std::min_element(power_db, power_db + state_.size());
   for (std::size_t c = first_; c <= last_; ++c) {
     State &st = state_[c];
     const double above = power_db[c] - floor_;

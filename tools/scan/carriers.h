@@ -21,14 +21,15 @@ struct CarrierSettings {
 
 class CarrierFinder {
  public:
-  // Channels first..last (inclusive) of n are looked at.
+  // Channels first..last (inclusive) of n are looked at; all n give the floor.
   CarrierFinder(std::size_t n, std::size_t first, std::size_t last, const CarrierSettings &s);
   // One measuring block: each channel's power (dB) and mean frequency (Hz).
   void update(const float *power_db, const float *mean_hz);
   bool on(std::size_t c) const { return state_[c].on; }
-  // The noise floor of the last block: the weakest channel's power (a
-  // channel beside a station sees most of it, so that only an empty one
-  // shows the floor).
+  // The noise floor of the last block: the weakest channel's power, those
+  // at the edges of the input included (a channel beside a station sees
+  // most of it, so that only an empty one shows the floor; in a band full
+  // to its edges the weakest station stands for it and is not taken).
   float floor_db() const { return floor_; }
 
  private:
