@@ -74,7 +74,7 @@ ZEL_RDS_MPX_EXPORT size_t ZEL_RdsFmMaxOut(const zel_rds_fm *f, size_t n);
  * iq, any alignment) and writes the MPX samples they complete to mpx
  * [size: ZEL_RdsFmMaxOut(f, n)]. Returns how many were written. The output
  * does not depend on how the input is cut into calls. Non-finite cf32
- * samples count as 0. */
+ * values count as 0, those beyond +-1e6 as +-1e6. */
 ZEL_RDS_MPX_EXPORT size_t ZEL_RdsFmExecute(zel_rds_fm *f, uint8_t format, const void *iq, size_t n, float *mpx);
 ZEL_RDS_MPX_EXPORT void ZEL_RdsFmStats(const zel_rds_fm *f, zel_rds_fm_stats *out);
 

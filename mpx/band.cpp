@@ -23,6 +23,7 @@ constexpr float kStopDb = 60.0f;
 constexpr double kMaxStopHz = 150000.0;
 // Input samples converted per piece.
 constexpr std::size_t kPiece = 8192;
+constexpr unsigned kRenormSteps = 1024;
 
 using cf = std::complex<float>;
 
@@ -34,6 +35,7 @@ struct zel_rds_band {
   double rate_hz = 0;
   // The raster's offset, taken out by an oscillator stepped per sample.
   std::complex<double> rot{1, 0}, rot_step{1, 0};
+  unsigned rot_steps = 0;
   bool mix = false;
   float *xi = nullptr, *xq = nullptr;
   cf *pending = nullptr;  // input samples of an output instant not yet complete
@@ -111,6 +113,7 @@ ZEL_RDS_MPX_EXPORT void ZEL_RdsBandDestroy(zel_rds_band *b) {
 ZEL_RDS_MPX_EXPORT void ZEL_RdsBandReset(zel_rds_band *b) {
   firpfbchr_crcf_reset(b->bank);
   b->rot = {1, 0};
+  b->rot_steps = 0;
   b->pending_n = 0;
   for (unsigned c = 0; c < b->channels; ++c) b->last[c] = 0;
 }
@@ -137,6 +140,12 @@ ZEL_RDS_MPX_EXPORT size_t ZEL_RdsBandExecute(zel_rds_band *b, uint8_t format, co
       if (b->mix) {
         x *= cf(static_cast<float>(b->rot.real()), static_cast<float>(b->rot.imag()));
         b->rot *= b->rot_step;
+        // Back to magnitude 1 at fixed steps: the output does not depend on
+        // the calls' cuts.
+        if (++b->rot_steps == kRenormSteps) {
+          b->rot /= std::abs(b->rot);
+          b->rot_steps = 0;
+        }
       }
       b->pending[b->pending_n++] = x;
       if (b->pending_n < b->decim) continue;
@@ -155,7 +164,6 @@ ZEL_RDS_MPX_EXPORT size_t ZEL_RdsBandExecute(zel_rds_band *b, uint8_t format, co
       }
       ++got;
     }
-    if (b->mix) b->rot /= std::abs(b->rot);
     p += m * bytes;
     n -= m;
   }

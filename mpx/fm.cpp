@@ -24,6 +24,8 @@ constexpr double kStage1MinOutHz = 480000.0;
 // cuts to size; what it leaves folds beyond the channel's stop band.
 constexpr double kStage1PassHz = 100000.0;
 constexpr float kStopDb = 60.0f;
+// Steps of an oscillator between two renormalisations.
+constexpr unsigned kRenormSteps = 1024;
 // Level average: about a second of channel samples.
 constexpr double kLevelSeconds = 1.0;
 
@@ -154,6 +156,7 @@ struct zel_rds_fm {
   // The rotation e^{-jwt} left over by the first stage's band-pass taps,
   // stepped by e^{-jw d1} per output.
   std::complex<double> rot{1, 0}, rot_step{1, 0};
+  unsigned rot_steps = 0;
   std::complex<float> last{0, 0};
   float level = 0, level_alpha;
   float mpx_scale;
@@ -203,6 +206,7 @@ ZEL_RDS_MPX_EXPORT void ZEL_RdsFmReset(zel_rds_fm *f) {
   std::memset(f->s2.xq, 0, f->s2.cap * sizeof(float));
   f->phase1 = f->phase2 = 0;
   f->rot = {1, 0};
+  f->rot_steps = 0;
   f->last = {0, 0};
   f->level = 0;
   f->samples = f->mpx = 0;
@@ -235,12 +239,18 @@ ZEL_RDS_MPX_EXPORT size_t ZEL_RdsFmExecute(zel_rds_fm *f, uint8_t format, const 
       const double t = rr * sr - ri * si;
       ri = rr * si + ri * sr;
       rr = t;
+      // The rotation's magnitude drifts by rounding: back to 1 at fixed
+      // steps, so that the output does not depend on the calls' cuts.
+      if (++f->rot_steps == kRenormSteps) {
+        const double g = 1 / std::sqrt(rr * rr + ri * ri);
+        rr *= g;
+        ri *= g;
+        f->rot_steps = 0;
+      }
       ++got1;
     }
     f->rot = {rr, ri};
     f->phase1 = static_cast<unsigned>(k - m);
-    // The rotation's magnitude drifts by rounding: back to 1 every piece.
-    f->rot /= std::abs(f->rot);
     keep_tail(f->s1, m);
     // Second stage, then the discriminator.
     std::size_t j = f->phase2;

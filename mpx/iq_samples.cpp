@@ -6,6 +6,18 @@
 #include "zel_rds_iq.h"
 
 namespace zel::mpx {
+namespace {
+
+// Beyond this (120 dB above full scale) a float is clipped, so that the
+// filters' sums stay finite.
+constexpr float kMaxCf32 = 1e6f;
+
+float clean(float v) {
+  if (!std::isfinite(v)) return 0.0f;
+  return v > kMaxCf32 ? kMaxCf32 : v < -kMaxCf32 ? -kMaxCf32 : v;
+}
+
+}  // namespace
 
 void iq_split(uint8_t format, const uint8_t *p, std::size_t m, float *xi, float *xq) {
   switch (format) {
@@ -32,8 +44,8 @@ void iq_split(uint8_t format, const uint8_t *p, std::size_t m, float *xi, float 
       for (std::size_t k = 0; k < m; ++k) {
         float v[2];
         std::memcpy(v, p + 8 * k, sizeof v);
-        xi[k] = std::isfinite(v[0]) ? v[0] : 0.0f;
-        xq[k] = std::isfinite(v[1]) ? v[1] : 0.0f;
+        xi[k] = clean(v[0]);
+        xq[k] = clean(v[1]);
       }
       break;
   }
