@@ -62,7 +62,7 @@ struct Sink {
 uint8_t valid_correction(uint8_t c) { return c <= ZEL_RDS_CORRECT_5 ? c : ZEL_RDS_CORRECT_DEFAULT; }
 
 void deliver(zel_rds_sync *s, uint8_t id, uint16_t info, uint8_t level, const Sink &out) {
-  const uint8_t rec[ZEL_RDS_RECORD_BYTES] = {static_cast<uint8_t>(id | (level << ZEL_RDS_ERR_SHIFT)),
+  const uint8_t rec[ZEL_RDS_RECORD_BYTES] = {zel_rds_rec_status(id, level),
                                              static_cast<uint8_t>(info >> 8),
                                              static_cast<uint8_t>(info & 0xFFu)};
   ++s->blocks;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "bits.h"                // decoder: zel::get_bits, zel::get_bool, block access
-#include "../encoder/bits.h"     // encoder: zel::enc::put_bits, get_bits, put_block
+#include "fields.h"              // decoder: zel::dec::get_bits, zel::dec::get_bool, block access
+#include "../encoder/fields.h"   // encoder: zel::enc::put_bits, get_bits, put_block
 
 namespace {
 
@@ -20,25 +20,25 @@ TEST(DecoderBits, FieldsOfBlockB) {
     unsigned want;
   };
   const Row rows[] = {
-      {"group number", zel::get_bits<4>(kBlockB, 12), 0b0010},
-      {"version B", zel::get_bool(kBlockB, 11), 0},
-      {"TP", zel::get_bool(kBlockB, 10), 1},
-      {"PTY", zel::get_bits<5>(kBlockB, 5), 0b01011},
-      {"A/B flag", zel::get_bits<1>(kBlockB, 4), 1},
-      {"segment", zel::get_bits<4>(kBlockB, 0), 0b0110},
-      {"low five bits", zel::get_bits<5>(kBlockB, 0), 0b10110},
-      {"whole block", zel::get_bits<16>(kBlockB, 0), kBlockB},
+      {"group number", zel::dec::get_bits<4>(kBlockB, 12), 0b0010},
+      {"version B", zel::dec::get_bool(kBlockB, 11), 0},
+      {"TP", zel::dec::get_bool(kBlockB, 10), 1},
+      {"PTY", zel::dec::get_bits<5>(kBlockB, 5), 0b01011},
+      {"A/B flag", zel::dec::get_bits<1>(kBlockB, 4), 1},
+      {"segment", zel::dec::get_bits<4>(kBlockB, 0), 0b0110},
+      {"low five bits", zel::dec::get_bits<5>(kBlockB, 0), 0b10110},
+      {"whole block", zel::dec::get_bits<16>(kBlockB, 0), kBlockB},
   };
   for (const Row &r : rows) EXPECT_EQ(r.got, r.want) << r.field;
 }
 
 TEST(DecoderBits, NothingBeyondTheFieldIsRead) {
-  EXPECT_EQ(zel::get_bits<1>(0b1111'1111'1111'1111u, 15), 0b1u);
-  EXPECT_EQ(zel::get_bits<16>(0b1'0000'0000'0000'0000u | 0b1010'0101'1100'0011u, 0),
+  EXPECT_EQ(zel::dec::get_bits<1>(0b1111'1111'1111'1111u, 15), 0b1u);
+  EXPECT_EQ(zel::dec::get_bits<16>(0b1'0000'0000'0000'0000u | 0b1010'0101'1100'0011u, 0),
             0b1010'0101'1100'0011u)
       << "bit 16 is outside a block";
-  EXPECT_EQ(zel::get_bits<3>(0b1110'0000u, 4), 0b110u);
-  EXPECT_EQ(zel::get_bits<2>(0u, 14), 0u);
+  EXPECT_EQ(zel::dec::get_bits<3>(0b1110'0000u, 4), 0b110u);
+  EXPECT_EQ(zel::dec::get_bits<2>(0u, 14), 0u);
 }
 
 TEST(DecoderBits, BlockRecordsAreMostSignificantByteFirst) {
@@ -47,12 +47,12 @@ TEST(DecoderBits, BlockRecordsAreMostSignificantByteFirst) {
                              0b0001'0100, 0b0010'0101, 0b0111'0110,   // B, error level 1
                              0b0010'1100, 0b0100'0001, 0b0100'0010,   // C, error level 3
                              0b0011'0000, 0b0000'1101, 0b0010'0000};  // D
-  EXPECT_EQ(zel::block_of(group, zel::kBlockA), 0b1101'0011'1010'0011);
-  EXPECT_EQ(zel::status_of(group, zel::kBlockB), 0b0001'0100);
-  EXPECT_EQ(zel::msb_of(group, zel::kBlockC), 0b0100'0001);
-  EXPECT_EQ(zel::lsb_of(group, zel::kBlockD), 0b0010'0000);
-  EXPECT_EQ(zel::get_bits<2>(zel::status_of(group, zel::kBlockC), ZEL_RDS_ERR_SHIFT), 0b11u);
-  EXPECT_EQ(zel::get_bits<4>(zel::status_of(group, zel::kBlockD), 4), 0b0011u) << "block D";
+  EXPECT_EQ(zel::dec::block_of(group, zel::dec::kBlockA), 0b1101'0011'1010'0011);
+  EXPECT_EQ(zel::dec::status_of(group, zel::dec::kBlockB), 0b0001'0100);
+  EXPECT_EQ(zel::dec::msb_of(group, zel::dec::kBlockC), 0b0100'0001);
+  EXPECT_EQ(zel::dec::lsb_of(group, zel::dec::kBlockD), 0b0010'0000);
+  EXPECT_EQ(zel::dec::get_bits<2>(zel::dec::status_of(group, zel::dec::kBlockC), ZEL_RDS_ERR_SHIFT), 0b11u);
+  EXPECT_EQ(zel::dec::get_bits<4>(zel::dec::status_of(group, zel::dec::kBlockD), 4), 0b0011u) << "block D";
 }
 
 TEST(EncoderBits, PutBitsCutsTheValueToItsField) {

@@ -4,6 +4,7 @@
 
 #include "zel_rds.h"
 #include "zel_rds_bits.h"
+#include "zel_rds_fields.h"
 
 static int g_events[ZEL_RDS_EVT_COUNT];
 static uint16_t g_pi;
