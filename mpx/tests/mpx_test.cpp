@@ -13,6 +13,7 @@
 #include "chain.h"
 #include "channel.h"
 #include "fixture.h"
+#include "zel_rds_fields.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ Result run(const Link &l) {
   r.stats = rx.stats();
   r.blocks_sent = rx.blocks_sent();
   for (std::size_t g = 0; g + 8 <= sent.groups.size(); g += 8) {
-    const bool version_b = (sent.groups[g + 2] & 0x08) != 0;
+    const bool version_b = zel_rds_out_group_type(&sent.groups[g]).version_b != 0;
     for (uint8_t blk = 0; blk < 4; ++blk) {
       uint8_t status = 0;
       zel_rdse_add_blk_tag(&status, blk == 2 && version_b ? 4 : blk);
