@@ -39,6 +39,17 @@ static int bit_layer(void) {
   return failures;
 }
 
+/* The field layouts from C: block B of the groups below, and group 0B in
+ * the decoder's and the encoder's encodings. */
+static int fields(void) {
+  const zel_rds_group_type t = zel_rds_group_type_of_b(0x2400);
+  int failures = 0;
+  if (t.number != 2 || t.version_b != 0 || zel_rds_b_pty(0x2400) != 0) failures++;
+  if (zel_rds_group_type_sched(zel_rds_group_type_of_code(0x0B)) != 0x08) failures++;
+  if (zel_rds_rec_level(zel_rds_rec_status(ZEL_RDS_BLK_C, 3)) != 3) failures++;
+  return failures;
+}
+
 static size_t put(uint8_t *out, uint8_t id, uint16_t value) {
   out[0] = (uint8_t)(id);
   out[1] = (uint8_t)(value >> 8);
@@ -70,6 +81,7 @@ int main(void) {
   if (zel_rds_cb.pi != 0xD311) failures++;
   if ((ZEL_RdsVersion() >> 16) != ZEL_RDS_VERSION_MAJOR) failures++;
   failures += bit_layer();
+  failures += fields();
   printf("%s: %d failures\n", failures ? "FAIL" : "PASS", failures);
   return failures ? 1 : 0;
 }
