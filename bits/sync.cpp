@@ -55,7 +55,7 @@ constexpr uint32_t kLossHiBits = ZEL_RDS_SYNC_LOSS_WINDOW - 32;
 static_assert(ZEL_RDS_SYNC_LOSS_WINDOW > 32 && ZEL_RDS_SYNC_LOSS_WINDOW <= 64, "window in two words");
 
 struct Sink {
-  zel_rds_block_cback cb;
+  zel_rds_block_cback on_block;
   void *ctx;
 };
 
@@ -67,7 +67,7 @@ void deliver(zel_rds_sync *s, uint8_t id, uint16_t info, uint8_t level, const Si
                                              static_cast<uint8_t>(info & 0xFFu)};
   ++s->blocks;
   ++s->by_level[level];
-  out.cb(rec, out.ctx);
+  out.on_block(rec, out.ctx);
 }
 
 void start_search(zel_rds_sync *s) {
@@ -245,8 +245,8 @@ ZEL_RDS_EXPORT void ZEL_RdsSyncSetCorrection(zel_rds_sync *s, uint8_t correction
 }
 
 ZEL_RDS_EXPORT void ZEL_RdsSyncBits(zel_rds_sync *s, const uint8_t *data, uint32_t count,
-                                    uint8_t format, zel_rds_block_cback cb, void *ctx) {
-  const Sink out = {cb, ctx};
+                                    uint8_t format, zel_rds_block_cback on_block, void *ctx) {
+  const Sink out = {on_block, ctx};
   if (format == ZEL_RDS_BITS_UNPACKED) {
     for (uint32_t i = 0; i < count; ++i) step(s, data[i] & 1u, out);
   } else if (format == ZEL_RDS_BITS_PACKED) {

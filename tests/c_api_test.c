@@ -33,6 +33,10 @@ static int bit_layer(void) {
   ZEL_RdsSyncInit(&sync, ZEL_RDS_CORRECT_DEFAULT);
   for (i = 0; i < 3; i++) ZEL_RdsSyncBits(&sync, bits, ZEL_RDS_GROUP_BITS, ZEL_RDS_BITS_PACKED, on_record, NULL);
   if (sync.state != ZEL_RDS_SYNC_LOCKED || g_records != sync.blocks || sync.blocks == 0) failures++;
+  if (ZEL_RdsSyndrome(((uint32_t)0xD311 << 10) | ZEL_RdsCheckword(0xD311, ZEL_RDS_OFFSET_A)) !=
+      ZEL_RDS_OFFSET_A)
+    failures++;
+  /* The names of release 0.2 stay valid. */
   if (zel_rds_syndrome(((uint32_t)0xD311 << 10) | zel_rds_checkword(0xD311, ZEL_RDS_OFFSET_A)) !=
       ZEL_RDS_OFFSET_A)
     failures++;

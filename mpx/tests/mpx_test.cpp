@@ -301,7 +301,7 @@ TEST(MpxModulator, PreemphasisAsSet) {
   auto tone_level = [](uint8_t us) {
     struct Tone {
       uint64_t n = 0;
-      static size_t cb(float *lr, size_t frames, void *ctx) {
+      static size_t fill(float *lr, size_t frames, void *ctx) {
         auto *t = static_cast<Tone *>(ctx);
         for (size_t i = 0; i < frames; ++i, ++t->n)
           lr[2 * i] = lr[2 * i + 1] = static_cast<float>(0.1 * std::sin(2 * M_PI * 10000 * static_cast<double>(t->n) / 48000));
@@ -311,7 +311,7 @@ TEST(MpxModulator, PreemphasisAsSet) {
     zel_rds_mod_config cfg;
     ZEL_RdsModDefaults(&cfg);
     cfg.groups = zel::mpx::next_group;
-    cfg.audio = Tone::cb;
+    cfg.audio = Tone::fill;
     cfg.audio_rate_hz = 48000;
     cfg.ctx = &tone;
     cfg.rds_level = 0;
