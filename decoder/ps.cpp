@@ -9,9 +9,8 @@ namespace {
 
 constexpr uint8_t kPsComplete = 0xFF;  // all four segments received
 
-// Block B, groups 0A/0B: GGGG V T PPPPP TA MS DI C1 C0
 unsigned ps_segment(const uint8_t *group) {
-  return zel::dec::get_bits<2>(zel::dec::lsb_of(group, zel::dec::kBlockB), 0);
+  return zel_rds_b_ps_segment(zel::dec::block_of(group, zel::dec::kBlockB));
 }
 
 // Segment s holds characters 2s and 2s+1 and owns bits 2s and 2s+1.

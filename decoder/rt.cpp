@@ -25,12 +25,12 @@ constexpr uint8_t kTypeBlockC2A = 1;
 constexpr uint8_t kTypeBlockD2A = 2;
 constexpr uint8_t kTypeBlockD2B = 3;
 
-// Block B, groups 2A/2B: GGGG V T PPPPP AB C3 C2 C1 C0
+// Block B, groups 2A/2B: the text A/B flag (as kAbFlag or 0) and the segment.
 uint8_t ab_flag(const uint8_t *group) {
-  return static_cast<uint8_t>(zel::dec::lsb_of(group, zel::dec::kBlockB) & kAbFlag);
+  return zel_rds_b_flag(zel::dec::block_of(group, zel::dec::kBlockB)) != 0 ? kAbFlag : 0;
 }
 unsigned rt_segment(const uint8_t *group) {
-  return zel::dec::get_bits<4>(zel::dec::lsb_of(group, zel::dec::kBlockB), 0);
+  return zel_rds_b_rt_segment(zel::dec::block_of(group, zel::dec::kBlockB));
 }
 
 uint8_t error_level(const uint8_t *block) {

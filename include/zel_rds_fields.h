@@ -99,6 +99,10 @@ ZEL_RDS_FIELD uint8_t zel_rds_b_pty(uint16_t b) {
 ZEL_RDS_FIELD uint8_t zel_rds_b_flag(uint16_t b) {
   return ZEL_RDS_FIELD_CAST(uint8_t, (b >> ZEL_RDS_B_FLAG_SHIFT) & 1u);
 }
+/* Bits 1..0 of 0A and 0B: the PS segment (and DI's). */
+ZEL_RDS_FIELD uint8_t zel_rds_b_ps_segment(uint16_t b) { return ZEL_RDS_FIELD_CAST(uint8_t, b & 3u); }
+/* Bits 3..0 of 2A and 2B: the RadioText segment. */
+ZEL_RDS_FIELD uint8_t zel_rds_b_rt_segment(uint16_t b) { return ZEL_RDS_FIELD_CAST(uint8_t, b & 0xFu); }
 /* Bits 4..0: the group's own. */
 ZEL_RDS_FIELD uint8_t zel_rds_b_low(uint16_t b) {
   return ZEL_RDS_FIELD_CAST(uint8_t, b & ZEL_RDS_B_LOW_MASK);
