@@ -10,7 +10,7 @@ namespace {
 constexpr uint8_t kPsComplete = 0xFF;  // all four segments received
 
 unsigned ps_segment(const uint8_t *group) {
-  return zel_rds_b_ps_segment(zel::dec::block_of(group, zel::dec::kBlockB));
+  return zel_rds_b_ps_segment(zel::dec::lsb_of(group, zel::dec::kBlockB));
 }
 
 // Segment s holds characters 2s and 2s+1 and owns bits 2s and 2s+1.

@@ -27,10 +27,10 @@ constexpr uint8_t kTypeBlockD2B = 3;
 
 // Block B, groups 2A/2B: the text A/B flag (as kAbFlag or 0) and the segment.
 uint8_t ab_flag(const uint8_t *group) {
-  return zel_rds_b_flag(zel::dec::block_of(group, zel::dec::kBlockB)) != 0 ? kAbFlag : 0;
+  return zel_rds_b_flag(zel::dec::lsb_of(group, zel::dec::kBlockB)) != 0 ? kAbFlag : 0;
 }
 unsigned rt_segment(const uint8_t *group) {
-  return zel_rds_b_rt_segment(zel::dec::block_of(group, zel::dec::kBlockB));
+  return zel_rds_b_rt_segment(zel::dec::lsb_of(group, zel::dec::kBlockB));
 }
 
 uint8_t error_level(const uint8_t *block) {

@@ -180,6 +180,11 @@ ZEL_RDS_FIELD uint8_t zel_rds_rec_status(uint8_t id, unsigned level) {
 }
 /* The 16-bit value of a block record. */
 ZEL_RDS_FIELD uint16_t zel_rds_rec_value(const uint8_t *rec) { return zel_rds_block_at(rec + 1); }
+/* The group type of a block B record, from its most significant byte alone
+ * (the decoder's framing reads no more). */
+ZEL_RDS_FIELD zel_rds_group_type zel_rds_rec_group_type(const uint8_t *rec) {
+  return zel_rds_group_type_of_b(ZEL_RDS_FIELD_CAST(uint16_t, ZEL_RDS_FIELD_CAST(unsigned, rec[1]) << 8));
+}
 
 #if defined(__cplusplus)
 namespace zel {

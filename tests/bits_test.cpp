@@ -140,6 +140,7 @@ TEST(Fields, BlockRecordStatus) {
   EXPECT_EQ(zel_rds_rec_id(rec[0]), ZEL_RDS_BLK_CP);
   EXPECT_EQ(zel_rds_rec_level(rec[0]), 2u);
   EXPECT_EQ(zel_rds_rec_value(rec), 0xD311u);
+  EXPECT_EQ(zel_rds_group_type_code(zel_rds_rec_group_type(rec)), 0xDAu) << "0xD3: GGGG 1101, V 0";
   EXPECT_EQ(zel_rds_rec_status(ZEL_RDS_BLK_B, 7), ZEL_RDS_BLK_B | 0b11'00) << "level cut to 2 bits";
   EXPECT_EQ(zel_rds_third_block_id(1), ZEL_RDS_BLK_CP);
   EXPECT_EQ(zel_rds_third_block_id(0), ZEL_RDS_BLK_C);
