@@ -268,7 +268,8 @@ std::vector<BlockStream> split_by_type(const std::vector<Group> &groups, std::si
     if (v.empty()) continue;
     const std::size_t once = v.size();
     while (v.size() < min_groups) v.insert(v.end(), v.begin(), v.begin() + static_cast<std::ptrdiff_t>(once));
-    out.push_back(to_block_stream(std::to_string(t >> 1) + (t & 1 ? "B" : "A"), v));
+    const zel_rds_group_type type = zel_rds_group_type_of_index(t);
+    out.push_back(to_block_stream(std::to_string(type.number) + (type.version_b != 0 ? "B" : "A"), v));
   }
   return out;
 }
