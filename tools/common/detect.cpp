@@ -4,12 +4,14 @@
 
 #include "common/v4l2_input.h"
 #include "zel_rds.h"
+#include "zel_rds_fields.h"
 
 namespace zel::tool {
 namespace {
 
-// Block B:  GGGG V T PPPPP .....  V: version B.
-bool says_version_b(uint8_t block_b_msb) { return (block_b_msb & 0x08u) != 0; }
+bool says_version_b(const uint8_t *record) {
+  return zel_rds_b_version_b(static_cast<uint16_t>(record[1] << 8 | record[2])) != 0;
+}
 
 }  // namespace
 
@@ -30,7 +32,7 @@ Framing check_framing(const uint8_t *r, std::size_t n) {
     if (id == ZEL_RDS_BLK_A) {
       pos = 1;
     } else if (pos == 1 && id == ZEL_RDS_BLK_B) {
-      version_b = says_version_b(r[i + 1]);
+      version_b = says_version_b(r + i);
       b_level0 = (r[i] & ZEL_RDS_ERR_MASK) == 0;
       pos = 2;
     } else if (pos == 2 && third) {
