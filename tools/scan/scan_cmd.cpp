@@ -26,6 +26,7 @@
 #include "zel_rds_iq.h"
 
 namespace zel::tool {
+#ifdef ZELRDS_TOOL_MPX
 namespace {
 
 // One measuring block: the carriers are judged and the stations fed once
@@ -109,6 +110,7 @@ std::string table(const std::map<int, Station> &stations, bool absolute) {
 }
 
 }  // namespace
+#endif
 
 void add_scan_command(CLI::App &app, ScanOptions &o) {
   CLI::App *cmd = app.add_subcommand(
