@@ -64,7 +64,7 @@ ZEL_RDS_MPX_EXPORT zel_rds_band *ZEL_RdsBandCreate(double rate_hz, double raster
   // nearer, so that a station 200 kHz away leaks little into the channel's
   // power and mean frequency.
   const double stop_hz = std::min(out_hz - ZEL_RDS_FM_STOP_HZ, kMaxStopHz);
-  const unsigned need = estimate_req_filter_len(static_cast<float>((stop_hz - ZEL_RDS_BAND_PASS_HZ) / rate_hz), kStopDb);
+  const unsigned need = zel::mpx::kaiser_taps((stop_hz - ZEL_RDS_BAND_PASS_HZ) / rate_hz, kStopDb);
   const unsigned m = (need + 2 * b->channels - 1) / (2 * b->channels);
   const unsigned len = 2 * b->channels * m;
   float *h = new (std::nothrow) float[len];

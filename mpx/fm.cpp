@@ -43,7 +43,7 @@ bool design(Fir &f, double rate_hz, double pass_hz, double stop_hz, double shift
   unsigned n = 1;
   float *h = nullptr;
   if (stop_hz > pass_hz) {
-    n = estimate_req_filter_len(static_cast<float>((stop_hz - pass_hz) / rate_hz), kStopDb);
+    n = zel::mpx::kaiser_taps((stop_hz - pass_hz) / rate_hz, kStopDb);
     n |= 1u;  // odd: a centre tap
   }
   f.len = n;

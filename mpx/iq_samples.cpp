@@ -51,6 +51,11 @@ void iq_split(uint8_t format, const uint8_t *p, std::size_t m, float *xi, float 
   }
 }
 
+unsigned kaiser_taps(double transition, double stop_db) {
+  // N = (A - 7.95) / (14.26 df) + 1, J. F. Kaiser (1974).
+  return static_cast<unsigned>(std::ceil((stop_db - 7.95) / (14.26 * transition))) + 1;
+}
+
 }  // namespace zel::mpx
 
 extern "C" ZEL_RDS_MPX_EXPORT size_t ZEL_RdsIqSampleBytes(uint8_t format) {

@@ -37,7 +37,7 @@ struct Station {
   double offset_hz = 0, level_db = 0, from_s = 0, to_s = 1e30;
   SndPtr snd;
   int channels = 1;
-  msresamp_rrrf resamp = nullptr;
+  resamp_rrrf resamp = nullptr;
   std::vector<float> frames, mono, up;
   std::size_t up_pos = 0, up_len = 0;
   double phase = 0;
@@ -53,7 +53,7 @@ struct Station {
       }
       for (sf_count_t i = 0; i < got; ++i) mono[static_cast<std::size_t>(i)] = frames[static_cast<std::size_t>(i) * channels];
       unsigned n = 0;
-      msresamp_rrrf_execute(resamp, mono.data(), static_cast<unsigned>(got), up.data(), &n);
+      resamp_rrrf_execute_block(resamp, mono.data(), static_cast<unsigned>(got), up.data(), &n);
       up_pos = 0;
       up_len = n;
     }
@@ -135,8 +135,11 @@ int main(int argc, char **argv) {
     st.frames.resize(1024 * static_cast<std::size_t>(info.channels));
     st.mono.resize(1024);
     const float r = static_cast<float>(rate / info.samplerate);
-    st.resamp = msresamp_rrrf_create(r, 60.0f);
-    st.up.resize(static_cast<std::size_t>(1024 * r) + 64);
+    // One polyphase stage (liquid-dsp's multi-stage resampler leaks a
+    // design object in the version Debian has): 7 taps a side, the MPX
+    // band kept to 0.45 of the file's rate.
+    st.resamp = resamp_rrrf_create(r, 7, 0.45f, 60.0f, 64);
+    st.up.resize(static_cast<std::size_t>(1024 * (r + 1)) + 64);
   }
   SndPtr out_wav;
   if (!wav.empty()) {
@@ -183,6 +186,6 @@ int main(int argc, char **argv) {
     }
     done += n;
   }
-  for (Station &st : stations) msresamp_rrrf_destroy(st.resamp);
+  for (Station &st : stations) resamp_rrrf_destroy(st.resamp);
   return 0;
 }
