@@ -1,6 +1,6 @@
 // zelrds scan on a synthetic band: 8 stations at different levels, two of
-// them 200 kHz apart, one appearing halfway, one of them MiniRDS's signal
-// where the peer is built (ZELRDS_MINIRDS names its binary).
+// them 200 kHz apart, one appearing halfway, one fading, one of them
+// MiniRDS's signal where the peer is built (ZELRDS_MINIRDS names its binary).
 #include "cli_harness.h"
 
 #include <map>
@@ -12,15 +12,16 @@ struct BandStation {
   const char *pi, *ps;
   int offset_khz;
   int level_db;
-  double from_s;
+  double from_s, to_s;
 };
 
 // Centre 98.0 MHz at 2.4 MS/s; 97.8 and 98.0 are 200 kHz apart, 98.7
-// appears at 2.5 s. The last is MiniRDS's where it is built.
+// appears at 2.5 s, 97.4 is gone from 3.5 s. The last is MiniRDS's where it
+// is built.
 const BandStation kBand[] = {
-    {"0xD301", "STAT A", -900, -10, 0},   {"0xD302", "STAT B", -600, -27, 0}, {"0xD303", "STAT C", -400, -15, 0},
-    {"0xD304", "STAT D", -200, -12, 0},   {"0xD305", "STAT E", 0, -20, 0},    {"0xD306", "STAT F", 400, -18, 0},
-    {"0xD307", "STAT G", 700, -24, 2.5},  {"0xD3A1", "MINIRDS", 900, -14, 0},
+    {"0xD301", "STAT A", -900, -10, 0, 99},  {"0xD302", "STAT B", -600, -27, 0, 3.5}, {"0xD303", "STAT C", -400, -15, 0, 99},
+    {"0xD304", "STAT D", -200, -12, 0, 99},  {"0xD305", "STAT E", 0, -20, 0, 99},     {"0xD306", "STAT F", 400, -18, 0, 99},
+    {"0xD307", "STAT G", 700, -24, 2.5, 99}, {"0xD3A1", "MINIRDS", 900, -14, 0, 99},
 };
 
 std::string band_file() {
@@ -36,7 +37,7 @@ std::string band_file() {
          wav + "'");
     }
     char spec[64];
-    std::snprintf(spec, sizeof spec, ":%d:%d:%.1f", b.offset_khz * 1000, b.level_db, b.from_s);
+    std::snprintf(spec, sizeof spec, ":%d:%d:%.1f:%.1f", b.offset_khz * 1000, b.level_db, b.from_s, b.to_s);
     stations += " --station '" + wav + "'" + spec;
   }
   const std::string out = dir + "/band.cu8";
@@ -56,13 +57,20 @@ TEST(CliScan, EveryStationOfTheBandFoundAndDecodedAndNoOther) {
     std::snprintf(row, sizeof row, "  %-12.3f %-7s \"%-8s\"", 98.0 + b.offset_khz / 1000.0, b.pi, b.ps);
     EXPECT_NE(table.find(row), std::string::npos) << row << "\n" << table;
   }
-  // The station that appears is taken within a few blocks of its start.
-  const std::size_t late = table.find("98.700");
-  ASSERT_NE(late, std::string::npos);
-  const std::string row = table.substr(late, table.find('\n', late) - late);
-  const double from = std::stod(row.substr(row.find_last_of(' ') + 1));  // "on s": FROM-TO
-  EXPECT_GE(from, 2.4);
-  EXPECT_LE(from, 3.0);
+  // The station that appears is taken within a few blocks of its start,
+  // the one that fades let go a second or so after its end ("on s":
+  // FROM-TO).
+  auto on_s = [&](const char *mhz) {
+    const std::size_t at = table.find(mhz);
+    EXPECT_NE(at, std::string::npos) << mhz;
+    const std::string row = table.substr(at, table.find('\n', at) - at);
+    const std::string span = row.substr(row.find_last_of(' ') + 1);
+    return std::make_pair(std::stod(span), std::stod(span.substr(span.find('-') + 1)));
+  };
+  EXPECT_GE(on_s("98.700").first, 2.4);
+  EXPECT_LE(on_s("98.700").first, 3.0);
+  EXPECT_GE(on_s("97.400").second, 3.5);
+  EXPECT_LE(on_s("97.400").second, 5.0);
   // Reports in frequency order, each with its own station.
   EXPECT_LT(r.out.find("== 97.100 MHz\nPI           0xD301"), r.out.find("== 98.900 MHz\nPI           0xD3A1"));
 
