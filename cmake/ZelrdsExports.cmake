@@ -1,0 +1,41 @@
+# zelrds_declared_names(NAME LIBRARY NAMES_FILE HEADER...): a test program
+# that includes the installed headers alone and takes the address of every
+# name of NAMES_FILE (the list tests/check_symbols.sh holds the library's
+# exports to), linked with the shared library. It builds only when each name
+# is declared in one of those headers, links only when the library exports
+# it, and its run says how many it checked.
+function(zelrds_declared_names name library names_file)
+  file(STRINGS ${names_file} lines)
+  set(addresses "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+      string(APPEND addresses "      (uintptr_t)&${line},\n")
+    endif()
+  endforeach()
+  set(includes "")
+  foreach(header IN LISTS ARGN)
+    get_filename_component(base ${header} NAME)
+    string(APPEND includes "#include \"${base}\"\n")
+  endforeach()
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.c)
+  file(CONFIGURE OUTPUT ${source} @ONLY CONTENT
+"/* Made by CMake from @names_file@. */
+#include <stdint.h>
+#include <stdio.h>
+
+@includes@
+int main(void) {
+  const uintptr_t addresses[] = {
+@addresses@  };
+  size_t i, null = 0;
+  for (i = 0; i < sizeof addresses / sizeof addresses[0]; i++) null += addresses[i] == 0;
+  printf(\"%u names declared in the installed headers and exported\\n\", (unsigned)(i - null));
+  return null != 0;
+}
+")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${names_file})
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${library})
+  zelrds_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+endfunction()
