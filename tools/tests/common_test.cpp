@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/block_records.h"
-#include "common/hex_log.h"
+#include "hex_log.h"
 #include "common/input.h"
 #include "common/text.h"
 
