@@ -4,10 +4,11 @@
  * tools and hosts that want to drive one reader alone can reach them.
  *
  * These are the library's internals, not its interface. Their names,
- * arguments and behaviour may change between versions without notice, the
- * patch versions included; only zel_rds.h (and zel_rds_bits.h) is kept
- * stable. A host should use zel_rds.h; this header is installed so that
- * every name the shared library exports is declared somewhere.
+ * arguments and behaviour may change between any two versions without
+ * notice, patch versions included; only zel_rds.h and zel_rds_bits.h stay
+ * compatible within a major version. A host should use zel_rds.h: this
+ * header is installed so that every name the shared library exports is
+ * declared in an installed header.
  *
  * The conventions of zel_rds.h apply: calls into one half are serialised by
  * the host, every pointer is REQUIRED to be valid unless named otherwise,
@@ -26,7 +27,8 @@ extern "C" {
 /* ======================================================================== */
 /* Decoder internals                                                        */
 /* ======================================================================== */
-/* ---- Control block, registration, events ----------------------------------- */
+
+/* ---- Control block, registration, events ----------------------------- */
 
 /* Delivers an event: events 0 and 16 always, the others when their bit of
  * evt_mask is set; nothing while no callback is registered. */
@@ -34,7 +36,7 @@ ZEL_RDS_EXPORT void zel_rds_raise(zel_rds_ctrl *cb, uint8_t event, void *payload
 /* 1 when the event's mask bit is set (always 1 for events 0 and 16). */
 ZEL_RDS_EXPORT uint8_t zel_rds_evt_enabled(const zel_rds_ctrl *cb, uint8_t event);
 
-/* ---- Reset values ---------------------------------------------------------- */
+/* ---- Reset values ---------------------------------------------------- */
 
 /* Each reader's members back at their reset values, beside the reader in
  * its own source; ZEL_FmRDSResetDecoder runs them all in turn. */
@@ -55,7 +57,7 @@ ZEL_RDS_EXPORT void zel_rds_reset_rtplus(zel_rds_ctrl *cb);
 #define ZEL_RDS_RESETS 12u
 ZEL_RDS_EXPORT extern const zel_rds_reset_fn zel_rds_reset_act[ZEL_RDS_RESETS];
 
-/* ---- Framing and dispatch -------------------------------------------------- */
+/* ---- Framing and dispatch -------------------------------------------- */
 
 ZEL_RDS_EXPORT uint8_t zel_rds_blk_quality(uint8_t id, uint8_t status, uint8_t max_level);
 ZEL_RDS_EXPORT uint8_t zel_fm_get_a_group(zel_rds_ctrl *cb, uint8_t **cursor,
@@ -66,7 +68,7 @@ ZEL_RDS_EXPORT void zel_rds_dispatch_grp(zel_rds_ctrl *cb, const uint8_t *group)
 /* The AID that the registry gives a group type code, or 0 when none claims it. */
 ZEL_RDS_EXPORT uint16_t zel_rds_oda_lookup(const zel_rds_ctrl *cb, uint8_t grp_type);
 
-/* ---- Basic programme fields ------------------------------------------------ */
+/* ---- Basic programme fields ------------------------------------------ */
 
 ZEL_RDS_EXPORT void zel_rds_confirm(zel_rds_ctrl *cb, uint8_t event, void *value);
 ZEL_RDS_EXPORT void zel_rds_read_pi_code(zel_rds_ctrl *cb, const uint8_t *group,
@@ -76,7 +78,7 @@ ZEL_RDS_EXPORT void zel_rds_read_tp_ta(zel_rds_ctrl *cb, const uint8_t *group,
                                        uint8_t grp_type);
 ZEL_RDS_EXPORT void zel_rds_read_di_ms(zel_rds_ctrl *cb, const uint8_t *group);
 
-/* ---- Programme service name, PTY name, code tables ------------------------- */
+/* ---- Programme service name, PTY name, code tables ------------------- */
 
 ZEL_RDS_EXPORT void zel_rds_read_ps(zel_rds_ctrl *cb, const uint8_t *group,
                                     uint8_t grp_type);
@@ -86,14 +88,14 @@ ZEL_RDS_EXPORT void zel_rds_read_ptyn(zel_rds_ctrl *cb, const uint8_t *group);
 #define ZEL_RDS_NO_CODE_TABLE ZEL_RDS_CODE_TABLES
 ZEL_RDS_EXPORT uint8_t zel_rds_chk_code_table(zel_rds_ctrl *cb, const uint8_t *pair);
 
-/* ---- RadioText ------------------------------------------------------------- */
+/* ---- RadioText ------------------------------------------------------- */
 
 ZEL_RDS_EXPORT void zel_rds_read_rt(zel_rds_ctrl *cb, const uint8_t *group,
                                     uint8_t grp_type);
 ZEL_RDS_EXPORT uint8_t zel_rds_cmp_blk_quality(const uint8_t *block, zel_rds_ctrl *cb,
                                                uint8_t index, uint8_t type);
 
-/* ---- Alternative frequencies ----------------------------------------------- */
+/* ---- Alternative frequencies ----------------------------------------- */
 
 typedef void (*zel_rds_af_action)(zel_rds_af_list *list, const uint8_t *codes);
 /* Indexed by method: 0 none, 1 method A, 2 method B. */
@@ -120,13 +122,13 @@ ZEL_RDS_EXPORT void zel_rds_af_mark_reported(zel_rds_af_list *list);
  * host wrote into the control block (the decoder itself never exceeds them). */
 ZEL_RDS_EXPORT void zel_rds_af_bound(zel_rds_af_list *list);
 
-/* ---- Clock time, programme item number, slow labelling --------------------- */
+/* ---- Clock time, programme item number, slow labelling --------------- */
 
 ZEL_RDS_EXPORT void zel_rds_read_ct(zel_rds_ctrl *cb, const uint8_t *group);
 ZEL_RDS_EXPORT void zel_rds_read_pin(zel_rds_ctrl *cb, const uint8_t *group);
 ZEL_RDS_EXPORT void zel_rds_read_slc(zel_rds_ctrl *cb, const uint8_t *group);
 
-/* ---- Enhanced other networks ----------------------------------------------- */
+/* ---- Enhanced other networks ----------------------------------------- */
 
 /* blk_c points at the block record of block C: status, MSB, LSB. */
 typedef void (*zel_rds_eon_handler)(zel_rds_ctrl *cb, uint8_t variant, uint16_t pi_on,
@@ -149,7 +151,7 @@ ZEL_RDS_EXPORT void zel_rds_eon_pty_ta(zel_rds_ctrl *cb, uint8_t variant, uint16
 ZEL_RDS_EXPORT void zel_rds_eon_pin(zel_rds_ctrl *cb, uint8_t variant, uint16_t pi_on,
                                     const uint8_t *blk_c);
 
-/* ---- Open data applications ------------------------------------------------ */
+/* ---- Open data applications ------------------------------------------ */
 
 ZEL_RDS_EXPORT void zel_rds_read_oda_aid(zel_rds_ctrl *cb, const uint8_t *group);
 ZEL_RDS_EXPORT void zel_rds_read_oda(zel_rds_ctrl *cb, const uint8_t *group,
@@ -165,7 +167,8 @@ ZEL_RDS_EXPORT void zel_rds_read_ews(zel_rds_ctrl *cb, const uint8_t *group);
 /* ======================================================================== */
 /* Encoder internals                                                        */
 /* ======================================================================== */
-/* ---- Schedule construction and bookkeeping --------------------------------- */
+
+/* ---- Schedule construction and bookkeeping --------------------------- */
 
 /* One record of the constant schedule table. */
 typedef struct zel_rdse_sched_rec {
@@ -190,7 +193,7 @@ ZEL_RDS_EXPORT void zel_rdse_upd_feat_mask(zel_rdse_ctrl *cb, uint32_t bits);
 ZEL_RDS_EXPORT void zel_rdse_upd_ps_scroll_cb(zel_rdse_ctrl *cb);
 ZEL_RDS_EXPORT void zel_rdse_upd_ps_scroll(void);
 
-/* ---- Group builder and its tables ------------------------------------------ */
+/* ---- Group builder and its tables ------------------------------------ */
 
 /* A block writer (or a group's bits function, which writes nothing): out is
  * where the block's two bytes go, most significant first. */
@@ -243,7 +246,8 @@ ZEL_RDS_EXPORT void zel_rdse_blk_rtp_c(uint8_t *out, zel_rdse_ctrl *cb);
 ZEL_RDS_EXPORT void zel_rdse_blk_rtp_d(uint8_t *out, zel_rdse_ctrl *cb);
 
 /* Layouts of the records above, as for those of zel_rds.h. */
-ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdse_sched_rec) == 6 && offsetof(zel_rdse_sched_rec, one_shot) == 2 &&
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdse_sched_rec) == 6 &&
+                          offsetof(zel_rdse_sched_rec, one_shot) == 2 &&
                           offsetof(zel_rdse_sched_rec, grp) == 4,
                       "zel_rdse_sched_rec");
 ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdse_grp_ops) == 3 * sizeof(zel_rdse_blk_fn) &&
