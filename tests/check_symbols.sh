@@ -10,7 +10,10 @@ lib=$1
 names=$2
 shift 2
 want=$(grep -v '^#' "$names" | grep -v '^$' | sort)
-have=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBRVW]$/ {print $3}' | grep -v '^_' | sort)
+# Every defined name counts (functions, data, weak and unique ones, a C++
+# name that slipped out), except the implementation's own: version nodes
+# and names that start with two underscores (a sanitizer's runtime hooks).
+have=$(nm -D --defined-only "$lib" | awk 'NF == 3 && $2 != "A" {print $3}' | grep -v '^__' | sort)
 status=0
 if [ "$want" != "$have" ]; then
   echo "exported names differ from $names (< listed only, > exported only):"
