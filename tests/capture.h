@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "hex_log.h"
+#include "hex_log/hex_log.h"
 
 namespace zel::test {
 

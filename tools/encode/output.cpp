@@ -4,7 +4,7 @@
 
 #include "common/block_records.h"
 #include "common/cli.h"
-#include "hex_log.h"
+#include "hex_log/hex_log.h"
 
 namespace zel::tool {
 namespace {

@@ -4,7 +4,8 @@
 // 15:05:13.18") is kept as the line's receive time.
 //
 // The one reader and writer of the format, for the tool, the tests, the
-// fuzzers and the benchmarks (library zelrds_hex_log: the C++ library only).
+// fuzzers and the benchmarks (library zelrds_hex_log: the C++ library only;
+// included as "hex_log/hex_log.h").
 #ifndef ZELRDS_TOOLS_HEX_LOG_H
 #define ZELRDS_TOOLS_HEX_LOG_H
 

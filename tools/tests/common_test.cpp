@@ -10,7 +10,7 @@
 #include "common/block_records.h"
 #include "common/input.h"
 #include "common/text.h"
-#include "hex_log.h"
+#include "hex_log/hex_log.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hex_log.h"
+#include "hex_log/hex_log.h"
 
 extern char **environ;
 
