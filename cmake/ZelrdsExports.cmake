@@ -39,3 +39,34 @@ int main(void) {
   zelrds_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
 endfunction()
+
+# zelrds_export_only(TARGET NAMES_FILE): the shared library exports the
+# names of NAMES_FILE and nothing else. Hidden visibility already keeps our
+# own functions in; this also keeps in what the compiler emits with default
+# visibility on its own, such as the C++ library's templates (std::find)
+# instantiated out of line in an unoptimised build. An ELF linker's version
+# script without a version name, so that no symbol versions are added. Not
+# in sanitizer builds, whose instrumentation exports names of its own.
+function(zelrds_export_only target names_file)
+  if(WIN32 OR APPLE OR ZELRDS_SANITIZE)
+    return()
+  endif()
+  file(STRINGS ${names_file} lines)
+  set(globals "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+      string(APPEND globals "    ${line};\n")
+    endif()
+  endforeach()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports)
+  file(CONFIGURE OUTPUT ${script} @ONLY CONTENT "/* Made by CMake from @names_file@. */
+{
+  global:
+@globals@  local:
+    *;
+};
+")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${names_file})
+  target_link_options(${target} PRIVATE -Wl,--version-script=${script})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+endfunction()
