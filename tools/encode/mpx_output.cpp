@@ -16,7 +16,6 @@
 #include <cstring>
 #include <vector>
 
-#include "channel.h"
 #include "zel_rds_bits.h"
 #include "zel_rds_mpx.h"
 #endif
@@ -129,12 +128,12 @@ class MpxWriter : public BufferedWriter {
       const double due = owed_ - reserve;
       const std::size_t n = due < kChunk ? static_cast<std::size_t>(due) : kChunk;
       owed_ -= static_cast<double>(n);
-      ZEL_RdsModGenerate(mod_, buf_.data(), n);
       if (file_) {
+        ZEL_RdsModGenerate(mod_, buf_.data(), n);
         ok_ = sf_write_float(file_.get(), buf_.data(), static_cast<sf_count_t>(n)) == static_cast<sf_count_t>(n);
         continue;
       }
-      zel::mpx::to_s16(buf_.data(), pcm_.data(), n);
+      ZEL_RdsModGenerateS16(mod_, pcm_.data(), n);
       for (std::size_t i = 0; i < n; ++i) {
         const auto v = static_cast<uint16_t>(pcm_[i]);
         const char le[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
