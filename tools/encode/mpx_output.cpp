@@ -134,11 +134,13 @@ class MpxWriter : public BufferedWriter {
         continue;
       }
       ZEL_RdsModGenerateS16(mod_, pcm_.data(), n);
+      // Little-endian bytes, appended once per chunk.
       for (std::size_t i = 0; i < n; ++i) {
         const auto v = static_cast<uint16_t>(pcm_[i]);
-        const char le[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-        out_.append(le, 2);
+        le_[2 * i] = static_cast<char>(v & 0xFF);
+        le_[2 * i + 1] = static_cast<char>(v >> 8);
       }
+      out_.append(le_.data(), 2 * n);
       flushed();
     }
     return ok_;
@@ -167,6 +169,7 @@ class MpxWriter : public BufferedWriter {
   double per_group_ = 0, owed_ = 0;
   std::array<float, kChunk> buf_{};
   std::array<int16_t, kChunk> pcm_{};
+  std::array<char, 2 * kChunk> le_{};
 };
 
 }  // namespace
