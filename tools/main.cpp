@@ -10,6 +10,7 @@
 #include "channel/channel_cmd.h"
 #include "common/cli.h"
 #include "common/events.h"
+#include "common/mpx_input.h"
 #include "encode/encode_cmd.h"
 #include "live/live_loop.h"
 #include "zel_rds.h"
@@ -53,12 +54,7 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                   "or more, else hex when the first line holds no control byte, else blocks; bits\n"
                   "with any other byte in them need --input bits, raw samples --input mpx)")
       ->check(CLI::IsMember({"auto", "hex", "blocks", "bits", "mpx"}));
-  cmd->add_option("--rate", o.rate_hz,
-                  "MPX: sample rate of raw samples, Hz (default 171000, as rtl_fm -s 171k writes;\n"
-                  "128000 to 2000000)")
-      ->check(CLI::Range(ZEL_RDS_MPX_MIN_RATE_HZ, 2e6));
-  cmd->add_option("--channel", o.channel, "MPX: the channel of a WAV or FLAC file that holds the signal (default 1)")
-      ->check(CLI::Range(1, 64));
+  zel::tool::add_mpx_input_options(cmd, &o.rate_hz, &o.channel, "MPX: ");
   cmd->add_option("--correction", a.correction,
                   "Bits and MPX: how far the synchroniser corrects a block, none, 2 (bursts of up to 2\n"
                   "bits, the library's default) or 5 (up to 5 bits, which takes more damaged blocks for good)")

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/cli.h"
+#include "common/mpx_input.h"
 #include "zel_rds_mpx.h"
 
 #ifdef ZELRDS_TOOL_MPX
@@ -17,7 +18,6 @@
 #include <memory>
 
 #include "channel/channel_sim.h"
-#include "common/mpx_input.h"
 #endif
 
 namespace zel::tool {
@@ -33,10 +33,7 @@ void add_channel_command(CLI::App &app, ChannelOptions &o) {
                   "Where it goes, at the same rate: a .wav or .flac file (16-bit), else raw samples\n"
                   "as read; - writes standard output. Peaks beyond full scale are clipped")
       ->required();
-  cmd->add_option("--rate", o.rate_hz, "Sample rate of raw input, Hz (default 171000; 128000 to 2000000)")
-      ->check(CLI::Range(ZEL_RDS_MPX_MIN_RATE_HZ, 2e6));
-  cmd->add_option("--channel", o.channel, "The channel of a WAV or FLAC file that holds the signal (default 1)")
-      ->check(CLI::Range(1, 64));
+  add_mpx_input_options(cmd, &o.rate_hz, &o.channel, "Input: ");
   cmd->add_option("--snr", o.snr_db,
                   "White noise over the whole band, its level set against the RDS power: signal to\n"
                   "noise in 57 kHz +-2.375 kHz, dB (Eb/N0 is 6.02 dB more); none if absent")
@@ -139,18 +136,20 @@ int read_sound(const ChannelOptions &o, const std::vector<uint8_t> &bytes, Signa
   return kExitOk;
 }
 
+// The named file, or `dash` for -; null with the message when it cannot be
+// opened.
+std::FILE *open_named(const std::string &name, const char *mode, std::FILE *dash, FilePtr *owned) {
+  if (name == "-") return dash;
+  owned->reset(std::fopen(name.c_str(), mode));
+  if (!*owned) error_message(std::string(*mode == 'r' ? "cannot open '" : "cannot write '") + name + "': " + std::strerror(errno));
+  return owned->get();
+}
+
 int read_signal(const ChannelOptions &o, Signal *s) {
   std::vector<uint8_t> bytes;
   FilePtr owned;
-  std::FILE *in = stdin;
-  if (o.in != "-") {
-    owned.reset(std::fopen(o.in.c_str(), "rb"));
-    if (!owned) {
-      error_message("cannot open '" + o.in + "': " + std::strerror(errno));
-      return kExitInput;
-    }
-    in = owned.get();
-  }
+  std::FILE *in = open_named(o.in, "rb", stdin, &owned);
+  if (in == nullptr) return kExitInput;
   if (!read_bytes(in, &bytes)) {
     error_message("cannot read '" + o.in + "': " + std::strerror(errno));
     return kExitInput;
@@ -185,15 +184,8 @@ int write_signal(const ChannelOptions &o, const Signal &s, const std::vector<flo
     return sf_write_float(f.get(), y.data(), n) == n ? kExitOk : kExitIo;
   }
   FilePtr owned;
-  std::FILE *out = stdout;
-  if (o.out != "-") {
-    owned.reset(std::fopen(o.out.c_str(), "wb"));
-    if (!owned) {
-      error_message("cannot write '" + o.out + "': " + std::strerror(errno));
-      return kExitIo;
-    }
-    out = owned.get();
-  }
+  std::FILE *out = open_named(o.out, "wb", stdout, &owned);
+  if (out == nullptr) return kExitIo;
   std::vector<int16_t> pcm(kFrames);
   std::vector<uint8_t> le(2 * kFrames);
   for (std::size_t pos = 0; pos < y.size(); pos += kFrames) {

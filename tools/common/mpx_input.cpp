@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/bits_input.h"
+#include "zel_rds_mpx.h"
 
 #ifdef ZELRDS_TOOL_MPX
 #include <sndfile.h>
@@ -16,6 +17,15 @@
 #endif
 
 namespace zel::tool {
+
+void add_mpx_input_options(CLI::App *cmd, double *rate_hz, int *channel, const std::string &prefix) {
+  cmd->add_option("--rate", *rate_hz,
+                  prefix + "sample rate of raw samples, Hz (default 171000, as rtl_fm -s 171k writes;\n"
+                  "128000 to 2000000)")
+      ->check(CLI::Range(ZEL_RDS_MPX_MIN_RATE_HZ, 2e6));
+  cmd->add_option("--channel", *channel, prefix + "the channel of a WAV or FLAC file that holds the signal (default 1)")
+      ->check(CLI::Range(1, 64));
+}
 
 bool looks_like_sound_file(const uint8_t *p, std::size_t n) {
   auto at = [&](std::size_t off, const char *magic) {
