@@ -83,6 +83,13 @@ class MpxWriter : public BufferedWriter {
       *status = kExitUsage;
       return false;
     }
+    // The modulator takes its first symbols as it is created: the one that
+    // sends is made at the first group, so that they are that group's (one
+    // made now would send a group of zeros first). This one checks the
+    // settings.
+    ZEL_RdsModDestroy(mod_);
+    mod_ = nullptr;
+    cfg_ = cfg;
     if (!s.file.empty()) {
       SF_INFO info{};
       info.samplerate = static_cast<int>(s.rate_hz);
@@ -106,6 +113,7 @@ class MpxWriter : public BufferedWriter {
     std::array<uint8_t, ZEL_RDSE_GROUP_BYTES> g;
     std::memcpy(g.data(), group, g.size());
     queue_.push_back(g);
+    if (mod_ == nullptr && (mod_ = ZEL_RdsModCreate(&cfg_)) == nullptr) return ok_ = false;
     owed_ += per_group_;
     return produce(kAhead * per_group_);
   }
@@ -162,6 +170,7 @@ class MpxWriter : public BufferedWriter {
     return got > 0 ? static_cast<size_t>(got) : 0;
   }
 
+  zel_rds_mod_config cfg_{};
   zel_rds_mod *mod_ = nullptr;
   SndPtr audio_, file_;
   std::deque<std::array<uint8_t, ZEL_RDSE_GROUP_BYTES>> queue_;

@@ -150,8 +150,8 @@ TEST(CliMpx, RefusedOptionsAndInputs) {
 }
 
 // True when the hex lines of an MPX signal, but the first half second (the
-// acquisition chain, the group the modulator sends before the first, and
-// what the loops take to settle after an echo or an FM link) and the last
+// acquisition, and what the loops take to settle after an echo or an FM
+// link) and the last
 // line (still in the filters), are a run of the groups sent, at least
 // `lines`.
 bool run_of_sent(const std::string &got, const std::string &sent, std::size_t lines) {
@@ -176,6 +176,11 @@ TEST(CliMpx, HexOutputIsTheGroupsSent) {
                       " --output mpx --rate 171000 --pilot | \"$Z\" decode --input mpx --rate 171000 --output hex");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(run_of_sent(r.out, sent.out, 70)) << r.out;
+  // The writer made its modulator before the first group and so sent a
+  // group of zeros (PI 0000) first: every block A is the station's.
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_TRUE(line.compare(0, 4, "D311") == 0 || line.compare(0, 4, "----") == 0) << line;
 }
 
 // zelrds channel: the groups come through offsets, an echo and a strong FM
