@@ -102,7 +102,7 @@ typedef struct zel_rds_demod_stats {
  * ZEL_RDS_MPX_MIN_RATE_HZ, at most 2 MHz). Returns null when the rate is out
  * of range or memory is short. */
 ZEL_RDS_MPX_EXPORT zel_rds_demod *ZEL_RdsDemodCreate(double sample_rate_hz,
-                                                     zel_rds_bit_cback cb, void *ctx);
+                                                     zel_rds_bit_cback on_bit, void *ctx);
 /* Frees a demodulator; null is allowed. */
 ZEL_RDS_MPX_EXPORT void ZEL_RdsDemodDestroy(zel_rds_demod *d);
 /* Forgets the signal: loops back to their start, statistics at 0. */
@@ -138,10 +138,10 @@ typedef struct zel_rds_rx_stats {
 /* Creates a receiver for real samples at sample_rate_hz (as
  * ZEL_RdsDemodCreate) whose synchroniser corrects as far as correction says
  * (ZEL_RDS_CORRECT_*; out of range: the default). Every block record is
- * handed to cb with ctx (REQUIRED: cb not null). Returns null when the rate
- * is out of range, cb is null or memory is short. */
+ * handed to on_block with ctx (REQUIRED: on_block not null). Returns null
+ * when the rate is out of range, on_block is null or memory is short. */
 ZEL_RDS_MPX_EXPORT zel_rds_rx *ZEL_RdsRxCreate(double sample_rate_hz, uint8_t correction,
-                                               zel_rds_block_cback cb, void *ctx);
+                                               zel_rds_block_cback on_block, void *ctx);
 /* Frees a receiver; null is allowed. */
 ZEL_RDS_MPX_EXPORT void ZEL_RdsRxDestroy(zel_rds_rx *rx);
 /* Forgets the signal: demodulator and synchroniser afresh, counters at 0. */

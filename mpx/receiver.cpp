@@ -9,7 +9,7 @@ struct zel_rds_rx {
   zel_rds_sync sync;
   uint8_t correction;
   double rate_hz;
-  zel_rds_block_cback cb;
+  zel_rds_block_cback on_block;
   void *ctx;
 };
 
@@ -19,15 +19,15 @@ namespace {
 // the bit and its soft value (the synchroniser takes hard bits so far).
 void take_bit(zel_rds_rx *rx, uint8_t bit, float soft) {
   (void)soft;
-  ZEL_RdsSyncBits(&rx->sync, &bit, 1, ZEL_RDS_BITS_UNPACKED, rx->cb, rx->ctx);
+  ZEL_RdsSyncBits(&rx->sync, &bit, 1, ZEL_RDS_BITS_UNPACKED, rx->on_block, rx->ctx);
 }
 
 void on_bit(uint8_t bit, float soft, void *ctx) { take_bit(static_cast<zel_rds_rx *>(ctx), bit, soft); }
 
 }  // namespace
 
-zel_rds_rx *ZEL_RdsRxCreate(double sample_rate_hz, uint8_t correction, zel_rds_block_cback cb, void *ctx) {
-  if (cb == nullptr) return nullptr;
+zel_rds_rx *ZEL_RdsRxCreate(double sample_rate_hz, uint8_t correction, zel_rds_block_cback on_block, void *ctx) {
+  if (on_block == nullptr) return nullptr;
   auto *rx = new (std::nothrow) zel_rds_rx{};
   if (rx == nullptr) return nullptr;
   rx->demod = ZEL_RdsDemodCreate(sample_rate_hz, on_bit, rx);
@@ -37,7 +37,7 @@ zel_rds_rx *ZEL_RdsRxCreate(double sample_rate_hz, uint8_t correction, zel_rds_b
   }
   rx->correction = correction;
   rx->rate_hz = sample_rate_hz;
-  rx->cb = cb;
+  rx->on_block = on_block;
   rx->ctx = ctx;
   ZEL_RdsSyncInit(&rx->sync, correction);
   return rx;
