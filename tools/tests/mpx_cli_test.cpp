@@ -217,8 +217,9 @@ TEST(CliMpx, ChannelCommandImpairsTheSignalRepeatably) {
   auto noisy = [&](const char *seed) {
     return sh("\"$Z\" channel --snr 10 --seed " + std::string(seed) + " " + clean + " - | od -An -tx1 | md5sum").out;
   };
-  EXPECT_EQ(noisy("3"), noisy("3"));
-  EXPECT_NE(noisy("3"), noisy("4"));
+  const std::string seed3 = noisy("3");
+  EXPECT_EQ(noisy("3"), seed3);
+  EXPECT_NE(noisy("4"), seed3);
 
   const struct {
     std::string args;
