@@ -1,3 +1,19 @@
+# zelrds_listed_names(OUT NAMES_FILE FORMAT): each name of NAMES_FILE (one
+# a line; comments and blank lines skipped) put into FORMAT at <name>, the
+# results joined into OUT. The list is read again when it changes.
+function(zelrds_listed_names out names_file format)
+  file(STRINGS ${names_file} lines)
+  set(text "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+      string(REPLACE "<name>" "${line}" entry "${format}")
+      string(APPEND text "${entry}")
+    endif()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${names_file})
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 # zelrds_declared_names(NAME LIBRARY NAMES_FILE HEADER...): a test program
 # that includes the installed headers alone and takes the address of every
 # name of NAMES_FILE (the list tests/check_symbols.sh holds the library's
@@ -5,13 +21,7 @@
 # is declared in one of those headers, links only when the library exports
 # it, and its run says how many it checked.
 function(zelrds_declared_names name library names_file)
-  file(STRINGS ${names_file} lines)
-  set(addresses "")
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
-      string(APPEND addresses "      (uintptr_t)&${line},\n")
-    endif()
-  endforeach()
+  zelrds_listed_names(addresses ${names_file} "      (uintptr_t)&<name>,\n")
   set(includes "")
   foreach(header IN LISTS ARGN)
     get_filename_component(base ${header} NAME)
@@ -33,7 +43,6 @@ int main(void) {
   return null != 0;
 }
 ")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${names_file})
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${library})
   zelrds_warnings(${name})
@@ -51,13 +60,7 @@ function(zelrds_export_only target names_file)
   if(WIN32 OR APPLE OR ZELRDS_SANITIZE)
     return()
   endif()
-  file(STRINGS ${names_file} lines)
-  set(globals "")
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
-      string(APPEND globals "    ${line};\n")
-    endif()
-  endforeach()
+  zelrds_listed_names(globals ${names_file} "    <name>;\n")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports)
   file(CONFIGURE OUTPUT ${script} @ONLY CONTENT "/* Made by CMake from @names_file@. */
 {
@@ -66,7 +69,6 @@ function(zelrds_export_only target names_file)
     *;
 };
 ")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${names_file})
   target_link_options(${target} PRIVATE -Wl,--version-script=${script})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
 endfunction()
