@@ -3,6 +3,7 @@
 // must give the same records and events as the groups fed directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -140,11 +141,15 @@ std::vector<zel::test::Event> decode(Bytes records) {
   return zel::test::Recorder::events();
 }
 
-bool same_events(const std::vector<zel::test::Event> &a, const std::vector<zel::test::Event> &b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].event != b[i].event || a[i].payload != b[i].payload || a[i].text != b[i].text) return false;
-  return true;
+bool same_event(const zel::test::Event &a, const zel::test::Event &b) {
+  return a.event == b.event && a.payload == b.payload && a.text == b.text;
+}
+
+// The events of each kind, in the order they were reported.
+std::vector<std::vector<zel::test::Event>> by_kind(const std::vector<zel::test::Event> &events) {
+  std::vector<std::vector<zel::test::Event>> out(ZEL_RDS_EVT_COUNT);
+  for (const zel::test::Event &e : events) out.at(e.event).push_back(e);
+  return out;
 }
 
 struct CleanCase {
@@ -157,14 +162,28 @@ std::string name_of(const testing::TestParamInfo<CleanCase> &i) { return i.param
 class CleanLink : public testing::TestWithParam<CleanCase> {};
 
 // A clean signal: the blocks of the chain that brought sync, then every
-// block, no error, and the decoder's events those of the hex path from the
-// same blocks on.
+// block, no error, and the decoder's events those of the hex path: every
+// group the encoder sent, fed directly.
 TEST_P(CleanLink, BlockErrorRateZeroAndSameEventsAsHexPath) {
   const Result r = run(GetParam().link);
   EXPECT_EQ(r.sync.by_level[3], 0u);
   EXPECT_EQ(r.sync.by_level[1] + r.sync.by_level[2], 0u);
   EXPECT_EQ(r.sync.acquired, 1u);
   EXPECT_EQ(r.sync.lost, 0u);
+  // The received records lack the blocks before sync, so events of different
+  // kinds may interleave otherwise at the start; each kind comes out as from
+  // the groups sent, save at most its last event: the last group asked for
+  // was not all on the air, or is still in the filters.
+  const auto got = decode(r.rx_records);
+  EXPECT_GT(got.size(), 10u);
+  const auto want_kinds = by_kind(decode(r.sent_records));
+  const auto got_kinds = by_kind(got);
+  for (std::size_t k = 0; k < want_kinds.size(); ++k) {
+    const auto &want = want_kinds[k], &rx = got_kinds[k];
+    EXPECT_TRUE(rx.size() <= want.size() && want.size() <= rx.size() + 1 &&
+                std::equal(rx.begin(), rx.end(), want.begin(), same_event))
+        << "event " << k << ": " << want.size() << " from the groups sent, " << rx.size() << " received";
+  }
   // Sync takes three blocks; the last one or two are still in the filters.
   EXPECT_GE(r.rx_records.size() / 3 + 6, static_cast<std::size_t>(r.blocks_sent));
   // From the chain's third block on a run of the sent blocks; the two before
@@ -180,13 +199,6 @@ TEST_P(CleanLink, BlockErrorRateZeroAndSameEventsAsHexPath) {
     while (at < off && std::memcmp(r.sent_records.data() + at, r.rx_records.data() + k, 3) != 0) at += 3;
     ASSERT_LT(at, off) << "chain block " << k / 3;
   }
-  Bytes hex_path(r.rx_records.begin(), r.rx_records.begin() + kChainBytes);
-  hex_path.insert(hex_path.end(), r.sent_records.begin() + static_cast<std::ptrdiff_t>(off),
-                  r.sent_records.begin() + static_cast<std::ptrdiff_t>(off + from_third.size()));
-  const auto want = decode(hex_path);
-  const auto got = decode(r.rx_records);
-  EXPECT_TRUE(same_events(want, got));
-  EXPECT_GT(got.size(), 10u);
 }
 
 Link rate(double tx, double rx) {
