@@ -346,20 +346,72 @@ TEST(MpxModulator, PreemphasisAsSet) {
   }
 }
 
-TEST(MpxApi, RefusesBadSettings) {
+// Each setting taken at its boundaries and refused one step beyond them.
+TEST(MpxApi, SettingsTakenAtTheirBoundsAndRefusedBeyond) {
   auto bit = [](uint8_t, float, void *) {};
-  EXPECT_EQ(ZEL_RdsDemodCreate(100000, bit, nullptr), nullptr);
-  EXPECT_EQ(ZEL_RdsDemodCreate(171000, nullptr, nullptr), nullptr);
-  EXPECT_EQ(ZEL_RdsDemodCreate(NAN, bit, nullptr), nullptr);
-  zel_rds_mod_config cfg;
-  ZEL_RdsModDefaults(&cfg);
-  EXPECT_EQ(ZEL_RdsModCreate(&cfg), nullptr);  // no group callback
-  cfg.groups = zel::mpx::next_group;
-  cfg.preemphasis_us = 60;
-  EXPECT_EQ(ZEL_RdsModCreate(&cfg), nullptr);
-  cfg.preemphasis_us = 75;
-  cfg.rds_level = 1.5f;
-  EXPECT_EQ(ZEL_RdsModCreate(&cfg), nullptr);
+  const double min_rate = ZEL_RDS_MPX_MIN_RATE_HZ, max_rate = 2e6;
+  struct DemodCase {
+    double rate;
+    bool with_callback;
+    bool taken;
+  };
+  const DemodCase demods[] = {
+      {min_rate, true, true},  {std::nextafter(min_rate, 0.0), true, false}, {max_rate, true, true},
+      {std::nextafter(max_rate, 3e6), true, false}, {NAN, true, false},    {171000, false, false},
+  };
+  for (const DemodCase &c : demods) {
+    zel_rds_demod *d = ZEL_RdsDemodCreate(c.rate, c.with_callback ? +bit : nullptr, nullptr);
+    EXPECT_EQ(d != nullptr, c.taken) << "demodulator at " << c.rate << " Hz";
+    ZEL_RdsDemodDestroy(d);
+  }
+
+  using Set = void (*)(zel_rds_mod_config &);
+  struct ModCase {
+    const char *name;
+    Set set;
+    bool taken;
+  };
+  static auto silence = [](float *, size_t frames, void *) { return frames; };
+  // clang-format off
+  const ModCase mods[] = {
+      {"the defaults", [](zel_rds_mod_config &) {}, true},
+      {"no group callback", [](zel_rds_mod_config &c) { c.groups = nullptr; }, false},
+      {"lowest rate", [](zel_rds_mod_config &c) { c.sample_rate_hz = ZEL_RDS_MPX_MIN_RATE_HZ; }, true},
+      {"below the lowest rate", [](zel_rds_mod_config &c) { c.sample_rate_hz = std::nextafter(ZEL_RDS_MPX_MIN_RATE_HZ, 0.0); }, false},
+      {"highest rate", [](zel_rds_mod_config &c) { c.sample_rate_hz = 2e6; }, true},
+      {"above the highest rate", [](zel_rds_mod_config &c) { c.sample_rate_hz = std::nextafter(2e6, 3e6); }, false},
+      {"rate NaN", [](zel_rds_mod_config &c) { c.sample_rate_hz = NAN; }, false},
+      {"levels 0", [](zel_rds_mod_config &c) { c.rds_level = c.pilot_level = c.audio_level = 0; }, true},
+      {"levels 1", [](zel_rds_mod_config &c) { c.rds_level = c.pilot_level = c.audio_level = 1; }, true},
+      {"RDS level below 0", [](zel_rds_mod_config &c) { c.rds_level = std::nextafter(0.0f, -1.0f); }, false},
+      {"RDS level above 1", [](zel_rds_mod_config &c) { c.rds_level = std::nextafter(1.0f, 2.0f); }, false},
+      {"RDS level NaN", [](zel_rds_mod_config &c) { c.rds_level = NAN; }, false},
+      {"pilot level below 0", [](zel_rds_mod_config &c) { c.pilot_level = std::nextafter(0.0f, -1.0f); }, false},
+      {"pilot level above 1", [](zel_rds_mod_config &c) { c.pilot_level = std::nextafter(1.0f, 2.0f); }, false},
+      {"audio level below 0", [](zel_rds_mod_config &c) { c.audio_level = std::nextafter(0.0f, -1.0f); }, false},
+      {"audio level above 1", [](zel_rds_mod_config &c) { c.audio_level = std::nextafter(1.0f, 2.0f); }, false},
+      {"no pre-emphasis", [](zel_rds_mod_config &c) { c.preemphasis_us = 0; }, true},
+      {"75 us", [](zel_rds_mod_config &c) { c.preemphasis_us = 75; }, true},
+      {"1 us", [](zel_rds_mod_config &c) { c.preemphasis_us = 1; }, false},
+      {"49 us", [](zel_rds_mod_config &c) { c.preemphasis_us = 49; }, false},
+      {"60 us", [](zel_rds_mod_config &c) { c.preemphasis_us = 60; }, false},
+      {"76 us", [](zel_rds_mod_config &c) { c.preemphasis_us = 76; }, false},
+      {"audio at 8 kHz", [](zel_rds_mod_config &c) { c.audio = silence; c.audio_rate_hz = 8000; }, true},
+      {"audio below 8 kHz", [](zel_rds_mod_config &c) { c.audio = silence; c.audio_rate_hz = std::nextafter(8000.0, 0.0); }, false},
+      {"audio at 192 kHz", [](zel_rds_mod_config &c) { c.audio = silence; c.audio_rate_hz = 192000; }, true},
+      {"audio above 192 kHz", [](zel_rds_mod_config &c) { c.audio = silence; c.audio_rate_hz = std::nextafter(192000.0, 3e5); }, false},
+      {"no audio, its rate unused", [](zel_rds_mod_config &c) { c.audio_rate_hz = 0; }, true},
+  };
+  // clang-format on
+  for (const ModCase &c : mods) {
+    zel_rds_mod_config cfg;
+    ZEL_RdsModDefaults(&cfg);
+    cfg.groups = zel::mpx::next_group;
+    c.set(cfg);
+    zel_rds_mod *m = ZEL_RdsModCreate(&cfg);
+    EXPECT_EQ(m != nullptr, c.taken) << c.name;
+    ZEL_RdsModDestroy(m);
+  }
 }
 
 }  // namespace
