@@ -158,6 +158,9 @@ struct CleanCase {
 };
 
 std::string name_of(const testing::TestParamInfo<CleanCase> &i) { return i.param.name; }
+// Names a case in messages and test lists instead of dumping its bytes,
+// among them a pointer that moves from run to run.
+void PrintTo(const CleanCase &c, std::ostream *os) { *os << c.name; }
 
 class CleanLink : public testing::TestWithParam<CleanCase> {};
 
