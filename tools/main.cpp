@@ -7,8 +7,10 @@
 #include <sstream>
 #include <string>
 
+#include "channel/channel_cmd.h"
 #include "common/cli.h"
 #include "common/events.h"
+#include "common/mpx_input.h"
 #include "encode/encode_cmd.h"
 #include "live/live_loop.h"
 #include "scan/scan_cmd.h"
@@ -60,15 +62,9 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                   "IQ WAV file, its rate from its header, or a SigMF recording, .sigmf-meta beside\n"
                   ".sigmf-data, which auto takes by its name; FM-demodulated at --offset, then as mpx)")
       ->check(CLI::IsMember({"auto", "hex", "blocks", "bits", "mpx", "v4l2", "iq"}));
-  // 2.4M, 171k, -200k.
-  const CLI::AsNumberWithUnit hz(std::map<std::string, double>{{"k", 1e3}, {"M", 1e6}},
-                                 CLI::AsNumberWithUnit::CASE_SENSITIVE, "k|M");
-  cmd->add_option("--rate", o.rate_hz,
-                  "MPX and IQ: sample rate of raw samples, Hz, k and M taken (MPX: default 171000, as\n"
-                  "rtl_fm -s 171k writes, 128000 to 2000000; IQ: required for raw samples, 200000 to\n"
-                  "20000000)")
-      ->transform(hz)
-      ->check(CLI::Range(ZEL_RDS_MPX_MIN_RATE_HZ, ZEL_RDS_FM_MAX_RATE_HZ));
+  zel::tool::add_mpx_input_options(cmd, &o.rate_hz, &o.channel, "MPX and IQ: ", ZEL_RDS_FM_MAX_RATE_HZ,
+                                   "; IQ: required\nfor raw samples, 200000 to 20000000");
+  const CLI::AsNumberWithUnit hz = zel::tool::hz_option();
   cmd->add_option("--format", o.iq_format,
                   "IQ: the samples' format, cu8 (rtl_sdr; the default), cs8, cs16 or cf32 (I, Q\n"
                   "interleaved, little-endian)")
@@ -81,17 +77,18 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                   "default); each event then carries the station's frequency_hz")
       ->transform(hz)
       ->check(CLI::PositiveNumber);
-  cmd->add_option("--channel", o.channel, "MPX: the channel of a WAV or FLAC file that holds the signal (default 1)")
-      ->check(CLI::Range(1, 64));
   cmd->add_option("--correction", a.correction,
                   "Bits and MPX: how far the synchroniser corrects a block, none, 2 (bursts of up to 2\n"
                   "bits, the library's default) or 5 (up to 5 bits, which takes more damaged blocks for good)")
       ->check(CLI::IsMember({"none", "2", "5"}));
   cmd->add_option("--output", a.output,
-                  "Output: jsonl (default, one JSON object per event) or summary (with bits also\n"
+                  "Output: jsonl (default, one JSON object per event), summary (with bits also\n"
                   "the synchroniser's figures and the block error rate; with mpx also the signal's\n"
-                  "figures: RDS and pilot level, carrier and clock offset, sync losses)")
-      ->check(CLI::IsMember({"jsonl", "summary"}));
+                  "figures: RDS and pilot level, carrier and clock offset, sync losses), or hex (the\n"
+                  "groups as the decoder receives them, from any input: four hex blocks a line, ----\n"
+                  "for a block not received or uncorrectable, as RDS Spy and redsea write them; a\n"
+                  "group with no usable block is left out)")
+      ->check(CLI::IsMember({"jsonl", "summary", "hex"}));
   cmd->add_flag("--raw", o.raw,
                 "Every event the library raises, unfiltered (by default a value is printed only\n"
                 "once the groups bear it out, and repeated values once)");
@@ -129,7 +126,8 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                           "  zelrds decode --output summary --channel 2 recording.flac\n"
                           "  rtl_sdr -f 99.9M -s 2.4M - | zelrds decode --input iq --format cu8 --rate 2.4M\n"
                           "  zelrds decode --output summary --offset -300k recording.sigmf-meta\n"
-                          "  zelrds decode --input v4l2 /dev/radio0\n\n") +
+                          "  zelrds decode --input v4l2 /dev/radio0\n"
+                          "  zelrds decode --output hex recording.flac > recording.hex\n\n") +
               zel::tool::exit_status_help());
 }
 
@@ -149,7 +147,7 @@ int main(int argc, char **argv) {
   CLI::App app{"zelrds: RDS/RBDS decoder and encoder (IEC 62106)", "zelrds"};
   app.require_subcommand(1);
   app.set_version_flag("--version", version_text());
-  app.footer(std::string("Commands: decode, encode, scan, demo, help; 'zelrds COMMAND --help' for each.\n\n") +
+  app.footer(std::string("Commands: decode, encode, scan, channel, demo, help; 'zelrds COMMAND --help' for each.\n\n") +
              zel::tool::exit_status_help());
 
   zel::tool::DecodeOptions dec;
@@ -163,13 +161,15 @@ int main(int argc, char **argv) {
     zel::tool::add_live_options(encode, live);
     encode->footer(encode->get_footer() + "\n\n" + zel::tool::kLiveHelp);
   }
+  zel::tool::ChannelOptions channel;
+  zel::tool::add_channel_command(app, channel);
   zel::tool::DemoOptions demo;
   zel::tool::add_demo_command(app, demo);
   zel::tool::ScanOptions scan;
   zel::tool::add_scan_command(app, scan);
   std::string help_topic;
   CLI::App *help = app.add_subcommand("help", "Show the help of the tool or of a command");
-  help->add_option("COMMAND", help_topic, "decode, encode, scan or demo");
+  help->add_option("COMMAND", help_topic, "decode, encode, scan, channel or demo");
 
   try {
     app.parse(argc, argv);
@@ -189,10 +189,10 @@ int main(int argc, char **argv) {
 
   if (app.got_subcommand(help)) {
     if (help_topic.empty()) return print_info(app.help());
-    for (const char *name : {"decode", "encode", "scan", "demo"}) {
+    for (const char *name : {"decode", "encode", "scan", "channel", "demo"}) {
       if (help_topic == name) return print_info(app.get_subcommand(name)->help());
     }
-    zel::tool::error_message("no command '" + help_topic + "' (decode, encode, scan, demo)");
+    zel::tool::error_message("no command '" + help_topic + "' (decode, encode, scan, channel, demo)");
     return zel::tool::kExitUsage;
   }
   if (app.got_subcommand("decode")) {
@@ -223,7 +223,9 @@ int main(int argc, char **argv) {
       zel::tool::error_message("--rate: MPX samples go up to 2000000 Hz (IQ samples: --input iq)");
       return zel::tool::kExitUsage;
     }
-    dec.output = dec_args.output == "summary" ? zel::tool::OutputFormat::kSummary : zel::tool::OutputFormat::kJsonl;
+    dec.output = dec_args.output == "summary" ? zel::tool::OutputFormat::kSummary
+                 : dec_args.output == "hex"   ? zel::tool::OutputFormat::kHex
+                                              : zel::tool::OutputFormat::kJsonl;
     std::string error;
     if (!zel::tool::parse_event_list(dec_args.events, &dec.mask, &dec.selected, &error)) {
       zel::tool::error_message("--events: " + error);
@@ -235,6 +237,7 @@ int main(int argc, char **argv) {
     if (live.live || live.realtime || !live.control.empty() || !live.uecp.empty()) return zel::tool::run_live(enc, live);
     return zel::tool::run_encode(enc);
   }
+  if (app.got_subcommand("channel")) return zel::tool::run_channel(channel);
   if (app.got_subcommand("demo")) return zel::tool::run_demo(demo);
   if (app.got_subcommand("scan")) return zel::tool::run_scan(scan);
   return zel::tool::kExitUsage;

@@ -26,13 +26,16 @@ zelrds \\- RDS/RBDS decoder and encoder (IEC 62106)
 .B zelrds scan
 [\\fIOPTIONS\\fR] [\\fIFILE\\fR]
 .br
+.B zelrds channel
+[\\fIOPTIONS\\fR] \\fIIN\\fR \\fIOUT\\fR
+.br
 .B zelrds demo
 [\\fIOPTIONS\\fR]
 .SH DESCRIPTION
 .nf
 ${main}.fi
 ")
-foreach(command decode encode scan demo)
+foreach(command decode encode scan channel demo)
   help_as_roff(text ${command})
   string(TOUPPER ${command} upper)
   string(APPEND page ".SH COMMAND: ${upper}\n.nf\n${text}.fi\n")

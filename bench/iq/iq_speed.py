@@ -19,7 +19,7 @@ secs = float(sys.argv[3]) if len(sys.argv) > 3 else 20
 runs = int(sys.argv[4]) if len(sys.argv) > 4 else 3
 memory_min = float(sys.argv[5]) if len(sys.argv) > 5 else 60
 tool = os.path.join(build, "tools", "zelrds")
-synth = os.path.join(build, "mpx", "tools", "zelrds_iq_synth")
+synth = os.path.join(build, "tools", "zelrds_iq_synth")
 peers = os.environ.get("ZELRDS_PEERS_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "peers"))
 cpu_pin = ["taskset", "-c", os.environ.get("ZELRDS_BENCH_CPU", "1")] if shutil.which("taskset") else []
 work = tempfile.mkdtemp(prefix="zelrds_iq_bench_")

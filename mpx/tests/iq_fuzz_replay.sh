@@ -2,11 +2,11 @@
 # Seeds for the IQ front end's fuzz harness, replayed: a station of our own
 # as IQ in each format at each setup byte (with and without the band), and
 # random samples.
-# Usage: iq_fuzz_replay.sh MPX_TOOL IQ_SYNTH REPLAY SEEDDIR
+# Usage: iq_fuzz_replay.sh ZELRDS IQ_SYNTH REPLAY SEEDDIR
 set -euo pipefail
 tool=$1 synth=$2 replay=$3 dir=$4
 rm -rf "$dir" && mkdir -p "$dir"
-"$tool" encode --seconds 0.1 --rate 228000 --pilot --file "$dir/st.wav" >/dev/null
+"$tool" encode --pi 0xD311 --groups 2 --output mpx --pilot --file "$dir/st.wav" >/dev/null
 formats=(cu8 cs8 cs16 cf32)
 for f in 0 1 2 3; do
   for s in 0 1 2 3 4; do

@@ -11,7 +11,7 @@
 #ifdef ZELRDS_TOOL_MPX
 #include <sndfile.h>
 
-#include "chain.h"
+#include "common/mpx_receiver.h"
 #include "zel_rds_iq.h"
 #endif
 
@@ -300,7 +300,7 @@ struct StationChain::Impl {
   Impl(zel_rds_fm *f, RecordFeed &fd, Stats &s, uint8_t correction)
       : fm(f), rx(ZEL_RdsFmMpxRate(f), correction), feed(fd), st(s), last(rx.sync()) {}
   FmPtr fm;
-  zel::mpx::Receiver rx;
+  MpxReceiver rx;
   RecordFeed &feed;
   Stats &st;
   zel_rds_sync last;
@@ -343,16 +343,7 @@ bool StationChain::deliver() {
   const bool ok = c.rx.records.empty() || c.feed.records(c.rx.records.data(), c.rx.records.size());
   c.rx.records.clear();
   add_sync_counters(c.st.sync, c.rx.sync(), c.last);
-  const zel_rds_demod_stats d = c.rx.stats();
-  SignalFigures &f = c.st.signal;
-  f.present = true;
-  f.seconds = c.rx.seconds();
-  f.blocks_sent = c.rx.blocks_sent();
-  f.rds_level = d.rds_level;
-  f.pilot_level = d.pilot_level;
-  f.carrier_offset_hz = d.carrier_offset_hz;
-  f.clock_offset_ppm = d.clock_offset_ppm;
-  f.pilot_locked = d.pilot_locked != 0;
+  c.st.signal = c.rx.figures(SignalFigures());
   zel_rds_fm_stats fs;
   ZEL_RdsFmStats(c.fm.get(), &fs);
   c.st.iq.level_db = fs.level_db;
@@ -364,12 +355,12 @@ ReadEnd StationChain::end(const InputNote &note) {
   if (!deliver()) return ReadEnd::kStopped;
   if (impl_->rx.sync().acquired == 0) {
     ++impl_->st.bad_lines;
-    std::fprintf(stderr, "%s: no RDS found in %.1f s of signal\n", note.name.c_str(), impl_->rx.seconds());
+    std::fprintf(stderr, "%s: no RDS found in %.1f s of signal\n", note.name.c_str(), impl_->rx.stats().seconds);
   }
   return ReadEnd::kDone;
 }
 
-double StationChain::block_error_rate() const { return impl_->rx.block_error_rate(); }
+double StationChain::block_error_rate() const { return impl_->rx.stats().block_error_rate; }
 
 #endif
 

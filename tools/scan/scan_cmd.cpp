@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/iq_input.h"
+#include "common/mpx_input.h"
 #include "common/charset.h"
 #include "decode/decode_session.h"
 #include "scan/carriers.h"
@@ -118,8 +119,7 @@ void add_scan_command(CLI::App &app, ScanOptions &o) {
   cmd->add_option("FILE", o.file,
                   "The IQ samples: raw (--format, --rate), a two-channel IQ WAV file or a SigMF\n"
                   "recording (.sigmf-meta beside .sigmf-data); none or - reads standard input");
-  const CLI::AsNumberWithUnit hz(std::map<std::string, double>{{"k", 1e3}, {"M", 1e6}},
-                                 CLI::AsNumberWithUnit::CASE_SENSITIVE, "k|M");
+  const CLI::AsNumberWithUnit hz = hz_option();
   cmd->add_option("--rate", o.rate_hz, "Sample rate of raw samples, Hz, a multiple of 100 kHz (2.4M, 1M)")
       ->transform(hz);
   cmd->add_option("--format", o.format, "Raw samples: cu8 (rtl_sdr, the default), cs8, cs16 or cf32")
