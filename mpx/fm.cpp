@@ -83,17 +83,17 @@ void release(Fir &f) {
   delete[] f.xq;
 }
 
-// Dot products of the taps with the history ending at the newest sample.
-// Where the compiler can, a second build of them for AVX2 and FMA is chosen
-// at load time on processors that have them.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-#define ZEL_FM_CLONES __attribute__((target_clones("arch=haswell", "default")))
+// Inlined into their one caller, so that they are built for its
+// instruction set (run_piece below).
+#if defined(__GNUC__)
+#define ZEL_FM_INLINE inline __attribute__((always_inline))
 #else
-#define ZEL_FM_CLONES
+#define ZEL_FM_INLINE inline
 #endif
 
+// Dot products of the taps with the history ending at the newest sample.
 // Complex taps: (sum re*xi - im*xq, sum re*xq + im*xi).
-ZEL_FM_CLONES std::complex<float> dot_complex(const float *re, const float *im, const float *xi, const float *xq,
+ZEL_FM_INLINE std::complex<float> dot_complex(const float *re, const float *im, const float *xi, const float *xq,
                                               unsigned n) {
   float a = 0, b = 0, c = 0, d = 0;
 #pragma omp simd reduction(+ : a, b, c, d)
@@ -107,7 +107,7 @@ ZEL_FM_CLONES std::complex<float> dot_complex(const float *re, const float *im, 
 }
 
 // Real taps.
-ZEL_FM_CLONES std::complex<float> dot_real(const float *re, const float *xi, const float *xq, unsigned n) {
+ZEL_FM_INLINE std::complex<float> dot_real(const float *re, const float *xi, const float *xq, unsigned n) {
   float a = 0, c = 0;
 #pragma omp simd reduction(+ : a, c)
   for (unsigned k = 0; k < n; ++k) {
@@ -118,7 +118,7 @@ ZEL_FM_CLONES std::complex<float> dot_real(const float *re, const float *xi, con
 }
 
 // The filter's output with x[at] the newest sample (history index).
-std::complex<float> fir_at(const Fir &f, std::size_t at) {
+ZEL_FM_INLINE std::complex<float> fir_at(const Fir &f, std::size_t at) {
   const float *xi = f.xi + at + 1 - f.len, *xq = f.xq + at + 1 - f.len;
   return f.complex_taps ? dot_complex(f.re, f.im, xi, xq, f.len) : dot_real(f.re, xi, xq, f.len);
 }
@@ -133,7 +133,7 @@ void keep_tail(Fir &f, std::size_t used) {
 // atan2 within 1e-6 rad (a minimax polynomial of atan on [0, 1], then the
 // octant): the discriminator's error stays 120 dB below full deviation, at
 // a fraction of the library call's cost.
-float fast_atan2(float y, float x) {
+ZEL_FM_INLINE float fast_atan2(float y, float x) {
   constexpr float kHalfPi = 1.57079632679f, kPiF = 3.14159265359f;
   const float ax = std::fabs(x), ay = std::fabs(y);
   const float hi = ax > ay ? ax : ay, lo = ax > ay ? ay : ax;
@@ -162,6 +162,59 @@ struct zel_rds_fm {
   float mpx_scale;
   uint64_t samples = 0, mpx = 0;
 };
+
+namespace {
+
+// The two stages and the discriminator over a piece of m samples in the
+// first stage's history; returns the MPX samples written. Where the
+// compiler can, a second build of it for AVX2 and FMA (its dot products
+// inlined) is chosen at load time on processors that have them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+__attribute__((target_clones("arch=haswell", "default")))
+#endif
+std::size_t run_piece(zel_rds_fm *f, std::size_t m, float *mpx) {
+  std::size_t out = 0;
+  // First stage: an output at every d1-th sample.
+  std::size_t got1 = 0;
+  float *yi = f->s2.xi + f->s2.len - 1, *yq = f->s2.xq + f->s2.len - 1;
+  std::size_t k = f->phase1;
+  double rr = f->rot.real(), ri = f->rot.imag();
+  const double sr = f->rot_step.real(), si = f->rot_step.imag();
+  for (; k < m; k += f->d1) {
+    const std::complex<float> y = fir_at(f->s1, f->s1.len - 1 + k);
+    yi[got1] = static_cast<float>(y.real() * rr - y.imag() * ri);
+    yq[got1] = static_cast<float>(y.real() * ri + y.imag() * rr);
+    const double t = rr * sr - ri * si;
+    ri = rr * si + ri * sr;
+    rr = t;
+    // The rotation's magnitude drifts by rounding: back to 1 at fixed
+    // steps, so that the output does not depend on the calls' cuts.
+    if (++f->rot_steps == kRenormSteps) {
+      const double g = 1 / std::sqrt(rr * rr + ri * ri);
+      rr *= g;
+      ri *= g;
+      f->rot_steps = 0;
+    }
+    ++got1;
+  }
+  f->rot = {rr, ri};
+  f->phase1 = static_cast<unsigned>(k - m);
+  keep_tail(f->s1, m);
+  // Second stage, then the discriminator.
+  std::size_t j = f->phase2;
+  for (; j < got1; j += f->d2) {
+    const std::complex<float> y = fir_at(f->s2, f->s2.len - 1 + j);
+    const std::complex<float> v = y * std::conj(f->last);
+    f->last = y;
+    mpx[out++] = fast_atan2(v.imag(), v.real()) * f->mpx_scale;
+    f->level += f->level_alpha * (std::norm(y) - f->level);
+  }
+  f->phase2 = static_cast<unsigned>(j - got1);
+  keep_tail(f->s2, got1);
+  return out;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -226,43 +279,7 @@ ZEL_RDS_MPX_EXPORT size_t ZEL_RdsFmExecute(zel_rds_fm *f, uint8_t format, const 
     // The piece into the first stage's history, as floats.
     float *xi = f->s1.xi + f->s1.len - 1, *xq = f->s1.xq + f->s1.len - 1;
     zel::mpx::iq_split(format, p, m, xi, xq);
-    // First stage: an output at every d1-th sample.
-    std::size_t got1 = 0;
-    float *yi = f->s2.xi + f->s2.len - 1, *yq = f->s2.xq + f->s2.len - 1;
-    std::size_t k = f->phase1;
-    double rr = f->rot.real(), ri = f->rot.imag();
-    const double sr = f->rot_step.real(), si = f->rot_step.imag();
-    for (; k < m; k += f->d1) {
-      const std::complex<float> y = fir_at(f->s1, f->s1.len - 1 + k);
-      yi[got1] = static_cast<float>(y.real() * rr - y.imag() * ri);
-      yq[got1] = static_cast<float>(y.real() * ri + y.imag() * rr);
-      const double t = rr * sr - ri * si;
-      ri = rr * si + ri * sr;
-      rr = t;
-      // The rotation's magnitude drifts by rounding: back to 1 at fixed
-      // steps, so that the output does not depend on the calls' cuts.
-      if (++f->rot_steps == kRenormSteps) {
-        const double g = 1 / std::sqrt(rr * rr + ri * ri);
-        rr *= g;
-        ri *= g;
-        f->rot_steps = 0;
-      }
-      ++got1;
-    }
-    f->rot = {rr, ri};
-    f->phase1 = static_cast<unsigned>(k - m);
-    keep_tail(f->s1, m);
-    // Second stage, then the discriminator.
-    std::size_t j = f->phase2;
-    for (; j < got1; j += f->d2) {
-      const std::complex<float> y = fir_at(f->s2, f->s2.len - 1 + j);
-      const std::complex<float> v = y * std::conj(f->last);
-      f->last = y;
-      mpx[out++] = fast_atan2(v.imag(), v.real()) * f->mpx_scale;
-      f->level += f->level_alpha * (std::norm(y) - f->level);
-    }
-    f->phase2 = static_cast<unsigned>(j - got1);
-    keep_tail(f->s2, got1);
+    out += run_piece(f, m, mpx + out);
     f->samples += m;
     p += m * bytes;
     n -= m;
