@@ -1,5 +1,6 @@
 #include "common/input.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -163,6 +164,10 @@ bool ByteReader::fill() {
   // radio's /dev/radioN) has now, where fread() waits for the whole piece.
   // A stream without a descriptor (fmemopen) is read by fread().
   const int fd = fileno(f_);
+  if (fd >= 0 && on_wait_) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) == 0) on_wait_();
+  }
   ssize_t got;
   do {
     got = fd >= 0 ? ::read(fd, buf_.data() + end_, buf_.size() - end_)

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ namespace zel::tool {
 class ByteReader {
  public:
   explicit ByteReader(std::FILE *f);
+
+  // Called before a read that would wait (a pipe or device with nothing
+  // ready yet), so that a live input's output goes out as it is made.
+  void on_wait(std::function<void()> fn) { on_wait_ = std::move(fn); }
 
   // Fills the buffer for format detection; returns the bytes available (at
   // least kPeekBytes unless the input is shorter).
@@ -49,6 +54,7 @@ class ByteReader {
   void skip_line_rest();
 
   std::FILE *f_;
+  std::function<void()> on_wait_;
   std::vector<uint8_t> buf_;
   std::size_t begin_ = 0, end_ = 0;
   bool eof_ = false, failed_ = false, skip_pending_ = false;

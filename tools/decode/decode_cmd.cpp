@@ -177,6 +177,10 @@ int run_decode(const DecodeOptions &o) {
     }
     session.begin_stream();
     ByteReader reader(in.f);
+    reader.on_wait([&out] {
+      write_stdout(out);
+      std::fflush(stdout);
+    });
     const uint8_t *head;
     const std::size_t head_n = reader.peek(&head);
     InputFormat kind = o.input;

@@ -175,7 +175,13 @@ int run_scan(const ScanOptions &o) {
     return kExitInput;
   }
   const std::string name = from_stdin ? "<stdin>" : o.file;
+  std::string text;
+  text.reserve(1u << 17);
   ByteReader reader(f);
+  reader.on_wait([&text] {
+    write_stdout(text);
+    std::fflush(stdout);
+  });
   IqInputSettings is;
   is.format = o.format;
   is.rate_hz = o.rate_hz;
@@ -218,8 +224,6 @@ int run_scan(const ScanOptions &o) {
   std::vector<float> out(2 * channels * stride), power(channels), mean(channels);
   const unsigned threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
 
-  std::string text;
-  text.reserve(1u << 17);
   std::map<int, Station> stations;  // by channel, from the lowest frequency
   std::vector<Station *> on;
   double seconds = 0;
