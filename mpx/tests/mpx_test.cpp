@@ -49,6 +49,9 @@ struct Link {
   uint8_t preemphasis_us = 50;
   double seconds = 8;
   zel::mpx::ChannelSettings channel;
+  // Seconds {from, to} of the received signal replaced by this value.
+  std::vector<double> replaced_s;
+  float replaced_by = 0;
 };
 
 struct Result {
@@ -98,6 +101,10 @@ Result run(const Link &l) {
   std::vector<float> y = zel::mpx::apply_channel(x, l.tx_rate, l.channel);
   const double rx_rate = l.rx_rate > 0 ? l.rx_rate : l.tx_rate;
   if (rx_rate != l.tx_rate) y = resample(y, l.tx_rate, rx_rate);
+  if (l.replaced_s.size() == 2) {
+    const auto to = std::min(y.size(), static_cast<std::size_t>(l.replaced_s[1] * rx_rate));
+    for (auto i = static_cast<std::size_t>(l.replaced_s[0] * rx_rate); i < to; ++i) y[i] = l.replaced_by;
+  }
   zel::mpx::Receiver rx(rx_rate);
   EXPECT_TRUE(rx.ok());
   // Fed in uneven pieces: the output must not depend on the cuts.
@@ -240,6 +247,24 @@ TEST(MpxFade, ReacquiresAfterFade) {
   std::size_t bad = 0;
   for (std::size_t k = 1; k <= tail; ++k) bad += ((r.rx_records[r.rx_records.size() - 3 * k] >> 2) & 3) == 3;
   EXPECT_EQ(bad, 0u);
+}
+
+// Seconds of +-Inf or NaN act as seconds of silence: the same records as
+// zeros in their place (+Inf was clipped to a huge sample, which threw the
+// loops off and cost a hundred clean blocks).
+TEST(MpxNonFinite, InfiniteSamplesCountAsZero) {
+  Link l;
+  l.seconds = 12;
+  l.replaced_s = {3, 8};
+  const Result silent = run(l);
+  ASSERT_GT(silent.rx_records.size(), 0u);
+  for (const float v : {INFINITY, -INFINITY, NAN}) {
+    l.replaced_by = v;
+    const Result r = run(l);
+    EXPECT_TRUE(r.rx_records == silent.rx_records) << v << ": " << r.rx_records.size() / 3 << " blocks, not "
+                                                   << silent.rx_records.size() / 3;
+    EXPECT_EQ(r.sync.lost, silent.sync.lost) << v;
+  }
 }
 
 // The demodulator's measurements of a known signal.
