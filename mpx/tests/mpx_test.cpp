@@ -3,6 +3,7 @@
 // must give the same records and events as the groups fed directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -373,6 +374,35 @@ TEST(MpxApi, RefusesBadSettings) {
   cfg.preemphasis_us = 75;
   cfg.rds_level = 1.5f;
   EXPECT_EQ(ZEL_RdsModCreate(&cfg), nullptr);
+}
+
+// Levels that add up to more than full deviation are refused (1, 1 and 1
+// gave peaks of 4.09); up to full deviation they are taken, and the audio
+// level counts only with audio.
+TEST(MpxApi, LevelsAboveFullScaleRefused) {
+  auto silence = [](float *lr, size_t frames, void *) {
+    std::fill(lr, lr + 2 * frames, 0.0f);
+    return frames;
+  };
+  const struct {
+    float rds, pilot, audio;
+    bool with_audio, taken;
+  } cases[] = {
+      {1, 1, 1, true, false},          {0.04f, 0.09f, 0.87f, true, true}, {0.05f, 0.09f, 0.87f, true, false},
+      {0.5f, 0.5f, 1, false, true},    {0.5f, 0.51f, 0, false, false},
+  };
+  for (const auto &c : cases) {
+    zel_rds_mod_config cfg;
+    ZEL_RdsModDefaults(&cfg);
+    cfg.groups = zel::mpx::next_group;
+    cfg.rds_level = c.rds;
+    cfg.pilot_level = c.pilot;
+    cfg.audio_level = c.audio;
+    if (c.with_audio) cfg.audio = silence;
+    zel_rds_mod *m = ZEL_RdsModCreate(&cfg);
+    EXPECT_EQ(m != nullptr, c.taken) << c.rds << " " << c.pilot << " " << c.audio;
+    ZEL_RdsModDestroy(m);
+  }
 }
 
 }  // namespace

@@ -128,6 +128,11 @@ TEST(CliMpx, RefusedOptionsAndInputs) {
       {"encode --pi 0x1234 --rate 192000", 64, "--rate sets the signal of --output mpx"},
       {"encode --pi 0x1234 --pilot", 64, "--pilot sets the signal"},
       {"encode --pi 0x1234 --output mpx --rds-level 2", 64, "--rds-level"},
+      // Levels above full deviation between them (peaks of 4.09 were sent).
+      {"encode --pi 0x1234 --output mpx --pilot --rds-level 1 --pilot-level 1", 64,
+       "the levels add up to 2 of full deviation (RDS 1, pilot 1): at most 1"},
+      {"encode --pi 0x1234 --output mpx --audio " + stereo_programme() + " --rds-level 0.1", 64,
+       "the levels add up to 1.04 of full deviation (RDS 0.1, pilot 0.09, audio 0.85)"},
       {"encode --pi 0x1234 --output mpx --preemphasis 60", 64, "--preemphasis"},
       {"encode --pi 0x1234 --output mpx --audio " + dir + "/none.wav", 66, "cannot read"},
       {"encode --pi 0x1234 --output mpx --audio " + mono, 65, "not stereo"},
