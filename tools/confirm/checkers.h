@@ -142,6 +142,7 @@ struct EonState {
 
 struct PiState {
   bool known;  // the library has confirmed a PI
+  bool again;  // the library was reset for the new station: its PI comes once more
 };
 
 // Receptions of 16-bit values (a PIN, an AID), a few at a time.

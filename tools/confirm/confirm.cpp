@@ -101,6 +101,8 @@ void Confirmer::reset() {
   ctx_.station_pi = 0;
 }
 
+void Confirmer::decoder_reset_for_station() { s_->pi.again = true; }
+
 void Confirmer::on_group(const Group &g) {
   // The library takes nothing from a group whose block B has an error.
   if (raw_ || g.level[1] != 0) return;

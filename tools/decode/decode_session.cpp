@@ -21,8 +21,8 @@ Confirmer *g_confirm = nullptr;
 // station, and the caller's extra sink.
 class DecodeSession::Fanout : public EventSink {
  public:
-  Fanout(const DecodeOptions &o, std::string &out, EventContext &ctx, EventSink *extra)
-      : o_(o), ctx_(ctx), extra_(extra) {
+  Fanout(const DecodeOptions &o, std::string &out, EventContext &ctx, EventSink *extra, bool &new_station)
+      : o_(o), ctx_(ctx), extra_(extra), new_station_(new_station) {
     if (o.output == OutputFormat::kJsonl) json_ = std::make_unique<JsonEventWriter>(out, ctx, o.selected);
   }
   void on_event(uint8_t event, const void *payload) override {
@@ -34,6 +34,7 @@ class DecodeSession::Fanout : public EventSink {
     if (extra_ != nullptr) extra_->on_event(event, payload);
   }
   void on_new_station() override {
+    new_station_ = true;
     if (o_.output == OutputFormat::kSummary) start_station();
   }
   void begin_stream(const Stats *stats) {
@@ -66,6 +67,7 @@ class DecodeSession::Fanout : public EventSink {
   const DecodeOptions &o_;
   EventContext &ctx_;
   EventSink *extra_;
+  bool &new_station_;
   std::unique_ptr<JsonEventWriter> json_;
   std::vector<Part> stations_;
   const Stats *stats_ = nullptr;
@@ -74,7 +76,7 @@ class DecodeSession::Fanout : public EventSink {
 DecodeSession::DecodeSession(const DecodeOptions &o, std::string &out, bool stream_out, EventSink *extra)
     : o_(o), out_(out), stream_out_(stream_out), chunk_(o.chunk) {
   ctx_.rbds = o.rbds;
-  fanout_ = std::make_unique<Fanout>(o, out, ctx_, extra);
+  fanout_ = std::make_unique<Fanout>(o, out, ctx_, extra, new_station_);
   fanout_->begin_stream(&stats_);
   confirm_ = std::make_unique<Confirmer>(*fanout_, ctx_, o.raw);
   g_confirm = confirm_.get();
@@ -96,6 +98,7 @@ void DecodeSession::begin_stream() {
   confirm_->reset();
   assembler_.clear();
   fill_ = 0;
+  new_station_ = false;
   stats_ = Stats();
   fanout_->begin_stream(&stats_);
 }
@@ -117,6 +120,15 @@ void DecodeSession::decode_call(uint8_t *records, std::size_t n, bool tick_at_a)
   for (std::size_t done = 0; done < n; done += kMaxCall) {
     const std::size_t len = n - done < kMaxCall ? n - done : kMaxCall;
     ZEL_FmRDSDecode(kAppId, records + done, static_cast<uint16_t>(len));
+    // The decoder reports changes only: a new station starts from its reset
+    // values, so that the PTY, TP/TA and the rest its groups carry are
+    // reported for it even where they equal the last station's. (Not from
+    // the callback, where a reset is refused.)
+    if (new_station_) {
+      new_station_ = false;
+      ZEL_FmRDSResetDecoder(kAppId);
+      confirm_->decoder_reset_for_station();
+    }
   }
 }
 

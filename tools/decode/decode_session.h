@@ -61,6 +61,7 @@ class DecodeSession : public RecordFeed {
   std::vector<uint8_t> chunk_;
   std::vector<uint8_t> copy_;
   std::size_t fill_ = 0;
+  bool new_station_ = false;  // the decoder is to be reset after this call
   uint8_t scratch_[ZEL_RDS_GROUP_BYTES];
   Stats stats_;
 };

@@ -143,6 +143,28 @@ TEST(Defects, TwoStationsInOneFileAreTwoReports) {
   EXPECT_EQ(pi, "0xD312");
 }
 
+// The second station had the first one's PTY and TP: the decoder, which
+// reports changes only, went on from the first station's values, and the
+// new station's report showed "PTY -", "TP/TA -" and no music/speech.
+TEST(Defects, ASecondStationKeepsItsPtyAndTpTa) {
+  const std::string two = "( \"$Z\" encode --pi 0x1234 --pty 5 --tp --ps AAA --groups 100; "
+                          "\"$Z\" encode --pi 0x5678 --pty 5 --tp --ps BBB --groups 100 ) | \"$Z\" decode ";
+  const Result summary = sh(two + "--output summary");
+  const std::size_t second = summary.out.find("-- station 2\n");
+  ASSERT_NE(second, std::string::npos) << summary.out;
+  for (const char *line : {"PTY          5 Educate", "TP/TA        TP on, TA off", "Music/speech music"})
+    EXPECT_NE(summary.out.find(line, second), std::string::npos) << line << "\n" << summary.out;
+  // Every event once per station, in raw mode as well.
+  for (const char *mode : {"", "--raw "}) {
+    const auto all = lines(sh(two + mode).out);
+    for (const char *event : {"pi", "pty", "tp_ta", "ms"}) {
+      std::multiset<std::string> stations;
+      for (const json &e : events_of(all, event)) stations.insert(e["pi"].get<std::string>());
+      EXPECT_EQ(stations, (std::multiset<std::string>{"0x1234", "0x5678"})) << mode << event;
+    }
+  }
+}
+
 TEST(Defects, EncoderRefusesWhatIsNotMeantAndNamesTheKey) {
   const char *const cases[][2] = {
       {"--ps ''", "--ps must not be empty"},
