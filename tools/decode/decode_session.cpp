@@ -1,5 +1,7 @@
 #include "decode/decode_session.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "confirm/checker.h"
@@ -12,6 +14,11 @@ namespace {
 constexpr uint8_t kAppId = 1;
 // Output is written in pieces of this size, so a long log streams.
 constexpr std::size_t kFlushBytes = 1u << 16;
+// Output waits at most about this long for more, so that the events of a
+// live input (a receiver's pipe) come out as its signal arrives; the clock
+// is read every kClockCalls input calls only.
+constexpr auto kFlushAfter = std::chrono::milliseconds(250);
+constexpr unsigned kClockCalls = 8;
 
 Confirmer *g_confirm = nullptr;
 
@@ -164,8 +171,16 @@ void DecodeSession::feed_chunked(const uint8_t *records, std::size_t n) {
 }
 
 bool DecodeSession::flush() {
-  if (!stream_out_ || out_.size() < kFlushBytes || !output_ok_) return output_ok_;
-  output_ok_ = write_stdout(out_);
+  if (!stream_out_ || out_.empty() || !output_ok_) return output_ok_;
+  if (out_.size() >= kFlushBytes) {
+    output_ok_ = write_stdout(out_);
+    return output_ok_;
+  }
+  if (++calls_ % kClockCalls != 0) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - written_at_ < kFlushAfter) return true;
+  written_at_ = now;
+  output_ok_ = write_stdout(out_) && std::fflush(stdout) == 0;
   return output_ok_;
 }
 

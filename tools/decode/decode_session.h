@@ -5,6 +5,7 @@
 #ifndef ZELRDS_TOOLS_DECODE_SESSION_H
 #define ZELRDS_TOOLS_DECODE_SESSION_H
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ class DecodeSession : public RecordFeed {
   std::vector<uint8_t> copy_;
   std::size_t fill_ = 0;
   bool new_station_ = false;  // the decoder is to be reset after this call
+  unsigned calls_ = 0;  // input calls, for the output's clock
+  std::chrono::steady_clock::time_point written_at_ = std::chrono::steady_clock::now();
   uint8_t scratch_[ZEL_RDS_GROUP_BYTES];
   Stats stats_;
 };

@@ -55,6 +55,7 @@ TEST(CliMpx, RoundTripGivesTheHexPathsValues) {
       {"raw 228k file", "--output mpx > {out}.raw", "--input mpx --rate 228000 {out}.raw"},
       {"wav 192k pilot", "--output mpx --rate 192000 --pilot --file {out}.wav", "{out}.wav"},
       {"wav on stdin", "--output mpx --file {out}.wav", "--input mpx - < {out}.wav"},
+      {"flac on stdin", "--output mpx --pilot --file {out}.flac", "- < {out}.flac"},
       {"flac 228k pilot", "--output mpx --pilot --rds-level 0.03 --file {out}.flac", "--input mpx {out}.flac"},
       {"flac 192k", "--output mpx --rate 192000 --file {out}.flac", "{out}.flac"},
       // A full multiplex; the pre-emphasised audio clips in the file rather than wraps.
@@ -88,6 +89,22 @@ TEST(CliMpx, RoundTripGivesTheHexPathsValues) {
               std::string::npos)
         << c.name << "\n" << r.out;
   }
+}
+
+// A WAV file on standard input was read whole before a sample was decoded:
+// a live stream (sox ... -t wav - | zelrds decode) printed nothing and grew
+// without bound. Fed in pieces of 256 KiB, 0.2 s apart, the station's PI
+// comes out while most of the file is still to come.
+TEST(CliMpx, WavOnStandardInputIsDecodedAsItArrives) {
+  const std::string f = temp_dir() + "/live.wav", out = temp_dir() + "/live.out";
+  ASSERT_EQ(zelrds("encode --pi 0xD311 --ps LIVE --groups 140 --output mpx --file " + f).status, 0);
+  const Result r = sh("f='" + f + "'; out='" + out + "'; : > \"$out\"; size=$(wc -c < \"$f\"); sent=0; "
+                      "{ while [ $sent -lt $size ] && ! grep -q '\"pi\"' \"$out\"; do "
+                      "tail -c +$((sent + 1)) \"$f\" | head -c 262144; sent=$((sent + 262144)); sleep 0.2; done; "
+                      "[ $sent -lt $size ] && echo \"PI with $sent of $size bytes sent\" >&2; } "
+                      "| \"$Z\" decode --events pi > \"$out\"; cat \"$out\"");
+  EXPECT_NE(r.out.find("\"pi\":\"0xD311\""), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.err.find("PI with "), std::string::npos) << r.err;
 }
 
 TEST(CliMpx, ChannelChoosesTheSignal) {
