@@ -195,7 +195,8 @@ int main(int argc, char **argv) {
     return zel::tool::run_decode(dec);
   }
   if (app.got_subcommand("encode")) {
-    if (live.live || live.realtime || !live.control.empty() || !live.uecp.empty()) return zel::tool::run_live(enc, live);
+    if (live.live || live.realtime || !live.control.empty() || !live.uecp.empty() || live.idle_timeout_s >= 0)
+      return zel::tool::run_live(enc, live);
     return zel::tool::run_encode(enc);
   }
   if (app.got_subcommand("demo")) return zel::tool::run_demo(demo);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tool_process.h"
@@ -471,6 +472,52 @@ TEST(LiveTool, HostileClientsNeverStallTheOutput) {
   for (int i = 0; i < 2000; ++i) more[1].send_bytes("GROUPS?\nPS?\nRT?\n");
   const std::size_t before = r.tool.all.size();
   ASSERT_TRUE(r.tool.read_groups(before + 20000));
+  EXPECT_EQ(r.tool.stop(SIGTERM), 0);
+}
+
+// Four clients that connected and said nothing locked the listener out for
+// good: every fifth got "ERR too many clients". Now the one silent longest
+// (2 s or more) gives way to the new client, which is served at once.
+TEST(LiveTool, SilentClientsGiveWayToANewOne) {
+  Running r;
+  ASSERT_NO_FATAL_FAILURE(r.start());
+  Client silent[3];
+  for (Client &c : silent) ASSERT_TRUE(c.connect_to(r.line_port));
+  r.lines.send_bytes("PTY?\n");
+  EXPECT_EQ(r.lines.line(), "OK 5");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  r.lines.send_bytes("PTY?\n");
+  EXPECT_EQ(r.lines.line(), "OK 5");
+  Client fresh;
+  ASSERT_TRUE(fresh.connect_to(r.line_port));
+  fresh.send_bytes("PTY?\n");
+  EXPECT_EQ(fresh.line(), "OK 5");
+  // The one silent longest (the first to connect) is told so and closed;
+  // the others are kept.
+  EXPECT_EQ(silent[0].line(), "ERR closed: silent, and a new client came");
+  EXPECT_EQ(silent[0].line(), "");
+  for (Client *c : {&silent[1], &silent[2], &r.lines}) {
+    c->send_bytes("PTY?\n");
+    EXPECT_EQ(c->line(), "OK 5");
+  }
+  EXPECT_EQ(r.tool.stop(SIGTERM), 0);
+}
+
+// With --idle-timeout a client silent that long is closed (default 60 s);
+// one that keeps sending is not.
+TEST(LiveTool, IdleClientsAreClosed) {
+  Running r;
+  ASSERT_NO_FATAL_FAILURE(r.start({"--idle-timeout", "1"}));
+  Client busy;
+  ASSERT_TRUE(busy.connect_to(r.line_port));
+  for (int i = 0; i < 6; ++i) {
+    busy.send_bytes("PTY?\n");
+    EXPECT_EQ(busy.line(), "OK 5");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  EXPECT_EQ(r.lines.line(), "ERR closed: idle");
+  EXPECT_EQ(r.lines.line(), "");  // and the end of the stream
+  EXPECT_TRUE(r.uecp.frame().empty());
   EXPECT_EQ(r.tool.stop(SIGTERM), 0);
 }
 
