@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "common/cli.h"
+#include "common/text.h"
 #include "encode/output.h"
 #include "live/channels.h"
 #include "live/line_command.h"
@@ -167,8 +168,10 @@ int Live::open(const LiveOptions &l, std::string *error) {
   return kExitOk;
 }
 
-void Live::answer(Connection &c, const std::string &text) {
-  if (text.empty()) return;
+void Live::answer(Connection &c, const std::string &reply) {
+  if (reply.empty()) return;
+  // A refusal may quote the client's bytes: shown as UTF-8 or \xHH.
+  const std::string text = printable(reply);
   if (c.socket) {
     c.out += text;
     c.out += '\n';

@@ -475,6 +475,28 @@ TEST(LiveTool, HostileClientsNeverStallTheOutput) {
   EXPECT_EQ(r.tool.stop(SIGTERM), 0);
 }
 
+// "RT \xC0\xAFoverlong" was answered OK and sent "/overlong"; a surrogate
+// was called a character the RDS set lacks. Refused as invalid UTF-8, the
+// bytes shown escaped, and nothing changed.
+TEST(LiveTool, OverlongUtf8InALineCommandIsRefused) {
+  Running r;
+  ASSERT_NO_FATAL_FAILURE(r.start());
+  const struct {
+    const char *line, *answer;
+  } cases[] = {
+      {"RT \xC0\xAFoverlong", "ERR RT '\\xC0\\xAFoverlong' holds invalid UTF-8 (an overlong form: C0 AF)"},
+      {"PS \xE0\x80\xAFx", "ERR PS holds invalid UTF-8 (an overlong form: E0 80 AF)"},
+      {"PS \xED\xA0\x80", "ERR PS holds invalid UTF-8 (a surrogate, which is no character: ED A0 80)"},
+      {"RT?", "OK Old text here"},
+      {"PS?", "OK ABCDEFGH"},
+  };
+  for (const auto &c : cases) {
+    r.lines.send_bytes(std::string(c.line) + "\n");
+    EXPECT_EQ(r.lines.line(), c.answer) << c.line;
+  }
+  EXPECT_EQ(r.tool.stop(SIGTERM), 0);
+}
+
 // Four clients that connected and said nothing locked the listener out for
 // good: every fifth got "ERR too many clients". Now the one silent longest
 // (2 s or more) gives way to the new client, which is served at once.
