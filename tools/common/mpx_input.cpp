@@ -32,12 +32,18 @@ SignalFigures signal_between(const SignalFigures &from, const SignalFigures &to)
   return d;
 }
 
+// A pilot this far below the RDS level is what a notch left of it (a real
+// one is 8 to 10 % of full deviation, RDS 2 to 11 %): reported as none,
+// though the demodulator's loop holds it.
+constexpr float kPilotShareOfRds = 0.1f;
+
 std::vector<std::pair<std::string, std::string>> signal_report(const SignalFigures &f, const SyncFigures &sync) {
   std::vector<std::pair<std::string, std::string>> r;
   if (!f.present) return r;
+  const bool pilot = f.pilot_locked && f.pilot_level > 0 && f.pilot_level >= kPilotShareOfRds * f.rds_level;
   char buf[160];
   std::snprintf(buf, sizeof buf, "%.1f s; RDS level %.2f %%, pilot %s %.2f %%, carrier offset %+.1f Hz, clock %+.0f ppm",
-                f.seconds, 100.0 * static_cast<double>(f.rds_level), f.pilot_locked ? "locked," : "none,",
+                f.seconds, 100.0 * static_cast<double>(f.rds_level), pilot ? "locked," : "none,",
                 100.0 * static_cast<double>(f.pilot_level), static_cast<double>(f.carrier_offset_hz),
                 static_cast<double>(f.clock_offset_ppm));
   r.emplace_back("Signal", buf);
@@ -141,6 +147,27 @@ class SoundStream {
   sf_count_t kept_from_ = 0;
   sf_count_t pos_ = 0;
 };
+
+// What is wrong with a header libsndfile refused: its log of the failed
+// open names the rate and channels it found, which its own message does
+// not ("SF_INFO struct incomplete" for a rate of 0).
+std::string header_fault() {
+  std::string why = sf_strerror(nullptr);
+  char log[4096] = {0};
+  sf_command(nullptr, SFC_GET_LOG_INFO, log, sizeof log);
+  const struct {
+    const char *key, *before, *after;
+  } fields[] = {{"\n Sample rate :", "a sample rate of ", " Hz"}, {"\n Channels    :", "", " channels"}};
+  for (const auto &f : fields) {
+    const char *at = std::strstr(log, f.key);
+    long long v = 0;
+    if (at == nullptr || std::sscanf(at + std::strlen(f.key), "%lld", &v) != 1 || v > 0) continue;
+    // The log shows the header's 32-bit field as a signed int.
+    if (v < 0) v += 1LL << 32;
+    return std::string("its header gives ") + f.before + std::to_string(v) + f.after + " (" + why + ")";
+  }
+  return why;
+}
 
 class MpxInput : public InputForm {
  public:
@@ -258,7 +285,7 @@ class MpxInput : public InputForm {
                        SoundStream::tell};
       f.reset(sf_open_virtual(&io, SFM_READ, &info, &stream));
     }
-    if (!f) return refuse(note, st, std::string("not a sound file libsndfile reads: ") + sf_strerror(nullptr));
+    if (!f) return refuse(note, st, std::string("not a sound file libsndfile reads: ") + header_fault());
     if (s_.channel > info.channels)
       return refuse(note, st, "--channel " + std::to_string(s_.channel) + ": the file has " +
                                   std::to_string(info.channels) + " channel(s)");

@@ -306,7 +306,7 @@ std::string StationReport::report(const Stats &stats, bool rbds) const {
   for (const auto &kv : sync_report(stats.sync)) line(out, kv.first.c_str(), kv.second);
   for (const auto &kv : signal_report(stats.signal, stats.sync)) line(out, kv.first.c_str(), kv.second);
   std::snprintf(buf, sizeof buf, "%" PRIu64, stats.bad_lines);
-  line(out, "Bad lines", buf);
+  line(out, stats.signal.present ? "Bad signals" : "Bad lines", buf);
   return out;
 }
 

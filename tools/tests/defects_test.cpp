@@ -3,6 +3,7 @@
 #include "cli_harness.h"
 
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -247,6 +248,34 @@ TEST(Defects, StrayControlBytesInATextLogAreBadLinesNotBinary) {
   const Result none = zelrds("decode --input blocks", std::string("\x20\x41\x42\x30\x43\x44", 6));
   EXPECT_EQ(none.status, 65);
   EXPECT_NE(none.err.find("frame no group"), std::string::npos) << none.err;
+}
+
+// ASCII bits with stray bytes between them were taken for block records by
+// auto-detection, and the garbage groups that framed by chance printed
+// events; an empty input exited 0 in silence. Both are named now, and no
+// event comes from a guess.
+TEST(Defects, JunkBetweenBitsIsNoBlockRecordsAndEmptyInputIsNamed) {
+  const Result bits = zelrds("encode --pi 0x1234 --ps JUNK --groups 1000 --output bits");
+  ASSERT_EQ(bits.status, 0);
+  std::mt19937 rng(7);
+  std::string junk;
+  for (const char c : bits.out) {
+    junk += c;
+    if (rng() % 2 == 0) junk += static_cast<char>(rng() % 0x30);
+  }
+  const Result guessed = zelrds("decode", junk);
+  EXPECT_EQ(guessed.status, 65);
+  EXPECT_EQ(guessed.out, "");
+  EXPECT_NE(guessed.err.find("<stdin>: neither a hex log, block records, bits nor a WAV or FLAC file"),
+            std::string::npos)
+      << guessed.err;
+  // A receiver's records with a lost block now and then are still taken.
+  std::string records = zelrds("encode --pi 0x1234 --ps JUNK --groups 40 --output blocks").out;
+  for (std::size_t at = 30; at + 3 < records.size(); at += 57) records.erase(at, 3);
+  EXPECT_NE(zelrds("decode --events ps", records).out.find("JUNK"), std::string::npos);
+  const Result empty = zelrds("decode", "");
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.err, "<stdin>: empty: no group\n");
 }
 
 TEST(Defects, UnreadableStationFileIsNoInput) {

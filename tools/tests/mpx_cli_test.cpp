@@ -19,7 +19,7 @@ std::string hex_summary() {
 }
 
 // A 16-bit PCM WAV header of its own, for a file of 16-bit samples.
-std::string wav(const std::string &pcm, int rate, int channels) {
+std::string wav(const std::string &pcm, uint32_t rate, uint32_t channels) {
   auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
   auto u16 = [](uint32_t v) { return std::string{char(v), char(v >> 8)}; };
   const auto n = static_cast<uint32_t>(pcm.size());
@@ -105,6 +105,35 @@ TEST(CliMpx, WavOnStandardInputIsDecodedAsItArrives) {
                       "| \"$Z\" decode --events pi > \"$out\"; cat \"$out\"");
   EXPECT_NE(r.out.find("\"pi\":\"0xD311\""), std::string::npos) << r.out << r.err;
   EXPECT_NE(r.err.find("PI with "), std::string::npos) << r.err;
+}
+
+// Signals that hold nothing to decode, and damaged headers: each named for
+// what it is. A pilot notched out to 0.01 % was "pilot locked"; a signal
+// without RDS was counted as "Bad lines 1"; a header with a rate of 0 or
+// 4e9 gave only libsndfile's "SF_INFO struct incomplete".
+TEST(CliMpx, NotchedPilotsSilentSignalsAndDamagedRatesAreNamed) {
+  const std::string station = "\"$Z\" encode --pi 0xD311 --groups 60 --output mpx ";
+  const std::string dec = " | \"$Z\" decode --input mpx --rate 228000 --output summary";
+  const std::string pcm(4000, '\0');
+  const struct {
+    std::string cmd;
+    int status;
+    const char *out, *err;
+  } cases[] = {
+      {station + "--pilot --pilot-level 0.0001" + dec, 0, "pilot none, 0.01 %", ""},
+      {station + "--pilot" + dec, 0, "pilot locked, 9.00 %", ""},
+      {"head -c 100000 /dev/zero" + dec, 65, "Bad signals  1", "zelrds: 1 signal without RDS or refused"},
+      {"\"$Z\" decode " + write_file("rate0.wav", wav(pcm, 0, 1)), 65, "",
+       "its header gives a sample rate of 0 Hz"},
+      {"\"$Z\" decode < " + write_file("rate4e9.wav", wav(pcm, 4000000000, 1)), 65, "",
+       "its header gives a sample rate of 4000000000 Hz"},
+  };
+  for (const auto &c : cases) {
+    const Result r = sh(c.cmd);
+    EXPECT_EQ(r.status, c.status) << c.cmd << "\n" << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << c.cmd << "\n" << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.cmd << "\n" << r.err;
+  }
 }
 
 TEST(CliMpx, ChannelChoosesTheSignal) {
