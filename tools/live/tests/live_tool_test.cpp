@@ -499,12 +499,15 @@ TEST(LiveTool, OverlongUtf8InALineCommandIsRefused) {
 
 // Four clients that connected and said nothing locked the listener out for
 // good: every fifth got "ERR too many clients". Now the one silent longest
-// (2 s or more) gives way to the new client, which is served at once.
+// (2 s or more without a whole command) gives way to the new client, which
+// is served at once.
 TEST(LiveTool, SilentClientsGiveWayToANewOne) {
   Running r;
   ASSERT_NO_FATAL_FAILURE(r.start());
   Client silent[3];
   for (Client &c : silent) ASSERT_TRUE(c.connect_to(r.line_port));
+  // Half a line, a byte at a time, is no command: the sender stays silent.
+  for (const char b : std::string("PS HAL")) silent[0].send_bytes(std::string(1, b));
   r.lines.send_bytes("PTY?\n");
   EXPECT_EQ(r.lines.line(), "OK 5");
   std::this_thread::sleep_for(std::chrono::milliseconds(2200));
