@@ -17,7 +17,7 @@ constexpr double kRates[] = {128000, 171000, 192000, 228000, 250000, 1000000};
 struct Count {
   uint64_t bits = 0;
   std::vector<uint8_t> seen;  // the bits, for inputs of floats
-  static void cb(uint8_t bit, float soft, void *ctx) {
+  static void on_bit(uint8_t bit, float soft, void *ctx) {
     ZF_CHECK(bit <= 1);
     ZF_CHECK(std::isfinite(soft));
     auto *c = static_cast<Count *>(ctx);
@@ -28,7 +28,7 @@ struct Count {
 
 struct Bits {
   std::vector<uint8_t> bits;
-  static void cb(uint8_t bit, float, void *ctx) { static_cast<Bits *>(ctx)->bits.push_back(bit); }
+  static void on_bit(uint8_t bit, float, void *ctx) { static_cast<Bits *>(ctx)->bits.push_back(bit); }
 };
 
 }  // namespace
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   const bool floats = data[1] & 1;
   const std::size_t cut = 1 + (data[1] >> 1) * 37u;
   Count count;
-  zel_rds_demod *d = ZEL_RdsDemodCreate(rate, Count::cb, &count);
+  zel_rds_demod *d = ZEL_RdsDemodCreate(rate, Count::on_bit, &count);
   ZF_CHECK(d != nullptr);
   data += 2;
   size -= 2;
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     }
     if (nonfinite) {
       Bits zeros;
-      zel_rds_demod *z = ZEL_RdsDemodCreate(rate, Bits::cb, &zeros);
+      zel_rds_demod *z = ZEL_RdsDemodCreate(rate, Bits::on_bit, &zeros);
       ZF_CHECK(z != nullptr);
       ZEL_RdsDemodFloat(z, x.data(), x.size());
       ZEL_RdsDemodDestroy(z);
