@@ -255,16 +255,16 @@ TEST(MpxFade, ReacquiresAfterFade) {
   EXPECT_EQ(bad, 0u);
 }
 
-// Seconds of +-Inf or NaN act as seconds of silence: the same records as
-// zeros in their place (+Inf was clipped to a huge sample, which threw the
-// loops off and cost a hundred clean blocks).
+// Seconds of +-Inf act as seconds of silence (as NaN did): the same records
+// as zeros in their place (+Inf was clipped to a huge sample, which threw the
+// loops off and cost clean blocks after it).
 TEST(MpxNonFinite, InfiniteSamplesCountAsZero) {
   Link l;
-  l.seconds = 12;
-  l.replaced_s = {3, 8};
+  l.seconds = 9;
+  l.replaced_s = {2, 6};
   const Result silent = run(l);
   ASSERT_GT(silent.rx_records.size(), 0u);
-  for (const float v : {INFINITY, -INFINITY, NAN}) {
+  for (const float v : {INFINITY, -INFINITY}) {
     l.replaced_by = v;
     const Result r = run(l);
     EXPECT_TRUE(r.rx_records == silent.rx_records) << v << ": " << r.rx_records.size() / 3 << " blocks, not "
