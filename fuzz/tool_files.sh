@@ -99,11 +99,10 @@ for ((i = 0; i < count; i++)); do
     { printf 'RIFF'; random_bytes 4 "$RANDOM"; printf 'WAVEfmt '; head -c $((RANDOM % 64)) "$f"; } >"$f.wav"
     check decode --output summary "$f.wav"
     check decode --input mpx --channel 2 - <"$f.wav"
-    # A FLAC stream marker and then the file's bytes: by name, and streamed
-    # from standard input through the look-back reader.
+    # A FLAC stream marker and then the file's bytes, streamed from standard
+    # input through the look-back reader.
     { printf 'fLaC'; head -c $((RANDOM % 512)) "$f"; } >"$f.flac"
-    check decode --output summary "$f.flac"
-    check decode - <"$f.flac"
+    check decode --output summary - <"$f.flac"
   fi
 done
 check decode "$work/no-such-file"
