@@ -1,0 +1,43 @@
+// Internal interface of the decoder extension: one reader per feature, each
+// in its own source, reached through the dispatch of ext.cpp.
+#ifndef ZEL_RDS_EXT_INTERNAL_H
+#define ZEL_RDS_EXT_INTERNAL_H
+
+#include "zel_rds_ext.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Delivers an event through the state's callback, when it has one.
+ZEL_RDS_EXPORT void zel_rdsx_raise(zel_rdsx_state *st, uint8_t event, const void *payload);
+
+// Readers of one group record (blocks A..D, {status, MSB, LSB} each); block
+// B has been found error-free.
+typedef void (*zel_rdsx_reader)(zel_rdsx_state *st, const uint8_t *group);
+// 3A announcements of the applications with an announcement of their own.
+ZEL_RDS_EXPORT void zel_rdsx_tmc_announce(zel_rdsx_state *st, const uint8_t *group);
+ZEL_RDS_EXPORT void zel_rdsx_ert_announce(zel_rdsx_state *st, const uint8_t *group);
+// Application groups.
+ZEL_RDS_EXPORT void zel_rdsx_read_tmc(zel_rdsx_state *st, const uint8_t *group);
+ZEL_RDS_EXPORT void zel_rdsx_read_ert(zel_rdsx_state *st, const uint8_t *group);
+ZEL_RDS_EXPORT void zel_rdsx_read_ertplus(zel_rdsx_state *st, const uint8_t *group);
+ZEL_RDS_EXPORT void zel_rdsx_read_dab(zel_rdsx_state *st, const uint8_t *group);
+// Groups of fixed type: 0A (AF method B), 15A (long PS).
+ZEL_RDS_EXPORT void zel_rdsx_read_af_b(zel_rdsx_state *st, const uint8_t *group);
+ZEL_RDS_EXPORT void zel_rdsx_read_long_ps(zel_rdsx_state *st, const uint8_t *group);
+
+// A segmented text (eRT, long PS): stores the 4 bytes of blocks C and D at
+// segment seg and returns 1 when the text is complete (a carriage return,
+// with every segment before it, or all max_seg segments) and differs from
+// last (last_len 0xFF: none yet); then *len holds its length and last is
+// updated.
+ZEL_RDS_EXPORT uint8_t zel_rdsx_text_segment(const uint8_t *group, unsigned seg, unsigned max_seg,
+                                             uint8_t *text, uint32_t *mask, uint8_t *last,
+                                             uint8_t *last_len, uint8_t *len);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+#endif  // ZEL_RDS_EXT_INTERNAL_H

@@ -1,0 +1,32 @@
+// The long programme service name (group 15A): up to 32 bytes of UTF-8,
+// 4 bytes per group at one of 8 segment addresses.
+#include "bits.h"
+#include "ext.h"
+
+namespace {
+
+// Accepted as the decoder accepts the blocks of a PS.
+constexpr unsigned kMaxError = 1;
+constexpr unsigned kSegments = ZEL_RDSX_LONG_PS_LEN / 4;
+
+}  // namespace
+
+extern "C" {
+
+//   Block B: ............. aaa   segment address; blocks C and D: 4 bytes
+void zel_rdsx_read_long_ps(zel_rdsx_state *st, const uint8_t *group) {
+  if (!zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kMaxError) ||
+      !zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kMaxError)) {
+    return;
+  }
+  const unsigned seg = zel::get_bits<3>(zel::block_of(group, zel::kBlockB), 0);
+  zel_rdsx_long_ps e{};
+  if (zel_rdsx_text_segment(group, seg, kSegments, st->lps_text, &st->lps_mask, st->lps_last,
+                            &st->lps_last_len, &e.len) == 0) {
+    return;
+  }
+  for (unsigned i = 0; i < e.len; ++i) e.text[i] = st->lps_text[i];
+  zel_rdsx_raise(st, ZEL_RDSX_EVT_LONG_PS, &e);
+}
+
+}  // extern "C"
