@@ -4,6 +4,7 @@
 
 #include "zel_rds.h"
 #include "zel_rds_bits.h"
+#include "zel_rds_ext.h"
 
 static int g_events[ZEL_RDS_EVT_COUNT];
 static uint16_t g_pi;
@@ -38,6 +39,25 @@ static int bit_layer(void) {
   return failures;
 }
 
+/* The extension from C: a caller-owned state, one long-PS group. */
+static int g_long_ps;
+static void on_ext(uint8_t event, const void *payload, void *user) {
+  (void)payload;
+  if (event == ZEL_RDSX_EVT_LONG_PS && user == &g_long_ps) g_long_ps++;
+}
+
+static int extension(void) {
+  static zel_rdsx_state st;
+  static const uint8_t group[12] = {ZEL_RDS_BLK_A, 0xD3, 0x11, ZEL_RDS_BLK_B, 0xF0, 0x00,
+                                    ZEL_RDS_BLK_C, 'O', 'K', ZEL_RDS_BLK_D, 0x0D, 0x0D};
+  int failures = 0;
+  ZEL_RdsxInit(&st, on_ext, &g_long_ps);
+  ZEL_RdsxGroup(&st, group);
+  if (g_long_ps != 1) failures++;
+  if (ZEL_RdsxOdaName(ZEL_RDS_AID_TMC) == NULL) failures++;
+  return failures;
+}
+
 static size_t put(uint8_t *out, uint8_t id, uint16_t value) {
   out[0] = (uint8_t)(id);
   out[1] = (uint8_t)(value >> 8);
@@ -69,6 +89,7 @@ int main(void) {
   if (zel_rds_cb.pi != 0xD311) failures++;
   if ((ZEL_RdsVersion() >> 16) != ZEL_RDS_VERSION_MAJOR) failures++;
   failures += bit_layer();
+  failures += extension();
   printf("%s: %d failures\n", failures ? "FAIL" : "PASS", failures);
   return failures ? 1 : 0;
 }
