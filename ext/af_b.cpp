@@ -22,22 +22,7 @@ bool holds(const uint8_t *list, unsigned n, uint8_t code) {
   return false;
 }
 
-// A digest of the list that does not depend on the order of its pairs.
-uint32_t digest(const zel_rdsx_state *st) {
-  constexpr uint32_t kMul = 2654435761u;  // Knuth's multiplicative hash
-  uint32_t h = (st->afb_tuned + 1u) * kMul ^ st->afb_expected;
-  for (unsigned i = 0; i < st->afb_same_count; ++i) h += (st->afb_same[i] + 0x100u) * kMul;
-  for (unsigned i = 0; i < st->afb_regional_count; ++i) h += (st->afb_regional[i] + 0x200u) * kMul;
-  return h;
-}
-
-void report_if_new(zel_rdsx_state *st) {
-  const uint32_t h = digest(st);
-  for (uint32_t seen : st->afb_cache) {
-    if (seen == h) return;
-  }
-  st->afb_cache[st->afb_cache_next] = h;
-  st->afb_cache_next = static_cast<uint8_t>((st->afb_cache_next + 1u) % ZEL_RDSX_AF_CACHE);
+void report(zel_rdsx_state *st) {
   zel_rdsx_af_b e{};
   e.tuned = freq_of(st->afb_tuned);
   e.num_af = st->afb_expected;
@@ -86,7 +71,11 @@ void zel_rdsx_read_af_b(zel_rdsx_state *st, const uint8_t *group) {
       st->afb_same[st->afb_same_count++] = other;
     }
   }
-  if (1u + st->afb_same_count + st->afb_regional_count == st->afb_expected) report_if_new(st);
+  if (1u + st->afb_same_count + st->afb_regional_count == st->afb_expected) {
+    report(st);
+    // The next report needs the list's count pair again.
+    st->afb_tuned = 0;
+  }
 }
 
 }  // extern "C"

@@ -1,7 +1,5 @@
 // Cross-referencing DAB within RDS (ODA 0x0093): the ensembles that carry
 // the programme, and the services it maps to.
-#include <cstring>
-
 #include "bits.h"
 #include "ext.h"
 
@@ -27,10 +25,6 @@ void zel_rdsx_read_dab(zel_rdsx_state *st, const uint8_t *group) {
   const uint16_t b = zel::block_of(group, zel::kBlockB);
   const uint16_t c = zel::block_of(group, zel::kBlockC);
   const uint16_t d = zel::block_of(group, zel::kBlockD);
-  const uint8_t content[6] = {static_cast<uint8_t>(zel::get_bits<5>(b, 0)), static_cast<uint8_t>(c >> 8),
-                              static_cast<uint8_t>(c), static_cast<uint8_t>(d >> 8), static_cast<uint8_t>(d), 1};
-  if (std::memcmp(content, st->dab_last, sizeof content) == 0) return;
-  std::memcpy(st->dab_last, content, sizeof content);
   zel_rdsx_dab e{};
   e.service = zel::get_bool(b, 4) ? 1 : 0;
   if (e.service == 0) {

@@ -33,15 +33,15 @@ void zel_rdsx_ert_announce(zel_rdsx_state *st, const uint8_t *group) {
 void zel_rdsx_read_ert(zel_rdsx_state *st, const uint8_t *group) {
   if (!blocks_ok(group, kTextMaxError)) return;
   const unsigned seg = zel::get_bits<5>(zel::block_of(group, zel::kBlockB), 0);
+  const zel_rdsx_text t = {st->ert_text, &st->ert_mask, st->ert_last, &st->ert_last_len, &st->ert_repeats,
+                           kErtSegments};
   zel_rdsx_ert e{};
-  if (zel_rdsx_text_segment(group, seg, kErtSegments, st->ert_text, &st->ert_mask, st->ert_last,
-                            &st->ert_last_len, &e.len) == 0) {
-    return;
-  }
+  if (zel_rdsx_text_segment(&t, group, seg, &e.len) == 0) return;
   e.utf8 = st->ert_utf8;
+  e.repeats = st->ert_repeats;
   // In UCS-2 the carriage return is 0x000D: its high byte is no text.
   if (e.utf8 == 0 && (e.len & 1u) != 0 && st->ert_text[e.len - 1] == 0) --e.len;
-  std::memcpy(e.text, st->ert_text, e.len);
+  std::memcpy(e.text, st->ert_last, e.len);
   zel_rdsx_raise(st, ZEL_RDSX_EVT_ERT, &e);
 }
 
@@ -53,10 +53,6 @@ void zel_rdsx_read_ertplus(zel_rdsx_state *st, const uint8_t *group) {
   const uint16_t b = zel::block_of(group, zel::kBlockB);
   const uint16_t c = zel::block_of(group, zel::kBlockC);
   const uint16_t d = zel::block_of(group, zel::kBlockD);
-  const uint8_t content[6] = {static_cast<uint8_t>(zel::get_bits<5>(b, 0)), static_cast<uint8_t>(c >> 8),
-                              static_cast<uint8_t>(c), static_cast<uint8_t>(d >> 8), static_cast<uint8_t>(d), 1};
-  if (std::memcmp(content, st->ertp_last, sizeof content) == 0) return;
-  std::memcpy(st->ertp_last, content, sizeof content);
   zel_rds_rtp r{};
   r.toggle = zel::get_bool(b, 4) ? 1 : 0;
   r.running = zel::get_bool(b, 3) ? 1 : 0;

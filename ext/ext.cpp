@@ -103,26 +103,27 @@ void ZEL_RdsxGroup(zel_rdsx_state *st, const uint8_t *group) {
   if (code == kGroup15A) zel_rdsx_read_long_ps(st, group);
 }
 
-uint8_t zel_rdsx_text_segment(const uint8_t *group, unsigned seg, unsigned max_seg, uint8_t *text,
-                              uint32_t *mask, uint8_t *last, uint8_t *last_len, uint8_t *len) {
+uint8_t zel_rdsx_text_segment(const zel_rdsx_text *t, const uint8_t *group, unsigned seg, uint8_t *len) {
   constexpr unsigned kSegBytes = 4;
-  if (seg >= max_seg) return 0;
-  uint8_t *at = text + seg * kSegBytes;
+  if (seg >= t->max_seg) return 0;
+  uint8_t *at = t->text + seg * kSegBytes;
   const uint8_t bytes[kSegBytes] = {zel::msb_of(group, zel::kBlockC), zel::lsb_of(group, zel::kBlockC),
                                     zel::msb_of(group, zel::kBlockD), zel::lsb_of(group, zel::kBlockD)};
   // A segment that changes starts the text over: it is a new one.
-  if ((*mask >> seg & 1u) != 0 && std::memcmp(at, bytes, kSegBytes) != 0) *mask = 0;
+  if ((*t->mask >> seg & 1u) != 0 && std::memcmp(at, bytes, kSegBytes) != 0) *t->mask = 0;
   std::memcpy(at, bytes, kSegBytes);
-  *mask |= 1u << seg;
+  *t->mask |= 1u << seg;
   // The text ends at the first carriage return or at its capacity.
-  const unsigned cap = max_seg * kSegBytes;
+  const unsigned cap = t->max_seg * kSegBytes;
   unsigned n = 0;
-  while (n < cap && (*mask >> (n / kSegBytes) & 1u) != 0 && text[n] != ZEL_RDS_CR) ++n;
-  if (n < cap && ((*mask >> (n / kSegBytes) & 1u) == 0)) return 0;  // a segment missing
-  if (*last_len == n && std::memcmp(last, text, n) == 0) return 0;
-  std::memcpy(last, text, n);
-  std::memset(last + n, 0, cap - n);
-  *last_len = static_cast<uint8_t>(n);
+  while (n < cap && (*t->mask >> (n / kSegBytes) & 1u) != 0 && t->text[n] != ZEL_RDS_CR) ++n;
+  if (n < cap && (*t->mask >> (n / kSegBytes) & 1u) == 0) return 0;  // a segment missing
+  const bool same = *t->last_len == n && std::memcmp(t->last, t->text, n) == 0;
+  *t->repeats = same ? static_cast<uint8_t>(*t->repeats < 255 ? *t->repeats + 1 : 255) : 0;
+  std::memcpy(t->last, t->text, n);
+  std::memset(t->last + n, 0, cap - n);
+  *t->last_len = static_cast<uint8_t>(n);
+  *t->mask = 0;
   *len = static_cast<uint8_t>(n);
   return 1;
 }

@@ -27,14 +27,21 @@ ZEL_RDS_EXPORT void zel_rdsx_read_dab(zel_rdsx_state *st, const uint8_t *group);
 ZEL_RDS_EXPORT void zel_rdsx_read_af_b(zel_rdsx_state *st, const uint8_t *group);
 ZEL_RDS_EXPORT void zel_rdsx_read_long_ps(zel_rdsx_state *st, const uint8_t *group);
 
-// A segmented text (eRT, long PS): stores the 4 bytes of blocks C and D at
-// segment seg and returns 1 when the text is complete (a carriage return,
-// with every segment before it, or all max_seg segments) and differs from
-// last (last_len 0xFF: none yet); then *len holds its length and last is
-// updated.
-ZEL_RDS_EXPORT uint8_t zel_rdsx_text_segment(const uint8_t *group, unsigned seg, unsigned max_seg,
-                                             uint8_t *text, uint32_t *mask, uint8_t *last,
-                                             uint8_t *last_len, uint8_t *len);
+// A segmented text (eRT, long PS) and what was last reported of it.
+typedef struct zel_rdsx_text {
+  uint8_t *text;
+  uint32_t *mask;     // segments received since the last report
+  uint8_t *last;      // the text last reported
+  uint8_t *last_len;  // its length; 0xFF: none yet
+  uint8_t *repeats;   // the same text reported in a row before it
+  unsigned max_seg;
+} zel_rdsx_text;
+// Stores the 4 bytes of blocks C and D at segment seg and returns 1 when
+// the text is complete (a carriage return with every segment before it, or
+// all max_seg segments); then *len holds its length, the segments are
+// cleared for the next reception and last, last_len and repeats updated.
+ZEL_RDS_EXPORT uint8_t zel_rdsx_text_segment(const zel_rdsx_text *t, const uint8_t *group, unsigned seg,
+                                             uint8_t *len);
 
 #ifdef __cplusplus
 }  // extern "C"

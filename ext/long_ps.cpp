@@ -20,12 +20,12 @@ void zel_rdsx_read_long_ps(zel_rdsx_state *st, const uint8_t *group) {
     return;
   }
   const unsigned seg = zel::get_bits<3>(zel::block_of(group, zel::kBlockB), 0);
+  const zel_rdsx_text t = {st->lps_text, &st->lps_mask, st->lps_last, &st->lps_last_len, &st->lps_repeats,
+                           kSegments};
   zel_rdsx_long_ps e{};
-  if (zel_rdsx_text_segment(group, seg, kSegments, st->lps_text, &st->lps_mask, st->lps_last,
-                            &st->lps_last_len, &e.len) == 0) {
-    return;
-  }
-  for (unsigned i = 0; i < e.len; ++i) e.text[i] = st->lps_text[i];
+  if (zel_rdsx_text_segment(&t, group, seg, &e.len) == 0) return;
+  e.repeats = st->lps_repeats;
+  for (unsigned i = 0; i < e.len; ++i) e.text[i] = st->lps_last[i];
   zel_rdsx_raise(st, ZEL_RDSX_EVT_LONG_PS, &e);
 }
 

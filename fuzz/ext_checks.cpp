@@ -27,7 +27,8 @@ void check_tmc(const zel_rdsx_tmc_msg &m) {
 }
 
 void check_system(const zel_rdsx_tmc_system &s) {
-  ZF_CHECK(s.seen >= 1 && s.seen <= 3 && s.ltn < 64 && s.sid < 64 && s.scope < 16 && s.gap < 4);
+  // Nothing seen of the announcement: an encryption administration group.
+  ZF_CHECK((s.seen != 0 || s.encrypted == 1) && s.seen <= 3 && s.ltn < 64 && s.sid < 64 && s.scope < 16 && s.gap < 4);
   ZF_CHECK(s.afi <= 1 && s.mode <= 1 && s.encrypted <= 1 && s.ta < 4 && s.tw < 4 && s.td < 4);
 }
 
@@ -53,8 +54,10 @@ void check_af_b(const zel_rdsx_af_b &a) {
   }
 }
 
+int g_user;  // the user pointer handed back to the callback
+
 void on_event(uint8_t event, const void *p, void *user) {
-  ZF_CHECK(user == &on_event);
+  ZF_CHECK(user == &g_user);
   switch (event) {
     case ZEL_RDSX_EVT_TMC_SYSTEM: check_system(*static_cast<const zel_rdsx_tmc_system *>(p)); break;
     case ZEL_RDSX_EVT_TMC_MESSAGE: check_tmc(*static_cast<const zel_rdsx_tmc_msg *>(p)); break;
@@ -91,7 +94,7 @@ void on_event(uint8_t event, const void *p, void *user) {
 
 void check_ext_stream(const uint8_t *records, std::size_t n) {
   static zel_rdsx_state st;
-  ZEL_RdsxInit(&st, on_event, reinterpret_cast<void *>(&on_event));
+  ZEL_RdsxInit(&st, on_event, &g_user);
   static zel_rds_ctrl before;
   std::memcpy(&before, &zel_rds_cb, sizeof before);
   const std::size_t count = n / ZEL_RDS_RECORD_BYTES;

@@ -62,7 +62,6 @@ enum { ZEL_RDSX_EVENT_TABLE(ZEL_RDSX_X_EVT_NUMBER)
 #define ZEL_RDSX_TMC_SUPPL 4u      /* supplementary information codes */
 #define ZEL_RDSX_TMC_ROUTE 4u      /* diversion and destination locations */
 #define ZEL_RDSX_TMC_FREE_BYTES 14u /* 4 groups of 28 free-format bits */
-#define ZEL_RDSX_AF_CACHE 8u       /* method-B lists remembered as reported */
 
 /* TMC system information (event 0), from the 3A announcement: block C
  * variant 0 (location table, AFI, mode, scope) and variant 1 (service ID,
@@ -135,21 +134,29 @@ typedef struct zel_rdsx_tmc_msg {
   uint8_t rsvd;
 } zel_rdsx_tmc_msg;
 
-/* Enhanced RadioText (event 2): raised when a text is complete (a
- * carriage return or all 32 segments) and differs from the last one. */
+/* Every event reports a reception, so that a host can tell a value
+ * received once from one that came again: a TMC message, an eRT or long PS
+ * once all its segments have come since the last report, an AF list once
+ * all its pairs have come after its count pair, an eRT+ or DAB group each
+ * time. repeats counts the same value received just before. */
+
+/* Enhanced RadioText (event 2): raised when a text is complete (a carriage
+ * return with every segment before it, or all 32 segments). */
 typedef struct zel_rdsx_ert {
   uint8_t text[ZEL_RDSX_ERT_LEN]; /* bytes as sent, zero after len */
   uint8_t len;      /* bytes before the carriage return */
   uint8_t utf8;     /* 1 UTF-8, 0 UCS-2 (big-endian), as announced */
+  uint8_t repeats;  /* the same text completed just before, 0..255 */
 } zel_rdsx_ert;
 
 /* Long PS (event 4): group 15A, UTF-8; raised like eRT. */
 typedef struct zel_rdsx_long_ps {
   uint8_t text[ZEL_RDSX_LONG_PS_LEN];
   uint8_t len;
+  uint8_t repeats;
 } zel_rdsx_long_ps;
 
-/* DAB cross-reference (event 5); raised when the group's content changes. */
+/* DAB cross-reference (event 5): one group. */
 typedef struct zel_rdsx_dab {
   uint32_t freq_khz;  /* ensemble: centre frequency (16 kHz steps) */
   uint16_t eid;       /* ensemble: EId; service variant 0: EId */
@@ -164,8 +171,7 @@ typedef struct zel_rdsx_dab {
 /* An AF method-B list (event 6): the tuned frequency, then the others of
  * the same programme (pairs in ascending order) and the regional variants
  * (pairs in descending order). FM frequencies in 10 kHz. Raised once a list
- * has every announced entry and is not among the last ZEL_RDSX_AF_CACHE
- * reported. */
+ * has every announced entry after its count pair. */
 typedef struct zel_rdsx_af_b {
   uint16_t tuned;
   uint16_t same[ZEL_RDS_AF_MAX];
@@ -211,18 +217,13 @@ typedef struct zel_rdsx_state {
   uint8_t lps_text[ZEL_RDSX_LONG_PS_LEN];
   uint8_t lps_last[ZEL_RDSX_LONG_PS_LEN];
   uint8_t ert_last_len, lps_last_len; /* 0xFF: nothing reported yet */
-  uint8_t ertp_last[6];   /* eRT+ group content last reported */
-  uint8_t dab_last[6];    /* DAB group content last reported: B, C, D */
-  uint8_t dab_seen, ertp_seen;
+  uint8_t ert_repeats, lps_repeats;
   /* The method-B list being received. */
   uint8_t afb_tuned;      /* tuned AF code, 0: no list */
   uint8_t afb_expected;   /* announced entries */
   uint8_t afb_same_count, afb_regional_count;
   uint8_t afb_same[ZEL_RDS_AF_MAX];
   uint8_t afb_regional[ZEL_RDS_AF_MAX];
-  uint8_t afb_cache_next;
-  uint8_t rsvd0;
-  uint32_t afb_cache[ZEL_RDSX_AF_CACHE]; /* digests of lists reported */
 } zel_rdsx_state;
 
 /* Clears the state and keeps the callback and its user pointer. */
@@ -250,9 +251,9 @@ ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_tmc_msg) == 76 &&
                           offsetof(zel_rdsx_tmc_msg, suppl) == 68 &&
                           offsetof(zel_rdsx_tmc_msg, rsvd) == 75,
                       "zel_rdsx_tmc_msg");
-ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_ert) == 130 && offsetof(zel_rdsx_ert, len) == 128,
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_ert) == 131 && offsetof(zel_rdsx_ert, len) == 128,
                       "zel_rdsx_ert");
-ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_long_ps) == 33, "zel_rdsx_long_ps");
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_long_ps) == 34, "zel_rdsx_long_ps");
 ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_dab) == 16 && offsetof(zel_rdsx_dab, sid) == 6 &&
                           offsetof(zel_rdsx_dab, service) == 10,
                       "zel_rdsx_dab");
@@ -265,10 +266,10 @@ ZEL_RDS_STATIC_ASSERT(offsetof(zel_rdsx_state, user) == sizeof(void *) &&
                           offsetof(zel_rdsx_state, tmc_grp) == 2 * sizeof(void *) &&
                           offsetof(zel_rdsx_state, tmc_sys) == 2 * sizeof(void *) + 8 &&
                           offsetof(zel_rdsx_state, tmc_part) == 2 * sizeof(void *) + 22 &&
-                          offsetof(zel_rdsx_state, afb_cache) % 4 == 0 &&
+                          offsetof(zel_rdsx_state, ert_mask) % 4 == 0 &&
                           sizeof(zel_rdsx_state) ==
-                              ZEL_RDS_PTR_ALIGNED(offsetof(zel_rdsx_state, afb_cache) +
-                                                  4 * ZEL_RDSX_AF_CACHE),
+                              ZEL_RDS_PTR_ALIGNED(offsetof(zel_rdsx_state, afb_regional) +
+                                                  ZEL_RDS_AF_MAX),
                       "zel_rdsx_state");
 
 #ifdef __cplusplus

@@ -368,7 +368,7 @@ TEST_F(ExtTest, EnhancedRadioTextInUtf8AndUcs2) {
     feed(block_b(12, false, 0, 0, 0), static_cast<uint16_t>(b[0] << 8 | b[1]), static_cast<uint16_t>(b[2] << 8 | b[3]));
     feed(block_b(12, false, 0, 0, 0), static_cast<uint16_t>(b[0] << 8 | b[1]), static_cast<uint16_t>(b[2] << 8 | b[3]));
     const auto e = of<zel_rdsx_ert>(ZEL_RDSX_EVT_ERT);
-    ASSERT_EQ(e.size(), 1u) << "reported once";
+    ASSERT_EQ(e.size(), 1u) << "a second reception needs every segment again";
     EXPECT_EQ(e[0].len, k.len);
     EXPECT_EQ(e[0].utf8, k.msg & 1);
     EXPECT_EQ(std::vector<uint8_t>(e[0].text, e[0].text + k.len), std::vector<uint8_t>(b.begin(), b.begin() + k.len));
@@ -383,7 +383,6 @@ TEST_F(ExtTest, EnhancedRadioTextPlusTags) {
   const uint16_t b = block_b(13, false, 0, 0, 0x18 | type1 >> 3);
   const uint16_t c = static_cast<uint16_t>((type1 & 7) << 13 | start1 << 7 | len1 << 1 | type2 >> 5);
   const uint16_t d = static_cast<uint16_t>((type2 & 31) << 11 | start2 << 5 | len2);
-  feed(b, c, d);
   feed(b, c, d);
   const auto r = of<zel_rds_rtp>(ZEL_RDSX_EVT_ERTPLUS);
   ASSERT_EQ(r.size(), 1u);
@@ -412,6 +411,9 @@ TEST_F(ExtTest, LongPsOfAllSegmentsOrEndMarker) {
   const auto e2 = of<zel_rdsx_long_ps>(ZEL_RDSX_EVT_LONG_PS);
   ASSERT_EQ(e2.size(), 2u);
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(e2[1].text), e2[1].len), "\xC3\x96" "3");
+  EXPECT_EQ(e2[1].repeats, 0);
+  feed(block_b(15, false, 0, 0, 0), 0xC396, 0x330D);
+  EXPECT_EQ(of<zel_rdsx_long_ps>(ZEL_RDSX_EVT_LONG_PS).back().repeats, 1);
 }
 
 // ---- DAB, AF, names ---------------------------------------------------------
@@ -419,7 +421,6 @@ TEST_F(ExtTest, LongPsOfAllSegmentsOrEndMarker) {
 TEST_F(ExtTest, DabEnsembleAndServiceRecords) {
   announce(ZEL_RDSX_AID_DAB, 12, false, 0);
   // Ensemble: mode I, 225.648 MHz = 14103 steps of 16 kHz, EId 0xCE15.
-  feed(block_b(12, false, 0, 0, 1 << 2 | 0), 14103, 0xCE15);
   feed(block_b(12, false, 0, 0, 1 << 2 | 0), 14103, 0xCE15);
   // Service, variant 0: EId 0xCE15, SId 0xC202; variant 1: linkage data.
   feed(block_b(12, false, 0, 0, 0x10), 0xCE15, 0xC202);
@@ -452,7 +453,8 @@ TEST_F(ExtTest, AfMethodBKeepsRegionalVariantsApart) {
     for (uint16_t c : list) feed(b0a, c, 0x2020);
   }
   const auto e = of<zel_rdsx_af_b>(ZEL_RDSX_EVT_AF_B);
-  ASSERT_EQ(e.size(), 1u) << "the same list twice is reported once";
+  ASSERT_EQ(e.size(), 2u) << "each reception of the list";
+  EXPECT_EQ(std::memcmp(&e[0], &e[1], sizeof e[0]), 0);
   EXPECT_EQ(e[0].tuned, 10450);
   EXPECT_EQ(e[0].num_af, 5);
   ASSERT_EQ(e[0].same_count, 2);
