@@ -2,7 +2,9 @@
 // tuned frequency first, then pairs that each hold the tuned frequency. A
 // pair in ascending order names a frequency of the same programme, one in
 // descending order a regional variant. The basic decoder reports the first
-// kind; this reader keeps both apart.
+// kind; this reader keeps both apart, one part of a list at a time.
+#include <cstring>
+
 #include "bits.h"
 #include "ext.h"
 
@@ -22,15 +24,26 @@ bool holds(const uint8_t *list, unsigned n, uint8_t code) {
   return false;
 }
 
-void report(zel_rdsx_state *st) {
+unsigned entries(const zel_rdsx_af_part &p) { return 1u + p.same_count + p.regional_count; }
+
+void report(zel_rdsx_state *st, zel_rdsx_af_part &p) {
   zel_rdsx_af_b e{};
-  e.tuned = freq_of(st->afb_tuned);
-  e.num_af = st->afb_expected;
-  e.same_count = st->afb_same_count;
-  e.regional_count = st->afb_regional_count;
-  for (unsigned i = 0; i < e.same_count; ++i) e.same[i] = freq_of(st->afb_same[i]);
-  for (unsigned i = 0; i < e.regional_count; ++i) e.regional[i] = freq_of(st->afb_regional[i]);
+  e.tuned = freq_of(p.tuned);
+  e.num_af = p.expected;
+  e.same_count = p.same_count;
+  e.regional_count = p.regional_count;
+  e.complete = entries(p) == p.expected ? 1 : 0;
+  for (unsigned i = 0; i < e.same_count; ++i) e.same[i] = freq_of(p.same[i]);
+  for (unsigned i = 0; i < e.regional_count; ++i) e.regional[i] = freq_of(p.regional[i]);
+  p.reported = 1;
   zel_rdsx_raise(st, ZEL_RDSX_EVT_AF_B, &e);
+}
+
+// The part ends: raised unless empty or raised already.
+void end_part(zel_rdsx_state *st) {
+  zel_rdsx_af_part &p = st->afb;
+  if (p.tuned != 0 && p.reported == 0 && entries(p) > 1) report(st, p);
+  std::memset(&p, 0, sizeof p);
 }
 
 }  // namespace
@@ -42,40 +55,35 @@ void zel_rdsx_read_af_b(zel_rdsx_state *st, const uint8_t *group) {
   if (!zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kMaxError)) return;
   const uint8_t c1 = zel::msb_of(group, zel::kBlockC);
   const uint8_t c2 = zel::lsb_of(group, zel::kBlockC);
+  zel_rdsx_af_part &p = st->afb;
   if (is_count(c1)) {
+    end_part(st);
     // A list of one holds only the tuned frequency: nothing to tell apart.
-    const bool list = is_fm(c2) && c1 - ZEL_RDS_AF_COUNT_BASE > 1u;
-    st->afb_tuned = list ? c2 : 0;
-    st->afb_expected = static_cast<uint8_t>(c1 - ZEL_RDS_AF_COUNT_BASE);
-    st->afb_same_count = 0;
-    st->afb_regional_count = 0;
+    const unsigned count = c1 - ZEL_RDS_AF_COUNT_BASE;
+    if (is_fm(c2) && count > 1) {
+      p.tuned = c2;
+      p.expected = static_cast<uint8_t>(count);
+    }
     return;
   }
-  const uint8_t tuned = st->afb_tuned;
-  if (tuned == 0) return;
+  if (p.tuned == 0) return;
   // A pair without the tuned frequency is method A, or another list whose
   // count pair was lost; LF/MF frequencies are never method B.
-  const bool pair_b = (c1 == tuned) != (c2 == tuned) && is_fm(c1) && is_fm(c2);
-  if (!pair_b) {
-    st->afb_tuned = 0;
+  if ((c1 == p.tuned) == (c2 == p.tuned) || !is_fm(c1) || !is_fm(c2)) {
+    end_part(st);
     return;
   }
-  const uint8_t other = c1 == tuned ? c2 : c1;
-  const bool regional = c1 > c2;
-  if (!holds(st->afb_same, st->afb_same_count, other) &&
-      !holds(st->afb_regional, st->afb_regional_count, other) &&
-      1u + st->afb_same_count + st->afb_regional_count < st->afb_expected) {
-    if (regional) {
-      st->afb_regional[st->afb_regional_count++] = other;
-    } else {
-      st->afb_same[st->afb_same_count++] = other;
-    }
+  const uint8_t other = c1 == p.tuned ? c2 : c1;
+  if (holds(p.same, p.same_count, other) || holds(p.regional, p.regional_count, other) ||
+      entries(p) >= p.expected) {
+    return;
   }
-  if (1u + st->afb_same_count + st->afb_regional_count == st->afb_expected) {
-    report(st);
-    // The next report needs the list's count pair again.
-    st->afb_tuned = 0;
+  if (c1 > c2) {
+    p.regional[p.regional_count++] = other;
+  } else {
+    p.same[p.same_count++] = other;
   }
+  if (entries(p) == p.expected) report(st, p);
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // announcement, and the traffic messages of the application groups (8A),
 // single-group and multi-group, with the optional fields of the second to
 // fifth groups.
+#include <cstddef>
 #include <cstring>
 
 #include "bits.h"
@@ -24,8 +25,8 @@ bool blocks_ok(const uint8_t *group) {
          zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kMaxError);
 }
 
+// Raised for every reception, changed or not.
 void set_system(zel_rdsx_state *st, const zel_rdsx_tmc_system &next) {
-  if (std::memcmp(&st->tmc_sys, &next, sizeof next) == 0) return;
   st->tmc_sys = next;
   zel_rdsx_raise(st, ZEL_RDSX_EVT_TMC_SYSTEM, &st->tmc_sys);
 }
@@ -129,10 +130,18 @@ void read_fields(zel_rdsx_tmc_msg &m, const uint8_t *free, unsigned nbits) {
 // Block C of a single group, and of the first group of several:
 //   D ± EEE eeeeeeeeeee   diversion (single) or first-group flag, direction,
 //                         extent, event
-void report(zel_rdsx_state *st, const zel_rdsx_tmc_part &p, uint8_t ci) {
+// The message's content: blocks, free-format bits, groups (not the copies).
+constexpr std::size_t kContentBytes = offsetof(zel_rdsx_tmc_part, copies);
+
+uint8_t min_copies(uint8_t a, uint8_t b) { return a < b ? a : b; }
+uint8_t one_more(uint8_t v) { return static_cast<uint8_t>(v < 255 ? v + 1 : 255); }
+
+// copies: receptions in a row of the group of the message received fewest;
+// 0 for a single group, whose copies are its repetitions.
+void report(zel_rdsx_state *st, const zel_rdsx_tmc_part &p, uint8_t ci, uint8_t copies) {
   const bool repeat = st->tmc_last.groups != 0 && st->tmc_last_ci == ci &&
-                      std::memcmp(&st->tmc_last, &p, sizeof p) == 0;
-  st->tmc_repeats = repeat ? static_cast<uint8_t>(st->tmc_repeats < 255 ? st->tmc_repeats + 1 : 255) : 0;
+                      std::memcmp(&st->tmc_last, &p, kContentBytes) == 0;
+  st->tmc_repeats = repeat ? one_more(st->tmc_repeats) : 0;
   st->tmc_last = p;
   st->tmc_last_ci = ci;
 
@@ -145,6 +154,7 @@ void report(zel_rdsx_state *st, const zel_rdsx_tmc_part &p, uint8_t ci) {
   m.groups = p.groups;
   m.ci = ci;
   m.repeats = st->tmc_repeats;
+  m.copies = copies != 0 ? copies : one_more(st->tmc_repeats);
   if (st->tmc_sys.encrypted != 0) m.flags |= ZEL_RDSX_TMC_ENCRYPTED;
   if (p.next_seq == kSingle) {
     m.flags |= ZEL_RDSX_TMC_SINGLE | ZEL_RDSX_TMC_HAS_DURATION;
@@ -176,6 +186,8 @@ void read_multi(zel_rdsx_state *st, uint8_t ci, uint16_t c, uint16_t d) {
     p.blk_c = c;
     p.location = d;
     p.groups = 1;
+    p.copies = 255;  // no group before the last yet
+    p.run = 1;
     return;
   }
   const bool second = zel::get_bool(c, 14);
@@ -189,9 +201,12 @@ void read_multi(zel_rdsx_state *st, uint8_t ci, uint16_t c, uint16_t d) {
   }
   ++p.groups;
   p.next_seq = static_cast<uint8_t>(seq);
+  p.copies = min_copies(p.copies, p.run);
+  p.run = 1;
   append_free(p, p.groups, c, d);
   if (seq == 0) {
-    report(st, p, ci);
+    report(st, p, ci, 1);
+    st->tmc_done = 1;
     p = {};
   }
 }
@@ -238,6 +253,8 @@ void zel_rdsx_read_tmc(zel_rdsx_state *st, const uint8_t *group) {
   const uint16_t c = zel::block_of(group, zel::kBlockC);
   const uint16_t d = zel::block_of(group, zel::kBlockD);
   const bool again = st->tmc_prev_valid != 0 && st->tmc_prev[0] == b && st->tmc_prev[1] == c && st->tmc_prev[2] == d;
+  const bool done = st->tmc_done != 0;
+  st->tmc_done = 0;
   st->tmc_prev[0] = b;
   st->tmc_prev[1] = c;
   st->tmc_prev[2] = d;
@@ -259,11 +276,23 @@ void zel_rdsx_read_tmc(zel_rdsx_state *st, const uint8_t *group) {
     p.groups = 1;
     p.next_seq = kSingle;
     p.free[0] = low;
-    report(st, p, 0);
+    report(st, p, 0, 0);
     return;
   }
-  // A group of several sent twice in a row is one group.
-  if (again) return;
+  // A group of several sent again in a row is one group, received once
+  // more; the last one again is the message again.
+  if (again) {
+    zel_rdsx_tmc_part &p = st->tmc_part[low];
+    if (p.groups != 0) {
+      p.run = one_more(p.run);
+    } else if (done) {
+      st->tmc_last.run = one_more(st->tmc_last.run);
+      const zel_rdsx_tmc_part last = st->tmc_last;
+      report(st, last, low, min_copies(last.copies, last.run));
+      st->tmc_done = 1;
+    }
+    return;
+  }
   read_multi(st, low, c, d);
 }
 

@@ -65,7 +65,8 @@ enum { ZEL_RDSX_EVENT_TABLE(ZEL_RDSX_X_EVT_NUMBER)
 
 /* TMC system information (event 0), from the 3A announcement: block C
  * variant 0 (location table, AFI, mode, scope) and variant 1 (service ID,
- * gap, and the timing of mode 1). Raised when a value changes. */
+ * gap, and the timing of mode 1), as gathered so far: raised for every
+ * announcement and encryption administration group. */
 typedef struct zel_rdsx_tmc_system {
   uint16_t aid;
   uint8_t grp_type;  /* application group, e.g. 0x8A */
@@ -103,7 +104,11 @@ typedef struct zel_rdsx_tmc_system {
 
 /* A traffic message (event 1): raised for every reception, single group or
  * once all groups of a multi-group message arrived in sequence. repeats
- * counts the receptions of the same message just before this one. */
+ * counts the receptions of the same message just before this one. Stations
+ * send each group of a message several times in a row: the copies of one
+ * group make one group, and copies says how often the one sent fewest
+ * times came (a message is raised again, repeats one higher, when its last
+ * group comes again). */
 typedef struct zel_rdsx_tmc_msg {
   uint16_t location;  /* primary location code */
   uint16_t flags;     /* ZEL_RDSX_TMC_* */
@@ -131,7 +136,7 @@ typedef struct zel_rdsx_tmc_msg {
   uint8_t diversion_count;
   uint8_t destination_count;
   uint8_t separators;   /* sub-messages after the first (label 14) */
-  uint8_t rsvd;
+  uint8_t copies;       /* receptions in a row of its group received fewest */
 } zel_rdsx_tmc_msg;
 
 /* Every event reports a reception, so that a host can tell a value
@@ -168,10 +173,14 @@ typedef struct zel_rdsx_dab {
   uint8_t rsvd[3];
 } zel_rdsx_dab;
 
-/* An AF method-B list (event 6): the tuned frequency, then the others of
- * the same programme (pairs in ascending order) and the regional variants
- * (pairs in descending order). FM frequencies in 10 kHz. Raised once a list
- * has every announced entry after its count pair. */
+/* A part of an AF method-B list (event 6): the tuned frequency, then the
+ * others of the same programme (pairs in ascending order) and the regional
+ * variants (pairs in descending order). FM frequencies in 10 kHz. Networks
+ * send their many lists in turn, a long one in parts, each after its count
+ * pair, and often never all of one within minutes: a host gathers the parts
+ * by tuned frequency. A part is raised when it ends (at the next count
+ * pair, or a pair without its tuned frequency) holding an entry, or as soon
+ * as it holds every announced entry. */
 typedef struct zel_rdsx_af_b {
   uint16_t tuned;
   uint16_t same[ZEL_RDS_AF_MAX];
@@ -179,10 +188,21 @@ typedef struct zel_rdsx_af_b {
   uint8_t num_af;      /* as announced, the tuned frequency included */
   uint8_t same_count;
   uint8_t regional_count;
-  uint8_t rsvd;
+  uint8_t complete;    /* 1: every announced entry is there */
 } zel_rdsx_af_b;
 
 typedef void (*zel_rdsx_cback)(uint8_t event, const void *payload, void *user);
+
+/* A method-B list part being received (AF codes). */
+typedef struct zel_rdsx_af_part {
+  uint8_t reported;  /* 1: raised already (complete) */
+  uint8_t rsvd;
+  uint8_t tuned;     /* tuned AF code; 0: no part */
+  uint8_t expected;  /* announced entries, the tuned frequency included */
+  uint8_t same_count, regional_count;
+  uint8_t same[ZEL_RDS_AF_MAX];
+  uint8_t regional[ZEL_RDS_AF_MAX];
+} zel_rdsx_af_part;
 
 /* A multi-group TMC message being assembled, one per continuity index. */
 typedef struct zel_rdsx_tmc_part {
@@ -191,6 +211,8 @@ typedef struct zel_rdsx_tmc_part {
   uint8_t free[ZEL_RDSX_TMC_FREE_BYTES]; /* free-format bits, MSB first */
   uint8_t groups;     /* groups received, 0: none in progress */
   uint8_t next_seq;   /* group sequence indicator expected next */
+  uint8_t copies;     /* fewest receptions in a row of the groups before the last */
+  uint8_t run;        /* receptions in a row of the last group */
 } zel_rdsx_tmc_part;
 
 /* The caller-owned state. Hosts read it; writing it is outside this
@@ -209,7 +231,7 @@ typedef struct zel_rdsx_state {
   zel_rdsx_tmc_part tmc_last; /* the last message received, for repeats */
   uint16_t tmc_prev[3];   /* blocks B, C, D of the last application group */
   uint8_t tmc_prev_valid;
-  uint8_t rsvd2;
+  uint8_t tmc_done;       /* 1: the last group completed tmc_last */
   uint32_t lps_mask;      /* long-PS segments received */
   uint32_t ert_mask;      /* eRT segments received */
   uint8_t ert_text[ZEL_RDSX_ERT_LEN];
@@ -218,12 +240,7 @@ typedef struct zel_rdsx_state {
   uint8_t lps_last[ZEL_RDSX_LONG_PS_LEN];
   uint8_t ert_last_len, lps_last_len; /* 0xFF: nothing reported yet */
   uint8_t ert_repeats, lps_repeats;
-  /* The method-B list being received. */
-  uint8_t afb_tuned;      /* tuned AF code, 0: no list */
-  uint8_t afb_expected;   /* announced entries */
-  uint8_t afb_same_count, afb_regional_count;
-  uint8_t afb_same[ZEL_RDS_AF_MAX];
-  uint8_t afb_regional[ZEL_RDS_AF_MAX];
+  zel_rdsx_af_part afb;    /* the method-B list part being received */
 } zel_rdsx_state;
 
 /* Clears the state and keeps the callback and its user pointer. */
@@ -249,7 +266,7 @@ ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_tmc_msg) == 76 &&
                           offsetof(zel_rdsx_tmc_msg, event_count) == 54 &&
                           offsetof(zel_rdsx_tmc_msg, urgency) == 59 &&
                           offsetof(zel_rdsx_tmc_msg, suppl) == 68 &&
-                          offsetof(zel_rdsx_tmc_msg, rsvd) == 75,
+                          offsetof(zel_rdsx_tmc_msg, copies) == 75,
                       "zel_rdsx_tmc_msg");
 ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_ert) == 131 && offsetof(zel_rdsx_ert, len) == 128,
                       "zel_rdsx_ert");
@@ -260,7 +277,9 @@ ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_dab) == 16 && offsetof(zel_rdsx_dab, sid) 
 ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_af_b) == 106 && offsetof(zel_rdsx_af_b, regional) == 52 &&
                           offsetof(zel_rdsx_af_b, num_af) == 102,
                       "zel_rdsx_af_b");
-ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_tmc_part) == 20 && offsetof(zel_rdsx_tmc_part, free) == 4,
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_af_part) == 56 && offsetof(zel_rdsx_af_part, same) == 6,
+                      "zel_rdsx_af_part");
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_tmc_part) == 22 && offsetof(zel_rdsx_tmc_part, free) == 4,
                       "zel_rdsx_tmc_part");
 ZEL_RDS_STATIC_ASSERT(offsetof(zel_rdsx_state, user) == sizeof(void *) &&
                           offsetof(zel_rdsx_state, tmc_grp) == 2 * sizeof(void *) &&
@@ -268,8 +287,8 @@ ZEL_RDS_STATIC_ASSERT(offsetof(zel_rdsx_state, user) == sizeof(void *) &&
                           offsetof(zel_rdsx_state, tmc_part) == 2 * sizeof(void *) + 22 &&
                           offsetof(zel_rdsx_state, ert_mask) % 4 == 0 &&
                           sizeof(zel_rdsx_state) ==
-                              ZEL_RDS_PTR_ALIGNED(offsetof(zel_rdsx_state, afb_regional) +
-                                                  ZEL_RDS_AF_MAX),
+                              ZEL_RDS_PTR_ALIGNED(offsetof(zel_rdsx_state, afb) +
+                                                  sizeof(zel_rdsx_af_part)),
                       "zel_rdsx_state");
 
 #ifdef __cplusplus

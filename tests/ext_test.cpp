@@ -125,9 +125,10 @@ TEST_F(TmcTest, SystemInformationOfBothVariants) {
   EXPECT_EQ(sys[1].gap, 1);
   EXPECT_EQ(sys[1].seen, ZEL_RDSX_TMC_SEEN_V0 | ZEL_RDSX_TMC_SEEN_V1);
   EXPECT_EQ(sys[1].grp_type, 0x8A);
-  // The same announcement again changes nothing.
+  // The same announcement again is another reception of the same record.
   announce(ZEL_RDS_AID_TMC, 8, false, 0x53C0);
-  EXPECT_EQ(of<zel_rdsx_tmc_system>(ZEL_RDSX_EVT_TMC_SYSTEM).size(), 2u);
+  ASSERT_EQ(of<zel_rdsx_tmc_system>(ZEL_RDSX_EVT_TMC_SYSTEM).size(), 3u);
+  EXPECT_EQ(std::memcmp(&of<zel_rdsx_tmc_system>(ZEL_RDSX_EVT_TMC_SYSTEM)[2], &sys[1], sizeof sys[1]), 0);
   // Location table 0 is an encrypted service; its messages say so.
   announce(ZEL_RDS_AID_TMC, 8, false, 0x0026);
   EXPECT_EQ(of<zel_rdsx_tmc_system>(ZEL_RDSX_EVT_TMC_SYSTEM).back().encrypted, 1);
@@ -169,10 +170,11 @@ TEST_F(TmcTest, RepetitionsAreCountedAndDamagedGroupsIgnored) {
   feed(Group(kPi, b8a(kSingleFlag), c_first(false, false, 1, 502), 31807));
   const auto m = of<zel_rdsx_tmc_msg>(ZEL_RDSX_EVT_TMC_MESSAGE);
   ASSERT_EQ(m.size(), 4u);
-  EXPECT_EQ(m[0].repeats, 0);
-  EXPECT_EQ(m[1].repeats, 1);
-  EXPECT_EQ(m[2].repeats, 2);
-  EXPECT_EQ(m[3].repeats, 0);
+  const unsigned repeats[] = {0, 1, 2, 0};
+  for (unsigned i = 0; i < 4; ++i) {
+    EXPECT_EQ(m[i].repeats, repeats[i]) << i;
+    EXPECT_EQ(m[i].copies, repeats[i] + 1) << i;
+  }
 }
 
 // Bayern 1, 2019-05-04 (de_D311 capture), continuity index 2: event 1482
@@ -184,8 +186,17 @@ const Group kD311Third(kPi, 0x8402, 0x0208, 0x0000);
 
 TEST_F(TmcTest, MultiGroupMessageFromRealGroups) {
   for (const Group *g : {&kD311First, &kD311First, &kD311Second, &kD311Second, &kD311Second, &kD311Third}) feed(*g);
-  const auto m = of<zel_rdsx_tmc_msg>(ZEL_RDSX_EVT_TMC_MESSAGE);
+  auto m = of<zel_rdsx_tmc_msg>(ZEL_RDSX_EVT_TMC_MESSAGE);
   ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].copies, 1) << "the last group came once";
+  // The last group again, twice: the message again, its copies counted.
+  feed(kD311Third);
+  feed(kD311Third);
+  m = of<zel_rdsx_tmc_msg>(ZEL_RDSX_EVT_TMC_MESSAGE);
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m[1].repeats, 1);
+  EXPECT_EQ(m[1].copies, 2);
+  EXPECT_EQ(m[2].copies, 2) << "the first group came twice only";
   EXPECT_EQ(m[0].location, 12840);
   ASSERT_EQ(m[0].event_count, 3);
   EXPECT_EQ(m[0].events[0], 1482);

@@ -74,6 +74,15 @@ class DecodeSession::Fanout : public EventSink {
 DecodeSession::DecodeSession(const DecodeOptions &o, std::string &out, bool stream_out, EventSink *extra)
     : o_(o), out_(out), stream_out_(stream_out), chunk_(o.chunk) {
   ctx_.rbds = o.rbds;
+  if (!o.tmc_locations.empty() && !tmc_.load_locations(o.tmc_locations, &setup_error_)) {
+    setup_error_ = "--tmc-locations: " + setup_error_;
+  }
+  if (!o.tmc_events.empty() && !tmc_.load_events(o.tmc_events, &setup_error_)) {
+    setup_error_ = "--tmc-events: " + setup_error_;
+  }
+  if (!tmc_.empty()) ctx_.tmc = &tmc_;
+  ext_ = std::make_unique<zel_rdsx_state>();
+  ZEL_RdsxInit(ext_.get(), &DecodeSession::ext_cback, nullptr);
   fanout_ = std::make_unique<Fanout>(o, out, ctx_, extra);
   fanout_->begin_stream(&stats_);
   confirm_ = std::make_unique<Confirmer>(*fanout_, ctx_, o.raw);
@@ -91,8 +100,13 @@ void DecodeSession::cback(uint8_t event, void *payload, uint8_t /*app_id*/) {
   g_confirm->on_event(event, payload);
 }
 
+void DecodeSession::ext_cback(uint8_t event, const void *payload, void * /*user*/) {
+  if (g_confirm != nullptr) g_confirm->on_event(ext_event(event), payload);
+}
+
 void DecodeSession::begin_stream() {
   ZEL_FmRDSResetDecoder(kAppId);
+  ZEL_RdsxReset(ext_.get());
   confirm_->reset();
   assembler_.clear();
   fill_ = 0;
@@ -111,6 +125,16 @@ void DecodeSession::decode_call(uint8_t *records, std::size_t n, bool tick_at_a)
     std::memcpy(g.level, level, sizeof g.level);
     ++stats_.groups_framed;
     confirm_->on_group(g);
+    // The extension takes the same group, rebuilt as the decoder's record.
+    uint8_t rec[ZEL_RDS_GROUP_BYTES];
+    static const uint8_t kIds[4] = {ZEL_RDS_BLK_A, ZEL_RDS_BLK_B, ZEL_RDS_BLK_C, ZEL_RDS_BLK_D};
+    for (unsigned i = 0; i < 4; ++i) {
+      const uint8_t id = i == 2 && confirm::group_type(blk[1]) % 16 == 0xB ? ZEL_RDS_BLK_CP : kIds[i];
+      rec[3 * i] = static_cast<uint8_t>(id | level[i] << ZEL_RDS_ERR_SHIFT);
+      rec[3 * i + 1] = static_cast<uint8_t>(blk[i] >> 8);
+      rec[3 * i + 2] = static_cast<uint8_t>(blk[i]);
+    }
+    ZEL_RdsxGroup(ext_.get(), rec);
   });
   // A run without block A can be longer than one call takes.
   constexpr std::size_t kMaxCall = 65535;

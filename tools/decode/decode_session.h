@@ -12,6 +12,7 @@
 #include "common/block_records.h"
 #include "common/cli.h"
 #include "common/input.h"
+#include "common/tmc_tables.h"
 #include "confirm/confirm.h"
 #include "decode/summary.h"
 
@@ -40,6 +41,8 @@ class DecodeSession : public RecordFeed {
   std::string report() const;
   // False once writing the output failed.
   bool output_ok() const { return output_ok_; }
+  // Why the TMC tables could not be read; empty when they were (or none given).
+  const std::string &setup_error() const { return setup_error_; }
 
  private:
   class Fanout;
@@ -49,6 +52,8 @@ class DecodeSession : public RecordFeed {
   void feed_chunked(const uint8_t *records, std::size_t n);
   bool flush();
   static void cback(uint8_t event, void *payload, uint8_t app_id);
+  // The decoder extension's events, numbered after the library's.
+  static void ext_cback(uint8_t event, const void *payload, void *user);
 
   const DecodeOptions &o_;
   std::string &out_;
@@ -62,6 +67,10 @@ class DecodeSession : public RecordFeed {
   std::vector<uint8_t> copy_;
   std::size_t fill_ = 0;
   uint8_t scratch_[ZEL_RDS_GROUP_BYTES];
+  // The extension beside the decoder, handed every whole group.
+  std::unique_ptr<zel_rdsx_state> ext_;
+  TmcTables tmc_;
+  std::string setup_error_;
   Stats stats_;
 };
 

@@ -35,18 +35,6 @@ std::string mhz_list(const std::vector<long> &khz) {
   return s;
 }
 
-// Names of applications the tool knows by AID (RDS Forum ODA register).
-const char *aid_name(uint16_t aid) {
-  switch (aid) {
-    case ZEL_RDS_AID_RTPLUS: return "RadioText Plus";
-    case ZEL_RDS_AID_TMC: return "RDS-TMC (ALERT-C)";
-    case 0xCD47: return "RDS-TMC (ALERT-C)";
-    case 0x0093: return "DAB cross-referencing";
-    case 0x6552: return "Enhanced RadioText";
-    default: return nullptr;
-  }
-}
-
 void line(std::string &out, const char *label, const std::string &value) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%-12s ", label);
@@ -73,7 +61,10 @@ Stats stats_between(const Stats &from, const Stats &to) {
 }
 
 void StationReport::on_event(uint8_t event, const void *payload) {
-  if (event >= ZEL_RDS_EVT_COUNT) return;
+  if (event >= ZEL_RDS_EVT_COUNT) {
+    ext_.on_event(event, payload);
+    return;
+  }
   ++counts_[event];
   switch (event) {
     case ZEL_RDS_EVT_PI:
@@ -282,12 +273,13 @@ std::string StationReport::report(const Stats &stats, bool rbds) const {
     for (const auto &kv : apps) {
       std::snprintf(buf, sizeof buf, "0x%04X", kv.first);
       std::string v = buf;
-      if (const char *name = aid_name(kv.first)) v += std::string(" ") + name;
+      if (const char *name = ZEL_RdsxOdaName(kv.first)) v += std::string(" ") + name;
       if (!kv.second.empty()) v += " in " + kv.second;
       line(out, first ? "ODA" : "", v);
       first = false;
     }
   }
+  ext_.report(out, line);
   std::string types;
   for (int t = 0; t < 32; ++t) {
     if (stats.group_types[t] == 0) continue;
