@@ -18,10 +18,7 @@ extern "C" {
 //   Block B, service:   ........... 1 vvvv    variant v
 //     block C EId (variant 0) or the variant's data, block D SId
 void zel_rdsx_read_dab(zel_rdsx_state *st, const uint8_t *group) {
-  if (!zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kMaxError) ||
-      !zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kMaxError)) {
-    return;
-  }
+  if (!zel::cd_ok(group, kMaxError)) return;
   const uint16_t b = zel::block_of(group, zel::kBlockB);
   const uint16_t c = zel::block_of(group, zel::kBlockC);
   const uint16_t d = zel::block_of(group, zel::kBlockD);

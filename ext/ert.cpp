@@ -14,11 +14,6 @@ constexpr unsigned kTextMaxError = 1;
 constexpr unsigned kTagMaxError = 0;
 constexpr unsigned kErtSegments = ZEL_RDSX_ERT_LEN / 4;
 
-bool blocks_ok(const uint8_t *group, unsigned level) {
-  return zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), level) &&
-         zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), level);
-}
-
 }  // namespace
 
 extern "C" {
@@ -31,7 +26,7 @@ void zel_rdsx_ert_announce(zel_rdsx_state *st, const uint8_t *group) {
 
 //   Block B: ........... aaaaa   segment address; blocks C and D: 4 bytes
 void zel_rdsx_read_ert(zel_rdsx_state *st, const uint8_t *group) {
-  if (!blocks_ok(group, kTextMaxError)) return;
+  if (!zel::cd_ok(group, kTextMaxError)) return;
   const unsigned seg = zel::get_bits<5>(zel::block_of(group, zel::kBlockB), 0);
   const zel_rdsx_text t = {st->ert_text, &st->ert_mask, st->ert_last, &st->ert_last_len, &st->ert_repeats,
                            kErtSegments};
@@ -49,7 +44,7 @@ void zel_rdsx_read_ert(zel_rdsx_state *st, const uint8_t *group) {
 //   Block C: ttt ssssss llllll t   type 1 bits 2..0, start 1, length 1, type 2 bit 5
 //   Block D: ttttt ssssss lllll    type 2 bits 4..0, start 2, length 2
 void zel_rdsx_read_ertplus(zel_rdsx_state *st, const uint8_t *group) {
-  if (!blocks_ok(group, kTagMaxError)) return;
+  if (!zel::cd_ok(group, kTagMaxError)) return;
   const uint16_t b = zel::block_of(group, zel::kBlockB);
   const uint16_t c = zel::block_of(group, zel::kBlockC);
   const uint16_t d = zel::block_of(group, zel::kBlockD);

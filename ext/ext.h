@@ -45,6 +45,18 @@ ZEL_RDS_EXPORT uint8_t zel_rdsx_text_segment(const zel_rdsx_text *t, const uint8
 
 #ifdef __cplusplus
 }  // extern "C"
+
+#include "bits.h"
+
+namespace zel {
+
+// Blocks C and D of a group received as C and D at most at this level.
+inline bool cd_ok(const uint8_t *group, unsigned max_level) {
+  return block_ok(ZEL_RDS_BLK_C, status_of(group, kBlockC), max_level) &&
+         block_ok(ZEL_RDS_BLK_D, status_of(group, kBlockD), max_level);
+}
+
+}  // namespace zel
 #endif
 
 #endif  // ZEL_RDS_EXT_INTERNAL_H

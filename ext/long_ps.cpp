@@ -15,10 +15,7 @@ extern "C" {
 
 //   Block B: ............. aaa   segment address; blocks C and D: 4 bytes
 void zel_rdsx_read_long_ps(zel_rdsx_state *st, const uint8_t *group) {
-  if (!zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kMaxError) ||
-      !zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kMaxError)) {
-    return;
-  }
+  if (!zel::cd_ok(group, kMaxError)) return;
   const unsigned seg = zel::get_bits<3>(zel::block_of(group, zel::kBlockB), 0);
   const zel_rdsx_text t = {st->lps_text, &st->lps_mask, st->lps_last, &st->lps_last_len, &st->lps_repeats,
                            kSegments};

@@ -20,11 +20,6 @@ constexpr unsigned kMaxGroups = 5;
 //            variant 1:  VV GG SSSSSS aa ww dd
 constexpr unsigned kVariantSystem = 0, kVariantService = 1;
 
-bool blocks_ok(const uint8_t *group) {
-  return zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kMaxError) &&
-         zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kMaxError);
-}
-
 // Raised for every reception, changed or not.
 void set_system(zel_rdsx_state *st, const zel_rdsx_tmc_system &next) {
   st->tmc_sys = next;
@@ -248,7 +243,7 @@ void zel_rdsx_tmc_announce(zel_rdsx_state *st, const uint8_t *group) {
 //   Block B: ........... T F ccc   tuning information T, single group F,
 //   duration and persistence (F = 1) or continuity index (F = 0)
 void zel_rdsx_read_tmc(zel_rdsx_state *st, const uint8_t *group) {
-  if (!blocks_ok(group)) return;
+  if (!zel::cd_ok(group, kMaxError)) return;
   const uint16_t b = zel::block_of(group, zel::kBlockB);
   const uint16_t c = zel::block_of(group, zel::kBlockC);
   const uint16_t d = zel::block_of(group, zel::kBlockD);
