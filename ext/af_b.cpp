@@ -5,7 +5,7 @@
 // kind; this reader keeps both apart, one part of a list at a time.
 #include <cstring>
 
-#include "bits.h"
+#include "fields.h"
 #include "ext.h"
 
 namespace {
@@ -52,9 +52,9 @@ extern "C" {
 
 //   Block C of 0A: two AF codes, first in the high byte
 void zel_rdsx_read_af_b(zel_rdsx_state *st, const uint8_t *group) {
-  if (!zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kMaxError)) return;
-  const uint8_t c1 = zel::msb_of(group, zel::kBlockC);
-  const uint8_t c2 = zel::lsb_of(group, zel::kBlockC);
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), kMaxError)) return;
+  const uint8_t c1 = zel::dec::msb_of(group, zel::dec::kBlockC);
+  const uint8_t c2 = zel::dec::lsb_of(group, zel::dec::kBlockC);
   zel_rdsx_af_part &p = st->afb;
   if (is_count(c1)) {
     end_part(st);

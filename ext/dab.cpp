@@ -1,6 +1,6 @@
 // Cross-referencing DAB within RDS (ODA 0x0093): the ensembles that carry
 // the programme, and the services it maps to.
-#include "bits.h"
+#include "fields.h"
 #include "ext.h"
 
 namespace {
@@ -18,18 +18,18 @@ extern "C" {
 //   Block B, service:   ........... 1 vvvv    variant v
 //     block C EId (variant 0) or the variant's data, block D SId
 void zel_rdsx_read_dab(zel_rdsx_state *st, const uint8_t *group) {
-  if (!zel::cd_ok(group, kMaxError)) return;
-  const uint16_t b = zel::block_of(group, zel::kBlockB);
-  const uint16_t c = zel::block_of(group, zel::kBlockC);
-  const uint16_t d = zel::block_of(group, zel::kBlockD);
+  if (!zel::dec::cd_ok(group, kMaxError)) return;
+  const uint16_t b = zel::dec::block_of(group, zel::dec::kBlockB);
+  const uint16_t c = zel::dec::block_of(group, zel::dec::kBlockC);
+  const uint16_t d = zel::dec::block_of(group, zel::dec::kBlockD);
   zel_rdsx_dab e{};
-  e.service = zel::get_bool(b, 4) ? 1 : 0;
+  e.service = zel::dec::get_bool(b, 4) ? 1 : 0;
   if (e.service == 0) {
-    e.mode = static_cast<uint8_t>(zel::get_bits<2>(b, 2));
-    e.freq_khz = (static_cast<uint32_t>(zel::get_bits<2>(b, 0)) << 16 | c) * kFreqStepKhz;
+    e.mode = static_cast<uint8_t>(zel::dec::get_bits<2>(b, 2));
+    e.freq_khz = (static_cast<uint32_t>(zel::dec::get_bits<2>(b, 0)) << 16 | c) * kFreqStepKhz;
     e.eid = d;
   } else {
-    e.variant = static_cast<uint8_t>(zel::get_bits<4>(b, 0));
+    e.variant = static_cast<uint8_t>(zel::dec::get_bits<4>(b, 0));
     e.sid = d;
     if (e.variant == 0) {
       e.eid = c;

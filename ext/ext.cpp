@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "bits.h"
+#include "fields.h"
 #include "ext.h"
 
 namespace {
@@ -16,17 +16,14 @@ constexpr uint8_t kGroup15A = 0xFA;
 constexpr unsigned kAidMaxError = 0;
 constexpr uint8_t kNothingReported = 0xFF;
 
-//   Block B: GGGG V T PPPPP .....   group number G, version V (1 = B)
-uint8_t group_code(uint16_t b) {
-  return static_cast<uint8_t>(zel::get_bits<4>(b, 12) << 4 | (zel::get_bool(b, 11) ? 0xB : 0xA));
-}
+uint8_t group_code(uint16_t b) { return zel_rds_group_type_code(zel_rds_group_type_of_b(b)); }
 
 //   Block B of 3A: ........... NNNN v   application group number N, version v;
 //   00000 (0A) = no application group.
 uint8_t app_group_code(uint16_t b) {
-  const unsigned a = zel::get_bits<5>(b, 0);
+  const unsigned a = zel_rds_b_low(b);
   if (a == 0) return 0;
-  return static_cast<uint8_t>(zel::get_bits<4>(a, 1) << 4 | (zel::get_bool(a, 0) ? 0xB : 0xA));
+  return zel_rds_group_type_code(zel_rds_group_type_of_index(a));
 }
 
 // The applications the extension decodes: the AID, the state member holding
@@ -49,9 +46,9 @@ const App kApps[] = {
 // clang-format on
 
 void read_3a(zel_rdsx_state *st, const uint8_t *group) {
-  if (!zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kAidMaxError)) return;
-  const uint16_t aid = zel::block_of(group, zel::kBlockD);
-  const uint8_t code = app_group_code(zel::block_of(group, zel::kBlockB));
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD), kAidMaxError)) return;
+  const uint16_t aid = zel::dec::block_of(group, zel::dec::kBlockD);
+  const uint8_t code = app_group_code(zel::dec::block_of(group, zel::dec::kBlockB));
   for (const App &app : kApps) {
     if (app.aid != aid) continue;
     st->*app.grp = code;
@@ -86,8 +83,8 @@ void ZEL_RdsxReset(zel_rdsx_state *st) {
 
 void ZEL_RdsxGroup(zel_rdsx_state *st, const uint8_t *group) {
   // As in the decoder: nothing of a group is read without block B.
-  if (!zel::block_ok(ZEL_RDS_BLK_B, zel::status_of(group, zel::kBlockB), 0)) return;
-  const uint8_t code = group_code(zel::block_of(group, zel::kBlockB));
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_B, zel::dec::status_of(group, zel::dec::kBlockB), 0)) return;
+  const uint8_t code = group_code(zel::dec::block_of(group, zel::dec::kBlockB));
   if (code == kGroup3A) {
     read_3a(st, group);
     return;
@@ -107,8 +104,8 @@ uint8_t zel_rdsx_text_segment(const zel_rdsx_text *t, const uint8_t *group, unsi
   constexpr unsigned kSegBytes = 4;
   if (seg >= t->max_seg) return 0;
   uint8_t *at = t->text + seg * kSegBytes;
-  const uint8_t bytes[kSegBytes] = {zel::msb_of(group, zel::kBlockC), zel::lsb_of(group, zel::kBlockC),
-                                    zel::msb_of(group, zel::kBlockD), zel::lsb_of(group, zel::kBlockD)};
+  const uint8_t bytes[kSegBytes] = {zel::dec::msb_of(group, zel::dec::kBlockC), zel::dec::lsb_of(group, zel::dec::kBlockC),
+                                    zel::dec::msb_of(group, zel::dec::kBlockD), zel::dec::lsb_of(group, zel::dec::kBlockD)};
   // A segment that changes starts the text over: it is a new one.
   if ((*t->mask >> seg & 1u) != 0 && std::memcmp(at, bytes, kSegBytes) != 0) *t->mask = 0;
   std::memcpy(at, bytes, kSegBytes);

@@ -46,9 +46,9 @@ ZEL_RDS_EXPORT uint8_t zel_rdsx_text_segment(const zel_rdsx_text *t, const uint8
 #ifdef __cplusplus
 }  // extern "C"
 
-#include "bits.h"
+#include "fields.h"
 
-namespace zel {
+namespace zel::dec {
 
 // Blocks C and D of a group received as C and D at most at this level.
 inline bool cd_ok(const uint8_t *group, unsigned max_level) {
@@ -56,7 +56,7 @@ inline bool cd_ok(const uint8_t *group, unsigned max_level) {
          block_ok(ZEL_RDS_BLK_D, status_of(group, kBlockD), max_level);
 }
 
-}  // namespace zel
+}  // namespace zel::dec
 #endif
 
 #endif  // ZEL_RDS_EXT_INTERNAL_H

@@ -1,6 +1,6 @@
 // The long programme service name (group 15A): up to 32 bytes of UTF-8,
 // 4 bytes per group at one of 8 segment addresses.
-#include "bits.h"
+#include "fields.h"
 #include "ext.h"
 
 namespace {
@@ -15,8 +15,8 @@ extern "C" {
 
 //   Block B: ............. aaa   segment address; blocks C and D: 4 bytes
 void zel_rdsx_read_long_ps(zel_rdsx_state *st, const uint8_t *group) {
-  if (!zel::cd_ok(group, kMaxError)) return;
-  const unsigned seg = zel::get_bits<3>(zel::block_of(group, zel::kBlockB), 0);
+  if (!zel::dec::cd_ok(group, kMaxError)) return;
+  const unsigned seg = zel::dec::get_bits<3>(zel::dec::block_of(group, zel::dec::kBlockB), 0);
   const zel_rdsx_text t = {st->lps_text, &st->lps_mask, st->lps_last, &st->lps_last_len, &st->lps_repeats,
                            kSegments};
   zel_rdsx_long_ps e{};

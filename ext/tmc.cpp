@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "bits.h"
+#include "fields.h"
 #include "ext.h"
 
 namespace {
@@ -142,10 +142,10 @@ void report(zel_rdsx_state *st, const zel_rdsx_tmc_part &p, uint8_t ci, uint8_t 
 
   zel_rdsx_tmc_msg m{};
   m.location = p.location;
-  m.events[0] = static_cast<uint16_t>(zel::get_bits<11>(p.blk_c, 0));
+  m.events[0] = static_cast<uint16_t>(zel::dec::get_bits<11>(p.blk_c, 0));
   m.event_count = 1;
-  m.extent = static_cast<uint8_t>(zel::get_bits<3>(p.blk_c, 11));
-  m.direction = zel::get_bool(p.blk_c, 14) ? 1 : 0;
+  m.extent = static_cast<uint8_t>(zel::dec::get_bits<3>(p.blk_c, 11));
+  m.direction = zel::dec::get_bool(p.blk_c, 14) ? 1 : 0;
   m.groups = p.groups;
   m.ci = ci;
   m.repeats = st->tmc_repeats;
@@ -153,7 +153,7 @@ void report(zel_rdsx_state *st, const zel_rdsx_tmc_part &p, uint8_t ci, uint8_t 
   if (st->tmc_sys.encrypted != 0) m.flags |= ZEL_RDSX_TMC_ENCRYPTED;
   if (p.next_seq == kSingle) {
     m.flags |= ZEL_RDSX_TMC_SINGLE | ZEL_RDSX_TMC_HAS_DURATION;
-    m.diversion_advised = zel::get_bool(p.blk_c, 15) ? 1 : 0;
+    m.diversion_advised = zel::dec::get_bool(p.blk_c, 15) ? 1 : 0;
     m.duration = p.free[0];
   } else {
     read_fields(m, p.free, (p.groups - 1u) * kFreeBitsPerGroup);
@@ -164,7 +164,7 @@ void report(zel_rdsx_state *st, const zel_rdsx_tmc_part &p, uint8_t ci, uint8_t 
 // Appends the 28 free-format bits of a later group (block C bits 11..0,
 // block D) at the place of group number n (2..5).
 void append_free(zel_rdsx_tmc_part &p, unsigned n, uint16_t c, uint16_t d) {
-  const uint32_t bits = static_cast<uint32_t>(zel::get_bits<12>(c, 0)) << 16 | d;
+  const uint32_t bits = static_cast<uint32_t>(zel::dec::get_bits<12>(c, 0)) << 16 | d;
   const unsigned at = (n - 2) * kFreeBitsPerGroup;
   for (unsigned i = 0; i < kFreeBitsPerGroup; ++i) {
     const unsigned pos = at + i;
@@ -176,7 +176,7 @@ void append_free(zel_rdsx_tmc_part &p, unsigned n, uint16_t c, uint16_t d) {
 // group sequence indicator G (groups still to come)
 void read_multi(zel_rdsx_state *st, uint8_t ci, uint16_t c, uint16_t d) {
   zel_rdsx_tmc_part &p = st->tmc_part[ci];
-  if (zel::get_bool(c, 15)) {  // a first group starts the message over
+  if (zel::dec::get_bool(c, 15)) {  // a first group starts the message over
     p = {};
     p.blk_c = c;
     p.location = d;
@@ -185,8 +185,8 @@ void read_multi(zel_rdsx_state *st, uint8_t ci, uint16_t c, uint16_t d) {
     p.run = 1;
     return;
   }
-  const bool second = zel::get_bool(c, 14);
-  const unsigned seq = zel::get_bits<2>(c, 12);
+  const bool second = zel::dec::get_bool(c, 14);
+  const unsigned seq = zel::dec::get_bits<2>(c, 12);
   // In sequence only: the second group after the first, then each with one
   // group fewer still to come. Anything else loses the message.
   const bool in_sequence = p.groups != 0 && (second ? p.groups == 1 : p.groups >= 2 && seq + 1 == p.next_seq);
@@ -211,28 +211,28 @@ void read_multi(zel_rdsx_state *st, uint8_t ci, uint16_t c, uint16_t d) {
 extern "C" {
 
 void zel_rdsx_tmc_announce(zel_rdsx_state *st, const uint8_t *group) {
-  if (!zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kMaxError)) return;
-  const uint16_t c = zel::block_of(group, zel::kBlockC);
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), kMaxError)) return;
+  const uint16_t c = zel::dec::block_of(group, zel::dec::kBlockC);
   zel_rdsx_tmc_system next = st->tmc_sys;
-  next.aid = zel::block_of(group, zel::kBlockD);
+  next.aid = zel::dec::block_of(group, zel::dec::kBlockD);
   next.grp_type = st->tmc_grp;
-  switch (zel::get_bits<2>(c, 14)) {
+  switch (zel::dec::get_bits<2>(c, 14)) {
     case kVariantSystem:
       next.seen |= ZEL_RDSX_TMC_SEEN_V0;
-      next.ltn = static_cast<uint8_t>(zel::get_bits<6>(c, 6));
-      next.afi = zel::get_bool(c, 5) ? 1 : 0;
-      next.mode = zel::get_bool(c, 4) ? 1 : 0;
-      next.scope = static_cast<uint8_t>(zel::get_bits<4>(c, 0));
+      next.ltn = static_cast<uint8_t>(zel::dec::get_bits<6>(c, 6));
+      next.afi = zel::dec::get_bool(c, 5) ? 1 : 0;
+      next.mode = zel::dec::get_bool(c, 4) ? 1 : 0;
+      next.scope = static_cast<uint8_t>(zel::dec::get_bits<4>(c, 0));
       // Location table 0 marks an encrypted service (ISO 14819-6).
       if (next.ltn == 0) next.encrypted = 1;
       break;
     case kVariantService:
       next.seen |= ZEL_RDSX_TMC_SEEN_V1;
-      next.gap = static_cast<uint8_t>(zel::get_bits<2>(c, 12));
-      next.sid = static_cast<uint8_t>(zel::get_bits<6>(c, 6));
-      next.ta = static_cast<uint8_t>(zel::get_bits<2>(c, 4));
-      next.tw = static_cast<uint8_t>(zel::get_bits<2>(c, 2));
-      next.td = static_cast<uint8_t>(zel::get_bits<2>(c, 0));
+      next.gap = static_cast<uint8_t>(zel::dec::get_bits<2>(c, 12));
+      next.sid = static_cast<uint8_t>(zel::dec::get_bits<6>(c, 6));
+      next.ta = static_cast<uint8_t>(zel::dec::get_bits<2>(c, 4));
+      next.tw = static_cast<uint8_t>(zel::dec::get_bits<2>(c, 2));
+      next.td = static_cast<uint8_t>(zel::dec::get_bits<2>(c, 0));
       break;
     default:
       return;
@@ -243,10 +243,10 @@ void zel_rdsx_tmc_announce(zel_rdsx_state *st, const uint8_t *group) {
 //   Block B: ........... T F ccc   tuning information T, single group F,
 //   duration and persistence (F = 1) or continuity index (F = 0)
 void zel_rdsx_read_tmc(zel_rdsx_state *st, const uint8_t *group) {
-  if (!zel::cd_ok(group, kMaxError)) return;
-  const uint16_t b = zel::block_of(group, zel::kBlockB);
-  const uint16_t c = zel::block_of(group, zel::kBlockC);
-  const uint16_t d = zel::block_of(group, zel::kBlockD);
+  if (!zel::dec::cd_ok(group, kMaxError)) return;
+  const uint16_t b = zel::dec::block_of(group, zel::dec::kBlockB);
+  const uint16_t c = zel::dec::block_of(group, zel::dec::kBlockC);
+  const uint16_t d = zel::dec::block_of(group, zel::dec::kBlockD);
   const bool again = st->tmc_prev_valid != 0 && st->tmc_prev[0] == b && st->tmc_prev[1] == c && st->tmc_prev[2] == d;
   const bool done = st->tmc_done != 0;
   st->tmc_done = 0;
@@ -254,17 +254,17 @@ void zel_rdsx_read_tmc(zel_rdsx_state *st, const uint8_t *group) {
   st->tmc_prev[1] = c;
   st->tmc_prev[2] = d;
   st->tmc_prev_valid = 1;
-  if (zel::get_bool(b, 4)) {
+  if (zel::dec::get_bool(b, 4)) {
     // Tuning information; variant 0 is the encryption administration group.
-    if (zel::get_bits<4>(b, 0) == 0) {
+    if (zel::dec::get_bits<4>(b, 0) == 0) {
       zel_rdsx_tmc_system next = st->tmc_sys;
       next.encrypted = 1;
       set_system(st, next);
     }
     return;
   }
-  const uint8_t low = static_cast<uint8_t>(zel::get_bits<3>(b, 0));
-  if (zel::get_bool(b, 3)) {
+  const uint8_t low = static_cast<uint8_t>(zel::dec::get_bits<3>(b, 0));
+  if (zel::dec::get_bool(b, 3)) {
     zel_rdsx_tmc_part p{};
     p.blk_c = c;
     p.location = d;

@@ -99,7 +99,7 @@ typedef struct zel_rds_demod_stats {
  * ZEL_RDS_MPX_MIN_RATE_HZ, at most 2 MHz). Returns null when the rate is out
  * of range or memory is short. */
 ZEL_RDS_MPX_EXPORT zel_rds_demod *ZEL_RdsDemodCreate(double sample_rate_hz,
-                                                     zel_rds_bit_cback cb, void *ctx);
+                                                     zel_rds_bit_cback on_bit, void *ctx);
 /* Frees a demodulator; null is allowed. */
 ZEL_RDS_MPX_EXPORT void ZEL_RdsDemodDestroy(zel_rds_demod *d);
 /* Forgets the signal: loops back to their start, statistics at 0. */

@@ -13,6 +13,7 @@
 #include "chain.h"
 #include "channel.h"
 #include "fixture.h"
+#include "zel_rds_fields.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ Result run(const Link &l) {
   r.stats = rx.stats();
   r.blocks_sent = rx.blocks_sent();
   for (std::size_t g = 0; g + 8 <= sent.groups.size(); g += 8) {
-    const bool version_b = (sent.groups[g + 2] & 0x08) != 0;
+    const bool version_b = zel_rds_out_group_type(&sent.groups[g]).version_b != 0;
     for (uint8_t blk = 0; blk < 4; ++blk) {
       uint8_t status = 0;
       zel_rdse_add_blk_tag(&status, blk == 2 && version_b ? 4 : blk);
@@ -300,7 +301,7 @@ TEST(MpxModulator, PreemphasisAsSet) {
   auto tone_level = [](uint8_t us) {
     struct Tone {
       uint64_t n = 0;
-      static size_t cb(float *lr, size_t frames, void *ctx) {
+      static size_t fill(float *lr, size_t frames, void *ctx) {
         auto *t = static_cast<Tone *>(ctx);
         for (size_t i = 0; i < frames; ++i, ++t->n)
           lr[2 * i] = lr[2 * i + 1] = static_cast<float>(0.1 * std::sin(2 * M_PI * 10000 * static_cast<double>(t->n) / 48000));
@@ -310,7 +311,7 @@ TEST(MpxModulator, PreemphasisAsSet) {
     zel_rds_mod_config cfg;
     ZEL_RdsModDefaults(&cfg);
     cfg.groups = zel::mpx::next_group;
-    cfg.audio = Tone::cb;
+    cfg.audio = Tone::fill;
     cfg.audio_rate_hz = 48000;
     cfg.ctx = &tone;
     cfg.rds_level = 0;

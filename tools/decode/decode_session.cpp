@@ -118,7 +118,7 @@ void DecodeSession::decode_call(uint8_t *records, std::size_t n, bool tick_at_a)
   // The evidence first, so that the events of a group find it: the call
   // decodes at most this group. (Read before the call also because the
   // library may rewrite the buffer.)
-  if (tick_at_a && n > 0 && (records[0] & ZEL_RDS_BLK_ID_MASK) == ZEL_RDS_BLK_A) confirm_->tick();
+  if (tick_at_a && n > 0 && zel_rds_rec_id(records[0]) == ZEL_RDS_BLK_A) confirm_->tick();
   assembler_.add(records, n, [&](const uint16_t *blk, const uint8_t *level) {
     confirm::Group g;
     std::memcpy(g.blk, blk, sizeof g.blk);
@@ -152,7 +152,7 @@ void DecodeSession::decode_buffer(uint8_t *records, std::size_t n, bool tick_at_
   // evidence reaches the layer just before its events.
   std::size_t start = 0;
   for (std::size_t i = ZEL_RDS_RECORD_BYTES; i < n; i += ZEL_RDS_RECORD_BYTES) {
-    if ((records[i] & ZEL_RDS_BLK_ID_MASK) != ZEL_RDS_BLK_A) continue;
+    if (zel_rds_rec_id(records[i]) != ZEL_RDS_BLK_A) continue;
     decode_call(records + start, i - start, tick_at_a);
     start = i;
   }
@@ -191,14 +191,14 @@ bool DecodeSession::group(const uint8_t *records, std::size_t n, const char *rx_
     // is no group, and its blocks are not joined to the line before, which
     // the decoder's carry-over would do with a line that lost its end.
     confirm_->tick();
-    if (n > 0 && (records[0] & ZEL_RDS_BLK_ID_MASK) == ZEL_RDS_BLK_A) {
+    if (n > 0 && zel_rds_rec_id(records[0]) == ZEL_RDS_BLK_A) {
       std::memcpy(scratch_, records, n);
       decode_call(scratch_, n, false);
     }
   } else {
     // The decoder runs behind the lines: the clock ticks at each block A
     // as it is decoded, and at once for a line without one.
-    if (n == 0 || (records[0] & ZEL_RDS_BLK_ID_MASK) != ZEL_RDS_BLK_A) confirm_->tick();
+    if (n == 0 || zel_rds_rec_id(records[0]) != ZEL_RDS_BLK_A) confirm_->tick();
     feed_chunked(records, n);
   }
   ctx_.rx_time = nullptr;
@@ -208,7 +208,7 @@ bool DecodeSession::group(const uint8_t *records, std::size_t n, const char *rx_
 bool DecodeSession::records(const uint8_t *records, std::size_t n) {
   count_records(stats_, records, n);
   for (std::size_t i = 0; i < n; i += ZEL_RDS_RECORD_BYTES) {
-    if ((records[i] & ZEL_RDS_BLK_ID_MASK) == ZEL_RDS_BLK_A) ++stats_.lines;
+    if (zel_rds_rec_id(records[i]) == ZEL_RDS_BLK_A) ++stats_.lines;
   }
   if (o_.chunk == 0) {
     // A stream that shows no group slots: cut at every block A, which

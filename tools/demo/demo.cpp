@@ -14,7 +14,7 @@
 
 #include "common/block_records.h"
 #include "common/cli.h"
-#include "decoder/bits.h"
+#include "zel_rds_fields.h"
 #include "decode/decode_session.h"
 #include "encode/encode_cmd.h"
 
@@ -223,8 +223,7 @@ int run_demo(const DemoOptions &o) {
       levels[b] = static_cast<uint8_t>(level);
     }
     if (!present[0] && !present[1] && !present[2] && !present[3]) ++lost_groups;
-    // Block B as sent: GGGG V ... (V = version B).
-    const bool version_b = zel::get_bool(static_cast<unsigned>(p[2]), 3);
+    const bool version_b = zel_rds_out_group_type(p).version_b != 0;
     uint8_t rec[ZEL_RDS_GROUP_BYTES];
     records.insert(records.end(), rec, rec + group_records(blk, present, levels, version_b, rec));
   }

@@ -11,6 +11,7 @@
 #include "encode/minute_clock.h"
 #include "encode/output.h"
 #include "encode/station_file.h"
+#include "zel_rds_fields.h"
 
 namespace zel::tool {
 namespace {
@@ -22,9 +23,7 @@ constexpr int kMaxCycleCalls = 1000;
 constexpr uint8_t kBatch = 255;  // the most groups one call writes
 
 bool is_4a(const uint8_t *group) {
-  // Block B MSB: GGGG V...: group 4, version A.
-  constexpr uint8_t kGroup4A = 0x08;
-  return (group[2] >> 3) == kGroup4A;
+  return zel_rds_group_type_equal(zel_rds_out_group_type(group), zel_rds_group_type_make(4, 0)) != 0;
 }
 
 std::string stopped(uint8_t r) { return "the encoder stopped (result " + std::to_string(r) + ")"; }
