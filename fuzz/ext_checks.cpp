@@ -39,7 +39,10 @@ void check_text(const uint8_t (&text)[N], unsigned len) {
 }
 
 void check_af_b(const zel_rdsx_af_b &a) {
-  ZF_CHECK(a.same_count + a.regional_count + 1u == a.num_af && a.num_af <= ZEL_RDS_AF_MAX);
+  // A part of a list: at most the announced entries, all of them when complete.
+  const unsigned entries = a.same_count + a.regional_count + 1u;
+  ZF_CHECK(entries >= 2 && entries <= a.num_af && a.num_af <= ZEL_RDS_AF_MAX && a.complete <= 1);
+  ZF_CHECK((a.complete == 1) == (entries == a.num_af));
   ZF_CHECK(a.tuned >= kFmMin && a.tuned <= kFmMax);
   const uint16_t *lists[2] = {a.same, a.regional};
   const unsigned counts[2] = {a.same_count, a.regional_count};
