@@ -70,8 +70,12 @@ class DecodeSession : public RecordFeed {
   std::vector<uint8_t> copy_;
   std::size_t fill_ = 0;
   uint8_t scratch_[ZEL_RDS_GROUP_BYTES];
-  // The extension beside the decoder, handed every whole group.
+  // The extension beside the decoder, handed every group whose blocks B, C
+  // and D came in a row, as the records arrive.
+  void feed_ext(const uint8_t *records, std::size_t n);
   std::unique_ptr<zel_rdsx_state> ext_;
+  uint8_t ext_group_[ZEL_RDS_GROUP_BYTES] = {0};
+  int ext_pos_ = -1;
   TmcTables tmc_;
   std::string setup_error_;
   Stats stats_;

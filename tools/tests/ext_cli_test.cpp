@@ -77,6 +77,15 @@ TEST(CliExt, TmcMessageFieldsAndSystemInformation) {
   EXPECT_EQ(of(r.out, "oda_tmc").at(0)["app_name"], "RDS-TMC: ALERT-C");
 }
 
+TEST(CliExt, ATmcGroupThatLostBlockAIsAnotherCopy) {
+  // Block A is no part of a traffic message: its group counts as received.
+  const std::string lost_a = "----" + kTmc501.substr(4);
+  const std::string log = write_file("tmc.hex", kTmcAnnounce + lost_a + kTmc501);
+  EXPECT_EQ(of(zelrds("decode " + log).out, "tmc_message").size(), 1u);
+  const std::string once = write_file("tmc1.hex", kTmcAnnounce + lost_a);
+  EXPECT_TRUE(of(zelrds("decode " + once).out, "tmc_message").empty());
+}
+
 // A location table in the exchange format of the Location Code Lists, names
 // in ISO 8859-1 as several countries publish them, and an event list.
 std::string tmc_tables() {
