@@ -206,6 +206,30 @@ void read_multi(zel_rdsx_state *st, uint8_t ci, uint16_t c, uint16_t d) {
   }
 }
 
+// Tuning information (block B bit 4 set), by variant in bits 3..0: 0 the
+// encryption administration group, 4 and 5 the service provider's name (4
+// characters in blocks C and D each); the others, of other networks, are
+// not read.
+constexpr uint8_t kVariantEncryption = 0, kVariantProvider1 = 4, kVariantProvider2 = 5;
+
+void read_tuning(zel_rdsx_state *st, uint8_t variant, uint16_t c, uint16_t d) {
+  zel_rdsx_tmc_system next = st->tmc_sys;
+  if (variant == kVariantEncryption) {
+    next.encrypted = 1;
+  } else if (variant == kVariantProvider1 || variant == kVariantProvider2) {
+    const unsigned half = variant - kVariantProvider1;
+    uint8_t *at = next.provider + 4 * half;
+    at[0] = static_cast<uint8_t>(c >> 8);
+    at[1] = static_cast<uint8_t>(c);
+    at[2] = static_cast<uint8_t>(d >> 8);
+    at[3] = static_cast<uint8_t>(d);
+    next.provider_seen = static_cast<uint8_t>(next.provider_seen | 1u << half);
+  } else {
+    return;
+  }
+  set_system(st, next);
+}
+
 }  // namespace
 
 extern "C" {
@@ -255,12 +279,7 @@ void zel_rdsx_read_tmc(zel_rdsx_state *st, const uint8_t *group) {
   st->tmc_prev[2] = d;
   st->tmc_prev_valid = 1;
   if (zel::dec::get_bool(b, 4)) {
-    // Tuning information; variant 0 is the encryption administration group.
-    if (zel::dec::get_bits<4>(b, 0) == 0) {
-      zel_rdsx_tmc_system next = st->tmc_sys;
-      next.encrypted = 1;
-      set_system(st, next);
-    }
+    read_tuning(st, static_cast<uint8_t>(zel::dec::get_bits<4>(b, 0)), c, d);
     return;
   }
   const uint8_t low = static_cast<uint8_t>(zel::dec::get_bits<3>(b, 0));

@@ -27,9 +27,10 @@ void check_tmc(const zel_rdsx_tmc_msg &m) {
 }
 
 void check_system(const zel_rdsx_tmc_system &s) {
-  // Nothing seen of the announcement: an encryption administration group.
-  ZF_CHECK((s.seen != 0 || s.encrypted == 1) && s.seen <= 3 && s.ltn < 64 && s.sid < 64 && s.scope < 16 && s.gap < 4);
-  ZF_CHECK(s.afi <= 1 && s.mode <= 1 && s.encrypted <= 1 && s.ta < 4 && s.tw < 4 && s.td < 4);
+  // Nothing seen of the announcement: an encryption administration or a
+  // provider name group.
+  ZF_CHECK((s.seen != 0 || s.encrypted == 1 || s.provider_seen != 0) && s.seen <= 3 && s.ltn < 64 && s.sid < 64 && s.scope < 16 && s.gap < 4);
+  ZF_CHECK(s.afi <= 1 && s.mode <= 1 && s.encrypted <= 1 && s.ta < 4 && s.tw < 4 && s.td < 4 && s.provider_seen <= 3);
 }
 
 template <std::size_t N>

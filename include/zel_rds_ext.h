@@ -65,8 +65,10 @@ enum { ZEL_RDSX_EVENT_TABLE(ZEL_RDSX_X_EVT_NUMBER)
 
 /* TMC system information (event 0), from the 3A announcement: block C
  * variant 0 (location table, AFI, mode, scope) and variant 1 (service ID,
- * gap, and the timing of mode 1), as gathered so far: raised for every
- * announcement and encryption administration group. */
+ * gap, and the timing of mode 1), and from the application groups the
+ * service provider's name (tuning information variants 4 and 5), as
+ * gathered so far: raised for every announcement, provider name group and
+ * encryption administration group. */
 typedef struct zel_rdsx_tmc_system {
   uint16_t aid;
   uint8_t grp_type;  /* application group, e.g. 0x8A */
@@ -80,6 +82,9 @@ typedef struct zel_rdsx_tmc_system {
   uint8_t ta, tw, td; /* mode 1 timing codes, 0..3 each */
   uint8_t encrypted; /* 1: location table number 0 or an encryption
                         administration group was received */
+  uint8_t provider[8]; /* service provider name, from tuning variants 4, 5 */
+  uint8_t provider_seen; /* bit 0: characters 0..3, bit 1: 4..7 */
+  uint8_t rsvd;
 } zel_rdsx_tmc_system;
 #define ZEL_RDSX_TMC_SEEN_V0 0x01u
 #define ZEL_RDSX_TMC_SEEN_V1 0x02u
@@ -253,7 +258,7 @@ ZEL_RDS_EXPORT void ZEL_RdsxGroup(zel_rdsx_state *st, const uint8_t *group);
 /* The name of an open data application, or null when the AID is unknown. */
 ZEL_RDS_EXPORT const char *ZEL_RdsxOdaName(uint16_t aid);
 
-ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_tmc_system) == 14 &&
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_tmc_system) == 24 && offsetof(zel_rdsx_tmc_system, provider) == 14 &&
                           offsetof(zel_rdsx_tmc_system, ltn) == 4 &&
                           offsetof(zel_rdsx_tmc_system, encrypted) == 13,
                       "zel_rdsx_tmc_system");
@@ -284,7 +289,7 @@ ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_tmc_part) == 22 && offsetof(zel_rdsx_tmc_p
 ZEL_RDS_STATIC_ASSERT(offsetof(zel_rdsx_state, user) == sizeof(void *) &&
                           offsetof(zel_rdsx_state, tmc_grp) == 2 * sizeof(void *) &&
                           offsetof(zel_rdsx_state, tmc_sys) == 2 * sizeof(void *) + 8 &&
-                          offsetof(zel_rdsx_state, tmc_part) == 2 * sizeof(void *) + 22 &&
+                          offsetof(zel_rdsx_state, tmc_part) == 2 * sizeof(void *) + 32 &&
                           offsetof(zel_rdsx_state, ert_mask) % 4 == 0 &&
                           sizeof(zel_rdsx_state) ==
                               ZEL_RDS_PTR_ALIGNED(offsetof(zel_rdsx_state, afb) +

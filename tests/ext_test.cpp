@@ -319,8 +319,15 @@ TEST_F(TmcTest, NothingWithoutAnnouncementAndTuningGroupsAreNoMessages) {
   ZEL_RdsxReset(&st_);
   feed(b8a(kSingleFlag), c_first(false, false, 1, 501), 31807);
   announce(ZEL_RDS_AID_TMC, 8, false, 0x0066);
-  feed(b8a(0x10 | 4), 0x4241, 0x5945);  // tuning information, variant 4
+  feed(b8a(0x10 | 6), 0x4241, 0x5945);  // tuning information, variant 6
   EXPECT_TRUE(of<zel_rdsx_tmc_msg>(ZEL_RDSX_EVT_TMC_MESSAGE).empty());
+  // The service provider's name, as DR sent it on 2019-05-04 (dk_9201 capture).
+  feed(b8a(0x10 | 5), 0x4D43, 0x2020);
+  feed(b8a(0x10 | 4), 0x444B, 0x2D54);
+  const auto sys = of<zel_rdsx_tmc_system>(ZEL_RDSX_EVT_TMC_SYSTEM).back();
+  EXPECT_EQ(sys.provider_seen, 3);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(sys.provider), 8), "DK-TMC  ");
+  EXPECT_EQ(sys.encrypted, 0);
   feed(b8a(0x10), 0, 0);  // encryption administration
   EXPECT_EQ(of<zel_rdsx_tmc_system>(ZEL_RDSX_EVT_TMC_SYSTEM).back().encrypted, 1);
 }

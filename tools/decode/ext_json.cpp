@@ -28,6 +28,7 @@ void write_tmc_system(JsonOut &j, const zel_rdsx_tmc_system &s, const EventConte
     j.kv("service_id", s.sid).kv("gap_groups", kGapGroups[s.gap & 3]);
     if (s.mode == 1) j.kv("ta", s.ta).kv("tw", s.tw).kv("td", s.td);
   }
+  if (s.provider_seen == 3) j.kv("provider", utf8_text(s.provider, sizeof s.provider));
   j.kv_bool("encrypted", s.encrypted != 0);
 }
 

@@ -39,6 +39,9 @@ void ExtSummary::on_event(uint8_t event, const void *payload) {
       std::string v;
       if ((s.seen & ZEL_RDSX_TMC_SEEN_V0) != 0) v += "location table " + std::to_string(s.ltn);
       if ((s.seen & ZEL_RDSX_TMC_SEEN_V1) != 0) v += (v.empty() ? "" : ", ") + std::string("service ") + std::to_string(s.sid);
+      if (s.provider_seen == 3) {
+        v += (v.empty() ? "" : ", ") + std::string("provider \"") + utf8_text(s.provider, sizeof s.provider) + "\"";
+      }
       if (s.encrypted != 0) v += (v.empty() ? "" : ", ") + std::string("encrypted");
       tmc_service_ = v;
       break;
