@@ -1,5 +1,5 @@
-// Internal interface of the decoder extension: one reader per feature, each
-// in its own source, reached through the dispatch of ext.cpp.
+// Internal interface of the decoder extension, not exported: one reader per
+// feature, each in its own source, reached through the dispatch of ext.cpp.
 #ifndef ZEL_RDS_EXT_INTERNAL_H
 #define ZEL_RDS_EXT_INTERNAL_H
 
@@ -10,22 +10,22 @@ extern "C" {
 #endif
 
 // Delivers an event through the state's callback, when it has one.
-ZEL_RDS_EXPORT void zel_rdsx_raise(zel_rdsx_state *st, uint8_t event, const void *payload);
+void zel_rdsx_raise(zel_rdsx_state *st, uint8_t event, const void *payload);
 
 // Readers of one group record (blocks A..D, {status, MSB, LSB} each); block
 // B has been found error-free.
 typedef void (*zel_rdsx_reader)(zel_rdsx_state *st, const uint8_t *group);
 // 3A announcements of the applications with an announcement of their own.
-ZEL_RDS_EXPORT void zel_rdsx_tmc_announce(zel_rdsx_state *st, const uint8_t *group);
-ZEL_RDS_EXPORT void zel_rdsx_ert_announce(zel_rdsx_state *st, const uint8_t *group);
+void zel_rdsx_tmc_announce(zel_rdsx_state *st, const uint8_t *group);
+void zel_rdsx_ert_announce(zel_rdsx_state *st, const uint8_t *group);
 // Application groups.
-ZEL_RDS_EXPORT void zel_rdsx_read_tmc(zel_rdsx_state *st, const uint8_t *group);
-ZEL_RDS_EXPORT void zel_rdsx_read_ert(zel_rdsx_state *st, const uint8_t *group);
-ZEL_RDS_EXPORT void zel_rdsx_read_ertplus(zel_rdsx_state *st, const uint8_t *group);
-ZEL_RDS_EXPORT void zel_rdsx_read_dab(zel_rdsx_state *st, const uint8_t *group);
+void zel_rdsx_read_tmc(zel_rdsx_state *st, const uint8_t *group);
+void zel_rdsx_read_ert(zel_rdsx_state *st, const uint8_t *group);
+void zel_rdsx_read_ertplus(zel_rdsx_state *st, const uint8_t *group);
+void zel_rdsx_read_dab(zel_rdsx_state *st, const uint8_t *group);
 // Groups of fixed type: 0A (AF method B), 15A (long PS).
-ZEL_RDS_EXPORT void zel_rdsx_read_af_b(zel_rdsx_state *st, const uint8_t *group);
-ZEL_RDS_EXPORT void zel_rdsx_read_long_ps(zel_rdsx_state *st, const uint8_t *group);
+void zel_rdsx_read_af_b(zel_rdsx_state *st, const uint8_t *group);
+void zel_rdsx_read_long_ps(zel_rdsx_state *st, const uint8_t *group);
 
 // A segmented text (eRT, long PS) and what was last reported of it.
 typedef struct zel_rdsx_text {
@@ -40,7 +40,7 @@ typedef struct zel_rdsx_text {
 // the text is complete (a carriage return with every segment before it, or
 // all max_seg segments); then *len holds its length, the segments are
 // cleared for the next reception and last, last_len and repeats updated.
-ZEL_RDS_EXPORT uint8_t zel_rdsx_text_segment(const zel_rdsx_text *t, const uint8_t *group, unsigned seg,
+uint8_t zel_rdsx_text_segment(const zel_rdsx_text *t, const uint8_t *group, unsigned seg,
                                              uint8_t *len);
 
 #ifdef __cplusplus
