@@ -77,6 +77,22 @@ TEST(CliExt, TmcMessageFieldsAndSystemInformation) {
   EXPECT_EQ(of(r.out, "oda_tmc").at(0)["app_name"], "RDS-TMC: ALERT-C");
 }
 
+TEST(CliExt, AfListPartsAreGatheredAndEachFrequencyNeedsTwoParts) {
+  // 104.5 MHz, five entries, sent in parts after their count pair: 88.9
+  // (regional) and 95.0 (same programme), then 95.0 and 101.6 (regional),
+  // each part twice, then 95.5 in a part that comes once.
+  const std::string head = "D311 0000 E5AA 2020\n";
+  const std::string a = head + "D311 0000 AA0E 2020\nD311 0000 4BAA 2020\n";
+  const std::string b = head + "D311 0000 4BAA 2020\nD311 0000 AA8D 2020\n";
+  const std::string c = head + "D311 0000 AA50 2020\n";
+  const auto lists = of(zelrds("decode " + write_file("afb.hex", a + a + b + b + c + head)).out, "af_b");
+  ASSERT_EQ(lists.size(), 2u) << "passed when it grew";
+  EXPECT_EQ(lists[0]["regional_khz"], json::array({88900}));
+  EXPECT_EQ(lists[1]["same_programme_khz"], json::array({95000}));
+  EXPECT_EQ(lists[1]["regional_khz"], json::array({88900, 101600}));
+  EXPECT_EQ(lists[1]["num_af"], 5);
+}
+
 TEST(CliExt, ATmcGroupThatLostBlockAIsAnotherCopy) {
   // Block A is no part of a traffic message: its group counts as received.
   const std::string lost_a = "----" + kTmc501.substr(4);
