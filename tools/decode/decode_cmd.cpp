@@ -100,13 +100,13 @@ bool parse_event_list(const std::string &list, uint32_t *mask, uint32_t *selecte
     if (name.empty()) continue;
     if (name == "all") {
       *mask |= ZEL_RDS_MASK_ALL;
-      for (uint8_t e = 1; e < ZEL_RDS_EVT_COUNT; ++e) *selected |= 1u << e;
+      for (uint8_t e = 1; e < kEventCount; ++e) *selected |= 1u << e;
       continue;
     }
     const int e = event_by_name(name);
     if (e < 0) {
       std::string known;
-      for (uint8_t k = 1; k < ZEL_RDS_EVT_COUNT; ++k) known += std::string(k > 1 ? ", " : "") + event_name(k);
+      for (uint8_t k = 1; k < kEventCount; ++k) known += std::string(k > 1 ? ", " : "") + event_name(k);
       *error = "unknown event '" + name + "' (known: all, " + known + ")";
       return false;
     }
@@ -128,6 +128,10 @@ int run_decode(const DecodeOptions &o) {
   std::string out;
   out.reserve(1u << 17);
   DecodeSession session(o, out, true);
+  if (!session.setup_error().empty()) {
+    error_message(session.setup_error());
+    return kExitInput;
+  }
   std::vector<std::string> files = o.files;
   if (files.empty()) files.push_back("-");
   const std::unique_ptr<InputForm> hex = make_hex_log_input(o.error_level);

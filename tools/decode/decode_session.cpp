@@ -83,6 +83,15 @@ class DecodeSession::Fanout : public EventSink {
 DecodeSession::DecodeSession(const DecodeOptions &o, std::string &out, bool stream_out, EventSink *extra)
     : o_(o), out_(out), stream_out_(stream_out), chunk_(o.chunk) {
   ctx_.rbds = o.rbds;
+  if (!o.tmc_locations.empty() && !tmc_.load_locations(o.tmc_locations, &setup_error_)) {
+    setup_error_ = "--tmc-locations: " + setup_error_;
+  }
+  if (!o.tmc_events.empty() && !tmc_.load_events(o.tmc_events, &setup_error_)) {
+    setup_error_ = "--tmc-events: " + setup_error_;
+  }
+  if (!tmc_.empty()) ctx_.tmc = &tmc_;
+  ext_ = std::make_unique<zel_rdsx_state>();
+  ZEL_RdsxInit(ext_.get(), &DecodeSession::ext_cback, nullptr);
   fanout_ = std::make_unique<Fanout>(o, out, ctx_, extra, new_station_);
   fanout_->begin_stream(&stats_);
   confirm_ = std::make_unique<Confirmer>(*fanout_, ctx_, o.raw);
@@ -101,8 +110,47 @@ void DecodeSession::cback(uint8_t event, void *payload, uint8_t /*app_id*/) {
   g_confirm->on_event(event, payload);
 }
 
+void DecodeSession::ext_cback(uint8_t event, const void *payload, void * /*user*/) {
+  if (g_confirm != nullptr) g_confirm->on_event(ext_event(event), payload);
+}
+
+void DecodeSession::feed_ext(const uint8_t *records, std::size_t n) {
+  // No reader of the extension reads block A: a group that lost it is
+  // handed over with block A rated 3, so that a TMC group sent again counts
+  // as received again. ext_pos_: the next block expected (1 B, 2 C, 3 D),
+  // -1 none.
+  constexpr uint8_t kLost = 3;
+  for (std::size_t i = 0; i + ZEL_RDS_RECORD_BYTES <= n; i += ZEL_RDS_RECORD_BYTES) {
+    const uint8_t *rec = records + i;
+    const uint8_t id = zel_rds_rec_id(rec[0]);
+    if (id == ZEL_RDS_BLK_A) {
+      ext_pos_ = 1;
+    } else if (id == ZEL_RDS_BLK_B) {
+      if (ext_pos_ != 1) {
+        std::memset(ext_group_, 0, ZEL_RDS_RECORD_BYTES);
+        ext_group_[0] = zel_rds_rec_status(ZEL_RDS_BLK_A, kLost);
+      }
+      ext_pos_ = 2;
+    } else if ((id == ZEL_RDS_BLK_C || id == ZEL_RDS_BLK_CP) && ext_pos_ == 2) {
+      ext_pos_ = 3;
+    } else if (id == ZEL_RDS_BLK_D && ext_pos_ == 3) {
+      ext_pos_ = 4;
+    } else {
+      ext_pos_ = -1;
+      continue;
+    }
+    std::memcpy(ext_group_ + ZEL_RDS_RECORD_BYTES * static_cast<std::size_t>(ext_pos_ - 1), rec, ZEL_RDS_RECORD_BYTES);
+    if (ext_pos_ == 4) {
+      ZEL_RdsxGroup(ext_.get(), ext_group_);
+      ext_pos_ = -1;
+    }
+  }
+}
+
 void DecodeSession::begin_stream() {
   ZEL_FmRDSResetDecoder(kAppId);
+  ZEL_RdsxReset(ext_.get());
+  ext_pos_ = -1;
   confirm_->reset();
   assembler_.clear();
   fill_ = 0;
@@ -123,6 +171,9 @@ void DecodeSession::decode_call(uint8_t *records, std::size_t n, bool tick_at_a)
     ++stats_.groups_framed;
     confirm_->on_group(g);
   });
+  // The extension takes the records of the call just before the decoder,
+  // as the layer does, so that their events keep one order for every cut.
+  feed_ext(records, n);
   // A run without block A can be longer than one call takes.
   constexpr std::size_t kMaxCall = 65535;
   for (std::size_t done = 0; done < n; done += kMaxCall) {
@@ -199,6 +250,10 @@ bool DecodeSession::group(const uint8_t *records, std::size_t n, const char *rx_
     if (n > 0 && zel_rds_rec_id(records[0]) == ZEL_RDS_BLK_A) {
       std::memcpy(scratch_, records, n);
       decode_call(scratch_, n, false);
+    } else {
+      // No group for the decoder, but one for the extension, which reads
+      // no block A.
+      feed_ext(records, n);
     }
   } else {
     // The decoder runs behind the lines: the clock ticks at each block A
