@@ -49,6 +49,8 @@ struct DecodeOptions {
   std::string iq_format;    // iq: cu8, cs8, cs16, cf32 (empty: from the file, else cu8)
   double offset_hz = 0;     // iq: the station against the centre
   double frequency_hz = 0;  // iq: the centre's frequency (0: from the file or unknown)
+  std::string tmc_locations;  // a TMC location table folder (.DAT files), or empty
+  std::string tmc_events;     // a TMC event list file, or empty
 };
 
 // Parses an event list ("ps,radiotext" or "all") into the registration

@@ -111,6 +111,7 @@ std::unique_ptr<InputForm> make_record_stream_input(RecordConverter convert, con
 // and B always are.
 bool looks_like_text(const uint8_t *p, std::size_t n);
 
+
 }  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_INPUT_H

@@ -93,7 +93,7 @@ TEST(CliV4l2, AGuessThatFramesNoGroupsPrintsNothingAndAsksForTheFormat) {
     const Result r = zelrds("decode", c.input);
     EXPECT_EQ(r.status, 65);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("cannot tell the format of this binary input"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("neither a hex log, block records, bits nor a WAV or FLAC file (nor V4L2 records"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--input"), std::string::npos) << r.err;
   }
 }
