@@ -51,6 +51,16 @@ constexpr unsigned seen_chain(uint32_t e) { return e & 3u; }
 constexpr uint32_t kBlockNoMask = 0x00FFFFFFu;
 static_assert(ZEL_RDS_SYNC_CHAIN == 3, "a search entry holds the two blocks before the third");
 
+constexpr unsigned kRelRing = sizeof(zel_rds_sync{}.rel);
+static_assert((kRelRing & (kRelRing - 1)) == 0 && kRelRing > ZEL_RDS_BLOCK_BITS + 2, "a window and a slip");
+// Blocks over which the scale of soft values is averaged.
+constexpr int64_t kScaleBlocks = 16;
+// Least log-likelihood ratio, in half nats, between the pattern kept and the
+// next for levels 0, 1 and 2 (measured: bench/zelrds_bits_rates, the table
+// in zel_rds_bits.h).
+constexpr uint32_t kSoftRatingHalfNats[3] = {ZEL_RDS_SOFT_LEVEL0_HALF_NATS, ZEL_RDS_SOFT_LEVEL1_HALF_NATS,
+                                             ZEL_RDS_SOFT_LEVEL2_HALF_NATS};
+
 constexpr uint32_t kLossHiBits = ZEL_RDS_SYNC_LOSS_WINDOW - 32;
 static_assert(ZEL_RDS_SYNC_LOSS_WINDOW > 32 && ZEL_RDS_SYNC_LOSS_WINDOW <= 64, "window in two words");
 
@@ -70,23 +80,76 @@ void deliver(zel_rds_sync *s, uint8_t id, uint16_t info, uint8_t level, const Si
   out.cb(rec, out.ctx);
 }
 
-void start_search(zel_rds_sync *s) {
-  s->state = ZEL_RDS_SYNC_SEARCHING;
+// The search runs in sync as well (a chain found at another framing takes
+// over from a failing one); it starts afresh on every change of state.
+void restart_chains(zel_rds_sync *s) {
   std::memset(s->seen, 0, sizeof s->seen);
   std::memset(s->seen_info, 0, sizeof s->seen_info);
-  s->block_no = 0;
-  s->phase = 0;
-  s->syndrome = zel_rds_syndrome(s->reg & kBlockMask);
+}
+
+void start_search(zel_rds_sync *s) {
+  s->state = ZEL_RDS_SYNC_SEARCHING;
+  restart_chains(s);
+}
+
+// Reliabilities of the 26 bits of the window that ended `shift` bits ago,
+// in the order sent.
+void window_rel(const zel_rds_sync *s, unsigned shift, uint8_t *out) {
+  for (unsigned i = 0; i < ZEL_RDS_BLOCK_BITS; ++i)
+    out[i] = s->rel[(s->rel_at - shift - (ZEL_RDS_BLOCK_BITS - 1 - i)) & (kRelRing - 1u)];
+}
+
+// Learns the scale of the reliabilities from a decoded block: the mean and
+// mean square of its soft values signed to the decoded bits (a moving
+// average over about 16 blocks; the first block sets it).
+void learn_scale(zel_rds_sync *s, unsigned shift, uint32_t errors) {
+  uint8_t r[ZEL_RDS_BLOCK_BITS];
+  window_rel(s, shift, r);
+  int32_t sum = 0;
+  uint32_t square = 0;
+  for (unsigned i = 0; i < ZEL_RDS_BLOCK_BITS; ++i) {
+    const bool wrong = ((errors >> (ZEL_RDS_BLOCK_BITS - 1 - i)) & 1u) != 0;
+    sum += wrong ? -int32_t{r[i]} : int32_t{r[i]};
+    square += uint32_t{r[i]} * r[i];
+  }
+  const int64_t mean = sum <= 0 ? 0 : int64_t{sum} * 256 / ZEL_RDS_BLOCK_BITS;
+  const int64_t sq = int64_t{square} * 256 / ZEL_RDS_BLOCK_BITS;
+  if (s->soft_square == 0) {
+    s->soft_mean = static_cast<uint32_t>(mean);
+    s->soft_square = static_cast<uint32_t>(sq);
+    return;
+  }
+  s->soft_mean = static_cast<uint32_t>(s->soft_mean + (mean - int64_t{s->soft_mean}) / kScaleBlocks);
+  s->soft_square = static_cast<uint32_t>(s->soft_square + (sq - int64_t{s->soft_square}) / kScaleBlocks);
+}
+
+bool soft_window(const zel_rds_sync *s) { return s->soft_bits > ZEL_RDS_BLOCK_BITS && s->soft_square != 0; }
+
+// The error level of a soft correction whose pattern is `margin` (in
+// reliability units) cheaper than the next: the gap as a log-likelihood
+// ratio, 2 m / v times the margin for soft values of mean m and variance v.
+uint8_t soft_level(const zel_rds_sync *s, uint32_t margin) {
+  const uint64_t mean = s->soft_mean;
+  const uint64_t sq = s->soft_square;
+  uint64_t var = sq > mean * mean / 256 ? sq - mean * mean / 256 : 0;
+  if (var == 0) var = 1;
+  const uint64_t ratio_x2 = 2u * 2u * mean * margin;  // 2 x log-likelihood ratio x var
+  for (uint8_t level = 0; level < 3; ++level) {
+    if (ratio_x2 >= uint64_t{kSoftRatingHalfNats[level]} * var) return level;
+  }
+  return 3;
 }
 
 // Sync on the third block of a chain: the two before it were found without
 // error as well, so they are delivered first, in stream order.
 void lock(zel_rds_sync *s, unsigned k, const Sink &out) {
-  const uint32_t prev = s->seen[s->phase];
-  const uint32_t prev_info = s->seen_info[s->phase];
+  const uint32_t prev = s->seen[s->search_phase];
+  const uint32_t prev_info = s->seen_info[s->search_phase];
   const uint16_t info = static_cast<uint16_t>(block_info(s->reg));
   const Offset &o = kOffsets[k];
+  if (s->state == ZEL_RDS_SYNC_LOCKED) ++s->lost;  // a takeover
   s->state = ZEL_RDS_SYNC_LOCKED;
+  restart_chains(s);
   s->phase = 0;
   s->expect = static_cast<uint8_t>((o.place + 1) & 3u);
   s->fail_lo = s->fail_hi = 0;
@@ -94,38 +157,57 @@ void lock(zel_rds_sync *s, unsigned k, const Sink &out) {
   s->last_failed = 0;
   s->version_b = o.place == 2 ? o.id == ZEL_RDS_BLK_CP : o.place == 1 && block_b_version_b(info);
   ++s->acquired;
+  if (s->soft_bits >= ZEL_RDS_BLOCK_BITS) learn_scale(s, 0, 0);
   deliver(s, kOffsets[seen_before(prev)].id, static_cast<uint16_t>(prev_info >> 16), 0, out);
   deliver(s, kOffsets[seen_offset(prev)].id, static_cast<uint16_t>(prev_info & 0xFFFFu), 0, out);
   deliver(s, o.id, info, 0, out);
 }
 
+// In sync, a chain of error-free blocks completed at this bit with offset
+// kOffsets[k] takes over when it disagrees with the framing (another bit
+// phase, or another place in the cycle: blocks lost or inserted) and the
+// framing's last block failed. Without this the framing would hold on for
+// about 50 blocks until the loss of sync, and lose every block of the new
+// framing meanwhile.
+bool takes_over(const zel_rds_sync *s, unsigned k) {
+  // The framing's next block ends at this bit when 25 of its bits were in.
+  const bool agrees = s->phase == ZEL_RDS_BLOCK_BITS - 1 && s->expect == kOffsets[k].place;
+  return !agrees && s->last_failed != 0;
+}
+
 // The search: a block without error found at the current bit, its offset
 // word kOffsets[k].
 void found(zel_rds_sync *s, unsigned k, const Sink &out) {
-  const uint32_t prev = s->seen[s->phase];
+  const unsigned ph = s->search_phase;
+  const uint32_t prev = s->seen[ph];
   const uint32_t gap = (s->block_no - seen_block_no(prev)) & kBlockNoMask;
   const uint16_t info = static_cast<uint16_t>(block_info(s->reg));
   if (prev != 0 && gap >= 1 && gap <= ZEL_RDS_SYNC_MAX_GAP &&
       ((kOffsets[seen_offset(prev)].place + gap) & 3u) == kOffsets[k].place) {
     if (seen_chain(prev) + 1 >= ZEL_RDS_SYNC_CHAIN) {
-      lock(s, k, out);
+      if (s->state == ZEL_RDS_SYNC_SEARCHING || takes_over(s, k)) {
+        lock(s, k, out);
+        return;
+      }
+      // In sync and agreeing (or the framing holds): the chain goes on.
+      s->seen[ph] = seen_entry(s->block_no, k, seen_offset(prev), ZEL_RDS_SYNC_CHAIN - 1);
+      s->seen_info[ph] = (s->seen_info[ph] << 16) | info;
       return;
     }
-    s->seen[s->phase] = seen_entry(s->block_no, k, seen_offset(prev), seen_chain(prev) + 1);
-    s->seen_info[s->phase] = (s->seen_info[s->phase] << 16) | info;
+    s->seen[ph] = seen_entry(s->block_no, k, seen_offset(prev), seen_chain(prev) + 1);
+    s->seen_info[ph] = (s->seen_info[ph] << 16) | info;
     return;
   }
-  s->seen[s->phase] = seen_entry(s->block_no, k, 0, 1);
-  s->seen_info[s->phase] = info;
+  s->seen[ph] = seen_entry(s->block_no, k, 0, 1);
+  s->seen_info[ph] = info;
 }
 
 inline void search_bit(zel_rds_sync *s, unsigned bit, const Sink &out) {
-  s->reg = (s->reg << 1) | bit;
   const unsigned leaving = (s->reg >> ZEL_RDS_BLOCK_BITS) & 1u;
   const uint16_t syn = static_cast<uint16_t>(times_x(s->syndrome) ^ bit ^ (leaving != 0 ? kLeaving : 0u));
   s->syndrome = syn;
-  if (++s->phase == ZEL_RDS_BLOCK_BITS) {
-    s->phase = 0;
+  if (++s->search_phase == ZEL_RDS_BLOCK_BITS) {
+    s->search_phase = 0;
     s->block_no = (s->block_no + 1) & kBlockNoMask;
   }
   for (unsigned k = 0; k < std::size(kOffsets); ++k) {
@@ -154,6 +236,42 @@ int exact_fit(uint32_t window, const Place *cand, unsigned ncand) {
   return -1;
 }
 
+// True when a window fits, as received, the offset word of a place other
+// than `place`.
+bool fits_elsewhere(uint32_t window, unsigned place) {
+  const uint16_t syn = zel_rds_syndrome(window);
+  for (const Offset &o : kOffsets) {
+    if (o.place != place && syn == o.offset) return true;
+  }
+  return false;
+}
+
+// The soft search against each candidate offset: the cheapest pattern, rated
+// by its gap to the next (of either offset).
+void soft_correct(zel_rds_sync *s, uint32_t window, const Place *cand, unsigned ncand, int *c, uint8_t *level,
+                  uint16_t *info, uint32_t *errors) {
+  uint8_t r[ZEL_RDS_BLOCK_BITS];
+  window_rel(s, 1, r);
+  zel_rds_soft_fix fix[2] = {};
+  int best = -1;
+  for (unsigned k = 0; k < ncand; ++k) {
+    if (zel_rds_soft_search(window, r, cand[k].offset, s->correction, &fix[k]) == 0) continue;
+    if (best < 0 || fix[k].cost < fix[best].cost) best = static_cast<int>(k);
+  }
+  if (best < 0) return;
+  uint32_t margin = fix[best].margin;
+  const unsigned other = best == 0 ? 1u : 0u;
+  if (other < ncand && fix[other].found != 0 && uint32_t{fix[other].cost} - fix[best].cost < margin)
+    margin = uint32_t{fix[other].cost} - fix[best].cost;
+  const uint8_t l = soft_level(s, margin);
+  if (l >= 3) return;
+  *c = best;
+  *level = l;
+  *info = fix[best].info;
+  *errors = fix[best].errors;
+  ++s->soft_fixed;
+}
+
 // In sync: judges the expected block, which ended one bit ago.
 void judge(zel_rds_sync *s, const Sink &out) {
   const unsigned place = s->expect;
@@ -173,6 +291,7 @@ void judge(zel_rds_sync *s, const Sink &out) {
   int c = exact_fit(windows[kOnTime], cand, ncand);
   uint8_t level = 0;
   uint16_t info = 0;
+  uint32_t errors = 0;
   if (c < 0) {
     // A slip shows as an error-free block one bit early or late after the
     // block that held the lost or inserted bit, which failed. Data that
@@ -189,6 +308,15 @@ void judge(zel_rds_sync *s, const Sink &out) {
       used = early >= 0 ? kEarly : kLate;
       c = early >= 0 ? early : late;
       ++s->slips;
+    } else if (early < 0 && s->last_failed != 0 && fits_elsewhere(windows[kOnTime], place)) {
+      // After a failed block it fits another place's offset word as
+      // received: the cycle moved (a block lost), and no correction makes
+      // it this place's block. (Alone, that fit is as likely a single-bit
+      // error at one of the few bits whose syndrome is the difference of
+      // two offset words.)
+    } else if (early < 0 && soft_window(s)) {
+      // Neither, with reliabilities: the most likely pattern.
+      soft_correct(s, windows[kOnTime], cand, ncand, &c, &level, &info, &errors);
     } else if (early < 0) {
       // Neither: the shortest burst that the setting corrects.
       for (unsigned k = 0; k < ncand; ++k) {
@@ -211,6 +339,7 @@ void judge(zel_rds_sync *s, const Sink &out) {
   }
   s->expect = static_cast<uint8_t>((place + 1) & 3u);
   s->last_failed = level != 0;
+  if (level == 0 && used == kOnTime && soft_window(s)) learn_scale(s, 1, errors);
   deliver(s, id, info, level, out);
   if (note_failure(s, level >= 2)) {
     ++s->lost;
@@ -219,12 +348,19 @@ void judge(zel_rds_sync *s, const Sink &out) {
 }
 
 inline void step(zel_rds_sync *s, unsigned bit, const Sink &out) {
-  if (s->state == ZEL_RDS_SYNC_SEARCHING) {
-    search_bit(s, bit, out);
-    return;
-  }
   s->reg = (s->reg << 1) | bit;
-  if (++s->phase == kJudgeAt) judge(s, out);
+  const uint32_t acquired = s->acquired;
+  search_bit(s, bit, out);
+  // A framing (re)gained at this bit counts its block's bits from the next.
+  if (s->state == ZEL_RDS_SYNC_LOCKED && acquired == s->acquired && ++s->phase == kJudgeAt) judge(s, out);
+}
+
+// A bit with its reliability (0: none).
+inline void soft_step(zel_rds_sync *s, int8_t v, const Sink &out) {
+  s->rel_at = static_cast<uint8_t>((s->rel_at + 1u) & (kRelRing - 1u));
+  s->rel[s->rel_at] = static_cast<uint8_t>(v < 0 ? (v == -128 ? 127 : -v) : v);
+  if (s->soft_bits < kRelRing) ++s->soft_bits;
+  step(s, v < 0 ? 1u : 0u, out);
 }
 
 }  // namespace
@@ -247,6 +383,8 @@ ZEL_RDS_EXPORT void ZEL_RdsSyncSetCorrection(zel_rds_sync *s, uint8_t correction
 ZEL_RDS_EXPORT void ZEL_RdsSyncBits(zel_rds_sync *s, const uint8_t *data, uint32_t count,
                                     uint8_t format, zel_rds_block_cback cb, void *ctx) {
   const Sink out = {cb, ctx};
+  if (format > ZEL_RDS_BITS_PACKED) return;
+  if (count != 0) s->soft_bits = 0;
   if (format == ZEL_RDS_BITS_UNPACKED) {
     for (uint32_t i = 0; i < count; ++i) step(s, data[i] & 1u, out);
   } else if (format == ZEL_RDS_BITS_PACKED) {
@@ -254,6 +392,13 @@ ZEL_RDS_EXPORT void ZEL_RdsSyncBits(zel_rds_sync *s, const uint8_t *data, uint32
   } else {
     return;
   }
+  s->bits += count;
+}
+
+ZEL_RDS_EXPORT void ZEL_RdsSyncSoft(zel_rds_sync *s, const int8_t *soft, uint32_t count, zel_rds_block_cback cb,
+                                    void *ctx) {
+  const Sink out = {cb, ctx};
+  for (uint32_t i = 0; i < count; ++i) soft_step(s, soft[i], out);
   s->bits += count;
 }
 

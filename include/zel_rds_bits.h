@@ -140,7 +140,13 @@ typedef struct zel_rds_sync {
   uint8_t failed;        /* failed blocks in the loss window */
   uint8_t version_b;     /* in sync: the last block B said version B */
   uint8_t last_failed;   /* in sync: the last block was not received without error */
-  uint8_t reserved[3];   /* 0 */
+  uint8_t search_phase;  /* bit phase 0..25 of the search, which runs in sync too */
+  uint8_t soft_bits;     /* how many of the last bits came with reliabilities (at most 32) */
+  uint8_t rel_at;        /* rel[] index of the newest bit */
+  uint8_t rel[32];       /* reliabilities of the last 32 bits (ZEL_RdsSyncSoft) */
+  uint32_t soft_mean;    /* soft input: mean soft value of a decoded bit, signed to its value, x256 */
+  uint32_t soft_square;  /* ... its mean square, x256 */
+  uint32_t soft_fixed;   /* counter: blocks corrected by the soft search */
 } zel_rds_sync;
 
 /* Starts a synchroniser afresh: searching, counters at 0. A correction
@@ -166,6 +172,52 @@ ZEL_RDS_EXPORT void ZEL_RdsSyncBits(zel_rds_sync *s, const uint8_t *data, uint32
 ZEL_RDS_EXPORT uint8_t zel_rds_correct(uint32_t block, uint16_t offset, uint8_t correction,
                                        uint16_t *info);
 
+/* Soft decisions. A block that fails its checkword is corrected by
+ * Chase's second algorithm: the hard decision is tried with every
+ * combination of its ZEL_RDS_SOFT_FLIPS least reliable bits inverted (2^8
+ * trials), each trial completed by a single-bit correction, and the burst
+ * that the setting corrects is a candidate as well; of the error patterns
+ * that fit the offset word, the one whose bits are the least reliable in
+ * sum is kept. */
+#define ZEL_RDS_SOFT_FLIPS 8u
+/* Soft ratings: a soft correction is delivered at level 0, 1 or 2 when the
+ * pattern kept is more likely than the next by at least this log-likelihood
+ * ratio (in half nats; e^(ratio) to one), else with level 3 as received. */
+#define ZEL_RDS_SOFT_LEVEL0_HALF_NATS 24u
+#define ZEL_RDS_SOFT_LEVEL1_HALF_NATS 12u
+#define ZEL_RDS_SOFT_LEVEL2_HALF_NATS 6u
+
+/* The result of a soft search. */
+typedef struct zel_rds_soft_fix {
+  uint32_t errors; /* the bits inverted, block bit 0 (the last sent) in bit 0 */
+  uint16_t info;   /* the information word, corrected */
+  uint16_t cost;   /* the reliabilities of the inverted bits, summed */
+  uint16_t margin; /* the cost of the next most likely pattern (found, or a bound
+                      on those not tried) less this one's; 65535 when the block
+                      fits as received */
+  uint8_t found;   /* 1 when a pattern fits */
+  uint8_t rsvd;
+} zel_rds_soft_fix;
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_soft_fix) == 12, "zel_rds_soft_fix");
+
+/* The soft search on one 26-bit block against one offset word: rel[i] is
+ * the reliability of the block's i-th bit as sent (rel[0] that of block
+ * bit 25), larger for a surer bit. With ZEL_RDS_CORRECT_NONE only a block
+ * that fits as received is taken; ZEL_RDS_CORRECT_5 adds bursts of 3 to 5
+ * bits as candidates. Returns out->found. */
+ZEL_RDS_EXPORT uint8_t zel_rds_soft_search(uint32_t block, const uint8_t *rel, uint16_t offset,
+                                           uint8_t correction, zel_rds_soft_fix *out);
+
+/* Feeds bits with their reliabilities, one signed value a bit: negative for
+ * a 1 and positive for a 0, as the demodulator's soft values, the magnitude
+ * the bit's reliability on any scale (the synchroniser learns the scale from
+ * the blocks it decodes). A block that fails its checkword and whose bits all
+ * came this way is corrected by the soft search and rated by how much more
+ * likely the pattern kept is than the next one (the soft ratings below);
+ * otherwise as by ZEL_RdsSyncBits, with which calls may alternate. */
+ZEL_RDS_EXPORT void ZEL_RdsSyncSoft(zel_rds_sync *s, const int8_t *soft, uint32_t count, zel_rds_block_cback cb,
+                                    void *ctx);
+
 ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_sync, seen) == 16 &&
                           offsetof(zel_rds_sync, seen_info) == 120 &&
                           offsetof(zel_rds_sync, bits) == 224 &&
@@ -174,7 +226,9 @@ ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_sync, seen) == 16 &&
                           offsetof(zel_rds_sync, syndrome) == 260 &&
                           offsetof(zel_rds_sync, version_b) == 267 &&
                           offsetof(zel_rds_sync, last_failed) == 268 &&
-                          sizeof(zel_rds_sync) == 272,
+                          offsetof(zel_rds_sync, rel) == 272 &&
+                          offsetof(zel_rds_sync, soft_mean) == 304 &&
+                          sizeof(zel_rds_sync) == 316,
                       "zel_rds_sync");
 
 #ifdef __cplusplus
