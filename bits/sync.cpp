@@ -61,6 +61,9 @@ constexpr int64_t kScaleBlocks = 16;
 constexpr uint32_t kSoftRatingHalfNats[3] = {ZEL_RDS_SOFT_LEVEL0_HALF_NATS, ZEL_RDS_SOFT_LEVEL1_HALF_NATS,
                                              ZEL_RDS_SOFT_LEVEL2_HALF_NATS};
 
+// A quarter of the recent blocks not received error-free: a noisy signal.
+constexpr uint32_t kNoisyShare = 1u << 14;
+
 constexpr uint32_t kLossHiBits = ZEL_RDS_SYNC_LOSS_WINDOW - 32;
 static_assert(ZEL_RDS_SYNC_LOSS_WINDOW > 32 && ZEL_RDS_SYNC_LOSS_WINDOW <= 64, "window in two words");
 
@@ -134,8 +137,10 @@ uint8_t soft_level(const zel_rds_sync *s, uint32_t margin) {
   uint64_t var = sq > mean * mean / 256 ? sq - mean * mean / 256 : 0;
   if (var == 0) var = 1;
   const uint64_t ratio_x2 = 2u * 2u * mean * margin;  // 2 x log-likelihood ratio x var
+  const bool noisy = s->unclean >= kNoisyShare;
   for (uint8_t level = 0; level < 3; ++level) {
-    if (ratio_x2 >= uint64_t{kSoftRatingHalfNats[level]} * var) return level;
+    const uint32_t need = level == 0 && noisy ? ZEL_RDS_SOFT_LEVEL0_NOISY_HALF_NATS : kSoftRatingHalfNats[level];
+    if (ratio_x2 >= uint64_t{need} * var) return level;
   }
   return 3;
 }
@@ -163,16 +168,30 @@ void lock(zel_rds_sync *s, unsigned k, const Sink &out) {
   deliver(s, o.id, info, 0, out);
 }
 
+// Blocks in a row that the framing did not receive error-free before a
+// chain may take over: on a cycle shift the chain's first two blocks were
+// judged at the wrong place; a single failed block lets a damaged block that
+// fits another offset (a few 1- and 2-bit errors do) join a false chain.
+constexpr uint8_t kTakeOverAfter = 2;
+
 // In sync, a chain of error-free blocks completed at this bit with offset
 // kOffsets[k] takes over when it disagrees with the framing (another bit
 // phase, or another place in the cycle: blocks lost or inserted) and the
-// framing's last block failed. Without this the framing would hold on for
+// framing's last kTakeOverAfter blocks were not received error-free. Without this the framing would hold on for
 // about 50 blocks until the loss of sync, and lose every block of the new
 // framing meanwhile.
 bool takes_over(const zel_rds_sync *s, unsigned k) {
   // The framing's next block ends at this bit when 25 of its bits were in.
   const bool agrees = s->phase == ZEL_RDS_BLOCK_BITS - 1 && s->expect == kOffsets[k].place;
-  return !agrees && s->last_failed != 0;
+  // One bit off at the same place is a slip, which the framing follows by
+  // itself; repeated data fits windows one bit off more often than noise.
+  const bool one_off = (s->phase == ZEL_RDS_BLOCK_BITS - 2 || s->phase == ZEL_RDS_BLOCK_BITS) &&
+                       s->expect == kOffsets[k].place;
+  if (one_off) return false;
+#ifdef ZELRDS_DEBUG_TAKEOVER
+  if (!agrees && s->unclean_run >= kTakeOverAfter) fprintf(stderr, "takeover phase %u expect %u place %u bits %u\n", s->phase, s->expect, kOffsets[k].place, s->bits);
+#endif
+  return !agrees && s->unclean_run >= kTakeOverAfter;
 }
 
 // The search: a block without error found at the current bit, its offset
@@ -289,6 +308,7 @@ void judge(zel_rds_sync *s, const Sink &out) {
   static const uint8_t kPhaseAfter[3] = {1, 2, 0};
   unsigned used = kOnTime;
   int c = exact_fit(windows[kOnTime], cand, ncand);
+  const bool c_was_exact = c >= 0;
   uint8_t level = 0;
   uint16_t info = 0;
   uint32_t errors = 0;
@@ -308,12 +328,12 @@ void judge(zel_rds_sync *s, const Sink &out) {
       used = early >= 0 ? kEarly : kLate;
       c = early >= 0 ? early : late;
       ++s->slips;
-    } else if (early < 0 && s->last_failed != 0 && fits_elsewhere(windows[kOnTime], place)) {
-      // After a failed block it fits another place's offset word as
-      // received: the cycle moved (a block lost), and no correction makes
-      // it this place's block. (Alone, that fit is as likely a single-bit
-      // error at one of the few bits whose syndrome is the difference of
-      // two offset words.)
+    } else if (early < 0 && s->unclean_run >= kTakeOverAfter && fits_elsewhere(windows[kOnTime], place)) {
+      // After blocks in a row not received error-free it fits another
+      // place's offset word as received: the cycle moved (a block lost),
+      // and no correction makes it this place's block. (After one, that fit
+      // is as likely a 1- or 2-bit error at one of the few places whose
+      // syndrome is the difference of two offset words.)
     } else if (early < 0 && soft_window(s)) {
       // Neither, with reliabilities: the most likely pattern.
       soft_correct(s, windows[kOnTime], cand, ncand, &c, &level, &info, &errors);
@@ -330,7 +350,13 @@ void judge(zel_rds_sync *s, const Sink &out) {
       }
     }
   }
-  if (level == 0 || level == 3) info = static_cast<uint16_t>(block_info(windows[used]));
+  // As received unless corrected (a soft correction may be rated 0).
+  const bool corrected = level < 3 && !c_was_exact;
+  if (!corrected) info = static_cast<uint16_t>(block_info(windows[used]));
+  const int32_t unclean_now = c_was_exact ? 0 : 65535;
+  s->unclean = static_cast<uint16_t>(static_cast<int32_t>(s->unclean) +
+                                     (unclean_now - static_cast<int32_t>(s->unclean)) / 16);
+  s->unclean_run = c_was_exact ? 0 : static_cast<uint8_t>(s->unclean_run < 255 ? s->unclean_run + 1 : 255);
   const uint8_t id = cand[c].id;
   s->phase = kPhaseAfter[used];
   if (level < 3) {

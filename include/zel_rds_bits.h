@@ -147,6 +147,9 @@ typedef struct zel_rds_sync {
   uint32_t soft_mean;    /* soft input: mean soft value of a decoded bit, signed to its value, x256 */
   uint32_t soft_square;  /* ... its mean square, x256 */
   uint32_t soft_fixed;   /* counter: blocks corrected by the soft search */
+  uint16_t unclean;      /* in sync: share of the recent blocks not received error-free, x65535 */
+  uint8_t unclean_run;   /* in sync: blocks in a row not received error-free (at most 255) */
+  uint8_t reserved;      /* 0 */
 } zel_rds_sync;
 
 /* Starts a synchroniser afresh: searching, counters at 0. A correction
@@ -183,9 +186,12 @@ ZEL_RDS_EXPORT uint8_t zel_rds_correct(uint32_t block, uint16_t offset, uint8_t 
 /* Soft ratings: a soft correction is delivered at level 0, 1 or 2 when the
  * pattern kept is more likely than the next by at least this log-likelihood
  * ratio (in half nats; e^(ratio) to one), else with level 3 as received. */
-#define ZEL_RDS_SOFT_LEVEL0_HALF_NATS 24u
-#define ZEL_RDS_SOFT_LEVEL1_HALF_NATS 12u
-#define ZEL_RDS_SOFT_LEVEL2_HALF_NATS 6u
+#define ZEL_RDS_SOFT_LEVEL0_HALF_NATS 16u
+#define ZEL_RDS_SOFT_LEVEL1_HALF_NATS 8u
+#define ZEL_RDS_SOFT_LEVEL2_HALF_NATS 4u
+/* On a noisy signal (a quarter or more of the recent blocks not received
+ * error-free) an error-free block is less sure, and level 0 takes this. */
+#define ZEL_RDS_SOFT_LEVEL0_NOISY_HALF_NATS 12u
 
 /* The result of a soft search. */
 typedef struct zel_rds_soft_fix {
@@ -228,7 +234,7 @@ ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_sync, seen) == 16 &&
                           offsetof(zel_rds_sync, last_failed) == 268 &&
                           offsetof(zel_rds_sync, rel) == 272 &&
                           offsetof(zel_rds_sync, soft_mean) == 304 &&
-                          sizeof(zel_rds_sync) == 316,
+                          sizeof(zel_rds_sync) == 320,
                       "zel_rds_sync");
 
 #ifdef __cplusplus
