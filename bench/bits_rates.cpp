@@ -312,8 +312,8 @@ void rated_blocks(std::size_t groups) {
 void soft_calibration(std::size_t groups) {
   std::vector<uint16_t> sent;
   const std::vector<uint8_t> clean = clean_bits(groups, &sent);
-  constexpr int kBuckets = 12;  // 0-3, 4-7, ... 44 and more half nats
-  for (double ber : {1e-3, 1e-2, 3e-2, 6e-2}) {
+  constexpr int kBuckets = 12;  // 0-1, 2-3, ... 22 and more half nats
+  for (double ber : {1e-3, 1e-2, 3e-2, 6e-2, 1e-1}) {
     const Channel ch = differential_channel(clean, ber, 7);
     // The scale from the soft values signed to the bits sent.
     double sum = 0, square = 0;
@@ -341,7 +341,7 @@ void soft_calibration(std::size_t groups) {
         continue;
       }
       const double half_nats = 2 * 2 * mean / var * fix.margin;
-      const int k = half_nats >= 4.0 * (kBuckets - 1) ? kBuckets - 1 : static_cast<int>(half_nats / 4);
+      const int k = half_nats >= 2.0 * (kBuckets - 1) ? kBuckets - 1 : static_cast<int>(half_nats / 2);
       ++n[k];
       wrong[k] += fix.info != sent[b];
     }
@@ -349,7 +349,7 @@ void soft_calibration(std::size_t groups) {
                 "corrected by margin (half nats): ",
                 ber, 100.0 * clean_n / sent.size(), clean_n ? static_cast<double>(clean_wrong) / clean_n : 0.0);
     for (int k = 0; k < kBuckets; ++k) {
-      std::printf("%d+ %.2f %% %.1e; ", 4 * k, 100.0 * n[k] / sent.size(),
+      std::printf("%d+ %.2f %% %.1e; ", 2 * k, 100.0 * n[k] / sent.size(),
                   n[k] ? static_cast<double>(wrong[k]) / n[k] : 0.0);
     }
     std::printf("\n");

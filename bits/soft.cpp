@@ -75,7 +75,10 @@ ZEL_RDS_EXPORT uint8_t zel_rds_soft_search(uint32_t block, const uint8_t *rel, u
   out->info = static_cast<uint16_t>(block_info(block));
   out->cost = 0;
   out->margin = 0;
+  out->next_info = out->info;
   out->found = 0;
+  out->next_found = 0;
+  out->rsvd[0] = out->rsvd[1] = 0;
   const uint16_t diff = static_cast<uint16_t>((zel_rds_syndrome(block) ^ offset) & kCheckMask);
   if (diff == 0) {
     out->found = 1;
@@ -152,6 +155,10 @@ ZEL_RDS_EXPORT uint8_t zel_rds_soft_search(uint32_t block, const uint8_t *rel, u
     }
   }
   uint32_t next = b.cost[1];
+  if (next != UINT32_MAX) {
+    out->next_found = 1;
+    out->next_info = static_cast<uint16_t>(block_info(block ^ b.mask[1]));
+  }
   if (left[0] + left[1] < next) next = left[0] + left[1];
   if (next < b.cost[0]) next = b.cost[0];
   out->margin = static_cast<uint16_t>(next - b.cost[0]);

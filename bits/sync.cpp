@@ -56,13 +56,13 @@ static_assert((kRelRing & (kRelRing - 1)) == 0 && kRelRing > ZEL_RDS_BLOCK_BITS 
 // Blocks over which the scale of soft values is averaged.
 constexpr int64_t kScaleBlocks = 16;
 // Least log-likelihood ratio, in half nats, between the pattern kept and the
-// next for levels 0, 1 and 2 (measured: bench/zelrds_bits_rates, the table
-// in zel_rds_bits.h).
-constexpr uint32_t kSoftRatingHalfNats[3] = {ZEL_RDS_SOFT_LEVEL0_HALF_NATS, ZEL_RDS_SOFT_LEVEL1_HALF_NATS,
-                                             ZEL_RDS_SOFT_LEVEL2_HALF_NATS};
-
-// A quarter of the recent blocks not received error-free: a noisy signal.
-constexpr uint32_t kNoisyShare = 1u << 14;
+// next for level 0 by the share of recent blocks not received error-free
+// (kNoiseSteps, x65535), and for levels 1 and 2 (measured: bench/README.md).
+constexpr uint32_t kLevel0HalfNats[] = {ZEL_RDS_SOFT_LEVEL0_HALF_NATS};
+constexpr uint32_t kNoiseSteps[] = {65535u / 4, 65535u / 2, 65535u * 7 / 10};
+static_assert(std::size(kLevel0HalfNats) == std::size(kNoiseSteps) + 1, "a level-0 ratio per noise step");
+constexpr uint32_t kRunHalfNats = 2;
+constexpr uint32_t kLevelHalfNats[3] = {0, ZEL_RDS_SOFT_LEVEL1_HALF_NATS, ZEL_RDS_SOFT_LEVEL2_HALF_NATS};
 
 constexpr uint32_t kLossHiBits = ZEL_RDS_SYNC_LOSS_WINDOW - 32;
 static_assert(ZEL_RDS_SYNC_LOSS_WINDOW > 32 && ZEL_RDS_SYNC_LOSS_WINDOW <= 64, "window in two words");
@@ -131,18 +131,67 @@ bool soft_window(const zel_rds_sync *s) { return s->soft_bits > ZEL_RDS_BLOCK_BI
 // The error level of a soft correction whose pattern is `margin` (in
 // reliability units) cheaper than the next: the gap as a log-likelihood
 // ratio, 2 m / v times the margin for soft values of mean m and variance v.
-uint8_t soft_level(const zel_rds_sync *s, uint32_t margin) {
+uint8_t soft_level(const zel_rds_sync *s, uint32_t margin, uint32_t bonus_half_nats) {
   const uint64_t mean = s->soft_mean;
   const uint64_t sq = s->soft_square;
   uint64_t var = sq > mean * mean / 256 ? sq - mean * mean / 256 : 0;
   if (var == 0) var = 1;
   const uint64_t ratio_x2 = 2u * 2u * mean * margin;  // 2 x log-likelihood ratio x var
-  const bool noisy = s->unclean >= kNoisyShare;
+  unsigned step = 0;
+  while (step < std::size(kNoiseSteps) && s->unclean >= kNoiseSteps[step]) ++step;
+  // Blocks in a row not received error-free are evidence that the signal is
+  // gone (noise fits no offset), where the learnt scale overstates every
+  // bit: levels 0 and 1 take 2 half nats more for each beyond the second.
+  const uint32_t run = s->unclean_run > 2 ? s->unclean_run - 2u : 0u;
   for (uint8_t level = 0; level < 3; ++level) {
-    const uint32_t need = level == 0 && noisy ? ZEL_RDS_SOFT_LEVEL0_NOISY_HALF_NATS : kSoftRatingHalfNats[level];
-    if (ratio_x2 >= uint64_t{need} * var) return level;
+    const uint32_t need = (level == 0 ? kLevel0HalfNats[step] : kLevelHalfNats[level]) +
+                          (level < 2 ? kRunHalfNats * run : 0u);
+    if (ratio_x2 + uint64_t{bonus_half_nats} * var >= uint64_t{need} * var) return level;
   }
   return 3;
+}
+
+// Blocks A and B lately received error-free (known[]): a word is added
+// unless already there, in place of the oldest.
+// Known as a whole word (2), by its bits 15..5 at place B (1), or not (0).
+constexpr uint16_t kTypeMask = 0xFFE0u;  // block B: GGGG V T PPPPP
+unsigned known_as(const zel_rds_sync *s, unsigned place, uint16_t info) {
+  unsigned k = 0;
+  for (uint16_t w : s->known[place]) {
+    if (w == 0) continue;
+    if (w == info) return 2;
+    if (place == 1 && (w & kTypeMask) == (info & kTypeMask)) k = 1;
+  }
+  return k;
+}
+bool is_known(const zel_rds_sync *s, unsigned place, uint16_t info) { return known_as(s, place, info) == 2; }
+void note_known(zel_rds_sync *s, unsigned place, uint16_t info) {
+  if (place > 1 || info == 0 || is_known(s, place, info)) return;
+  const unsigned shift = place * 4;
+  const unsigned at = (s->known_at >> shift) & 0xFu;
+  s->known[place][at] = info;
+  const unsigned next = (at + 1) % ZEL_RDS_SOFT_KNOWN;
+  s->known_at = static_cast<uint8_t>((s->known_at & ~(0xFu << shift)) | (next << shift));
+}
+static_assert(ZEL_RDS_SOFT_KNOWN <= 16, "an index in four bits");
+
+unsigned place_of(const Place &p) {
+  for (unsigned i = 0; i < 4; ++i) {
+    if (kPlaces[i].id == p.id) return i;
+  }
+  return 2;  // C'
+}
+
+// The prior of a correction into a known word: only when the next pattern
+// (of this offset, and the other offset's best) is no known word.
+uint32_t known_bonus(const zel_rds_sync *s, unsigned place, const zel_rds_soft_fix &best,
+                     const zel_rds_soft_fix &other, bool has_other) {
+  if (place > 1) return 0;
+  const unsigned k = known_as(s, place, best.info);
+  if (k == 0) return 0;
+  if (best.next_found != 0 && known_as(s, place, best.next_info) >= k) return 0;
+  if (has_other && other.found != 0 && known_as(s, place, other.info) >= k) return 0;
+  return k == 2 ? ZEL_RDS_SOFT_KNOWN_HALF_NATS : ZEL_RDS_SOFT_KNOWN_TYPE_HALF_NATS;
 }
 
 // Sync on the third block of a chain: the two before it were found without
@@ -163,6 +212,9 @@ void lock(zel_rds_sync *s, unsigned k, const Sink &out) {
   s->version_b = o.place == 2 ? o.id == ZEL_RDS_BLK_CP : o.place == 1 && block_b_version_b(info);
   ++s->acquired;
   if (s->soft_bits >= ZEL_RDS_BLOCK_BITS) learn_scale(s, 0, 0);
+  note_known(s, kOffsets[seen_before(prev)].place, static_cast<uint16_t>(prev_info >> 16));
+  note_known(s, kOffsets[seen_offset(prev)].place, static_cast<uint16_t>(prev_info & 0xFFFFu));
+  note_known(s, o.place, info);
   deliver(s, kOffsets[seen_before(prev)].id, static_cast<uint16_t>(prev_info >> 16), 0, out);
   deliver(s, kOffsets[seen_offset(prev)].id, static_cast<uint16_t>(prev_info & 0xFFFFu), 0, out);
   deliver(s, o.id, info, 0, out);
@@ -282,7 +334,8 @@ void soft_correct(zel_rds_sync *s, uint32_t window, const Place *cand, unsigned 
   const unsigned other = best == 0 ? 1u : 0u;
   if (other < ncand && fix[other].found != 0 && uint32_t{fix[other].cost} - fix[best].cost < margin)
     margin = uint32_t{fix[other].cost} - fix[best].cost;
-  const uint8_t l = soft_level(s, margin);
+  const uint8_t l = soft_level(s, margin, known_bonus(s, place_of(cand[0]), fix[best], fix[other < ncand ? other : best],
+                                                    other < ncand));
   if (l >= 3) return;
   *c = best;
   *level = l;
@@ -366,6 +419,7 @@ void judge(zel_rds_sync *s, const Sink &out) {
   s->expect = static_cast<uint8_t>((place + 1) & 3u);
   s->last_failed = level != 0;
   if (level == 0 && used == kOnTime && soft_window(s)) learn_scale(s, 1, errors);
+  if (c_was_exact) note_known(s, place, info);
   deliver(s, id, info, level, out);
   if (note_failure(s, level >= 2)) {
     ++s->lost;

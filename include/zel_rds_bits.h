@@ -115,6 +115,36 @@ typedef void (*zel_rds_block_cback)(const uint8_t *record, void *ctx);
  * delivered with level 3, since on a noisy signal about one damaged block in
  * 500 fits a window one bit off by chance. */
 
+/* Soft decisions. A block that fails its checkword is corrected by
+ * Chase's second algorithm: the hard decision is tried with every
+ * combination of its ZEL_RDS_SOFT_FLIPS least reliable bits inverted (2^8
+ * trials), each trial completed by a single-bit correction, and the burst
+ * that the setting corrects is a candidate as well; of the error patterns
+ * that fit the offset word, the one whose bits are the least reliable in
+ * sum is kept. */
+#define ZEL_RDS_SOFT_FLIPS 8u
+/* Soft ratings: a soft correction is delivered at level 0, 1 or 2 when the
+ * pattern kept is more likely than the next by at least a log-likelihood
+ * ratio (in half nats: e^(ratio / 2) to one), else as received with level
+ * 3. Level 0 takes the ratio at which a correction is as seldom wrong as a
+ * block received error-free at the same noise (measured: bench/README.md),
+ * by the share of the recent blocks not received error-free: below 25 %,
+ * 25 to 50 %, 50 to 70 %, 70 % and more. Levels 1 and 2 take the ratios at
+ * which a correction is as seldom wrong as a hard 1-2-bit correction and
+ * about five times more often. */
+#define ZEL_RDS_SOFT_LEVEL0_HALF_NATS 16u, 12u, 10u, 8u
+#define ZEL_RDS_SOFT_LEVEL1_HALF_NATS 4u
+#define ZEL_RDS_SOFT_LEVEL2_HALF_NATS 2u
+/* Blocks A and B repeat (the PI; a station's few group types, segments and
+ * flags): a soft correction of either into one of the last
+ * ZEL_RDS_SOFT_KNOWN distinct words received error-free at that place,
+ * while the next pattern's word is none of them, is that much likelier (a
+ * prior, in half nats); for block B, one whose group type, version, TP and
+ * PTY (bits 15..5) are those of a known word, less so. */
+#define ZEL_RDS_SOFT_KNOWN 16u
+#define ZEL_RDS_SOFT_KNOWN_HALF_NATS 8u
+#define ZEL_RDS_SOFT_KNOWN_TYPE_HALF_NATS 6u
+
 /* The synchroniser's state, owned by the caller. Every member is plain
  * data: a record may be copied, and the counters are read by the host
  * between calls (they wrap at 2^32). */
@@ -149,7 +179,8 @@ typedef struct zel_rds_sync {
   uint32_t soft_fixed;   /* counter: blocks corrected by the soft search */
   uint16_t unclean;      /* in sync: share of the recent blocks not received error-free, x65535 */
   uint8_t unclean_run;   /* in sync: blocks in a row not received error-free (at most 255) */
-  uint8_t reserved;      /* 0 */
+  uint8_t known_at;      /* next entry of known[] to replace, A in bits 3..0, B in bits 7..4 */
+  uint16_t known[2][ZEL_RDS_SOFT_KNOWN]; /* blocks A and B lately received error-free, 0 = none */
 } zel_rds_sync;
 
 /* Starts a synchroniser afresh: searching, counters at 0. A correction
@@ -175,23 +206,6 @@ ZEL_RDS_EXPORT void ZEL_RdsSyncBits(zel_rds_sync *s, const uint8_t *data, uint32
 ZEL_RDS_EXPORT uint8_t zel_rds_correct(uint32_t block, uint16_t offset, uint8_t correction,
                                        uint16_t *info);
 
-/* Soft decisions. A block that fails its checkword is corrected by
- * Chase's second algorithm: the hard decision is tried with every
- * combination of its ZEL_RDS_SOFT_FLIPS least reliable bits inverted (2^8
- * trials), each trial completed by a single-bit correction, and the burst
- * that the setting corrects is a candidate as well; of the error patterns
- * that fit the offset word, the one whose bits are the least reliable in
- * sum is kept. */
-#define ZEL_RDS_SOFT_FLIPS 8u
-/* Soft ratings: a soft correction is delivered at level 0, 1 or 2 when the
- * pattern kept is more likely than the next by at least this log-likelihood
- * ratio (in half nats; e^(ratio) to one), else with level 3 as received. */
-#define ZEL_RDS_SOFT_LEVEL0_HALF_NATS 16u
-#define ZEL_RDS_SOFT_LEVEL1_HALF_NATS 8u
-#define ZEL_RDS_SOFT_LEVEL2_HALF_NATS 4u
-/* On a noisy signal (a quarter or more of the recent blocks not received
- * error-free) an error-free block is less sure, and level 0 takes this. */
-#define ZEL_RDS_SOFT_LEVEL0_NOISY_HALF_NATS 12u
 
 /* The result of a soft search. */
 typedef struct zel_rds_soft_fix {
@@ -201,10 +215,12 @@ typedef struct zel_rds_soft_fix {
   uint16_t margin; /* the cost of the next most likely pattern (found, or a bound
                       on those not tried) less this one's; 65535 when the block
                       fits as received */
+  uint16_t next_info; /* the information word of the next pattern found */
   uint8_t found;   /* 1 when a pattern fits */
-  uint8_t rsvd;
+  uint8_t next_found; /* 1 when a next pattern was found (else margin is a bound) */
+  uint8_t rsvd[2];
 } zel_rds_soft_fix;
-ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_soft_fix) == 12, "zel_rds_soft_fix");
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_soft_fix) == 16, "zel_rds_soft_fix");
 
 /* The soft search on one 26-bit block against one offset word: rel[i] is
  * the reliability of the block's i-th bit as sent (rel[0] that of block
@@ -234,7 +250,7 @@ ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_sync, seen) == 16 &&
                           offsetof(zel_rds_sync, last_failed) == 268 &&
                           offsetof(zel_rds_sync, rel) == 272 &&
                           offsetof(zel_rds_sync, soft_mean) == 304 &&
-                          sizeof(zel_rds_sync) == 320,
+                          sizeof(zel_rds_sync) == 384,
                       "zel_rds_sync");
 
 #ifdef __cplusplus

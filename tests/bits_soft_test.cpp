@@ -132,3 +132,71 @@ TEST(SoftSearch, KeepsTheMostLikelyPatternWithinReach) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clean stream of soft values (magnitudes 40 and 88 in turn, so that the
+// learnt scale is finite) with one block damaged: the level it is rated by
+// the gap between the pattern kept and the next.
+struct RatedRow {
+  const char *what;
+  unsigned block;     // in the stream (after the sync chain)
+  const char *bits;   // as in kRows: '.' sure, 'x' unsure and wrong, 'X' sure and wrong, 'w' unsure
+  uint8_t unsure;     // reliability of 'x' and 'w'
+  uint8_t level;      // expected
+  bool as_sent;       // the block delivered is the one sent
+};
+
+const RatedRow kRated[] = {
+    {"three bits nearly erased", 6, "..x.....x.........x.......", 1, 0, true},
+    {"three bits a quarter as sure as the rest", 6, "..x.....x.........x.......", 24, 2, true},
+    {"four sure bits wrong", 6, "..X..X..X..X..............", 30, 3, false},
+    {"a known block B, two bits half sure", 5, ".....x..x.................", 30, 0, true},
+    {"an unknown block C, two bits half sure", 6, ".....x..x.................", 30, 1, true},
+};
+
+TEST(SoftSync, RatedByTheGapToTheNextPattern) {
+  for (const RatedRow &row : kRated) {
+    SCOPED_TRACE(row.what);
+    std::vector<int8_t> soft;
+    std::vector<uint16_t> sent;
+    for (unsigned g = 0; g < 6; ++g) {
+      const uint16_t blk[4] = {0xD311, 0x0408, static_cast<uint16_t>(0xE000 + g), 0x4241};
+      const uint16_t off[4] = {ZEL_RDS_OFFSET_A, ZEL_RDS_OFFSET_B, ZEL_RDS_OFFSET_C, ZEL_RDS_OFFSET_D};
+      for (unsigned i = 0; i < 4; ++i) {
+        const unsigned n = g * 4 + i;
+        const uint32_t word = (uint32_t{blk[i]} << 10) | zel_rds_checkword(blk[i], off[i]);
+        sent.push_back(blk[i]);
+        for (unsigned b = 0; b < ZEL_RDS_BLOCK_BITS; ++b) {
+          const bool one = ((word >> (ZEL_RDS_BLOCK_BITS - 1 - b)) & 1u) != 0;
+          int mag = (b % 2) != 0 ? 88 : 40;
+          bool flip = false;
+          if (n == row.block) {
+            const char c = row.bits[b];
+            if (c == 'x' || c == 'w') mag = row.unsure;
+            flip = c == 'x' || c == 'X';
+          }
+          const int v = (one != flip) ? -mag : mag;
+          soft.push_back(static_cast<int8_t>(v == 0 && one != flip ? -1 : v));
+        }
+      }
+    }
+    soft.push_back(0);
+    zel_rds_sync s;
+    ZEL_RdsSyncInit(&s, ZEL_RDS_CORRECT_DEFAULT);
+    std::vector<uint8_t> recs;
+    ZEL_RdsSyncSoft(&s, soft.data(), static_cast<uint32_t>(soft.size()),
+                    [](const uint8_t *r, void *ctx) {
+                      auto *v = static_cast<std::vector<uint8_t> *>(ctx);
+                      v->insert(v->end(), r, r + ZEL_RDS_RECORD_BYTES);
+                    },
+                    &recs);
+    // Sync on block 2; every block from there is delivered, one a record.
+    ASSERT_EQ(recs.size(), sent.size() * ZEL_RDS_RECORD_BYTES);
+    const uint8_t *r = &recs[row.block * ZEL_RDS_RECORD_BYTES];
+    EXPECT_EQ((r[0] >> 2) & 3u, row.level);
+    EXPECT_EQ(((r[1] << 8) | r[2]) == sent[row.block], row.as_sent);
+  }
+}
+
+}  // namespace

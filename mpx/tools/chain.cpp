@@ -57,13 +57,25 @@ Receiver::Receiver(double rate_hz, uint8_t correction) : rate_hz_(rate_hz) {
 Receiver::~Receiver() { ZEL_RdsDemodDestroy(demod_); }
 
 void Receiver::flush() {
-  const uint8_t zero = 0;
-  ZEL_RdsSyncBits(&sync_, &zero, 1, ZEL_RDS_BITS_UNPACKED, block_cb, this);
+  const int8_t unknown = 0;  // a bit of no reliability
+  ZEL_RdsSyncSoft(&sync_, &unknown, 1, block_cb, this);
 }
 
-void Receiver::bit_cb(uint8_t bit, float, void *ctx) {
+int8_t soft_bit(uint8_t bit, float soft) {
+  // The demodulator's soft value is about 1 for a clean bit; 32 steps to it
+  // leave room for the surest bits. The sign stays the hard decision's.
+  float v = soft * 32.0f;
+  if (!(v > -127.0f)) v = v == v ? -127.0f : 0.0f;  // a NaN is no reliability
+  if (v > 127.0f) v = 127.0f;
+  const auto q = static_cast<int8_t>(v);
+  if (bit != 0) return q < 0 ? q : int8_t{-1};
+  return q > 0 ? q : int8_t{0};
+}
+
+void Receiver::bit_cb(uint8_t bit, float soft, void *ctx) {
   auto *r = static_cast<Receiver *>(ctx);
-  ZEL_RdsSyncBits(&r->sync_, &bit, 1, ZEL_RDS_BITS_UNPACKED, block_cb, r);
+  const int8_t v = soft_bit(bit, soft);
+  ZEL_RdsSyncSoft(&r->sync_, &v, 1, block_cb, r);
 }
 
 void Receiver::block_cb(const uint8_t *record, void *ctx) {

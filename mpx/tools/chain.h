@@ -28,7 +28,10 @@ void start_encoder(const Station &st);
 // A zel_rds_group_cback: the encoder's next group.
 void next_group(uint8_t *group, void *ctx);
 
-// Bits -> synchroniser -> block records (handed to on_block, kept in
+// A demodulator bit and its soft value as the synchroniser's signed value.
+int8_t soft_bit(uint8_t bit, float soft);
+
+// Bits with their soft values -> synchroniser -> block records (handed to on_block, kept in
 // records unless keep is false).
 class Receiver {
  public:

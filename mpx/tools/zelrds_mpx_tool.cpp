@@ -115,6 +115,7 @@ struct DecodeArgs {
   double rate = 171000;
   int channel = 1;
   bool hex = false;
+  bool hex_levels = false;
   bool quiet = false;
   bool read_only = false;  // read the samples and nothing else (speed baseline)
   int correction = ZEL_RDS_CORRECT_DEFAULT;
@@ -152,21 +153,24 @@ void print_event(uint8_t event, void *payload, uint8_t) {
 }
 
 // Groups in the hex form of RDS Spy and redsea: four blocks, ---- for a block
-// not received intact.
+// not received intact; with levels, each block received with ":" and its
+// error level (for the benchmarks, which count the groups the decoder uses).
 struct HexPrinter {
-  char blk[4][5];
+  char blk[4][8];
   int next = 0;
+  bool levels = false;
   void block(const uint8_t *rec) {
     const unsigned id = rec[0] >> 4, level = (rec[0] >> 2) & 3;
     const int slot = id == 4 ? 2 : static_cast<int>(id);
     if (slot == 0 && next != 0) emit();
-    if (level == 3) std::snprintf(blk[slot], 5, "----");
-    else std::snprintf(blk[slot], 5, "%02X%02X", rec[1], rec[2]);
+    if (level == 3) std::snprintf(blk[slot], sizeof blk[slot], "----");
+    else if (levels) std::snprintf(blk[slot], sizeof blk[slot], "%02X%02X:%u", rec[1], rec[2], level);
+    else std::snprintf(blk[slot], sizeof blk[slot], "%02X%02X", rec[1], rec[2]);
     next = slot + 1;
     if (next == 4) emit();
   }
   void emit() {
-    for (int i = next; i < 4; ++i) std::snprintf(blk[i], 5, "----");
+    for (int i = next; i < 4; ++i) std::snprintf(blk[i], sizeof blk[i], "----");
     std::printf("%s %s %s %s\n", blk[0], blk[1], blk[2], blk[3]);
     next = 0;
   }
@@ -201,6 +205,7 @@ int decode(const DecodeArgs &a) {
   ZEL_FmRDSInitDecoder();
   ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, print_event, 1);
   HexPrinter hex{};
+  hex.levels = a.hex_levels;
   rx.keep = false;
   rx.on_block = [&](const uint8_t *rec) {
     uint8_t copy[3] = {rec[0], rec[1], rec[2]};
@@ -300,6 +305,7 @@ int main(int argc, char **argv) {
   dec->add_option("--rate", da.rate, "rate of raw input, Hz");
   dec->add_option("--channel", da.channel, "channel of a sound file, from 1");
   dec->add_flag("--hex", da.hex, "print groups as hex instead of events");
+  dec->add_flag("--levels", da.hex_levels, "with --hex: each block's error level after a colon");
   dec->add_flag("--quiet", da.quiet, "no summary on stderr");
   dec->add_flag("--read-only", da.read_only, "only read the samples (a speed baseline)");
   dec->add_option("--correction", da.correction, "0 none, 1 bursts of 2, 2 bursts of 5")->check(CLI::Range(0, 2));
