@@ -54,7 +54,7 @@ static_assert(ZEL_RDS_SYNC_CHAIN == 3, "a search entry holds the two blocks befo
 constexpr unsigned kRelRing = sizeof(zel_rds_sync{}.rel);
 static_assert((kRelRing & (kRelRing - 1)) == 0 && kRelRing > ZEL_RDS_BLOCK_BITS + 2, "a window and a slip");
 // Blocks over which the scale of soft values is averaged.
-constexpr int64_t kScaleBlocks = 16;
+constexpr int32_t kScaleBlocks = 16;
 // Least log-likelihood ratio, in half nats, between the pattern kept and the
 // next for level 0 by the share of recent blocks not received error-free
 // (kNoiseSteps, x65535), and for levels 1 and 2 (measured: bench/README.md).
@@ -62,6 +62,7 @@ constexpr uint32_t kLevel0HalfNats[] = {ZEL_RDS_SOFT_LEVEL0_HALF_NATS};
 constexpr uint32_t kNoiseSteps[] = {65535u / 4, 65535u / 2, 65535u * 7 / 10};
 static_assert(std::size(kLevel0HalfNats) == std::size(kNoiseSteps) + 1, "a level-0 ratio per noise step");
 constexpr uint32_t kRunHalfNats = 2;
+constexpr uint32_t kRunCap = 60;  // beyond it nothing reaches level 1 anyway
 constexpr uint32_t kLevelHalfNats[3] = {0, ZEL_RDS_SOFT_LEVEL1_HALF_NATS, ZEL_RDS_SOFT_LEVEL2_HALF_NATS};
 
 constexpr uint32_t kLossHiBits = ZEL_RDS_SYNC_LOSS_WINDOW - 32;
@@ -115,15 +116,19 @@ void learn_scale(zel_rds_sync *s, unsigned shift, uint32_t errors) {
     sum += wrong ? -int32_t{r[i]} : int32_t{r[i]};
     square += uint32_t{r[i]} * r[i];
   }
-  const int64_t mean = sum <= 0 ? 0 : int64_t{sum} * 256 / ZEL_RDS_BLOCK_BITS;
-  const int64_t sq = int64_t{square} * 256 / ZEL_RDS_BLOCK_BITS;
+  // 32-bit arithmetic throughout (no 64-bit helpers on a Cortex-M0+): sums
+  // of 26 values up to 127, and their squares, times 256.
+  const int32_t mean = sum <= 0 ? 0 : sum * 256 / static_cast<int32_t>(ZEL_RDS_BLOCK_BITS);
+  const auto sq = static_cast<int32_t>(square * 256u / ZEL_RDS_BLOCK_BITS);
   if (s->soft_square == 0) {
     s->soft_mean = static_cast<uint32_t>(mean);
     s->soft_square = static_cast<uint32_t>(sq);
     return;
   }
-  s->soft_mean = static_cast<uint32_t>(s->soft_mean + (mean - int64_t{s->soft_mean}) / kScaleBlocks);
-  s->soft_square = static_cast<uint32_t>(s->soft_square + (sq - int64_t{s->soft_square}) / kScaleBlocks);
+  s->soft_mean = static_cast<uint32_t>(static_cast<int32_t>(s->soft_mean) +
+                                       (mean - static_cast<int32_t>(s->soft_mean)) / kScaleBlocks);
+  s->soft_square = static_cast<uint32_t>(static_cast<int32_t>(s->soft_square) +
+                                         (sq - static_cast<int32_t>(s->soft_square)) / kScaleBlocks);
 }
 
 bool soft_window(const zel_rds_sync *s) { return s->soft_bits > ZEL_RDS_BLOCK_BITS && s->soft_square != 0; }
@@ -132,21 +137,23 @@ bool soft_window(const zel_rds_sync *s) { return s->soft_bits > ZEL_RDS_BLOCK_BI
 // reliability units) cheaper than the next: the gap as a log-likelihood
 // ratio, 2 m / v times the margin for soft values of mean m and variance v.
 uint8_t soft_level(const zel_rds_sync *s, uint32_t margin, uint32_t bonus_half_nats) {
-  const uint64_t mean = s->soft_mean;
-  const uint64_t sq = s->soft_square;
-  uint64_t var = sq > mean * mean / 256 ? sq - mean * mean / 256 : 0;
+  // In 32 bits: mean < 2^15, margin < 2^12, var < 2^22, need < 2^8.
+  const uint32_t mean = s->soft_mean;
+  const uint32_t sq = s->soft_square;
+  uint32_t var = sq > mean * mean / 256 ? sq - mean * mean / 256 : 0;
   if (var == 0) var = 1;
-  const uint64_t ratio_x2 = 2u * 2u * mean * margin;  // 2 x log-likelihood ratio x var
+  const uint32_t ratio_x2 = 2u * 2u * mean * margin;  // 2 x log-likelihood ratio x var
   unsigned step = 0;
   while (step < std::size(kNoiseSteps) && s->unclean >= kNoiseSteps[step]) ++step;
   // Blocks in a row not received error-free are evidence that the signal is
   // gone (noise fits no offset), where the learnt scale overstates every
   // bit: levels 0 and 1 take 2 half nats more for each beyond the second.
-  const uint32_t run = s->unclean_run > 2 ? s->unclean_run - 2u : 0u;
+  uint32_t run = s->unclean_run > 2 ? s->unclean_run - 2u : 0u;
+  if (run > kRunCap) run = kRunCap;
   for (uint8_t level = 0; level < 3; ++level) {
     const uint32_t need = (level == 0 ? kLevel0HalfNats[step] : kLevelHalfNats[level]) +
                           (level < 2 ? kRunHalfNats * run : 0u);
-    if (ratio_x2 + uint64_t{bonus_half_nats} * var >= uint64_t{need} * var) return level;
+    if (ratio_x2 + bonus_half_nats * var >= need * var) return level;
   }
   return 3;
 }
