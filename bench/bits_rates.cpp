@@ -110,7 +110,7 @@ void random_blocks() {
     uint32_t accepted = 0;
     for (uint32_t i = 0; i < n; ++i) {
       uint16_t info = 0;
-      accepted += zel_rds_correct(rng() & 0x3FFFFFFu, ZEL_RDS_OFFSET_B, kSettings[set], &info) < 3;
+      accepted += ZEL_RdsCorrect(rng() & 0x3FFFFFFu, ZEL_RDS_OFFSET_B, kSettings[set], &info) < 3;
     }
     std::printf("random blocks taken as good, correction %s: %.4f %%\n", kSettingNames[set],
                 100.0 * accepted / n);

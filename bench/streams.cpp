@@ -1,6 +1,8 @@
 // Block streams for the benchmarks (see streams.h).
 #include "streams.h"
 
+#include "zel_rds_fields.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
@@ -14,10 +16,9 @@ constexpr uint16_t kPi = 0xD311;
 constexpr unsigned kPty = 10;  // Pop music
 constexpr unsigned kTp = 1;
 
-// Block B of every group: GGGG V T PPPPP + five group-specific bits.
+// Block B of every group: type, TP, PTY and five group-specific bits.
 uint16_t block_b(unsigned group, bool version_b, unsigned low5) {
-  return static_cast<uint16_t>((group << 12) | (version_b ? 0x800u : 0u) | (kTp << 10) |
-                               (kPty << 5) | (low5 & 0x1Fu));
+  return zel_rds_b_make(zel_rds_group_type_make(group, version_b), kTp, kPty, low5);
 }
 
 uint16_t chars(const char *s) {
@@ -196,7 +197,7 @@ constexpr unsigned kErrShift = 2;
 void block_ids(const Group &g, uint8_t ids[4]) {
   ids[0] = kIdA;
   ids[1] = kIdB;
-  ids[2] = g.present[1] && (g.blk[1] & 0x800u) != 0 ? kIdCp : kIdC;
+  ids[2] = g.present[1] && zel_rds_b_version_b(g.blk[1]) != 0 ? kIdCp : kIdC;
   ids[3] = kIdD;
 }
 
@@ -258,16 +259,17 @@ BlockStream to_noisy_stream(const std::string &name, const std::vector<Group> &g
 }
 
 std::vector<BlockStream> split_by_type(const std::vector<Group> &groups, std::size_t min_groups) {
-  constexpr unsigned kTypes = 32;  // group number and version bit: block B bits 15..11
+  constexpr unsigned kTypes = ZEL_RDS_GROUP_TYPES;
   std::vector<Group> of_type[kTypes];
-  for (const Group &g : groups) of_type[g.blk[1] >> 11].push_back(g);
+  for (const Group &g : groups) of_type[zel_rds_b_type_index(g.blk[1])].push_back(g);
   std::vector<BlockStream> out;
   for (unsigned t = 0; t < kTypes; ++t) {
     std::vector<Group> &v = of_type[t];
     if (v.empty()) continue;
     const std::size_t once = v.size();
     while (v.size() < min_groups) v.insert(v.end(), v.begin(), v.begin() + static_cast<std::ptrdiff_t>(once));
-    out.push_back(to_block_stream(std::to_string(t >> 1) + (t & 1 ? "B" : "A"), v));
+    const zel_rds_group_type type = zel_rds_group_type_of_index(t);
+    out.push_back(to_block_stream(std::to_string(type.number) + (type.version_b != 0 ? "B" : "A"), v));
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "zel_rds_bits.h"
+#include "zel_rds_fields.h"
 
 namespace zel::bits {
 
@@ -15,8 +16,8 @@ constexpr uint32_t kBlockMask = (1u << ZEL_RDS_BLOCK_BITS) - 1u;
 constexpr uint16_t kCheckMask = 0x3FFu;
 constexpr unsigned kCheckBits = 10;
 
-// Block B:  GGGG V ...  (V: version B, whose third block carries offset C').
-constexpr bool block_b_version_b(uint16_t block_b) { return (block_b & 0x800u) != 0; }
+// Version B, whose third block carries offset C'.
+constexpr bool block_b_version_b(uint16_t block_b) { return zel_rds_b_version_b(block_b) != 0; }
 
 // Multiplies a remainder (degree < 10) by x, modulo g(x).
 constexpr uint16_t times_x(uint16_t r) {

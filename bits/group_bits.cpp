@@ -6,7 +6,7 @@ using namespace zel::bits;
 extern "C" {
 
 ZEL_RDS_EXPORT void ZEL_RdsGroupToBits(const uint8_t *group, uint8_t *out) {
-  const uint16_t block_b = static_cast<uint16_t>((group[2] << 8) | group[3]);
+  const uint16_t block_b = zel_rds_block_at(group + ZEL_RDS_OUT_B);
   // Bits go out through a 32-bit accumulator, half a block (13 bits) at a
   // time, so that at most 20 bits are pending.
   constexpr unsigned kHalf = ZEL_RDS_BLOCK_BITS / 2;
@@ -14,7 +14,7 @@ ZEL_RDS_EXPORT void ZEL_RdsGroupToBits(const uint8_t *group, uint8_t *out) {
   unsigned pending = 0;
   unsigned k = 0;
   for (unsigned i = 0; i < 4; ++i) {
-    const uint16_t info = static_cast<uint16_t>((group[2 * i] << 8) | group[2 * i + 1]);
+    const uint16_t info = zel_rds_block_at(group + ZEL_RDS_BLOCK_BYTES * i);
     const uint16_t offset = (i == 2 && block_b_version_b(block_b)) ? kPlaceCp.offset : kPlaces[i].offset;
     const uint32_t block = (uint32_t{info} << kCheckBits) | zel_rds_checkword(info, offset);
     for (unsigned half = 0; half < 2; ++half) {

@@ -69,19 +69,19 @@ constexpr uint32_t kLossHiBits = ZEL_RDS_SYNC_LOSS_WINDOW - 32;
 static_assert(ZEL_RDS_SYNC_LOSS_WINDOW > 32 && ZEL_RDS_SYNC_LOSS_WINDOW <= 64, "window in two words");
 
 struct Sink {
-  zel_rds_block_cback cb;
+  zel_rds_block_cback on_block;
   void *ctx;
 };
 
 uint8_t valid_correction(uint8_t c) { return c <= ZEL_RDS_CORRECT_5 ? c : ZEL_RDS_CORRECT_DEFAULT; }
 
 void deliver(zel_rds_sync *s, uint8_t id, uint16_t info, uint8_t level, const Sink &out) {
-  const uint8_t rec[ZEL_RDS_RECORD_BYTES] = {static_cast<uint8_t>(id | (level << ZEL_RDS_ERR_SHIFT)),
+  const uint8_t rec[ZEL_RDS_RECORD_BYTES] = {zel_rds_rec_status(id, level),
                                              static_cast<uint8_t>(info >> 8),
                                              static_cast<uint8_t>(info & 0xFFu)};
   ++s->blocks;
   ++s->by_level[level];
-  out.cb(rec, out.ctx);
+  out.on_block(rec, out.ctx);
 }
 
 // The search runs in sync as well (a chain found at another framing takes
@@ -468,8 +468,8 @@ ZEL_RDS_EXPORT void ZEL_RdsSyncSetCorrection(zel_rds_sync *s, uint8_t correction
 }
 
 ZEL_RDS_EXPORT void ZEL_RdsSyncBits(zel_rds_sync *s, const uint8_t *data, uint32_t count,
-                                    uint8_t format, zel_rds_block_cback cb, void *ctx) {
-  const Sink out = {cb, ctx};
+                                    uint8_t format, zel_rds_block_cback on_block, void *ctx) {
+  const Sink out = {on_block, ctx};
   if (format > ZEL_RDS_BITS_PACKED) return;
   if (count != 0) s->soft_bits = 0;
   if (format == ZEL_RDS_BITS_UNPACKED) {
@@ -482,9 +482,9 @@ ZEL_RDS_EXPORT void ZEL_RdsSyncBits(zel_rds_sync *s, const uint8_t *data, uint32
   s->bits += count;
 }
 
-ZEL_RDS_EXPORT void ZEL_RdsSyncSoft(zel_rds_sync *s, const int8_t *soft, uint32_t count, zel_rds_block_cback cb,
-                                    void *ctx) {
-  const Sink out = {cb, ctx};
+ZEL_RDS_EXPORT void ZEL_RdsSyncSoft(zel_rds_sync *s, const int8_t *soft, uint32_t count,
+                                    zel_rds_block_cback on_block, void *ctx) {
+  const Sink out = {on_block, ctx};
   for (uint32_t i = 0; i < count; ++i) soft_step(s, soft[i], out);
   s->bits += count;
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "bits.h"
+#include "fields.h"
 #include "decoder.h"
 
 namespace {
@@ -335,8 +335,8 @@ void zel_rds_af_mark_reported(zel_rds_af_list *list) {
 
 // Block C, group 0A: two AF codes, the first in the most significant byte.
 void zel_rds_read_af(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 0)) return;
-  const uint8_t *codes = group + zel::kBlockC + 1;
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), 0)) return;
+  const uint8_t *codes = group + zel::dec::kBlockC + 1;
   zel_rds_af_list *list = &cb->af;
   zel_rds_deduce_method(list, codes[0], codes[1]);
   if (list->method < std::size(zel_rds_decode_af_act)) {

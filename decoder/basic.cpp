@@ -2,7 +2,7 @@
 // once it has been received unchanged three times in a row.
 #include <cstring>
 
-#include "bits.h"
+#include "fields.h"
 #include "decoder.h"
 
 namespace {
@@ -15,8 +15,7 @@ constexpr uint8_t kDiComplete = 0x0F;  // all four DI segments known
 constexpr uint8_t kNoPty = ZEL_RDS_PTY_NONE;
 constexpr uint8_t kNoTpTa = ZEL_RDS_TP_TA_NONE;
 constexpr uint8_t kNoTa = kNoTpTa & 0xF0;  // tp_ta bits 7..4 all set: no TA since Reset
-constexpr uint8_t kTaBit = ZEL_RDS_TA;  // block B bit 4, where tp_ta keeps it
-static_assert(kTaBit == 1u << 4, "TA is held in tp_ta where block B carries it");
+constexpr uint8_t kTaBit = ZEL_RDS_TA;  // where tp_ta keeps TA
 constexpr uint8_t kMusic = ZEL_RDS_MS_MUSIC;
 constexpr uint8_t kSpeech = ZEL_RDS_MS_SPEECH;
 
@@ -70,20 +69,20 @@ void zel_rds_confirm(zel_rds_ctrl *cb, uint8_t event, void *value) {
 
 void zel_rds_read_pi_code(zel_rds_ctrl *cb, const uint8_t *group, uint8_t version) {
   if (version == 0) return;
-  const bool a_ok = zel::block_ok(ZEL_RDS_BLK_A, zel::status_of(group, zel::kBlockA), 0);
-  const uint16_t a = zel::block_of(group, zel::kBlockA);
+  const bool a_ok = zel::dec::block_ok(ZEL_RDS_BLK_A, zel::dec::status_of(group, zel::dec::kBlockA), 0);
+  const uint16_t a = zel::dec::block_of(group, zel::dec::kBlockA);
   uint16_t pi = a;
   if (version == 0xA) {
     if (!a_ok) return;
   } else {
     // In version B the third block repeats the PI; it counts only when
     // labelled C (not C') and error-free, and only for a bad or zero block A.
-    const bool c_ok = zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 0);
+    const bool c_ok = zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), 0);
     if (!a_ok && !c_ok) return;
     if (a_ok && a != 0) {
       pi = a;
     } else if (c_ok) {
-      pi = zel::block_of(group, zel::kBlockC);
+      pi = zel::dec::block_of(group, zel::dec::kBlockC);
     } else {
       pi = 0;
     }
@@ -92,19 +91,18 @@ void zel_rds_read_pi_code(zel_rds_ctrl *cb, const uint8_t *group, uint8_t versio
 }
 
 void zel_rds_read_pty(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel::block_ok(ZEL_RDS_BLK_B, zel::status_of(group, zel::kBlockB), 0)) return;
-  // Block B: GGGG V T PPPPP xxxxx
-  const auto pty = static_cast<uint8_t>(zel::get_bits<5>(zel::block_of(group, zel::kBlockB), 5));
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_B, zel::dec::status_of(group, zel::dec::kBlockB), 0)) return;
+  const uint8_t pty = zel_rds_b_pty(zel::dec::block_of(group, zel::dec::kBlockB));
   update(cb, ZEL_RDS_EVT_PTY, &cb->pty, pty);
 }
 
 void zel_rds_read_tp_ta(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type) {
-  if (!zel::block_ok(ZEL_RDS_BLK_B, zel::status_of(group, zel::kBlockB), 0)) return;
-  const uint16_t b = zel::block_of(group, zel::kBlockB);
-  const auto tp = static_cast<uint8_t>(zel::get_bool(b, 10) ? ZEL_RDS_TP : 0);
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_B, zel::dec::status_of(group, zel::dec::kBlockB), 0)) return;
+  const uint16_t b = zel::dec::block_of(group, zel::dec::kBlockB);
+  const auto tp = static_cast<uint8_t>(zel_rds_b_tp(b) != 0 ? ZEL_RDS_TP : 0);
   uint8_t value;
   if (carries_ta(grp_type)) {
-    value = static_cast<uint8_t>(tp | (b & kTaBit));  // TA: block B bit 4
+    value = static_cast<uint8_t>(tp | (zel_rds_b_flag(b) != 0 ? kTaBit : 0u));
   } else {
     // Other groups renew TP and carry the last TA (0 when none came yet).
     const uint8_t held = cb->tp_ta & 0xF0;
@@ -115,9 +113,9 @@ void zel_rds_read_tp_ta(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type
 
 void zel_rds_read_di_ms(zel_rds_ctrl *cb, const uint8_t *group) {
   // Block B of 0A/0B/15B: GGGG V T PPPPP TA MS DI C1 C0
-  const uint16_t b = zel::block_of(group, zel::kBlockB);
-  const unsigned k = 3u - zel::get_bits<2>(b, 0);  // segment c carries d(3-c)
-  const unsigned d = zel::get_bits<1>(b, 2);
+  const uint16_t b = zel::dec::block_of(group, zel::dec::kBlockB);
+  const unsigned k = 3u - zel::dec::get_bits<2>(b, 0);  // segment c carries d(3-c)
+  const unsigned d = zel::dec::get_bits<1>(b, 2);
   const uint8_t bit = static_cast<uint8_t>(1u << k);
   uint8_t di = cb->di;
   if (!(cb->di_seg_mask == kDiComplete && ((di >> k) & 1u) == d)) {
@@ -131,7 +129,7 @@ void zel_rds_read_di_ms(zel_rds_ctrl *cb, const uint8_t *group) {
     }
   }
   update(cb, ZEL_RDS_EVT_DI, &cb->di, di);
-  const uint8_t ms = zel::get_bool(b, 3) ? kMusic : kSpeech;
+  const uint8_t ms = zel::dec::get_bool(b, 3) ? kMusic : kSpeech;
   update(cb, ZEL_RDS_EVT_MS, &cb->ms, ms);
 }
 

@@ -3,12 +3,13 @@
 #include <iterator>
 
 #include "decoder.h"
+#include "zel_rds_fields.h"
 
 namespace {
 
 using GroupReader = void (*)(zel_rds_ctrl *cb, const uint8_t *group, uint8_t code);
 
-constexpr unsigned kGroupTypes = 32;
+constexpr unsigned kGroupTypes = ZEL_RDS_GROUP_TYPES;
 
 // Group types whose data an open data application may claim go to it first.
 bool read_claimed(zel_rds_ctrl *cb, const uint8_t *group, uint8_t code) {
@@ -105,7 +106,7 @@ void zel_rds_dispatch_grp(zel_rds_ctrl *cb, const uint8_t *group) {
   zel_rds_read_pty(cb, group);
   zel_rds_read_tp_ta(cb, group, code);
   if (code == 0) return;  // block B unusable
-  const unsigned index = (code >> 4) * 2u + ((code & 0x0F) == 0xB ? 1u : 0u);
+  const unsigned index = zel_rds_group_type_index(zel_rds_group_type_of_code(code));
   kReaders[index](cb, group, code);
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "bits.h"
+#include "fields.h"
 #include "decoder.h"
 
 namespace {
@@ -23,7 +23,7 @@ constexpr uint8_t kTaOnBit = ZEL_RDS_TA;
 static_assert(sizeof(zel_rds_eon_af) <= sizeof(zel_rds_af_list),
               "the AF(ON) copy is the head of a list record");
 
-uint16_t block_c_value(const uint8_t *blk_c) { return zel::block_value(blk_c); }
+uint16_t block_c_value(const uint8_t *blk_c) { return zel::dec::block_value(blk_c); }
 
 zel_rds_eon_evt make_evt(uint16_t pi_on, uint8_t sub_type) {
   zel_rds_eon_evt evt;
@@ -71,7 +71,7 @@ static_assert(std::size(zel_rds_eon_action) == kVariants, "one entry per 14A var
 void zel_rds_eon_ps(zel_rds_ctrl *cb, uint8_t variant, uint16_t pi_on, const uint8_t *blk_c) {
   if (pi_on != cb->eon_pi) std::memset(cb->eon_ps, ' ', kPsChars);
   cb->eon_ps[kPsChars] = 0;
-  const unsigned pos = 2u * zel::get_bits<2>(variant, 0);
+  const unsigned pos = 2u * zel::dec::get_bits<2>(variant, 0);
   cb->eon_ps[pos] = blk_c[1];
   cb->eon_ps[pos + 1] = blk_c[2];
   zel_rds_eon_evt evt = make_evt(pi_on, ZEL_RDS_EON_PS);
@@ -107,11 +107,11 @@ void zel_rds_eon_link(zel_rds_ctrl *cb, uint8_t /*variant*/, uint16_t pi_on,
                       const uint8_t *blk_c) {
   const uint16_t c = block_c_value(blk_c);
   zel_rds_eon_evt evt = make_evt(pi_on, ZEL_RDS_EON_LINK);
-  evt.la = static_cast<uint8_t>(zel::get_bits<1>(c, 15));
-  evt.eg = static_cast<uint8_t>(zel::get_bits<1>(c, 14));
-  evt.ils = static_cast<uint8_t>(zel::get_bits<1>(c, 13));
-  evt.lsn_hi = static_cast<uint8_t>(zel::get_bits<4>(c, 8));
-  evt.lsn_lo = static_cast<uint8_t>(zel::get_bits<8>(c, 0));
+  evt.la = static_cast<uint8_t>(zel::dec::get_bits<1>(c, 15));
+  evt.eg = static_cast<uint8_t>(zel::dec::get_bits<1>(c, 14));
+  evt.ils = static_cast<uint8_t>(zel::dec::get_bits<1>(c, 13));
+  evt.lsn_hi = static_cast<uint8_t>(zel::dec::get_bits<4>(c, 8));
+  evt.lsn_lo = static_cast<uint8_t>(zel::dec::get_bits<8>(c, 0));
   raise(cb, &evt);
 }
 
@@ -119,11 +119,11 @@ void zel_rds_eon_link(zel_rds_ctrl *cb, uint8_t /*variant*/, uint16_t pi_on,
 void zel_rds_eon_pty_ta(zel_rds_ctrl *cb, uint8_t /*variant*/, uint16_t pi_on,
                         const uint8_t *blk_c) {
   const uint16_t c = block_c_value(blk_c);
-  const unsigned pty = zel::get_bits<5>(c, 11);
+  const unsigned pty = zel::dec::get_bits<5>(c, 11);
   zel_rds_eon_evt evt = make_evt(pi_on, ZEL_RDS_EON_PTY);
   evt.p_pty_name = zel_rds_pty_name_tbl[pty * 2u + (cb->pty_names & 1u)];
   raise(cb, &evt);
-  evt.ta = static_cast<uint8_t>(zel::get_bits<1>(c, 0));
+  evt.ta = static_cast<uint8_t>(zel::dec::get_bits<1>(c, 0));
   evt.sub_type = ZEL_RDS_EON_TA;
   raise(cb, &evt);
 }
@@ -133,32 +133,32 @@ void zel_rds_eon_pin(zel_rds_ctrl *cb, uint8_t /*variant*/, uint16_t pi_on,
                      const uint8_t *blk_c) {
   const uint16_t c = block_c_value(blk_c);
   zel_rds_eon_evt evt = make_evt(pi_on, ZEL_RDS_EON_PIN);
-  evt.day = static_cast<uint8_t>(zel::get_bits<5>(c, 11));
-  evt.hour = static_cast<uint8_t>(zel::get_bits<5>(c, 6));
-  evt.minute = static_cast<uint8_t>(zel::get_bits<6>(c, 0));
+  evt.day = static_cast<uint8_t>(zel::dec::get_bits<5>(c, 11));
+  evt.hour = static_cast<uint8_t>(zel::dec::get_bits<5>(c, 6));
+  evt.minute = static_cast<uint8_t>(zel::dec::get_bits<6>(c, 0));
   raise(cb, &evt);
 }
 
 // Group 14A. Block B: GGGG V T PPPPP x VVVV (variant); block D: PI(ON).
 void zel_rds_read_eon(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 0)) return;
-  if (!zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 0)) return;
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), 0)) return;
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD), 0)) return;
   if (zel_rds_evt_enabled(cb, ZEL_RDS_EVT_EON) == 0) return;
-  const auto variant = static_cast<uint8_t>(zel::get_bits<4>(zel::lsb_of(group, zel::kBlockB), 0));
-  const uint16_t pi_on = zel::block_of(group, zel::kBlockD);
+  const auto variant = static_cast<uint8_t>(zel::dec::get_bits<4>(zel::dec::lsb_of(group, zel::dec::kBlockB), 0));
+  const uint16_t pi_on = zel::dec::block_of(group, zel::dec::kBlockD);
   const zel_rds_eon_handler handler = zel_rds_eon_action[variant];
-  if (handler != nullptr) handler(cb, variant, pi_on, group + zel::kBlockC);
+  if (handler != nullptr) handler(cb, variant, pi_on, group + zel::dec::kBlockC);
   // Handlers compare with the network of the previous group 14A, of any variant.
   cb->eon_pi = pi_on;
 }
 
 // Group 14B. Block B: GGGG V T PPPPP P A xxx (TP(ON), TA(ON)); block D: PI(ON).
 void zel_rds_read_eon_ta(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 0)) return;
-  const uint8_t b = zel::lsb_of(group, zel::kBlockB);
-  const auto state = static_cast<uint8_t>((zel::get_bool(b, 4) ? kTpOnBit : 0u) |
-                                          (zel::get_bool(b, 3) ? kTaOnBit : 0u));
-  const uint16_t pi_on = zel::block_of(group, zel::kBlockD);
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD), 0)) return;
+  const uint8_t b = zel::dec::lsb_of(group, zel::dec::kBlockB);
+  const auto state = static_cast<uint8_t>((zel::dec::get_bool(b, 4) ? kTpOnBit : 0u) |
+                                          (zel::dec::get_bool(b, 3) ? kTaOnBit : 0u));
+  const uint16_t pi_on = zel::dec::block_of(group, zel::dec::kBlockD);
   if (pi_on != cb->eon_ta_pi) {
     cb->eon_ta_pi = pi_on;
     cb->eon_ta_state = kNoTaState;

@@ -5,7 +5,7 @@
 // over (at most 24 bytes) and joined with the records that begin the next.
 #include <cstring>
 
-#include "bits.h"
+#include "fields.h"
 #include "decoder.h"
 
 namespace {
@@ -16,7 +16,7 @@ constexpr uint16_t kGroup = ZEL_RDS_GROUP_BYTES;
 // fill the buffer drops the carry-over instead.
 constexpr unsigned kMaxJoined = 23;
 
-bool is_block_a(uint8_t status) { return (status & ZEL_RDS_BLK_ID_MASK) == ZEL_RDS_BLK_A; }
+bool is_block_a(uint8_t status) { return zel_rds_rec_id(status) == ZEL_RDS_BLK_A; }
 
 void drop_carry_over(zel_rds_ctrl *cb) {
   cb->part_len = 0;
@@ -54,15 +54,12 @@ void zel_rds_reset_framing(zel_rds_ctrl *cb) {
 }
 
 uint8_t zel_rds_blk_quality(uint8_t id, uint8_t status, uint8_t max_level) {
-  return zel::block_ok(id, status, max_level);
+  return zel::dec::block_ok(id, status, max_level);
 }
 
 uint8_t zel_fm_get_group_type(zel_rds_ctrl * /*cb*/, const uint8_t *group) {
-  // Block B MSB: GGGG V T PP (group number, version, TP, PTY bits 4..3).
-  if (!zel::block_ok(ZEL_RDS_BLK_B, zel::status_of(group, zel::kBlockB), 0)) return 0;
-  const uint8_t msb = zel::msb_of(group, zel::kBlockB);
-  const uint8_t version = zel::get_bool(msb, 3) ? 0xB : 0xA;
-  return static_cast<uint8_t>((msb & 0xF0) | version);
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_B, zel::dec::status_of(group, zel::dec::kBlockB), 0)) return 0;
+  return zel_rds_group_type_code(zel_rds_rec_group_type(group + zel::dec::kBlockB));
 }
 
 uint8_t zel_fm_get_a_group(zel_rds_ctrl *cb, uint8_t **cursor, uint16_t *remaining) {

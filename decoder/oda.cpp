@@ -3,7 +3,7 @@
 // RadioText Plus is decoded apart, in rtplus.cpp.
 #include <cstring>
 
-#include "bits.h"
+#include "fields.h"
 #include "decoder.h"
 
 namespace {
@@ -20,7 +20,6 @@ constexpr uint8_t kAidMaxError = 0;
 constexpr uint8_t kMsgMaxError = 2;
 // Announcements are reported with this group type code.
 constexpr uint8_t kGroup3A = 0x3A;
-constexpr uint8_t kVersionA = 0xA;
 constexpr uint8_t kVersionB = 0xB;
 // Application group 00000 (0A, never an application group): the data, if
 // any, travel in the 3A group itself.
@@ -34,10 +33,9 @@ uint8_t oda_event(uint16_t aid) {
 
 //   Block B of 3A: GGGG V T PPPPP NNNN v   application group number N, version v
 uint8_t app_group_code(uint16_t b) {
-  const unsigned a = zel::get_bits<5>(b, 0);
+  const unsigned a = zel_rds_b_low(b);
   if (a == kNoAppGroup) return 0;
-  const unsigned version = zel::get_bool(a, 0) ? kVersionB : kVersionA;
-  return static_cast<uint8_t>((zel::get_bits<4>(a, 1) << 4) | version);
+  return zel_rds_group_type_code(zel_rds_group_type_of_index(a));
 }
 
 // The entry for a group type: the one that holds it, else the first free one.
@@ -56,14 +54,14 @@ void zel_rds_reset_oda(zel_rds_ctrl *cb) { std::memset(cb->oda_reg, 0, sizeof cb
 
 //   Block C: application message bits     Block D: AID
 void zel_rds_read_oda_aid(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kAidMaxError) ||
-      !zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kMsgMaxError)) {
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD), kAidMaxError) ||
+      !zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), kMsgMaxError)) {
     return;
   }
-  const uint8_t code = app_group_code(zel::block_of(group, zel::kBlockB));
+  const uint8_t code = app_group_code(zel::dec::block_of(group, zel::dec::kBlockB));
   zel_rds_oda_entry *entry = entry_for(cb, code);
   if (entry == nullptr) return;  // ten other group types hold the registry
-  const uint16_t aid = zel::block_of(group, zel::kBlockD);
+  const uint16_t aid = zel::dec::block_of(group, zel::dec::kBlockD);
   // Code 0 leaves the entry free (grp 0), so the next type announced takes it.
   entry->grp = code;
   entry->aid = aid;
@@ -72,14 +70,14 @@ void zel_rds_read_oda_aid(zel_rds_ctrl *cb, const uint8_t *group) {
   zel_rds_oda_evt evt{};
   evt.aid = aid;
   evt.grp_type = kGroup3A;
-  evt.msg = zel::block_of(group, zel::kBlockC);
+  evt.msg = zel::dec::block_of(group, zel::dec::kBlockC);
   zel_rds_raise(cb, oda_event(aid), &evt);
 }
 
 void zel_rds_read_seg_data(const uint8_t *group, zel_rds_seg_data *out) {
-  out->addr = static_cast<uint8_t>(zel::get_bits<5>(zel::lsb_of(group, zel::kBlockB), 0));
-  out->blk_c = zel::block_of(group, zel::kBlockC);
-  out->blk_d = zel::block_of(group, zel::kBlockD);
+  out->addr = static_cast<uint8_t>(zel::dec::get_bits<5>(zel::dec::lsb_of(group, zel::dec::kBlockB), 0));
+  out->blk_c = zel::dec::block_of(group, zel::dec::kBlockC);
+  out->blk_d = zel::dec::block_of(group, zel::dec::kBlockD);
 }
 
 // Blocks C and D are the application's: reported whatever their error level.

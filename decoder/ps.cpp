@@ -2,16 +2,15 @@
 // time in block D, in four segments, reported once all four are in.
 #include <cstring>
 
-#include "bits.h"
+#include "fields.h"
 #include "decoder.h"
 
 namespace {
 
 constexpr uint8_t kPsComplete = 0xFF;  // all four segments received
 
-// Block B, groups 0A/0B: GGGG V T PPPPP TA MS DI C1 C0
 unsigned ps_segment(const uint8_t *group) {
-  return zel::get_bits<2>(zel::lsb_of(group, zel::kBlockB), 0);
+  return zel_rds_b_ps_segment(zel::dec::lsb_of(group, zel::dec::kBlockB));
 }
 
 // Segment s holds characters 2s and 2s+1 and owns bits 2s and 2s+1.
@@ -29,9 +28,9 @@ void zel_rds_reset_ps(zel_rds_ctrl *cb) {
 }
 
 void zel_rds_read_ps(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type) {
-  if (!zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 1)) return;
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD), 1)) return;
   const unsigned seg = ps_segment(group);
-  const uint8_t *pair = group + zel::kBlockD + 1;  // block D: MSB, LSB in order of transmission
+  const uint8_t *pair = group + zel::dec::kBlockD + 1;  // block D: MSB, LSB in order of transmission
   if (seg == 0 && zel_rds_chk_code_table(cb, pair) != ZEL_RDS_NO_CODE_TABLE) return;
 
   uint8_t *place = cb->ps_text + 2u * seg;

@@ -2,7 +2,7 @@
 // blocks C and D, in two segments, reported once all four pairs are in.
 #include <cstring>
 
-#include "bits.h"
+#include "fields.h"
 #include "decoder.h"
 
 namespace {
@@ -12,7 +12,7 @@ constexpr uint8_t kPtynComplete = 0xFF;  // all four pairs received
 // Block B, group 10A: GGGG V T PPPPP AB 0 0 0 C0. The A/B flag is not used:
 // a changed pair replaces its characters whatever the flag says.
 unsigned ptyn_segment(const uint8_t *group) {
-  return zel::get_bits<1>(zel::lsb_of(group, zel::kBlockB), 0);
+  return zel::dec::get_bits<1>(zel::dec::lsb_of(group, zel::dec::kBlockB), 0);
 }
 
 // Takes one pair: `place` is its first character (0, 2, 4 or 6).
@@ -46,11 +46,11 @@ void zel_rds_read_ptyn(zel_rds_ctrl *cb, const uint8_t *group) {
   const unsigned seg = ptyn_segment(group);
   // Segment 0 may open with a designator in either of its pairs.
   const bool first = seg == 0;
-  if (zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), 1)) {
-    take_pair(cb, group + zel::kBlockC + 1, 4u * seg, first);
+  if (zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), 1)) {
+    take_pair(cb, group + zel::dec::kBlockC + 1, 4u * seg, first);
   }
-  if (zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), 1)) {
-    take_pair(cb, group + zel::kBlockD + 1, 4u * seg + 2u, first);
+  if (zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD), 1)) {
+    take_pair(cb, group + zel::dec::kBlockD + 1, 4u * seg + 2u, first);
   }
 }
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "bits.h"
+#include "fields.h"
 #include "decoder.h"
 
 namespace {
@@ -25,16 +25,16 @@ constexpr uint8_t kTypeBlockC2A = 1;
 constexpr uint8_t kTypeBlockD2A = 2;
 constexpr uint8_t kTypeBlockD2B = 3;
 
-// Block B, groups 2A/2B: GGGG V T PPPPP AB C3 C2 C1 C0
+// Block B, groups 2A/2B: the text A/B flag (as kAbFlag or 0) and the segment.
 uint8_t ab_flag(const uint8_t *group) {
-  return static_cast<uint8_t>(zel::lsb_of(group, zel::kBlockB) & kAbFlag);
+  return zel_rds_b_flag(zel::dec::lsb_of(group, zel::dec::kBlockB)) != 0 ? kAbFlag : 0;
 }
 unsigned rt_segment(const uint8_t *group) {
-  return zel::get_bits<4>(zel::lsb_of(group, zel::kBlockB), 0);
+  return zel_rds_b_rt_segment(zel::dec::lsb_of(group, zel::dec::kBlockB));
 }
 
 uint8_t error_level(const uint8_t *block) {
-  return static_cast<uint8_t>(zel::get_bits<2>(block[0], ZEL_RDS_ERR_SHIFT));
+  return zel_rds_rec_level(block[0]);
 }
 
 // Mask bits first..15 of one half; none when first is 16.
@@ -89,14 +89,14 @@ struct TextBlock {
   uint8_t type;        // comparison type
   bool opens_text;     // its segment-0 pair may designate a code table
 };
-constexpr TextBlock kBlockC2A = {zel::kBlockC, ZEL_RDS_BLK_C, kTypeBlockC2A, true};
-constexpr TextBlock kBlockD2A = {zel::kBlockD, ZEL_RDS_BLK_D, kTypeBlockD2A, false};
-constexpr TextBlock kBlockD2B = {zel::kBlockD, ZEL_RDS_BLK_D, kTypeBlockD2B, true};
+constexpr TextBlock kBlockC2A = {zel::dec::kBlockC, ZEL_RDS_BLK_C, kTypeBlockC2A, true};
+constexpr TextBlock kBlockD2A = {zel::dec::kBlockD, ZEL_RDS_BLK_D, kTypeBlockD2A, false};
+constexpr TextBlock kBlockD2B = {zel::dec::kBlockD, ZEL_RDS_BLK_D, kTypeBlockD2B, true};
 
 // Returns true when the block's pair was stored.
 bool read_block(zel_rds_ctrl *cb, const uint8_t *group, unsigned seg, const TextBlock &blk) {
   const uint8_t *rec = group + blk.offset;
-  if (!zel::block_ok(blk.id, rec[0], 1)) return false;
+  if (!zel::dec::block_ok(blk.id, rec[0], 1)) return false;
   const uint8_t *pair = rec + 1;
   // Only the first two characters of a text may designate a code table; a
   // designator is neither judged nor stored.

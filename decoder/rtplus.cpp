@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "bits.h"
+#include "fields.h"
 #include "decoder.h"
 
 namespace {
@@ -93,22 +93,22 @@ void zel_rds_rtp_add_newtag(zel_rds_rtp *rtp, uint8_t content_type, uint8_t star
 //   Block C: TTT SSSSSS LLLLLL u          type 1 bits 2..0, start 1, length 1, type 2 bit 5
 //   Block D: UUUUU ssssss lllll           type 2 bits 4..0, start 2, length 2
 void zel_rds_read_rtplus(zel_rds_ctrl *cb, const uint8_t *group) {
-  const uint16_t b = zel::block_of(group, zel::kBlockB);
-  const auto toggle = static_cast<uint8_t>(zel::get_bits<1>(b, 4));
+  const uint16_t b = zel::dec::block_of(group, zel::dec::kBlockB);
+  const auto toggle = static_cast<uint8_t>(zel::dec::get_bits<1>(b, 4));
   if (toggle != cb->rtp.toggle) {
     // A new item: the tags of the last one no longer apply.
     cb->rtp = zel_rds_rtp{};
     cb->rtp.toggle = toggle;
   }
-  cb->rtp.running = static_cast<uint8_t>(zel::get_bits<1>(b, 3));
-  if (zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kTagMaxError) &&
-      zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kTagMaxError)) {
-    const uint16_t c = zel::block_of(group, zel::kBlockC);
-    const uint16_t d = zel::block_of(group, zel::kBlockD);
-    add_tag(cb, (zel::get_bits<3>(b, 0) << 3) | zel::get_bits<3>(c, 13), zel::get_bits<6>(c, 7),
-            zel::get_bits<6>(c, 1));
-    add_tag(cb, (zel::get_bits<1>(c, 0) << 5) | zel::get_bits<5>(d, 11), zel::get_bits<6>(d, 5),
-            zel::get_bits<5>(d, 0));
+  cb->rtp.running = static_cast<uint8_t>(zel::dec::get_bits<1>(b, 3));
+  if (zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), kTagMaxError) &&
+      zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD), kTagMaxError)) {
+    const uint16_t c = zel::dec::block_of(group, zel::dec::kBlockC);
+    const uint16_t d = zel::dec::block_of(group, zel::dec::kBlockD);
+    add_tag(cb, (zel::dec::get_bits<3>(b, 0) << 3) | zel::dec::get_bits<3>(c, 13), zel::dec::get_bits<6>(c, 7),
+            zel::dec::get_bits<6>(c, 1));
+    add_tag(cb, (zel::dec::get_bits<1>(c, 0) << 5) | zel::dec::get_bits<5>(d, 11), zel::dec::get_bits<6>(d, 5),
+            zel::dec::get_bits<5>(d, 0));
   }
   bound(&cb->rtp);
   zel_rds_raise(cb, ZEL_RDS_EVT_RTPLUS, &cb->rtp);

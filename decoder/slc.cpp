@@ -1,6 +1,6 @@
 // Slow labelling codes (block C of group 1A, event 15; IEC 62106): one
 // variant per group, reported on every good group; nothing is kept.
-#include "bits.h"
+#include "fields.h"
 #include "decoder.h"
 
 namespace {
@@ -19,13 +19,13 @@ constexpr uint8_t kVariantUnassignedAlias = 5;
 // L, the linkage actuator, is not read.
 zel_rds_slc_evt parse_slc(uint16_t c) {
   zel_rds_slc_evt evt{};
-  evt.variant = static_cast<uint8_t>(zel::get_bits<3>(c, 12));
+  evt.variant = static_cast<uint8_t>(zel::dec::get_bits<3>(c, 12));
   if (evt.variant == kVariantUnassignedAlias) evt.variant = kVariantUnassigned;
   if (evt.variant == kVariantPagingEcc) {
-    evt.paging = static_cast<uint8_t>(zel::get_bits<4>(c, 8));
-    evt.ecc = static_cast<uint8_t>(zel::get_bits<8>(c, 0));
+    evt.paging = static_cast<uint8_t>(zel::dec::get_bits<4>(c, 8));
+    evt.ecc = static_cast<uint8_t>(zel::dec::get_bits<8>(c, 0));
   } else {
-    evt.data = static_cast<uint16_t>(zel::get_bits<12>(c, 0));
+    evt.data = static_cast<uint16_t>(zel::dec::get_bits<12>(c, 0));
   }
   return evt;
 }
@@ -35,10 +35,10 @@ zel_rds_slc_evt parse_slc(uint16_t c) {
 extern "C" {
 
 void zel_rds_read_slc(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel::block_ok(ZEL_RDS_BLK_C, zel::status_of(group, zel::kBlockC), kSlcMaxError)) {
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), kSlcMaxError)) {
     return;
   }
-  zel_rds_slc_evt evt = parse_slc(zel::block_of(group, zel::kBlockC));
+  zel_rds_slc_evt evt = parse_slc(zel::dec::block_of(group, zel::dec::kBlockC));
   zel_rds_raise(cb, ZEL_RDS_EVT_SLC, &evt);
 }
 

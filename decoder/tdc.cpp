@@ -2,7 +2,7 @@
 // bytes of one of 32 channels, for groups that no application claims.
 #include <cstring>
 
-#include "bits.h"
+#include "fields.h"
 #include "decoder.h"
 
 namespace {
@@ -16,9 +16,9 @@ constexpr uint8_t kBytesA = 4;  // blocks C and D
 constexpr uint8_t kBytesB = 2;  // block D only: C' repeats the PI
 
 bool third_block_ok(const uint8_t *group) {
-  const uint8_t st = zel::status_of(group, zel::kBlockC);
-  return zel::block_ok(ZEL_RDS_BLK_CP, st, kThirdMaxError) ||
-         zel::block_ok(ZEL_RDS_BLK_C, st, kThirdMaxError);
+  const uint8_t st = zel::dec::status_of(group, zel::dec::kBlockC);
+  return zel::dec::block_ok(ZEL_RDS_BLK_CP, st, kThirdMaxError) ||
+         zel::dec::block_ok(ZEL_RDS_BLK_C, st, kThirdMaxError);
 }
 
 }  // namespace
@@ -28,20 +28,20 @@ extern "C" {
 //   Block B: GGGG V T PPPPP CCCCC       channel number
 //   5A: block C and block D are data    5B: block D is data
 void zel_rds_read_tdc(zel_rds_ctrl *cb, const uint8_t *group, uint8_t version) {
-  if (!zel::block_ok(ZEL_RDS_BLK_D, zel::status_of(group, zel::kBlockD), kDataMaxError) ||
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD), kDataMaxError) ||
       !third_block_ok(group)) {
     return;
   }
   zel_rds_tdc_evt evt;
   std::memset(&evt, 0, sizeof evt);
-  evt.chan = static_cast<uint8_t>(zel::get_bits<5>(zel::lsb_of(group, zel::kBlockB), 0));
+  evt.chan = static_cast<uint8_t>(zel::dec::get_bits<5>(zel::dec::lsb_of(group, zel::dec::kBlockB), 0));
   uint8_t *out = evt.data;
   if (version != kVersionB) {
-    *out++ = zel::msb_of(group, zel::kBlockC);
-    *out++ = zel::lsb_of(group, zel::kBlockC);
+    *out++ = zel::dec::msb_of(group, zel::dec::kBlockC);
+    *out++ = zel::dec::lsb_of(group, zel::dec::kBlockC);
   }
-  *out++ = zel::msb_of(group, zel::kBlockD);
-  *out = zel::lsb_of(group, zel::kBlockD);
+  *out++ = zel::dec::msb_of(group, zel::dec::kBlockD);
+  *out = zel::dec::lsb_of(group, zel::dec::kBlockD);
   evt.len = version != kVersionB ? kBytesA : kBytesB;
   zel_rds_raise(cb, ZEL_RDS_EVT_TDC, &evt);
 }

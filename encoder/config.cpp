@@ -2,7 +2,7 @@
 // and the values, including the RadioText assembled from items with RT+ tags.
 #include <cstring>
 
-#include "bits.h"
+#include "fields.h"
 #include "encoder.h"
 
 zel_rdse_ctrl zel_rdse_cb;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "bits.h"
+#include "fields.h"
 #include "encoder.h"
 
 using zel::enc::kPendingContinuous;

@@ -2,11 +2,9 @@
 // writers every group shares (PI, block B), and the designator table.
 #include <cstdint>
 
-#include "bits.h"
+#include "fields.h"
 #include "encoder.h"
 
-using zel::enc::get_bits;
-using zel::enc::put_bits;
 using zel::enc::put_block;
 
 namespace {
@@ -25,7 +23,7 @@ constexpr unsigned kBlockB = 1;
 constexpr unsigned kBlockC = 2;
 constexpr unsigned kBlockD = 3;
 
-bool is_version_b(uint8_t grp_code) { return get_bits<1>(grp_code, 3) != 0; }
+bool is_version_b(uint8_t grp_code) { return zel_rds_group_type_of_sched(grp_code).version_b != 0; }
 
 }  // namespace
 
@@ -43,12 +41,9 @@ const uint16_t zel_rdse_code_tab[4] = {ZEL_RDS_DESIGNATOR_G0, ZEL_RDS_DESIGNATOR
 
 void zel_rdse_blk_pi(uint8_t *out, zel_rdse_ctrl *cb) { put_block(out, cb->pi); }
 
-// Block B: GGGG V T PPPPP xxxxx (group number, version, TP, PTY, five bits of
-// the group's own).
+// Block B: group type, TP, PTY and the five bits of the group's own.
 void zel_rdse_blk_b(uint8_t *out, zel_rdse_ctrl *cb, uint8_t grp_code) {
-  put_block(out, put_bits<4>(get_bits<4>(grp_code, 4), 12) |
-                     put_bits<1>(is_version_b(grp_code), 11) | put_bits<1>(cb->tp, 10) |
-                     put_bits<5>(cb->pty, 5) | put_bits<5>(cb->blk_b_bits, 0));
+  put_block(out, zel_rds_b_make(zel_rds_group_type_of_sched(grp_code), cb->tp, cb->pty, cb->blk_b_bits));
   cb->blk_b_bits = 0;
 }
 
@@ -56,7 +51,7 @@ uint8_t zel_rdse_build_grp(zel_rdse_ctrl *cb, uint8_t **out, uint16_t *remaining
                            uint8_t grp_code) {
   static_assert(sizeof zel_rdse_grp_tab / sizeof zel_rdse_grp_tab[0] == 16,
                 "one entry per group number");
-  const zel_rdse_grp_ops *ops = zel_rdse_grp_tab[get_bits<4>(grp_code, 4)];
+  const zel_rdse_grp_ops *ops = zel_rdse_grp_tab[zel_rds_group_type_of_sched(grp_code).number];
   if (ops == nullptr) return ZEL_RDSE_UNKNOWN;
   ops->bits(*out, cb);
   // Version B groups repeat the PI code in block C.

@@ -2,7 +2,7 @@
 // local time offset).
 #include <cstdint>
 
-#include "bits.h"
+#include "fields.h"
 #include "encoder.h"
 
 using zel::enc::get_bits;

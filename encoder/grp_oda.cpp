@@ -1,7 +1,7 @@
 // Group 3A: announcement of the RadioText Plus application, carried in 11A.
 #include <cstdint>
 
-#include "bits.h"
+#include "fields.h"
 #include "encoder.h"
 
 using zel::enc::put_bits;

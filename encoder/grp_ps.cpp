@@ -3,7 +3,7 @@
 // and the AF list by method A.
 #include <cstdint>
 
-#include "bits.h"
+#include "fields.h"
 #include "encoder.h"
 
 using zel::enc::get_bits;

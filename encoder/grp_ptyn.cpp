@@ -1,7 +1,7 @@
 // Group 10A: programme type name, eight characters in two segments.
 #include <cstdint>
 
-#include "bits.h"
+#include "fields.h"
 #include "encoder.h"
 
 using zel::enc::kPtynAbFlag;

@@ -3,7 +3,7 @@
 // transmission after the text is set and every fourth one after it.
 #include <cstdint>
 
-#include "bits.h"
+#include "fields.h"
 #include "encoder.h"
 
 using zel::enc::get_bits;

@@ -2,7 +2,7 @@
 // of the current RadioText (IEC 62106-6).
 #include <cstdint>
 
-#include "bits.h"
+#include "fields.h"
 #include "encoder.h"
 
 using zel::enc::get_bits;

@@ -2,7 +2,7 @@
 // with which weights, and which features have had their content sent once.
 #include <cstdint>
 
-#include "bits.h"
+#include "fields.h"
 #include "encoder.h"
 
 using zel::enc::kPendingContinuous;
@@ -32,7 +32,7 @@ static_assert(sizeof zel_rdse_sched_tab / sizeof zel_rdse_sched_tab[0] == ZEL_RD
 
 // Group 0 is always scheduled: as 0B with this credit, or as 0A by record 0.
 constexpr int32_t kGroup0Weight = 400;
-constexpr uint8_t kGroup0B = 0x08;
+constexpr uint8_t kGroup0B = zel_rds_group_type_sched(zel_rds_group_type_make(0, 1));
 constexpr unsigned kAfRecord = 0;
 // Announcing RT+ in 3A goes with its tags in 11A: record 4 pulls in record 5.
 constexpr unsigned kRtPlusRecord = 4;
@@ -43,14 +43,9 @@ constexpr int32_t kWeightTotal = 1140;
 // bits: a 32-bit target needs no 64-bit multiplication or division here.
 static_assert(int64_t{UINT16_MAX} * kWeightTotal <= INT32_MAX, "normalisation fits 32 bits");
 
-// Hex designation (0x2A, 0xBA) to group code: number in bits 7..4, the
-// version letter A/B as bit 3 (0/1).
+// Hex designation (0x2A, 0xBA) to the schedule's group code.
 uint8_t grp_code_of(uint8_t designation) {
-  constexpr unsigned kVersionA = 0xA;
-  constexpr unsigned kVersionShift = 3;
-  const unsigned number = designation & 0xF0u;
-  const unsigned version = (designation & 0x0Fu) - kVersionA;
-  return static_cast<uint8_t>(number + (version << kVersionShift));
+  return zel_rds_group_type_sched(zel_rds_group_type_of_code(designation));
 }
 
 }  // namespace
@@ -96,7 +91,7 @@ void zel_rdse_upd_feat_mask(zel_rdse_ctrl *cb, uint32_t bits) {
   if (cb->mode == ZEL_RDSE_MODE_CONTINUOUS || cb->cur >= ZEL_RDSE_SCHED_ENTRIES) return;
   // Group 0 carries PS and AF together and never drops out.
   zel_rdse_sched &e = cb->sched[cb->cur];
-  if (zel::enc::get_bits<4>(e.grp_code, 4) != 0) e.flags &= static_cast<uint8_t>(~kSchedActive);
+  if (zel_rds_group_type_of_sched(e.grp_code).number != 0) e.flags &= static_cast<uint8_t>(~kSchedActive);
 }
 
 void zel_rdse_upd_ps_scroll_cb(zel_rdse_ctrl *cb) {

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "zel_rds.h"
+#include "zel_rds_fields.h"
 
 static void on_event(uint8_t event, void *payload, uint8_t app_id) {
   (void)app_id;
@@ -62,7 +63,9 @@ int main(void) {
     const unsigned seg = (unsigned)g % 4u;
     /* 0A, TP 1, PTY 0, TA 1, music, DI d(3-seg) = stereo only, segment seg */
     const unsigned di = seg == 3 ? 1u : 0u;
-    const uint16_t b = (uint16_t)(0x0400u | 0x10u | 0x08u | (di << 2) | seg);
+    const uint16_t b = zel_rds_b_make(zel_rds_group_type_make(0, 0), 1, 0,
+                                      1u << ZEL_RDS_B_FLAG_SHIFT | 1u << ZEL_RDS_B_MS_SHIFT |
+                                          di << ZEL_RDS_B_DI_SHIFT | seg);
     n += put(stream + n, ZEL_RDS_BLK_A, 0xD311);
     n += put(stream + n, ZEL_RDS_BLK_B, b);
     n += put(stream + n, ZEL_RDS_BLK_C, 0xE0CD);

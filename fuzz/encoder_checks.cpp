@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "harness.h"
+#include "zel_rds_fields.h"
 
 namespace zel::fuzz {
 namespace {
@@ -45,10 +46,10 @@ void check_group(const uint8_t *g, const zel_rdse_ctrl &cb) {
   const uint16_t b = be16(g + 2);
   const uint16_t c = be16(g + 4);
   const uint16_t d = be16(g + 6);
-  const unsigned group = b >> 12;
-  const bool version_b = (b & 0x800u) != 0;
-  const unsigned low5 = b & 0x1Fu;
-  ZF_CHECK(((b >> 10) & 1u) == (cb.tp & 1u) && ((b >> 5) & 0x1Fu) == (cb.pty & 0x1Fu));
+  const unsigned group = zel_rds_b_group(b);
+  const bool version_b = zel_rds_b_version_b(b) != 0;
+  const unsigned low5 = zel_rds_b_low(b);
+  ZF_CHECK(zel_rds_b_tp(b) == (cb.tp & 1u) && zel_rds_b_pty(b) == (cb.pty & 0x1Fu));
   ZF_CHECK(!version_b || group == 0);
   const unsigned rt_ab = (cb.rt_state >> 5) & 1u;
   switch (group) {

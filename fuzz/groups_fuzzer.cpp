@@ -24,6 +24,7 @@
 #include "decoder_checks.h"
 #include "fuzz_input.h"
 #include "harness.h"
+#include "zel_rds_fields.h"
 
 namespace {
 
@@ -77,11 +78,10 @@ Recipe typed_group(zel::fuzz::Input &in, uint8_t t) {
   const unsigned group = t >> 4;
   const bool version_b = (t & 8u) != 0;
   r.blk[kA] = in.pick(kPis);
-  // Block B: GGGG V T PPPPP + five group-specific bits.
+  // Block B: type, then TP and PTY from one byte, five group-specific bits.
   const uint8_t tp_pty = in.u8();
   const uint8_t low5 = in.u8() & 0x1Fu;
-  r.blk[kB] = static_cast<uint16_t>((group << 12) | (version_b ? 0x800u : 0u) |
-                                    ((tp_pty & 0x3Fu) << 5) | low5);
+  r.blk[kB] = zel_rds_b_make(zel_rds_group_type_make(group, version_b), tp_pty >> 5, tp_pty, low5);
   r.blk[kC] = version_b ? r.blk[kA] : word(in);
   r.blk[kD] = word(in);
   r.third = version_b ? kCp : kC;
@@ -105,7 +105,7 @@ Recipe raw_group(zel::fuzz::Input &in) {
   for (unsigned i = 0; i < 4; ++i) r.err[i] = static_cast<uint8_t>((levels >> (2 * i)) & 3u);
   const uint8_t shape = in.u8();
   for (unsigned i = 0; i < 4; ++i) r.lost[i] = ((shape >> i) & 1u) != 0;
-  const bool version_b = (r.blk[kB] & 0x800u) != 0;
+  const bool version_b = zel_rds_b_version_b(r.blk[kB]) != 0;
   r.third = (shape & 0x10u) != 0 ? kCp : (shape & 0x20u) != 0 ? kC : version_b ? kCp : kC;
   return r;
 }

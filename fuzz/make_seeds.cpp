@@ -26,6 +26,7 @@
 
 #include "zel_rds.h"
 #include "zel_rds_bits.h"
+#include "zel_rds_fields.h"
 #ifdef ZELRDS_FUZZ_LIVE_SEEDS
 #include "uecp.h"
 #endif
@@ -61,7 +62,7 @@ std::vector<Group> load_hex(const std::string &path) {
   return out;
 }
 
-bool version_b(const Group &g) { return !g.lost[1] && (g.blk[1] & 0x800u) != 0; }
+bool version_b(const Group &g) { return !g.lost[1] && zel_rds_b_version_b(g.blk[1]) != 0; }
 
 // Block records: a lost block is left out; the third block is C' in
 // version-B groups.

@@ -16,7 +16,7 @@ constexpr double kRates[] = {128000, 171000, 192000, 228000, 250000, 1000000};
 
 struct Count {
   uint64_t bits = 0;
-  static void cb(uint8_t bit, float soft, void *ctx) {
+  static void on_bit(uint8_t bit, float soft, void *ctx) {
     ZF_CHECK(bit <= 1);
     ZF_CHECK(std::isfinite(soft));
     ++static_cast<Count *>(ctx)->bits;
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   const bool floats = data[1] & 1;
   const std::size_t cut = 1 + (data[1] >> 1) * 37u;
   Count count;
-  zel_rds_demod *d = ZEL_RdsDemodCreate(rate, Count::cb, &count);
+  zel_rds_demod *d = ZEL_RdsDemodCreate(rate, Count::on_bit, &count);
   ZF_CHECK(d != nullptr);
   data += 2;
   size -= 2;

@@ -22,6 +22,7 @@
 #include "encoder_checks.h"
 #include "fuzz_input.h"
 #include "harness.h"
+#include "zel_rds_fields.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ std::vector<uint8_t> encode(const Settings &s, const std::vector<uint8_t> &count
 std::vector<uint8_t> to_records(const std::vector<uint8_t> &groups) {
   std::vector<uint8_t> rec;
   for (std::size_t g = 0; g + ZEL_RDSE_GROUP_BYTES <= groups.size(); g += ZEL_RDSE_GROUP_BYTES) {
-    const bool version_b = (groups[g + 2] & 0x08u) != 0;
+    const bool version_b = zel_rds_out_group_type(&groups[g]).version_b != 0;
     for (uint8_t blk = 0; blk < 4; ++blk) {
       uint8_t status = 0;
       zel_rdse_add_blk_tag(&status, blk == 2 && version_b ? 4 : blk);
@@ -207,7 +208,7 @@ std::vector<uint8_t> to_records(const std::vector<uint8_t> &groups) {
 
 bool sent(const std::vector<uint8_t> &groups, unsigned group_num) {
   for (std::size_t g = 0; g + ZEL_RDSE_GROUP_BYTES <= groups.size(); g += ZEL_RDSE_GROUP_BYTES) {
-    if ((groups[g + 2] >> 4) == group_num) return true;
+    if (zel_rds_out_group_type(&groups[g]).number == group_num) return true;
   }
   return false;
 }

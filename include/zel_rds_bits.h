@@ -2,6 +2,13 @@
  * zelrds bit layer: what a receiver chip does in silicon (IEC 62106,
  * Annex B): checkwords, block synchronisation and burst-error correction.
  *
+ * Names: entry points are ZEL_Rds<Name>, types and records zel_rds_<name>,
+ * constants ZEL_RDS_<NAME>, as in zel_rds.h. Three entry points were first
+ * published in lower case; their symbols keep those names (the shared
+ * library's exports do not change), ZEL_RdsCheckword, ZEL_RdsSyndrome and
+ * ZEL_RdsCorrect name them, and the old names zel_rds_checkword,
+ * zel_rds_syndrome and zel_rds_correct stay valid for hosts that use them.
+ *
  * Conventions: those of zel_rds.h (status codes, uint8_t flags, nothing
  * allocated, nothing printed, calls that run to completion). Unlike the
  * decoder, the bit layer keeps no state of its own: a synchroniser's state is
@@ -52,11 +59,13 @@ extern "C" {
 /* The 10-bit checkword of a 16-bit information word with an offset word:
  * the remainder of info * x^10 by g(x) = x^10 + x^8 + x^7 + x^5 + x^4 +
  * x^3 + 1, plus the offset. */
+#define ZEL_RdsCheckword zel_rds_checkword
 ZEL_RDS_EXPORT uint16_t zel_rds_checkword(uint16_t info, uint16_t offset);
 
 /* The 10-bit syndrome of a 26-bit block (information word in bits 25..10,
  * checkword in bits 9..0). A block received without error has the offset
  * word's syndrome. */
+#define ZEL_RdsSyndrome zel_rds_syndrome
 ZEL_RDS_EXPORT uint16_t zel_rds_syndrome(uint32_t block);
 
 /* One group of the encoder's output (8 bytes, blocks A B C D most significant
@@ -191,18 +200,19 @@ ZEL_RDS_EXPORT void ZEL_RdsSyncInit(zel_rds_sync *s, uint8_t correction);
 ZEL_RDS_EXPORT void ZEL_RdsSyncSetCorrection(zel_rds_sync *s, uint8_t correction);
 
 /* Feeds bits (count bits of data in the given format); every block found
- * is handed to cb with ctx, in stream order, before the call returns. The
+ * is handed to on_block with ctx, in stream order, before the call returns. The
  * records do not depend on how the bits are cut into calls. In sync a block
  * is judged one bit after its end (so that a bit lost or inserted is seen):
  * the last block of a stream comes out with the next bit. An unknown format
- * takes nothing. REQUIRES: cb does not feed the same record. */
+ * takes nothing. REQUIRES: on_block does not feed the same record. */
 ZEL_RDS_EXPORT void ZEL_RdsSyncBits(zel_rds_sync *s, const uint8_t *data, uint32_t count,
-                                    uint8_t format, zel_rds_block_cback cb, void *ctx);
+                                    uint8_t format, zel_rds_block_cback on_block, void *ctx);
 
 /* Burst correction of one 26-bit block against one offset word at a
  * correction setting: returns the error level (0, 1, 2, or 3 when it cannot
  * be corrected) and writes the 16-bit information word, corrected where it
  * could be, to *info. */
+#define ZEL_RdsCorrect zel_rds_correct
 ZEL_RDS_EXPORT uint8_t zel_rds_correct(uint32_t block, uint16_t offset, uint8_t correction,
                                        uint16_t *info);
 

@@ -79,7 +79,7 @@ float clampf(float v, float lim) { return v > lim ? lim : (v < -lim ? -lim : v);
 }  // namespace
 
 struct zel_rds_demod {
-  zel_rds_bit_cback cb;
+  zel_rds_bit_cback on_bit;
   void *ctx;
   double rate_hz;
   unsigned decim;
@@ -215,7 +215,7 @@ void symbol(zel_rds_demod *d) {
   const float soft = re * d->prev_re;
   d->prev_re = re;
   ++d->bits;
-  d->cb(soft < 0 ? 1 : 0, soft, d->ctx);
+  d->on_bit(soft < 0 ? 1 : 0, soft, d->ctx);
 }
 
 // Two dot products at once, sum x*a + j sum y*b: a real window with a
@@ -325,11 +325,11 @@ float sanitize(float x) {
 
 extern "C" {
 
-zel_rds_demod *ZEL_RdsDemodCreate(double sample_rate_hz, zel_rds_bit_cback cb, void *ctx) {
-  if (!cb || !(sample_rate_hz >= ZEL_RDS_MPX_MIN_RATE_HZ && sample_rate_hz <= kMaxRateHz)) return nullptr;
+zel_rds_demod *ZEL_RdsDemodCreate(double sample_rate_hz, zel_rds_bit_cback on_bit, void *ctx) {
+  if (!on_bit || !(sample_rate_hz >= ZEL_RDS_MPX_MIN_RATE_HZ && sample_rate_hz <= kMaxRateHz)) return nullptr;
   auto *d = new (std::nothrow) zel_rds_demod();
   if (!d) return nullptr;
-  d->cb = cb;
+  d->on_bit = on_bit;
   d->ctx = ctx;
   d->rate_hz = sample_rate_hz;
   d->decim = static_cast<unsigned>(sample_rate_hz / kSymbolRateHz);

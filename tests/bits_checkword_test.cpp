@@ -49,10 +49,10 @@ TEST(Checkword, RealBlocksMatchBitByBitDivisionForEveryOffset) {
   if (blocks.empty()) GTEST_SKIP() << "captures absent";
   for (uint16_t info : blocks) {
     for (uint16_t offset : kOffsets) {
-      const uint16_t cw = zel_rds_checkword(info, offset);
+      const uint16_t cw = ZEL_RdsCheckword(info, offset);
       ASSERT_EQ(cw, reference_checkword(info, offset)) << std::hex << info << " " << offset;
       // A block as sent has its offset word as syndrome.
-      ASSERT_EQ(zel_rds_syndrome((uint32_t{info} << 10) | cw), offset);
+      ASSERT_EQ(ZEL_RdsSyndrome((uint32_t{info} << 10) | cw), offset);
     }
   }
 }
@@ -60,7 +60,7 @@ TEST(Checkword, RealBlocksMatchBitByBitDivisionForEveryOffset) {
 TEST(Checkword, EveryInformationWordAndOffset) {
   for (uint32_t info = 0; info <= 0xFFFF; ++info) {
     const auto i = static_cast<uint16_t>(info);
-    ASSERT_EQ(zel_rds_checkword(i, 0), reference_checkword(i, 0)) << info;
+    ASSERT_EQ(ZEL_RdsCheckword(i, 0), reference_checkword(i, 0)) << info;
   }
 }
 
@@ -74,7 +74,7 @@ TEST(Syndrome, OffsetWordsMatchTheStandardsTable) {
   const Row rows[] = {{ZEL_RDS_OFFSET_A, 0x3D8}, {ZEL_RDS_OFFSET_B, 0x3D4}, {ZEL_RDS_OFFSET_C, 0x25C},
                       {ZEL_RDS_OFFSET_CP, 0x3CC}, {ZEL_RDS_OFFSET_D, 0x258}};
   for (const Row &r : rows) {
-    const uint16_t s = zel_rds_syndrome(r.offset);
+    const uint16_t s = ZEL_RdsSyndrome(r.offset);
     EXPECT_EQ(s, r.offset);
     uint32_t t = s;
     for (int i = 0; i < 325; ++i) t = divide(t << 1);
@@ -85,9 +85,9 @@ TEST(Syndrome, OffsetWordsMatchTheStandardsTable) {
 TEST(Syndrome, IsLinearOverTheWholeBlock) {
   // Bits above the 26 of a block are ignored; each bit adds x^k mod g.
   for (int k = 0; k < 26; ++k) {
-    EXPECT_EQ(zel_rds_syndrome(1u << k), divide(1u << k)) << k;
+    EXPECT_EQ(ZEL_RdsSyndrome(1u << k), divide(1u << k)) << k;
   }
-  EXPECT_EQ(zel_rds_syndrome(0xFC000000u), 0);
+  EXPECT_EQ(ZEL_RdsSyndrome(0xFC000000u), 0);
 }
 
 // The first group of the D311 capture (Bayern 1, 2019-05-04), 2A, and a

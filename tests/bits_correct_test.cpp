@@ -46,11 +46,11 @@ TEST(Correct, EveryPatternAtEveryPositionOfEveryIdentity) {
     for (unsigned pos = 0; pos + len <= ZEL_RDS_BLOCK_BITS; ++pos) {
       for (uint16_t offset : kOffsets) {
         for (uint16_t info : kInfos) {
-          const uint32_t sent = (uint32_t{info} << 10) | zel_rds_checkword(info, offset);
+          const uint32_t sent = (uint32_t{info} << 10) | ZEL_RdsCheckword(info, offset);
           const uint32_t received = sent ^ (pattern << pos);
           for (int s = 0; s < 3; ++s) {
             uint16_t out = 0;
-            const uint8_t level = zel_rds_correct(received, offset, kSettings[s], &out);
+            const uint8_t level = ZEL_RdsCorrect(received, offset, kSettings[s], &out);
             ASSERT_EQ(level, row.level[s]) << row.pattern << " at " << pos << " setting " << s;
             ASSERT_EQ(out, level < 3 ? info : received >> 10) << row.pattern << " at " << pos;
           }
@@ -62,17 +62,17 @@ TEST(Correct, EveryPatternAtEveryPositionOfEveryIdentity) {
 
 TEST(Correct, ErrorFreeBlockAndWrongOffset) {
   for (uint16_t offset : kOffsets) {
-    const uint32_t sent = (uint32_t{0x2409} << 10) | zel_rds_checkword(0x2409, offset);
+    const uint32_t sent = (uint32_t{0x2409} << 10) | ZEL_RdsCheckword(0x2409, offset);
     for (uint8_t setting : kSettings) {
       uint16_t out = 0;
-      EXPECT_EQ(zel_rds_correct(sent, offset, setting, &out), 0);
+      EXPECT_EQ(ZEL_RdsCorrect(sent, offset, setting, &out), 0);
       EXPECT_EQ(out, 0x2409);
     }
     // Without correction a block is never taken for another identity.
     for (uint16_t other : kOffsets) {
       uint16_t out = 0;
       if (other != offset) {
-        EXPECT_EQ(zel_rds_correct(sent, other, ZEL_RDS_CORRECT_NONE, &out), 3);
+        EXPECT_EQ(ZEL_RdsCorrect(sent, other, ZEL_RDS_CORRECT_NONE, &out), 3);
       }
     }
   }
@@ -90,9 +90,9 @@ TEST(Correct, OffsetsThatDifferByAShortBurst) {
   const Pair pairs[] = {{ZEL_RDS_OFFSET_C, ZEL_RDS_OFFSET_D, 1}, {ZEL_RDS_OFFSET_A, ZEL_RDS_OFFSET_B, 1},
                         {ZEL_RDS_OFFSET_C, ZEL_RDS_OFFSET_CP, 2}, {ZEL_RDS_OFFSET_B, ZEL_RDS_OFFSET_D, 2}};
   for (const Pair &p : pairs) {
-    const uint32_t sent = (uint32_t{0x4241} << 10) | zel_rds_checkword(0x4241, p.a);
+    const uint32_t sent = (uint32_t{0x4241} << 10) | ZEL_RdsCheckword(0x4241, p.a);
     uint16_t out = 0;
-    EXPECT_EQ(zel_rds_correct(sent, p.b, ZEL_RDS_CORRECT_5, &out), p.level) << std::hex << p.a << " " << p.b;
+    EXPECT_EQ(ZEL_RdsCorrect(sent, p.b, ZEL_RDS_CORRECT_5, &out), p.level) << std::hex << p.a << " " << p.b;
   }
 }
 
@@ -104,7 +104,7 @@ TEST(Correct, ShareOfRandomBlocksAccepted) {
     unsigned accepted = 0;
     for (uint32_t check = 0; check < 1024; ++check) {
       uint16_t out = 0;
-      accepted += zel_rds_correct((uint32_t{0x1234} << 10) | check, ZEL_RDS_OFFSET_A, kSettings[s], &out) < 3;
+      accepted += ZEL_RdsCorrect((uint32_t{0x1234} << 10) | check, ZEL_RDS_OFFSET_A, kSettings[s], &out) < 3;
     }
     EXPECT_EQ(accepted, want[s]) << "setting " << s;
   }

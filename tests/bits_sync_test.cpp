@@ -49,7 +49,7 @@ std::vector<EventKey> comparable(const std::vector<Event> &events) {
 std::vector<uint8_t> group_records(const std::vector<uint8_t> &groups, std::size_t from) {
   std::vector<uint8_t> out;
   for (std::size_t g = from * 8; g + 8 <= groups.size(); g += 8) {
-    const bool version_b = (groups[g + 2] & 0x08) != 0;
+    const bool version_b = zel_rds_out_group_type(&groups[g]).version_b != 0;
     for (int blk = 0; blk < 4; ++blk) {
       out.push_back(zel::test::status(static_cast<uint8_t>(blk == 2 && version_b ? zel::test::Cp : blk)));
       out.push_back(groups[g + 2 * blk]);
@@ -121,7 +121,7 @@ class BitsRoundTrip : public ::testing::Test {
       next = blk + 1;
       if (r.level() != 0 || (blk >= noise_from && blk < noise_to)) continue;
       const std::size_t g = blk / 4 * 8, i = blk % 4;
-      const uint8_t id = i == 2 && (groups[g + 2] & 0x08) != 0 ? uint8_t{zel::test::Cp} : static_cast<uint8_t>(i);
+      const uint8_t id = i == 2 && zel_rds_out_group_type(&groups[g]).version_b != 0 ? uint8_t{zel::test::Cp} : static_cast<uint8_t>(i);
       ASSERT_EQ(r.id(), id) << "block " << blk;
       ASSERT_EQ(r.info, (groups[g + 2 * i] << 8) | groups[g + 2 * i + 1]) << "block " << blk;
     }
@@ -405,7 +405,7 @@ TEST(BitsSearch, FirstGroupAfterAcquisitionWasLost) {
     bits.push_back(0);
     SyncRun run;
     run.feed(bits);
-    const uint8_t third = (blk[1] & 0x800u) != 0 ? uint8_t{zel::test::Cp} : uint8_t{zel::test::C};
+    const uint8_t third = zel_rds_b_version_b(blk[1]) != 0 ? uint8_t{zel::test::Cp} : uint8_t{zel::test::C};
     const std::vector<zel::test::SyncRecord> want = {{zel::test::status(zel::test::A), blk[0], 0, 0},
                                               {zel::test::status(zel::test::B), blk[1], 0, 0},
                                               {zel::test::status(third), blk[2], 0, 0},
@@ -466,7 +466,7 @@ TEST_P(BitsRealCapture, EveryBlockAtItsPlace) {
     const std::size_t block = r.block();
     const zel::test::Group &g = groups[block / 4];
     const unsigned i = block % 4;
-    const uint8_t id = i == 2 && (g.blk[1] & 0x800u) != 0 ? uint8_t{zel::test::Cp} : static_cast<uint8_t>(i);
+    const uint8_t id = i == 2 && zel_rds_b_version_b(g.blk[1]) != 0 ? uint8_t{zel::test::Cp} : static_cast<uint8_t>(i);
     if (!g.present[i]) {
       wrong_at_missing += r.level() != 3;
       continue;

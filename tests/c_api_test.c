@@ -4,6 +4,7 @@
 
 #include "zel_rds.h"
 #include "zel_rds_bits.h"
+#include "zel_rds_fields.h"
 
 static int g_events[ZEL_RDS_EVT_COUNT];
 static uint16_t g_pi;
@@ -32,9 +33,24 @@ static int bit_layer(void) {
   ZEL_RdsSyncInit(&sync, ZEL_RDS_CORRECT_DEFAULT);
   for (i = 0; i < 3; i++) ZEL_RdsSyncBits(&sync, bits, ZEL_RDS_GROUP_BITS, ZEL_RDS_BITS_PACKED, on_record, NULL);
   if (sync.state != ZEL_RDS_SYNC_LOCKED || g_records != sync.blocks || sync.blocks == 0) failures++;
+  if (ZEL_RdsSyndrome(((uint32_t)0xD311 << 10) | ZEL_RdsCheckword(0xD311, ZEL_RDS_OFFSET_A)) !=
+      ZEL_RDS_OFFSET_A)
+    failures++;
+  /* The names of release 0.2 stay valid. */
   if (zel_rds_syndrome(((uint32_t)0xD311 << 10) | zel_rds_checkword(0xD311, ZEL_RDS_OFFSET_A)) !=
       ZEL_RDS_OFFSET_A)
     failures++;
+  return failures;
+}
+
+/* The field layouts from C: block B of the groups below, and group 0B in
+ * the decoder's and the encoder's encodings. */
+static int fields(void) {
+  const zel_rds_group_type t = zel_rds_group_type_of_b(0x2400);
+  int failures = 0;
+  if (t.number != 2 || t.version_b != 0 || zel_rds_b_pty(0x2400) != 0) failures++;
+  if (zel_rds_group_type_sched(zel_rds_group_type_of_code(0x0B)) != 0x08) failures++;
+  if (zel_rds_rec_level(zel_rds_rec_status(ZEL_RDS_BLK_C, 3)) != 3) failures++;
   return failures;
 }
 
@@ -69,6 +85,7 @@ int main(void) {
   if (zel_rds_cb.pi != 0xD311) failures++;
   if ((ZEL_RdsVersion() >> 16) != ZEL_RDS_VERSION_MAJOR) failures++;
   failures += bit_layer();
+  failures += fields();
   printf("%s: %d failures\n", failures ? "FAIL" : "PASS", failures);
   return failures ? 1 : 0;
 }

@@ -313,7 +313,7 @@ TEST_F(EncLoop, LongRunSharesFollowTheWeights) {
     double total_weight = 0;
     for (const zel_rdse_sched &s : zel_rdse_cb.sched) {
       if ((s.flags & ZEL_RDSE_SCHED_ACTIVE) == 0 || s.one_shot != 0) continue;
-      const std::string name = std::to_string(s.grp_code >> 4) + ((s.grp_code & 8) ? "B" : "A");
+      const std::string name = zel::test::type_name(zel_rds_group_type_of_sched(s.grp_code));
       weight[name] = s.weight;
       total_weight += s.weight;
     }

@@ -13,6 +13,7 @@
 
 #include "encoder.h"
 #include "zel_rds.h"
+#include "zel_rds_fields.h"
 
 namespace zel::test {
 
@@ -47,10 +48,11 @@ inline Bytes cb_bytes() {
   return Bytes(p, p + sizeof zel_rdse_cb);
 }
 
-// "0A", "2A", "10A", "0B" of an 8-byte group.
-inline std::string group_name(const uint8_t *g) {
-  return std::to_string(g[2] >> 4) + ((g[2] & 0x08) != 0 ? "B" : "A");
+// "0A", "2A", "10A", "0B": a group type, and that of an 8-byte group.
+inline std::string type_name(zel_rds_group_type t) {
+  return std::to_string(t.number) + (t.version_b != 0 ? "B" : "A");
 }
+inline std::string group_name(const uint8_t *g) { return type_name(zel_rds_out_group_type(g)); }
 
 // The group names of a run of groups, space-separated.
 inline std::string group_names(const Bytes &out) {

@@ -293,7 +293,7 @@ TEST_F(EncGroups, FourBytesLeftWriteBlocksAAndBOnly) {
     const Bytes g = build(code, 4);
     EXPECT_EQ(hex(g).substr(12), "EE EE EE EE") << "C and D not written";
     EXPECT_EQ(g[0], 0x12);
-    EXPECT_EQ(g[2] >> 4, code >> 4);
+    EXPECT_EQ(zel_rds_out_group_type(g.data()).number, zel_rds_group_type_of_sched(code).number);
     EXPECT_EQ(zel_rdse_cb.ps_seg, before[offsetof(zel_rdse_ctrl, ps_seg)]);
     EXPECT_EQ(zel_rdse_cb.af_pos, before[offsetof(zel_rdse_ctrl, af_pos)]);
     EXPECT_EQ(zel_rdse_cb.rt_state, before[offsetof(zel_rdse_ctrl, rt_state)]);

@@ -17,7 +17,7 @@ struct Entry {
 };
 
 std::string name_of(uint8_t grp_code) {
-  return std::to_string(grp_code >> 4) + ((grp_code & 0x08) != 0 ? "B" : "A");
+  return zel::test::type_name(zel_rds_group_type_of_sched(grp_code));
 }
 
 // The scheduled entries: active, or holding a credit.

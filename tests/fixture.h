@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zel_rds.h"
+#include "zel_rds_fields.h"
 
 namespace zel::test {
 
@@ -26,14 +27,13 @@ enum Blk : uint8_t {
 
 // One status byte: identity in bits 7..4, error level in bits 3..2.
 constexpr uint8_t status(uint8_t id, uint8_t err = 0) {
-  return static_cast<uint8_t>((id << 4) | ((err << ZEL_RDS_ERR_SHIFT) & ZEL_RDS_ERR_MASK));
+  return zel_rds_rec_status(static_cast<uint8_t>(id << 4), err);
 }
 
-// Block B of any group: GGGG V T PPPPP + five group-specific bits.
+// Block B of any group: type, TP, PTY and five group-specific bits.
 constexpr uint16_t block_b(unsigned group_num, bool version_b, unsigned tp, unsigned pty,
                            unsigned low5) {
-  return static_cast<uint16_t>((group_num << 12) | (version_b ? 0x800u : 0u) | (tp << 10) |
-                               (pty << 5) | (low5 & 0x1Fu));
+  return zel_rds_b_make(zel_rds_group_type_make(group_num, version_b), tp, pty, low5);
 }
 
 // A group as the receiver hands it over: four blocks, each with an error
@@ -50,7 +50,7 @@ struct Group {
   Group &error(int i, uint8_t level) { err[i] = level; return *this; }
   Group &drop(int i) { present[i] = false; return *this; }
   Group &third(uint8_t id) { third_id = id; return *this; }
-  bool version_b() const { return (blk[1] & 0x800u) != 0; }
+  bool version_b() const { return zel_rds_b_version_b(blk[1]) != 0; }
 };
 
 // A stream of block records.

@@ -27,7 +27,7 @@ class OdaTest : public zel::test::DecoderTest {};
 
 // The five low bits of a 3A block B that name a group type code.
 constexpr unsigned app_bits(uint8_t code) {
-  return ((code >> 4) << 1) | ((code & 0x0F) == 0xB ? 1u : 0u);
+  return zel_rds_group_type_index(zel_rds_group_type_of_code(code));
 }
 // Group 3A announcing aid for the application group `bits` (GGGG V).
 Group announce_bits(unsigned bits, uint16_t aid, uint16_t msg = kMsg) {
@@ -38,8 +38,8 @@ Group announce(uint8_t code, uint16_t aid, uint16_t msg = kMsg) {
 }
 // A group of the given type code with five address bits and blocks C, D.
 Group app_group(uint8_t code, uint16_t c = kBlkC, uint16_t d = kBlkD, uint8_t addr = kAddr) {
-  const bool version_b = (code & 0x0F) == 0xB;
-  return Group(kPi, zel::test::block_b(code >> 4, version_b, 0, 0, addr), version_b ? kPi : c, d);
+  const zel_rds_group_type t = zel_rds_group_type_of_code(code);
+  return Group(kPi, zel::test::block_b(t.number, t.version_b != 0, 0, 0, addr), t.version_b != 0 ? kPi : c, d);
 }
 
 void expect_announcement(const zel::test::Event &e, uint16_t aid, uint16_t msg) {

@@ -23,7 +23,7 @@ Bytes to_records(const Bytes &groups) {
   constexpr uint8_t kBlockCp = ZEL_RDS_BLK_CP >> 4;
   Bytes out;
   for (std::size_t g = 0; g + ZEL_RDSE_GROUP_BYTES <= groups.size(); g += ZEL_RDSE_GROUP_BYTES) {
-    const bool version_b = (groups[g + 2] & 0x08) != 0;
+    const bool version_b = zel_rds_out_group_type(&groups[g]).version_b != 0;
     for (uint8_t blk = 0; blk < 4; ++blk) {
       uint8_t status = 0;
       zel_rdse_add_blk_tag(&status, blk == 2 && version_b ? kBlockCp : blk);

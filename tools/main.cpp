@@ -7,8 +7,10 @@
 #include <sstream>
 #include <string>
 
+#include "channel/channel_cmd.h"
 #include "common/cli.h"
 #include "common/events.h"
+#include "common/mpx_input.h"
 #include "encode/encode_cmd.h"
 #include "live/live_loop.h"
 #include "zel_rds.h"
@@ -52,21 +54,19 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                   "or more, else hex when the first line holds no control byte, else blocks; bits\n"
                   "with any other byte in them need --input bits, raw samples --input mpx)")
       ->check(CLI::IsMember({"auto", "hex", "blocks", "bits", "mpx"}));
-  cmd->add_option("--rate", o.rate_hz,
-                  "MPX: sample rate of raw samples, Hz (default 171000, as rtl_fm -s 171k writes;\n"
-                  "128000 to 2000000)")
-      ->check(CLI::Range(ZEL_RDS_MPX_MIN_RATE_HZ, 2e6));
-  cmd->add_option("--channel", o.channel, "MPX: the channel of a WAV or FLAC file that holds the signal (default 1)")
-      ->check(CLI::Range(1, 64));
+  zel::tool::add_mpx_input_options(cmd, &o.rate_hz, &o.channel, "MPX: ");
   cmd->add_option("--correction", a.correction,
                   "Bits and MPX: how far the synchroniser corrects a block, none, 2 (bursts of up to 2\n"
                   "bits, the library's default) or 5 (up to 5 bits, which takes more damaged blocks for good)")
       ->check(CLI::IsMember({"none", "2", "5"}));
   cmd->add_option("--output", a.output,
-                  "Output: jsonl (default, one JSON object per event) or summary (with bits also\n"
+                  "Output: jsonl (default, one JSON object per event), summary (with bits also\n"
                   "the synchroniser's figures and the block error rate; with mpx also the signal's\n"
-                  "figures: RDS and pilot level, carrier and clock offset, sync losses)")
-      ->check(CLI::IsMember({"jsonl", "summary"}));
+                  "figures: RDS and pilot level, carrier and clock offset, sync losses), or hex (the\n"
+                  "groups as the decoder receives them, from any input: four hex blocks a line, ----\n"
+                  "for a block not received or uncorrectable, as RDS Spy and redsea write them; a\n"
+                  "group with no usable block is left out)")
+      ->check(CLI::IsMember({"jsonl", "summary", "hex"}));
   cmd->add_flag("--raw", o.raw,
                 "Every event the library raises, unfiltered (by default a value is printed only\n"
                 "once the groups bear it out, and repeated values once)");
@@ -101,7 +101,8 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                           "  zelrds decode --strict - < log.spy\n"
                           "  zelrds encode --pi 0x1234 --output bits | zelrds decode --input bits --output summary\n"
                           "  rtl_fm -M fm -l 0 -A std -p 0 -s 171k -g 20 -F 9 -f 87.9M - | zelrds decode --input mpx\n"
-                          "  zelrds decode --output summary --channel 2 recording.flac\n\n") +
+                          "  zelrds decode --output summary --channel 2 recording.flac\n"
+                          "  zelrds decode --output hex recording.flac > recording.hex\n\n") +
               zel::tool::exit_status_help());
 }
 
@@ -121,7 +122,7 @@ int main(int argc, char **argv) {
   CLI::App app{"zelrds: RDS/RBDS decoder and encoder (IEC 62106)", "zelrds"};
   app.require_subcommand(1);
   app.set_version_flag("--version", version_text());
-  app.footer(std::string("Commands: decode, encode, demo, help; 'zelrds COMMAND --help' for each.\n\n") +
+  app.footer(std::string("Commands: decode, encode, channel, demo, help; 'zelrds COMMAND --help' for each.\n\n") +
              zel::tool::exit_status_help());
 
   zel::tool::DecodeOptions dec;
@@ -135,11 +136,13 @@ int main(int argc, char **argv) {
     zel::tool::add_live_options(encode, live);
     encode->footer(encode->get_footer() + "\n\n" + zel::tool::kLiveHelp);
   }
+  zel::tool::ChannelOptions channel;
+  zel::tool::add_channel_command(app, channel);
   zel::tool::DemoOptions demo;
   zel::tool::add_demo_command(app, demo);
   std::string help_topic;
   CLI::App *help = app.add_subcommand("help", "Show the help of the tool or of a command");
-  help->add_option("COMMAND", help_topic, "decode, encode or demo");
+  help->add_option("COMMAND", help_topic, "decode, encode, channel or demo");
 
   try {
     app.parse(argc, argv);
@@ -159,10 +162,10 @@ int main(int argc, char **argv) {
 
   if (app.got_subcommand(help)) {
     if (help_topic.empty()) return print_info(app.help());
-    for (const char *name : {"decode", "encode", "demo"}) {
+    for (const char *name : {"decode", "encode", "channel", "demo"}) {
       if (help_topic == name) return print_info(app.get_subcommand(name)->help());
     }
-    zel::tool::error_message("no command '" + help_topic + "' (decode, encode, demo)");
+    zel::tool::error_message("no command '" + help_topic + "' (decode, encode, channel, demo)");
     return zel::tool::kExitUsage;
   }
   if (app.got_subcommand("decode")) {
@@ -186,7 +189,9 @@ int main(int argc, char **argv) {
     for (const auto &c : kCorrections) {
       if (dec_args.correction == c.first) dec.correction = c.second;
     }
-    dec.output = dec_args.output == "summary" ? zel::tool::OutputFormat::kSummary : zel::tool::OutputFormat::kJsonl;
+    dec.output = dec_args.output == "summary" ? zel::tool::OutputFormat::kSummary
+                 : dec_args.output == "hex"   ? zel::tool::OutputFormat::kHex
+                                              : zel::tool::OutputFormat::kJsonl;
     std::string error;
     if (!zel::tool::parse_event_list(dec_args.events, &dec.mask, &dec.selected, &error)) {
       zel::tool::error_message("--events: " + error);
@@ -198,6 +203,7 @@ int main(int argc, char **argv) {
     if (live.live || live.realtime || !live.control.empty() || !live.uecp.empty()) return zel::tool::run_live(enc, live);
     return zel::tool::run_encode(enc);
   }
+  if (app.got_subcommand("channel")) return zel::tool::run_channel(channel);
   if (app.got_subcommand("demo")) return zel::tool::run_demo(demo);
   return zel::tool::kExitUsage;
 }

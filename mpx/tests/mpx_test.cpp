@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "chain.h"
-#include "channel.h"
+#include "channel/channel_sim.h"
 #include "fixture.h"
+#include "station.h"
+#include "zel_rds_fields.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct Sender {
   double audio_rate = 44100;
   uint64_t frame = 0;
   static void group(uint8_t *g, void *ctx) {
-    zel::mpx::next_group(g, nullptr);
+    zel::test::next_group(g, nullptr);
     auto *s = static_cast<Sender *>(ctx);
     s->groups.insert(s->groups.end(), g, g + ZEL_RDSE_GROUP_BYTES);
   }
@@ -48,7 +49,7 @@ struct Link {
   bool audio = false;
   uint8_t preemphasis_us = 50;
   double seconds = 8;
-  zel::mpx::ChannelSettings channel;
+  zel::tool::ChannelSettings channel;
 };
 
 struct Result {
@@ -74,7 +75,7 @@ std::vector<float> resample(const std::vector<float> &x, double from, double to)
 
 Result run(const Link &l) {
   Result r;
-  zel::mpx::start_encoder(zel::mpx::Station{});
+  zel::test::start_encoder(zel::test::Station{});
   Sender sent;
   zel_rds_mod_config cfg;
   ZEL_RdsModDefaults(&cfg);
@@ -95,25 +96,29 @@ Result run(const Link &l) {
   ZEL_RdsModDestroy(m);
   ZEL_RdsEncDisable();
 
-  std::vector<float> y = zel::mpx::apply_channel(x, l.tx_rate, l.channel);
+  std::vector<float> y = zel::tool::apply_channel(x, l.tx_rate, l.channel);
   const double rx_rate = l.rx_rate > 0 ? l.rx_rate : l.tx_rate;
   if (rx_rate != l.tx_rate) y = resample(y, l.tx_rate, rx_rate);
-  zel::mpx::Receiver rx(rx_rate);
-  EXPECT_TRUE(rx.ok());
+  auto keep = [](const uint8_t *rec, void *ctx) { static_cast<Bytes *>(ctx)->insert(static_cast<Bytes *>(ctx)->end(), rec, rec + 3); };
+  zel_rds_rx *rx = ZEL_RdsRxCreate(rx_rate, ZEL_RDS_CORRECT_DEFAULT, keep, &r.rx_records);
+  EXPECT_NE(rx, nullptr);
+  if (!rx) return r;
   // Fed in uneven pieces: the output must not depend on the cuts.
   std::mt19937 gen(7);
   for (std::size_t pos = 0; pos < y.size();) {
     const std::size_t n = std::min<std::size_t>(y.size() - pos, 1 + gen() % 3000);
-    rx.feed(y.data() + pos, n);
+    ZEL_RdsRxFloat(rx, y.data() + pos, n);
     pos += n;
   }
-  rx.flush();
-  r.rx_records = rx.records;
-  r.sync = rx.sync();
-  r.stats = rx.stats();
-  r.blocks_sent = rx.blocks_sent();
+  ZEL_RdsRxFlush(rx);
+  r.sync = *ZEL_RdsRxSync(rx);
+  zel_rds_rx_stats st;
+  ZEL_RdsRxStats(rx, &st);
+  ZEL_RdsRxDestroy(rx);
+  r.stats = st.demod;
+  r.blocks_sent = st.blocks_sent;
   for (std::size_t g = 0; g + 8 <= sent.groups.size(); g += 8) {
-    const bool version_b = (sent.groups[g + 2] & 0x08) != 0;
+    const bool version_b = zel_rds_out_group_type(&sent.groups[g]).version_b != 0;
     for (uint8_t blk = 0; blk < 4; ++blk) {
       uint8_t status = 0;
       zel_rdse_add_blk_tag(&status, blk == 2 && version_b ? 4 : blk);
@@ -262,8 +267,8 @@ TEST(MpxStats, LevelsAndOffsetsAsSent) {
 // band (IEC 62106: the shaping ends at +-2.4 kHz of 57 kHz).
 TEST(MpxModulator, SpectrumInsideMaskAndLevelsAsSet) {
   const double fs = 228000;
-  zel::mpx::start_encoder(zel::mpx::Station{});
-  zel_rds_mod *m = zel::mpx::make_modulator(fs, true);
+  zel::test::start_encoder(zel::test::Station{});
+  zel_rds_mod *m = zel::test::make_modulator(fs, true);
   ASSERT_NE(m, nullptr);
   std::vector<float> x(static_cast<std::size_t>(fs * 1.5));
   ZEL_RdsModGenerate(m, x.data(), x.size());
@@ -300,7 +305,7 @@ TEST(MpxModulator, PreemphasisAsSet) {
   auto tone_level = [](uint8_t us) {
     struct Tone {
       uint64_t n = 0;
-      static size_t cb(float *lr, size_t frames, void *ctx) {
+      static size_t fill(float *lr, size_t frames, void *ctx) {
         auto *t = static_cast<Tone *>(ctx);
         for (size_t i = 0; i < frames; ++i, ++t->n)
           lr[2 * i] = lr[2 * i + 1] = static_cast<float>(0.1 * std::sin(2 * M_PI * 10000 * static_cast<double>(t->n) / 48000));
@@ -309,8 +314,8 @@ TEST(MpxModulator, PreemphasisAsSet) {
     } tone;
     zel_rds_mod_config cfg;
     ZEL_RdsModDefaults(&cfg);
-    cfg.groups = zel::mpx::next_group;
-    cfg.audio = Tone::cb;
+    cfg.groups = zel::test::next_group;
+    cfg.audio = Tone::fill;
     cfg.audio_rate_hz = 48000;
     cfg.ctx = &tone;
     cfg.rds_level = 0;
@@ -334,15 +339,67 @@ TEST(MpxModulator, PreemphasisAsSet) {
   }
 }
 
+// The receiver on 16-bit samples (the modulator's own): the same records
+// as on floats, and after a reset the same again, its counters from 0.
+TEST(MpxReceiver, SixteenBitSamplesAndResetGiveTheSameRecords) {
+  constexpr double kRate = 192000;
+  constexpr std::size_t kSamples = static_cast<std::size_t>(3 * kRate);
+  std::vector<float> x(kSamples);
+  std::vector<int16_t> x16(kSamples);
+  zel::test::start_encoder(zel::test::Station{});
+  zel_rds_mod *m = zel::test::make_modulator(kRate, true);
+  ASSERT_NE(m, nullptr);
+  ZEL_RdsModGenerate(m, x.data(), kSamples);
+  ZEL_RdsModDestroy(m);
+  zel::test::start_encoder(zel::test::Station{});
+  m = zel::test::make_modulator(kRate, true);
+  ZEL_RdsModGenerateS16(m, x16.data(), kSamples);
+  ZEL_RdsModDestroy(m);
+  ZEL_RdsEncDisable();
+  for (std::size_t i = 0; i < kSamples; ++i)
+    ASSERT_NEAR(x16[i], std::lrint(x[i] * 32767.0f), 1) << "sample " << i;
+
+  Bytes got;
+  auto keep = [](const uint8_t *rec, void *ctx) { static_cast<Bytes *>(ctx)->insert(static_cast<Bytes *>(ctx)->end(), rec, rec + 3); };
+  zel_rds_rx *rx = ZEL_RdsRxCreate(kRate, ZEL_RDS_CORRECT_DEFAULT, keep, &got);
+  ASSERT_NE(rx, nullptr);
+  ZEL_RdsRxFloat(rx, x.data(), kSamples);
+  ZEL_RdsRxFlush(rx);
+  const Bytes from_float = got;
+  ASSERT_GT(from_float.size(), 3u * 60);
+  for (int pass = 0; pass < 2; ++pass) {
+    ZEL_RdsRxReset(rx);
+    got.clear();
+    ZEL_RdsRxS16(rx, x16.data(), kSamples);
+    ZEL_RdsRxFlush(rx);
+    EXPECT_EQ(got, from_float) << "pass " << pass;
+    EXPECT_EQ(ZEL_RdsRxSync(rx)->acquired, 1u);
+    EXPECT_EQ(ZEL_RdsRxSync(rx)->blocks, from_float.size() / 3);
+  }
+  zel_rds_rx_stats st;
+  ZEL_RdsRxStats(rx, &st);
+  EXPECT_EQ(st.demod.samples, kSamples);
+  EXPECT_DOUBLE_EQ(st.seconds, 3.0);
+  EXPECT_NEAR(st.blocks_sent, 3.0 * ZEL_RDS_BIT_RATE / ZEL_RDS_BLOCK_BITS, 1e-9);
+  // Sync takes a few blocks: those count as not received.
+  EXPECT_NEAR(st.block_error_rate, 1 - static_cast<double>(from_float.size() / 3) / st.blocks_sent, 1e-9);
+  EXPECT_LT(st.block_error_rate, 0.1);
+  ZEL_RdsRxDestroy(rx);
+}
+
 TEST(MpxApi, RefusesBadSettings) {
   auto bit = [](uint8_t, float, void *) {};
+  auto block = [](const uint8_t *, void *) {};
   EXPECT_EQ(ZEL_RdsDemodCreate(100000, bit, nullptr), nullptr);
   EXPECT_EQ(ZEL_RdsDemodCreate(171000, nullptr, nullptr), nullptr);
   EXPECT_EQ(ZEL_RdsDemodCreate(NAN, bit, nullptr), nullptr);
+  EXPECT_EQ(ZEL_RdsRxCreate(100000, ZEL_RDS_CORRECT_DEFAULT, block, nullptr), nullptr);
+  EXPECT_EQ(ZEL_RdsRxCreate(171000, ZEL_RDS_CORRECT_DEFAULT, nullptr, nullptr), nullptr);
+  ZEL_RdsRxDestroy(nullptr);
   zel_rds_mod_config cfg;
   ZEL_RdsModDefaults(&cfg);
   EXPECT_EQ(ZEL_RdsModCreate(&cfg), nullptr);  // no group callback
-  cfg.groups = zel::mpx::next_group;
+  cfg.groups = zel::test::next_group;
   cfg.preemphasis_us = 60;
   EXPECT_EQ(ZEL_RdsModCreate(&cfg), nullptr);
   cfg.preemphasis_us = 75;

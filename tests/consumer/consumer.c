@@ -2,6 +2,7 @@
 #include <stdio.h>
 
 #include <zel_rds.h>
+#include <zel_rds_fields.h>
 
 static int g_registered = -1;
 
@@ -16,7 +17,7 @@ int main(void) {
   ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, on_event, 3);
   ZEL_FmRDSResetDecoder(3);
   if (ZEL_FmRDSDecode(3, group, sizeof group) != ZEL_RDS_OK || g_registered != 0 ||
-      zel_rds_cb.pi != 0xD311) {
+      zel_rds_cb.pi != 0xD311 || zel_rds_b_group(zel_rds_rec_value(group + ZEL_RDS_REC_B)) != 2) {
     printf("consumer: FAIL\n");
     return 1;
   }

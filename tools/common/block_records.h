@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "zel_rds.h"
+#include "zel_rds_fields.h"
 
 namespace zel::tool {
 
@@ -39,7 +40,7 @@ struct Stats {
   uint64_t blocks = 0;       // blocks received
   uint64_t missing = 0;      // blocks not received (hex "----")
   uint64_t levels[4] = {0, 0, 0, 0};  // received blocks by error level
-  uint64_t group_types[32] = {0};     // by group number * 2 + version B
+  uint64_t group_types[ZEL_RDS_GROUP_TYPES] = {0};  // by group number * 2 + version B
   uint64_t bad_lines = 0;
   uint64_t groups_framed = 0;  // whole groups A B C D in the records
   SyncFigures sync;

@@ -29,7 +29,7 @@ enum Exit : int { ZELCLI_EXIT_TABLE(ZELCLI_EXIT_ENUM) };
 std::string exit_status_help();
 
 enum class InputFormat { kAuto, kHex, kBlocks, kBits, kMpx };
-enum class OutputFormat { kJsonl, kSummary };
+enum class OutputFormat { kJsonl, kSummary, kHex };
 
 struct DecodeOptions {
   std::vector<std::string> files;  // empty or "-": standard input

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "zel_rds_fields.h"
+
 namespace zel::tool {
 namespace {
 
@@ -128,7 +130,8 @@ constexpr long kMjdUnixEpoch = 40587;
 
 std::string group_name(uint8_t grp_type) {
   char buf[8];
-  std::snprintf(buf, sizeof buf, "%u%c", grp_type >> 4, (grp_type & 0xF) == 0xB ? 'B' : 'A');
+  const zel_rds_group_type t = zel_rds_group_type_of_code(grp_type);
+  std::snprintf(buf, sizeof buf, "%u%c", unsigned{t.number}, t.version_b != 0 ? 'B' : 'A');
   return buf;
 }
 

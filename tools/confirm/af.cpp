@@ -72,8 +72,8 @@ void pass_list(State &s, Emit &e) {
 void af_group(State &s, Emit &e, const Group &g) {
   // The library takes AF codes only from an error-free block C.
   if (g.level[2] != 0) return;
-  const uint8_t codes[2] = {static_cast<uint8_t>(zel::get_bits<8>(g.blk[2], 8)),
-                            static_cast<uint8_t>(zel::get_bits<8>(g.blk[2], 0))};
+  const uint8_t codes[2] = {static_cast<uint8_t>(zel::fields::get_bits<8>(g.blk[2], 8)),
+                            static_cast<uint8_t>(zel::fields::get_bits<8>(g.blk[2], 0))};
   for (uint8_t code : codes) {
     if (s.af.codes[code] < 255) ++s.af.codes[code];
   }

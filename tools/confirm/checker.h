@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "common/events.h"
-#include "decoder/bits.h"
+#include "zel_rds_fields.h"
 
 namespace zel::tool {
 namespace confirm {
@@ -24,11 +24,8 @@ struct Group {
   uint8_t level[4];
 };
 
-// Group type code of block B: GGGG V ...........: group number in the high
-// nibble, 0xA or 0xB (version) in the low one.
-inline uint8_t group_type(uint16_t b) {
-  return static_cast<uint8_t>(zel::get_bits<4>(b, 12) << 4 | (zel::get_bool(b, 11) ? 0xB : 0xA));
-}
+// The decoder's group type code of block B (0x0A, 0x0B ...).
+inline uint8_t group_type(uint16_t b) { return zel_rds_group_type_code(zel_rds_group_type_of_b(b)); }
 
 // The code-table designators (G0, G1, G2 as the first pair of a text): never
 // text themselves.

@@ -34,8 +34,8 @@ Network *network(EonState &eon, uint16_t pi, bool create) {
 void ps_pair(EonState &eon, Emit &e, uint16_t pi, unsigned seg, uint16_t pair) {
   Network *net = network(eon, pi, false);
   if (net == nullptr || !e.ctx.has_station) return;
-  net->ps[2 * seg] = static_cast<uint8_t>(zel::get_bits<8>(pair, 8));
-  net->ps[2 * seg + 1] = static_cast<uint8_t>(zel::get_bits<8>(pair, 0));
+  net->ps[2 * seg] = static_cast<uint8_t>(zel::fields::get_bits<8>(pair, 8));
+  net->ps[2 * seg + 1] = static_cast<uint8_t>(zel::fields::get_bits<8>(pair, 0));
   net->ps_mask = static_cast<uint8_t>(net->ps_mask | 1u << seg);
   if (net->ps_mask != kAllPairs) return;
   net->ps_mask = 0;
@@ -66,7 +66,7 @@ void eon_group(State &s, Emit &e, const Group &g) {
   // D the other network's PI. The library takes both blocks error-free.
   if (g.level[2] != 0 || g.level[3] != 0) return;
   count_group(s.eon, g.blk[3]);
-  const unsigned variant = zel::get_bits<4>(g.blk[1], 0);
+  const unsigned variant = zel::fields::get_bits<4>(g.blk[1], 0);
   constexpr unsigned kLastPsVariant = 3;
   if (variant <= kLastPsVariant) ps_pair(s.eon, e, g.blk[3], variant, g.blk[2]);
 }

@@ -7,7 +7,7 @@ namespace confirm {
 
 void ptyn_group(State &s, Emit &e, const Group &g) {
   // Block B of 10A: GGGG V T PPPPP F ... S: S the segment.
-  const unsigned seg = zel::get_bits<1>(g.blk[1], 0);
+  const unsigned seg = zel::fields::get_bits<1>(g.blk[1], 0);
   if (g.level[2] <= 1) name_evidence(s.ptyn, e, seg * 2, g.blk[2], ZEL_RDS_EVT_PTYN);
   if (g.level[3] <= 1) name_evidence(s.ptyn, e, seg * 2 + 1, g.blk[3], ZEL_RDS_EVT_PTYN);
 }

@@ -70,7 +70,7 @@ void flag(State &s, Emit &e, uint8_t ab) {
 }
 
 void evidence(State &s, Emit &e, unsigned pair, uint16_t value) {
-  auto c1 = static_cast<uint8_t>(zel::get_bits<8>(value, 8)), c2 = static_cast<uint8_t>(zel::get_bits<8>(value, 0));
+  auto c1 = static_cast<uint8_t>(zel::fields::get_bits<8>(value, 8)), c2 = static_cast<uint8_t>(zel::fields::get_bits<8>(value, 0));
   if (c1 == kCr) c1 = 0;
   if (c2 == kCr) c2 = 0;
   s.rt.hist.note(pair, static_cast<uint16_t>(c1 << 8 | c2), s.rt.gen);
@@ -124,7 +124,7 @@ void round_segment(State &s, Emit &e, const Group &g, uint8_t grp, unsigned seg,
   for (unsigned i = 0; i < count; ++i) {
     const unsigned b = first + i / 2;
     if (g.level[b] > 1) r.round_bad = true;
-    const auto ch = static_cast<uint8_t>(zel::get_bits<8>(g.blk[b], i % 2 == 0 ? 8 : 0));
+    const auto ch = static_cast<uint8_t>(zel::fields::get_bits<8>(g.blk[b], i % 2 == 0 ? 8 : 0));
     const uint8_t c = ch == kCr ? 0 : ch;
     if ((r.round_segs >> seg & 1u) != 0 && dst[i] != c) r.round_bad = true;
     dst[i] = c;
@@ -137,8 +137,8 @@ void round_segment(State &s, Emit &e, const Group &g, uint8_t grp, unsigned seg,
 void rt_group(State &s, Emit &e, const Group &g) {
   // Block B of 2A/2B: GGGG V T PPPPP F SSSS: F the A/B flag, S the segment.
   const uint8_t grp = group_type(g.blk[1]);
-  const unsigned seg = zel::get_bits<4>(g.blk[1], 0);
-  const uint8_t ab = zel::get_bool(g.blk[1], 4) ? 1 : 0;
+  const unsigned seg = zel::fields::get_bits<4>(g.blk[1], 0);
+  const uint8_t ab = zel::fields::get_bool(g.blk[1], 4) ? 1 : 0;
   flag(s, e, ab);
   if (grp == kGroup2A) {
     if (g.level[2] <= 1 && !(seg == 0 && is_designator(g.blk[2]))) evidence(s, e, 2 * seg, g.blk[2]);

@@ -77,6 +77,7 @@ DecodeSession::DecodeSession(const DecodeOptions &o, std::string &out, bool stre
   fanout_ = std::make_unique<Fanout>(o, out, ctx_, extra);
   fanout_->begin_stream(&stats_);
   confirm_ = std::make_unique<Confirmer>(*fanout_, ctx_, o.raw);
+  if (o.output == OutputFormat::kHex) hex_ = std::make_unique<HexGroupWriter>(out);
   g_confirm = confirm_.get();
   ZEL_FmRDSInitDecoder();
   ZEL_FmRDSRegister(o.rbds ? 1 : 0, o.mask, &DecodeSession::cback, kAppId);
@@ -104,7 +105,7 @@ void DecodeSession::decode_call(uint8_t *records, std::size_t n, bool tick_at_a)
   // The evidence first, so that the events of a group find it: the call
   // decodes at most this group. (Read before the call also because the
   // library may rewrite the buffer.)
-  if (tick_at_a && n > 0 && (records[0] & ZEL_RDS_BLK_ID_MASK) == ZEL_RDS_BLK_A) confirm_->tick();
+  if (tick_at_a && n > 0 && zel_rds_rec_id(records[0]) == ZEL_RDS_BLK_A) confirm_->tick();
   assembler_.add(records, n, [&](const uint16_t *blk, const uint8_t *level) {
     confirm::Group g;
     std::memcpy(g.blk, blk, sizeof g.blk);
@@ -128,7 +129,7 @@ void DecodeSession::decode_buffer(uint8_t *records, std::size_t n, bool tick_at_
   // evidence reaches the layer just before its events.
   std::size_t start = 0;
   for (std::size_t i = ZEL_RDS_RECORD_BYTES; i < n; i += ZEL_RDS_RECORD_BYTES) {
-    if ((records[i] & ZEL_RDS_BLK_ID_MASK) != ZEL_RDS_BLK_A) continue;
+    if (zel_rds_rec_id(records[i]) != ZEL_RDS_BLK_A) continue;
     decode_call(records + start, i - start, tick_at_a);
     start = i;
   }
@@ -159,6 +160,7 @@ bool DecodeSession::flush() {
 
 bool DecodeSession::group(const uint8_t *records, std::size_t n, const char *rx_time, std::size_t rx_time_len) {
   count_records(stats_, records, n);
+  if (hex_) hex_->slot(records, n);
   if (o_.chunk == 0) {
     // The line being decoded is the one the events come from.
     ctx_.rx_time = rx_time;
@@ -167,14 +169,14 @@ bool DecodeSession::group(const uint8_t *records, std::size_t n, const char *rx_
     // is no group, and its blocks are not joined to the line before, which
     // the decoder's carry-over would do with a line that lost its end.
     confirm_->tick();
-    if (n > 0 && (records[0] & ZEL_RDS_BLK_ID_MASK) == ZEL_RDS_BLK_A) {
+    if (n > 0 && zel_rds_rec_id(records[0]) == ZEL_RDS_BLK_A) {
       std::memcpy(scratch_, records, n);
       decode_call(scratch_, n, false);
     }
   } else {
     // The decoder runs behind the lines: the clock ticks at each block A
     // as it is decoded, and at once for a line without one.
-    if (n == 0 || (records[0] & ZEL_RDS_BLK_ID_MASK) != ZEL_RDS_BLK_A) confirm_->tick();
+    if (n == 0 || zel_rds_rec_id(records[0]) != ZEL_RDS_BLK_A) confirm_->tick();
     feed_chunked(records, n);
   }
   ctx_.rx_time = nullptr;
@@ -183,8 +185,9 @@ bool DecodeSession::group(const uint8_t *records, std::size_t n, const char *rx_
 
 bool DecodeSession::records(const uint8_t *records, std::size_t n) {
   count_records(stats_, records, n);
+  if (hex_) hex_->stream(records, n);
   for (std::size_t i = 0; i < n; i += ZEL_RDS_RECORD_BYTES) {
-    if ((records[i] & ZEL_RDS_BLK_ID_MASK) == ZEL_RDS_BLK_A) ++stats_.lines;
+    if (zel_rds_rec_id(records[i]) == ZEL_RDS_BLK_A) ++stats_.lines;
   }
   if (o_.chunk == 0) {
     // A stream that shows no group slots: cut at every block A, which
@@ -199,6 +202,7 @@ bool DecodeSession::records(const uint8_t *records, std::size_t n) {
 }
 
 void DecodeSession::end_stream() {
+  if (hex_) hex_->finish();
   if (fill_ > 0) decode_buffer(chunk_.data(), fill_, true);
   fill_ = 0;
   confirm_->finish();

@@ -64,7 +64,7 @@ Stats stats_between(const Stats &from, const Stats &to) {
   d.blocks = to.blocks - from.blocks;
   d.missing = to.missing - from.missing;
   for (int i = 0; i < 4; ++i) d.levels[i] = to.levels[i] - from.levels[i];
-  for (int i = 0; i < 32; ++i) d.group_types[i] = to.group_types[i] - from.group_types[i];
+  for (unsigned i = 0; i < ZEL_RDS_GROUP_TYPES; ++i) d.group_types[i] = to.group_types[i] - from.group_types[i];
   d.bad_lines = to.bad_lines - from.bad_lines;
   d.groups_framed = to.groups_framed - from.groups_framed;
   d.sync = sync_between(from.sync, to.sync);
@@ -289,10 +289,10 @@ std::string StationReport::report(const Stats &stats, bool rbds) const {
     }
   }
   std::string types;
-  for (int t = 0; t < 32; ++t) {
+  for (unsigned t = 0; t < ZEL_RDS_GROUP_TYPES; ++t) {
     if (stats.group_types[t] == 0) continue;
-    std::snprintf(buf, sizeof buf, "%s%d%c:%" PRIu64, types.empty() ? "" : " ", t >> 1, (t & 1) ? 'B' : 'A',
-                  stats.group_types[t]);
+    const std::string name = group_name(zel_rds_group_type_code(zel_rds_group_type_of_index(t)));
+    std::snprintf(buf, sizeof buf, "%s%s:%" PRIu64, types.empty() ? "" : " ", name.c_str(), stats.group_types[t]);
     types += buf;
   }
   std::snprintf(buf, sizeof buf, "%" PRIu64 " (%" PRIu64 " lost entirely)", stats.lines, stats.lost_groups);

@@ -11,6 +11,7 @@
 #include "encode/minute_clock.h"
 #include "encode/output.h"
 #include "encode/station_file.h"
+#include "zel_rds_fields.h"
 
 namespace zel::tool {
 namespace {
@@ -22,9 +23,7 @@ constexpr int kMaxCycleCalls = 1000;
 constexpr uint8_t kBatch = 255;  // the most groups one call writes
 
 bool is_4a(const uint8_t *group) {
-  // Block B MSB: GGGG V...: group 4, version A.
-  constexpr uint8_t kGroup4A = 0x08;
-  return (group[2] >> 3) == kGroup4A;
+  return zel_rds_group_type_equal(zel_rds_out_group_type(group), zel_rds_group_type_make(4, 0)) != 0;
 }
 
 std::string stopped(uint8_t r) { return "the encoder stopped (result " + std::to_string(r) + ")"; }
@@ -120,8 +119,10 @@ void add_encode_command(CLI::App &app, EncodeOptions &o) {
   // command, not keys of a station file.
   MpxOutputSettings &m = o.mpx;
   o.signal_options = {
-      cmd->add_option("--rate", m.rate_hz, "MPX: sample rate, 192000 or 228000 Hz (default 228000)")
-                     ->check(CLI::IsMember({192000.0, 228000.0})),
+      cmd->add_option("--rate", m.rate_hz,
+                      "MPX: sample rate, Hz: any the modulator takes, 128000 to 2000000 (default 228000;\n"
+                      "171000 is the rate of rtl_fm -s 171k and of redsea)")
+                     ->check(CLI::Range(ZEL_RDS_MPX_MIN_RATE_HZ, 2e6)),
       cmd->add_option("--file", m.file, "MPX: a WAV or FLAC file (by its name's end) rather than raw samples"),
       cmd->add_flag("--pilot", m.pilot, "MPX: send the 19 kHz pilot (always with --audio)"),
       cmd->add_option("--audio", m.audio,

@@ -13,6 +13,7 @@
 #include "common/rds_info.h"
 #include "live/line_command.h"
 #include "zel_rds.h"
+#include "zel_rds_fields.h"
 
 namespace zel::tool {
 namespace {
@@ -22,7 +23,7 @@ constexpr long kSecondsPerDay = 86400;
 constexpr std::size_t kPsLen = ZEL_RDS_PS_LEN;
 constexpr std::size_t kMaxDynamicPs = 255;
 constexpr long kMaxDwellSeconds = 60;
-constexpr uint8_t kGroup4A = 0x08;  // block B bits 15..11: group 4, version A
+constexpr zel_rds_group_type kGroup4A = zel_rds_group_type_make(4, 0);
 // RadioText items on one line are joined by this, "RT Song=item.title||Artist=item.artist".
 constexpr char kItemSeparator[] = "||";
 
@@ -654,7 +655,7 @@ void LiveStation::encode_group(uint8_t *out) {
   }
   uint8_t count = 1;
   ZEL_RdsEncode(&count, out, ZEL_RDSE_MODE_CONTINUOUS);
-  if (ct_due_ && (out[2] >> 3) == kGroup4A) {
+  if (ct_due_ && zel_rds_group_type_equal(zel_rds_out_group_type(out), kGroup4A) != 0) {
     ct_due_ = false;
     push_mask();
   }

@@ -56,7 +56,7 @@ std::vector<uint8_t> ack_message(Response code, uint8_t sequence) {
   return {kMecAck, static_cast<uint8_t>(code), sequence};
 }
 
-void FrameParser::finish(Callback cb, void *ctx) {
+void FrameParser::finish(Callback on_frame, void *ctx) {
   Frame f;
   if (len_ >= kHeaderBytes - 1) {
     f.address = static_cast<uint16_t>(buf_[0] << 8 | buf_[1]);
@@ -83,10 +83,10 @@ void FrameParser::finish(Callback cb, void *ctx) {
   state_ = State::kIdle;
   len_ = 0;
   overflow_ = bad_stuffing_ = false;
-  cb(ctx, f);
+  on_frame(ctx, f);
 }
 
-void FrameParser::feed(const uint8_t *p, std::size_t n, Callback cb, void *ctx) {
+void FrameParser::feed(const uint8_t *p, std::size_t n, Callback on_frame, void *ctx) {
   for (std::size_t i = 0; i < n; ++i) {
     const uint8_t b = p[i];
     if (b == kStart) {
@@ -96,7 +96,7 @@ void FrameParser::feed(const uint8_t *p, std::size_t n, Callback cb, void *ctx) 
         Frame f;
         f.status = Response::kEndMissing;
         if (len_ >= kHeaderBytes - 1) f.sequence = buf_[2];
-        cb(ctx, f);
+        on_frame(ctx, f);
       }
       state_ = State::kIn;
       len_ = 0;
@@ -106,7 +106,7 @@ void FrameParser::feed(const uint8_t *p, std::size_t n, Callback cb, void *ctx) 
     if (state_ == State::kIdle) continue;
     if (b == kStop) {
       if (state_ == State::kEscape) bad_stuffing_ = true;
-      finish(cb, ctx);
+      finish(on_frame, ctx);
       continue;
     }
     uint8_t value = b;

@@ -92,10 +92,10 @@ struct Frame {
 class FrameParser {
  public:
   using Callback = void (*)(void *ctx, const Frame &frame);
-  void feed(const uint8_t *p, std::size_t n, Callback cb, void *ctx);
+  void feed(const uint8_t *p, std::size_t n, Callback on_frame, void *ctx);
 
  private:
-  void finish(Callback cb, void *ctx);
+  void finish(Callback on_frame, void *ctx);
   enum class State : uint8_t { kIdle, kIn, kEscape };
   State state_ = State::kIdle;
   bool overflow_ = false;

@@ -30,14 +30,14 @@ const std::vector<std::string> kStation = {"encode", "--live", "--pi", "0xD311",
                                            "--pty", "5", "--rt", "Old text here"};
 
 bool ps_is(const Group &g, const std::string &ps) {
-  const unsigned seg = g.blk[1] & 3;
+  const unsigned seg = zel_rds_b_ps_segment(g.blk[1]);
   return g.is_0() && (g.blk[3] >> 8) == static_cast<uint8_t>(ps[2 * seg]) &&
          (g.blk[3] & 0xFF) == static_cast<uint8_t>(ps[2 * seg + 1]);
 }
 
 bool rt_is(const Group &g, const std::string &text, unsigned ab) {
   if (!g.is_2a() || g.ab() != ab) return false;
-  const unsigned seg = g.blk[1] & 0xF;
+  const unsigned seg = zel_rds_b_rt_segment(g.blk[1]);
   const uint8_t c[4] = {static_cast<uint8_t>(g.blk[2] >> 8), static_cast<uint8_t>(g.blk[2]),
                         static_cast<uint8_t>(g.blk[3] >> 8), static_cast<uint8_t>(g.blk[3])};
   for (unsigned k = 0; k < 4; ++k) {
@@ -483,7 +483,7 @@ std::vector<std::string> ps_names(const std::vector<Group> &all, std::size_t fro
   unsigned next = 0;
   for (std::size_t i = from; i < all.size(); ++i) {
     if (!all[i].is_0()) continue;
-    const unsigned seg = all[i].blk[1] & 3;
+    const unsigned seg = zel_rds_b_ps_segment(all[i].blk[1]);
     if (seg != next) {
       next = 0;
       name.clear();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "zel_rds_fields.h"
+
 namespace zel::test::live {
 
 constexpr int kWaitMs = 10000;
@@ -18,13 +20,13 @@ constexpr int kWaitMs = 10000;
 // One group of the hex output, blocks A to D.
 struct Group {
   uint16_t blk[4];
-  unsigned type() const { return blk[1] >> 11; }  // group number << 1 | version B
-  bool is_0() const { return (type() >> 1) == 0; }  // 0A or 0B: PS, TA
-  bool is_2a() const { return type() == 4; }
-  unsigned pty() const { return (blk[1] >> 5) & 0x1F; }
-  bool tp() const { return (blk[1] >> 10) & 1; }
-  bool ta() const { return (blk[1] >> 4) & 1; }  // group 0: TA
-  unsigned ab() const { return (blk[1] >> 4) & 1; }  // 2A: text A/B flag
+  unsigned type() const { return zel_rds_b_type_index(blk[1]); }  // group number << 1 | version B
+  bool is_0() const { return zel_rds_b_group(blk[1]) == 0; }  // 0A or 0B: PS, TA
+  bool is_2a() const { return type() == zel_rds_group_type_index(zel_rds_group_type_make(2, 0)); }
+  unsigned pty() const { return zel_rds_b_pty(blk[1]); }
+  bool tp() const { return zel_rds_b_tp(blk[1]) != 0; }
+  bool ta() const { return zel_rds_b_flag(blk[1]) != 0; }  // group 0: TA
+  unsigned ab() const { return zel_rds_b_flag(blk[1]); }  // 2A: text A/B flag
 };
 
 class ToolProcess {

@@ -1,12 +1,14 @@
-// Bit packing for the encoder's blocks. Every value a host gives is cut to
+// Field packing for the encoder's blocks (the layouts are those of
+// zel_rds_fields.h). Every value a host gives is cut to
 // its field's width here, so that an oversized value never spills into the
 // neighbouring fields of a block.
-#ifndef ZEL_RDS_ENCODER_BITS_H
-#define ZEL_RDS_ENCODER_BITS_H
+#ifndef ZEL_RDS_ENCODER_FIELDS_H
+#define ZEL_RDS_ENCODER_FIELDS_H
 
 #include <cstdint>
 
 #include "encoder.h"
+#include "zel_rds_fields.h"
 
 namespace zel::enc {
 
@@ -50,4 +52,4 @@ constexpr uint8_t kPsTextMax = sizeof(zel_rdse_ps{}.text);  // circular PS text
 
 }  // namespace zel::enc
 
-#endif  // ZEL_RDS_ENCODER_BITS_H
+#endif  // ZEL_RDS_ENCODER_FIELDS_H
