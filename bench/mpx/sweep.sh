@@ -6,7 +6,8 @@
 # decoders get the same noisy file; groups are counted from their hex output
 # against the groups of the clean transmission (bench/mpx/sweep_count.py).
 # Writes CSV to stdout (the columns of sweep_count.py).
-# Usage: bench/mpx/sweep.sh BUILD_DIR [SECONDS] [SNR...]
+# Usage: bench/mpx/sweep.sh BUILD_DIR [SECONDS] [SNR...]   (a build with the
+#   benchmarks, for zelrds_rx_levels, and the tool)
 #   ZELRDS_SWEEP_SIGNALS="minirds grrds" and ZELRDS_SWEEP_CONDITIONS="white
 #   clock+100 clock-100 echo" choose the rows (these are the defaults).
 set -euo pipefail
@@ -16,7 +17,8 @@ secs=${2:-120}
 shift $(( $# >= 2 ? 2 : 1 ))
 snrs=("$@")
 [ ${#snrs[@]} -gt 0 ] || snrs=(-8 -7 -6 -5 -4 -3 -2 -1 0 2 4)
-tool=$build/mpx/tools/zelrds_mpx_tool
+zelrds=$build/tools/zelrds
+levels=$build/bench/zelrds_rx_levels
 peers=${ZELRDS_PEERS_DIR:-$PWD/../shared/peers}
 redsea=$(scripts/peers.sh redsea)
 work=$(mktemp -d)
@@ -37,13 +39,13 @@ for signal in ${ZELRDS_SWEEP_SIGNALS:-minirds grrds}; do
         'Text from gr-rds, sent as RadioText' >/dev/null 2>&1 ;;
   esac
   # The clean transmission's groups, as both decoders receive them.
-  { "$tool" decode --hex --quiet "$work/clean.wav"; "$redsea" -x -f "$work/clean.wav"; } > "$work/clean.hex"
+  { "$zelrds" decode --output hex "$work/clean.wav"; "$redsea" -x -f "$work/clean.wav"; } > "$work/clean.hex"
   for cond in ${ZELRDS_SWEEP_CONDITIONS:-white clock+100 clock-100 echo}; do
     for snr in "${snrs[@]}"; do
       # shellcheck disable=SC2086
-      "$tool" channel "$work/clean.wav" "$work/noisy.wav" --snr "$snr" --seed 7 ${channel[$cond]}
+      "$zelrds" channel "$work/clean.wav" "$work/noisy.wav" --snr "$snr" --seed 7 ${channel[$cond]}
       "$redsea" -x -f "$work/noisy.wav" > "$work/redsea.hex"
-      for c in 0 1 2; do "$tool" decode --hex --levels --quiet --correction "$c" "$work/noisy.wav" > "$work/zel$c.hex"; done
+      for c in 0 1 2; do "$levels" "$work/noisy.wav" "$c" > "$work/zel$c.hex"; done
       count --header "$first" --clean "$work/clean.hex" --seconds "$secs" --row "$signal,$cond,$snr" \
         redsea="$work/redsea.hex" zelrds_none="$work/zel0.hex" zelrds_2="$work/zel1.hex" zelrds_5="$work/zel2.hex"
       first=0
