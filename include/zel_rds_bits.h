@@ -35,6 +35,16 @@
  *    800,000 blocks at 5e-2 (2 bits).
  *  - Time to sync on a clean stream entered at any bit: the first record
  *    after 89 bits on average, at most 103 (4.4 blocks on average at 1e-2).
+ *  - The probability that a block delivered at a level is wrong, on a
+ *    differentially coded channel in white noise whose hard decisions have
+ *    a bit error rate of 1e-3 / 1e-2 / 3e-2 (1e6 blocks each):
+ *      hard, none:    level 0  0 / 2.3e-6 / 4.8e-5
+ *      hard, 2 bits:  level 0 as none; level 1  7.5e-4 / 6.9e-3 / 2.3e-2
+ *      hard, 5 bits:  as 2 bits; level 2  0.60 / 0.57 / 0.60
+ *      soft (2 or 5): level 0  0 / 3.2e-6 / 4.9e-5; level 1  1.7e-3 /
+ *                     2.6e-3 / 7.5e-3; level 2  - / 0.099 / 0.098
+ *    with soft input blocks at level 0 are 99.94 / 94.0 / 79.3 % of those
+ *    sent (hard 98.7 / 87.3 / 66.1 %).
  */
 #ifndef ZEL_RDS_BITS_H
 #define ZEL_RDS_BITS_H
