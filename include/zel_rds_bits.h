@@ -257,7 +257,7 @@ ZEL_RDS_EXPORT uint8_t zel_rds_soft_search(uint32_t block, const uint8_t *rel, u
  * came this way is corrected by the soft search and rated by how much more
  * likely the pattern kept is than the next one (the soft ratings below);
  * otherwise as by ZEL_RdsSyncBits, with which calls may alternate. */
-ZEL_RDS_EXPORT void ZEL_RdsSyncSoft(zel_rds_sync *s, const int8_t *soft, uint32_t count, zel_rds_block_cback cb,
+ZEL_RDS_EXPORT void ZEL_RdsSyncSoft(zel_rds_sync *s, const int8_t *soft, uint32_t count, zel_rds_block_cback on_block,
                                     void *ctx);
 
 ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_sync, seen) == 16 &&
