@@ -255,10 +255,10 @@ ZEL_RDS_EXPORT uint8_t zel_rds_soft_search(uint32_t block, const uint8_t *rel, u
  * the bit's reliability on any scale (the synchroniser learns the scale from
  * the blocks it decodes). A block that fails its checkword and whose bits all
  * came this way is corrected by the soft search and rated by how much more
- * likely the pattern kept is than the next one (the soft ratings below);
+ * likely the pattern kept is than the next one (the soft ratings above);
  * otherwise as by ZEL_RdsSyncBits, with which calls may alternate. */
-ZEL_RDS_EXPORT void ZEL_RdsSyncSoft(zel_rds_sync *s, const int8_t *soft, uint32_t count, zel_rds_block_cback on_block,
-                                    void *ctx);
+ZEL_RDS_EXPORT void ZEL_RdsSyncSoft(zel_rds_sync *s, const int8_t *soft, uint32_t count,
+                                    zel_rds_block_cback on_block, void *ctx);
 
 ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_sync, seen) == 16 &&
                           offsetof(zel_rds_sync, seen_info) == 120 &&
