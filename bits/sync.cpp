@@ -247,9 +247,6 @@ bool takes_over(const zel_rds_sync *s, unsigned k) {
   const bool one_off = (s->phase == ZEL_RDS_BLOCK_BITS - 2 || s->phase == ZEL_RDS_BLOCK_BITS) &&
                        s->expect == kOffsets[k].place;
   if (one_off) return false;
-#ifdef ZELRDS_DEBUG_TAKEOVER
-  if (!agrees && s->unclean_run >= kTakeOverAfter) fprintf(stderr, "takeover phase %u expect %u place %u bits %u\n", s->phase, s->expect, kOffsets[k].place, s->bits);
-#endif
   return !agrees && s->unclean_run >= kTakeOverAfter;
 }
 
@@ -341,8 +338,8 @@ void soft_correct(zel_rds_sync *s, uint32_t window, const Place *cand, unsigned 
   const unsigned other = best == 0 ? 1u : 0u;
   if (other < ncand && fix[other].found != 0 && uint32_t{fix[other].cost} - fix[best].cost < margin)
     margin = uint32_t{fix[other].cost} - fix[best].cost;
-  const uint8_t l = soft_level(s, margin, known_bonus(s, place_of(cand[0]), fix[best], fix[other < ncand ? other : best],
-                                                    other < ncand));
+  const zel_rds_soft_fix &next = fix[other < ncand ? other : best];
+  const uint8_t l = soft_level(s, margin, known_bonus(s, place_of(cand[0]), fix[best], next, other < ncand));
   if (l >= 3) return;
   *c = best;
   *level = l;
