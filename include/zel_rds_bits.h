@@ -189,7 +189,8 @@ typedef struct zel_rds_sync {
   uint8_t failed;        /* failed blocks in the loss window */
   uint8_t version_b;     /* in sync: the last block B said version B */
   uint8_t last_failed;   /* in sync: the last block was not received without error */
-  uint8_t search_phase;  /* bit phase 0..25 of the search, which runs in sync too */
+  uint8_t search_phase;  /* bit phase 0..25 of the search, which runs in sync too
+                            (while searching, phase is the same) */
   uint8_t soft_bits;     /* how many of the last bits came with reliabilities (at most 32) */
   uint8_t rel_at;        /* rel[] index of the newest bit */
   uint8_t rel[32];       /* reliabilities of the last 32 bits (ZEL_RdsSyncSoft) */
@@ -214,7 +215,10 @@ ZEL_RDS_EXPORT void ZEL_RdsSyncSetCorrection(zel_rds_sync *s, uint8_t correction
  * records do not depend on how the bits are cut into calls. In sync a block
  * is judged one bit after its end (so that a bit lost or inserted is seen):
  * the last block of a stream comes out with the next bit. An unknown format
- * takes nothing. REQUIRES: on_block does not feed the same record. */
+ * takes nothing. A record that no call leaves behind (a field out of its
+ * range: a damaged or made-up copy) starts the search afresh, its counters
+ * and a valid correction setting kept. REQUIRES: on_block does not feed the
+ * same record. */
 ZEL_RDS_EXPORT void ZEL_RdsSyncBits(zel_rds_sync *s, const uint8_t *data, uint32_t count,
                                     uint8_t format, zel_rds_block_cback on_block, void *ctx);
 

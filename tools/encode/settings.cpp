@@ -286,7 +286,7 @@ std::string take_choice(Station &st, const Setting &s, const std::string &value,
 std::string take_text(Station &st, const Setting &s, const std::string &value, const std::string &shown) {
   std::string bytes;
   if (value.empty()) return shown + " must not be empty";
-  const std::string err = rds_bytes(shown, value, &bytes);
+  std::string err = rds_bytes(shown, value, &bytes);
   if (!err.empty()) return err;
   // The PS length depends on scrolling: finish_station checks it.
   if (s.field.text != &Station::ps && bytes.size() > static_cast<std::size_t>(s.hi)) {
@@ -324,7 +324,7 @@ std::string take_rt_item(Station &st, const Setting &s, const std::string &value
     return shown + ": at most " + std::to_string(s.hi) + " items, got " + std::to_string(list.size() + 1);
   }
   Station::Item item;
-  const std::string err = parse_rt_item(shown, value, &item);
+  std::string err = parse_rt_item(shown, value, &item);
   if (err.empty()) list.push_back(item);
   return err;
 }
