@@ -53,6 +53,8 @@ static_assert(ZEL_RDS_SYNC_CHAIN == 3, "a search entry holds the two blocks befo
 
 constexpr unsigned kRelRing = sizeof(zel_rds_sync{}.rel);
 static_assert((kRelRing & (kRelRing - 1)) == 0 && kRelRing > ZEL_RDS_BLOCK_BITS + 2, "a window and a slip");
+constexpr uint32_t kMaxSoftMean = 127u * 256u;
+constexpr uint32_t kMaxSoftSquare = 127u * 127u * 256u;
 // Blocks over which the scale of soft values is averaged.
 constexpr int32_t kScaleBlocks = 16;
 // Least log-likelihood ratio, in half nats, between the pattern kept and the
@@ -451,6 +453,8 @@ bool consistent(const zel_rds_sync *s) {
   if (s->correction > ZEL_RDS_CORRECT_5) return false;
   // The search runs in sync too: its fields hold in both states.
   if (s->search_phase >= ZEL_RDS_BLOCK_BITS || s->syndrome > kCheckMask) return false;
+  // The learnt scale: means of values up to 127 and their squares, x256.
+  if (s->soft_mean > kMaxSoftMean || s->soft_square > kMaxSoftSquare) return false;
   if (s->state == ZEL_RDS_SYNC_LOCKED) {
     return s->expect <= 3 && s->phase < kJudgeAt && s->failed <= ZEL_RDS_SYNC_LOSS_FAILED &&
            (s->fail_hi >> kLossHiBits) == 0;
@@ -465,6 +469,7 @@ void check_on_entry(zel_rds_sync *s) {
   s->failed = 0;
   s->search_phase = 0;
   s->phase = 0;
+  s->soft_mean = s->soft_square = 0;
   s->syndrome = zel_rds_syndrome(s->reg & kBlockMask);
   start_search(s);
 }

@@ -68,7 +68,7 @@ void check_state(const zel_rds_sync &s, uint64_t bits, std::size_t records, bool
 void damage(zel_rds_sync &s, uint8_t at, uint8_t x) {
   constexpr std::size_t kCountersFrom = offsetof(zel_rds_sync, bits);
   constexpr std::size_t kCountersTo = offsetof(zel_rds_sync, syndrome);
-  constexpr std::size_t kStateBytes = offsetof(zel_rds_sync, reserved) - (kCountersTo - kCountersFrom);
+  constexpr std::size_t kStateBytes = sizeof(zel_rds_sync) - (kCountersTo - kCountersFrom);
   std::size_t off = static_cast<std::size_t>(at) * 7u % kStateBytes;
   if (off >= kCountersFrom) off += kCountersTo - kCountersFrom;
   reinterpret_cast<uint8_t *>(&s)[off] ^= x;
@@ -156,6 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     check_cycle(got.bytes, before, got.bytes.size(), s.acquired != acquired || just_damaged);
     if (got.bytes.size() != before) just_damaged = false;
     // The reference: the same bits one at a time.
+    // A call of no bits checks the record on entry too.
+    if (nbits == 0) ZEL_RdsSyncBits(&ref, nullptr, 0, ZEL_RDS_BITS_UNPACKED, collect, &want);
     for (uint32_t i = 0; i < nbits && !soft; ++i) {
       const uint8_t bit = format == ZEL_RDS_BITS_PACKED ? static_cast<uint8_t>((buf[i >> 3] >> (7 - (i & 7))) & 1u)
                                                         : static_cast<uint8_t>(buf[i] & 1u);
