@@ -92,7 +92,7 @@ def tool_values(tool, path, raw, rbds):
             if not t or abs(int(t[-6:-3])) * 60 + int(t[-2:]) > 14 * 60:
                 impossible.append(line)
         elif e == "eon":
-            vals["eon_pi"].add(o["pi_on"])
+            vals["eon_pi"].add(o["other_network"]["pi"])
         elif e == "af_list":
             if o.get("method") == "B":
                 vals["af"].add(("B", o["tuned_khz"], frozenset(o["same_programme_khz"])))

@@ -27,6 +27,7 @@ struct DecodeArgs {
   std::string events = "all";
   std::string input = "auto";
   std::string output = "jsonl";
+  std::string json = "events";
   std::string correction;  // empty: the library's default
   int error_level = -1;
   int error_level_cd = -1;
@@ -67,6 +68,23 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                   "the synchroniser's figures and the block error rate; with mpx also the signal's\n"
                   "figures: RDS and pilot level, carrier and clock offset, sync losses)")
       ->check(CLI::IsMember({"jsonl", "summary"}));
+  cmd->add_option("--json", a.json,
+                  "JSON Lines style: events (default: one object per event, other networks'\n"
+                  "values under \"eon\" events) or redsea (one object per group, in the key names\n"
+                  "and shapes of redsea's output)")
+      ->check(CLI::IsMember({"events", "redsea"}));
+  cmd->add_flag("--timestamp", o.timestamp,
+                "Add the wall clock (ISO 8601, milliseconds, local offset) to every line:\n"
+                "\"timestamp\" (redsea style: \"rx_time\")");
+  cmd->add_flag("--time-from-start", o.time_from_start,
+                "Add \"time_from_start\" to every line: seconds from the start of the input\n"
+                "(MPX: of the signal read; else group slots times 104 bits at 1187.5 bit/s)");
+  cmd->add_flag("--bler", o.bler,
+                "Add \"bler\" to every line: the percentage of blocks lost or uncorrectable over\n"
+                "the last 12 group slots");
+  cmd->add_flag("--partial", o.partial,
+                "Also print RadioText while it is incomplete, as it grows (\"complete\": false;\n"
+                "redsea style: \"partial_radiotext\")");
   cmd->add_flag("--raw", o.raw,
                 "Every event the library raises, unfiltered (by default a value is printed only\n"
                 "once the groups bear it out, and repeated values once)");
@@ -187,6 +205,7 @@ int main(int argc, char **argv) {
       if (dec_args.correction == c.first) dec.correction = c.second;
     }
     dec.output = dec_args.output == "summary" ? zel::tool::OutputFormat::kSummary : zel::tool::OutputFormat::kJsonl;
+    dec.json = dec_args.json == "redsea" ? zel::tool::JsonStyle::kRedsea : zel::tool::JsonStyle::kEvents;
     std::string error;
     if (!zel::tool::parse_event_list(dec_args.events, &dec.mask, &dec.selected, &error)) {
       zel::tool::error_message("--events: " + error);
