@@ -64,10 +64,14 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                   "bits, the library's default) or 5 (up to 5 bits, which takes more damaged blocks for good)")
       ->check(CLI::IsMember({"none", "2", "5"}));
   cmd->add_option("--output", a.output,
-                  "Output: jsonl (default, one JSON object per event) or summary (with bits also\n"
-                  "the synchroniser's figures and the block error rate; with mpx also the signal's\n"
-                  "figures: RDS and pilot level, carrier and clock offset, sync losses)")
-      ->check(CLI::IsMember({"jsonl", "summary"}));
+                  "Output: jsonl (default, also on a terminal; one JSON object per event), summary\n"
+                  "(with bits also the synchroniser's figures and the block error rate; with mpx\n"
+                  "also the signal's figures: RDS and pilot level, carrier and clock offset, sync\n"
+                  "losses) or live (a station panel redrawn in place on a terminal: PI, PS, PTY,\n"
+                  "TP/TA, RadioText and RT+ items, AF, clock time, the block error rate as a bar,\n"
+                  "the signal level for mpx; plain \"name: value\" lines on a change when standard\n"
+                  "output is no terminal)")
+      ->check(CLI::IsMember({"jsonl", "summary", "live"}));
   cmd->add_option("--json", a.json,
                   "JSON Lines style: events (default: one object per event, other networks'\n"
                   "values under \"eon\" events) or redsea (one object per group, in the key names\n"
@@ -204,7 +208,9 @@ int main(int argc, char **argv) {
     for (const auto &c : kCorrections) {
       if (dec_args.correction == c.first) dec.correction = c.second;
     }
-    dec.output = dec_args.output == "summary" ? zel::tool::OutputFormat::kSummary : zel::tool::OutputFormat::kJsonl;
+    dec.output = dec_args.output == "summary" ? zel::tool::OutputFormat::kSummary
+                 : dec_args.output == "live"  ? zel::tool::OutputFormat::kLive
+                                              : zel::tool::OutputFormat::kJsonl;
     dec.json = dec_args.json == "redsea" ? zel::tool::JsonStyle::kRedsea : zel::tool::JsonStyle::kEvents;
     std::string error;
     if (!zel::tool::parse_event_list(dec_args.events, &dec.mask, &dec.selected, &error)) {

@@ -4,9 +4,11 @@
 #include <ctime>
 
 #include <sys/time.h>
+#include <unistd.h>
 
 #include "confirm/checker.h"
 #include "decode/events_json.h"
+#include "decode/live_view.h"
 #include "decode/redsea_json.h"
 
 namespace zel::tool {
@@ -53,17 +55,25 @@ class DecodeSession::Fanout : public EventSink {
       redsea_ = std::make_unique<RedseaJsonWriter>(out, ctx, o.partial);
     } else if (o.output == OutputFormat::kJsonl) {
       json_ = std::make_unique<JsonEventWriter>(out, ctx, o.selected);
+    } else if (o.output == OutputFormat::kLive) {
+      live_ = std::make_unique<LiveView>(stdout, ctx, ::isatty(STDOUT_FILENO) == 1);
     }
   }
+  void end_stream() {
+    if (live_) live_->end_stream();
+  }
+  bool ok() const { return !live_ || live_->ok(); }
   void begin_group(const uint8_t *records, std::size_t n) {
     if (redsea_) redsea_->begin_group(records, n);
   }
   void end_group() {
     if (redsea_) redsea_->end_group();
+    if (live_) live_->end_group();
   }
   void on_event(uint8_t event, const void *payload) override {
     if (json_) json_->on_event(event, payload);
     if (redsea_) redsea_->on_event(event, payload);
+    if (live_) live_->on_event(event, payload);
     if (o_.output == OutputFormat::kSummary) {
       if (stations_.empty()) start_station();
       stations_.back().station->on_event(event, payload);
@@ -71,11 +81,13 @@ class DecodeSession::Fanout : public EventSink {
     if (extra_ != nullptr) extra_->on_event(event, payload);
   }
   void on_new_station() override {
+    if (live_) live_->on_new_station();
     if (o_.output == OutputFormat::kSummary) start_station();
   }
   void begin_stream(const Stats *stats) {
     stats_ = stats;
     stations_.clear();
+    if (live_) live_->set_stats(stats);
   }
   std::string report() const {
     std::string r;
@@ -105,6 +117,7 @@ class DecodeSession::Fanout : public EventSink {
   EventSink *extra_;
   std::unique_ptr<JsonEventWriter> json_;
   std::unique_ptr<RedseaJsonWriter> redsea_;
+  std::unique_ptr<LiveView> live_;
   std::vector<Part> stations_;
   const Stats *stats_ = nullptr;
 };
@@ -161,7 +174,7 @@ void DecodeSession::note_slot(const uint8_t *records, std::size_t n) {
   window_[window_next_] = static_cast<uint8_t>(4 - good);
   window_next_ = (window_next_ + 1) % kBlerGroups;
   if (window_fill_ < kBlerGroups) ++window_fill_;
-  if (o_.bler) {
+  if (o_.bler || o_.output == OutputFormat::kLive) {
     unsigned bad = 0;
     for (std::size_t i = 0; i < window_fill_; ++i) bad += window_[i];
     ctx_.bler = static_cast<int>((100 * bad + 2 * window_fill_) / (4 * window_fill_));
@@ -281,6 +294,8 @@ void DecodeSession::end_stream() {
   if (fill_ > 0) decode_buffer(chunk_.data(), fill_, true);
   fill_ = 0;
   confirm_->finish();
+  fanout_->end_stream();
+  if (!fanout_->ok()) output_ok_ = false;
 }
 
 std::string DecodeSession::report() const { return fanout_->report(); }

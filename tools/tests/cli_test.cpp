@@ -695,3 +695,15 @@ TEST(CliLineStamps, EveryLineCarriesTheStampsAskedFor) {
     for (const json &e : lines(zelrds(std::string("decode ") + p.args, rt).out)) EXPECT_FALSE(e.contains(p.key)) << e;
   }
 }
+
+// --output live into a pipe: one "name: value" line per value as it
+// changes (the panel itself: tools/tests/live_tmux.sh, under tmux).
+TEST(CliLive, PlainLinesWhenTheOutputIsNoTerminal) {
+  const std::string rt = "D311 2400 4865 6C6C\nD311 2401 6F20 776F\nD311 2402 726C 640D\n";
+  const Result r = zelrds("decode --output live", bayern_hex(2) + rt + rt + bayern_hex(1));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "pi: 0xD311\npty: 0 No programme type\ntp_ta: TP on  TA off\nps: BAYERN 1\n"
+                   "radiotext: Hello world\n")
+      << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
