@@ -15,14 +15,17 @@
  *     host; different objects are independent.
  *  4. The demodulator hands out data bits (differentially decoded) at
  *     1187.5 bit/s, ready for ZEL_RdsSyncBits (zel_rds_bits.h); the
- *     modulator takes groups of the encoder (ZEL_RdsEncode) and sends them
- *     with their checkwords.
+ *     receiver joins the two and hands out block records, ready for
+ *     ZEL_FmRDSDecode (zel_rds.h); the modulator takes groups of the
+ *     encoder (ZEL_RdsEncode) and sends them with their checkwords.
  */
 #ifndef ZEL_RDS_MPX_H
 #define ZEL_RDS_MPX_H
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "zel_rds_bits.h"
 
 #if defined(ZEL_RDS_MPX_SHARED_LIBRARY) && defined(ZEL_RDS_MPX_BUILDING)
 #if defined(_WIN32)
@@ -112,6 +115,52 @@ ZEL_RDS_MPX_EXPORT void ZEL_RdsDemodS16(zel_rds_demod *d, const int16_t *x, size
 ZEL_RDS_MPX_EXPORT void ZEL_RdsDemodStats(const zel_rds_demod *d, zel_rds_demod_stats *out);
 
 /* ======================================================================== */
+/* Receiver: samples in, block records out                                  */
+/* ======================================================================== */
+
+/* A demodulator and a bit synchroniser (zel_rds_bits.h) in one object: the
+ * composite's samples in, the synchroniser's block records out through a
+ * callback ({status, MSB, LSB}, the records ZEL_FmRDSDecode takes). Created
+ * once; the sample calls allocate nothing. A host that wants the decoder's
+ * events hands each record (or a buffer of them) to ZEL_FmRDSDecode. */
+typedef struct zel_rds_rx zel_rds_rx;
+
+/* What a receiver measures: the demodulator's figures and the blocks that
+ * the signal fed so far carried. */
+typedef struct zel_rds_rx_stats {
+  zel_rds_demod_stats demod;
+  double seconds;          /* of signal fed */
+  double blocks_sent;      /* blocks the signal carried: seconds x 1187.5 / 26 */
+  double block_error_rate; /* 1 - blocks received intact or corrected / blocks_sent
+                              (0 before a whole block was sent) */
+} zel_rds_rx_stats;
+
+/* Creates a receiver for real samples at sample_rate_hz (as
+ * ZEL_RdsDemodCreate) whose synchroniser corrects as far as correction says
+ * (ZEL_RDS_CORRECT_*; out of range: the default). Every block record is
+ * handed to on_block with ctx (REQUIRED: on_block not null). Returns null
+ * when the rate is out of range, on_block is null or memory is short. */
+ZEL_RDS_MPX_EXPORT zel_rds_rx *ZEL_RdsRxCreate(double sample_rate_hz, uint8_t correction,
+                                               zel_rds_block_cback on_block, void *ctx);
+/* Frees a receiver; null is allowed. */
+ZEL_RDS_MPX_EXPORT void ZEL_RdsRxDestroy(zel_rds_rx *rx);
+/* Forgets the signal: demodulator and synchroniser afresh, counters at 0. */
+ZEL_RDS_MPX_EXPORT void ZEL_RdsRxReset(zel_rds_rx *rx);
+/* Feeds samples; every block they complete is handed to the callback
+ * before the call returns. The records do not depend on how the samples are
+ * cut into calls. REQUIRES: the callback does not feed the same receiver. */
+ZEL_RDS_MPX_EXPORT void ZEL_RdsRxFloat(zel_rds_rx *rx, const float *x, size_t n);
+ZEL_RDS_MPX_EXPORT void ZEL_RdsRxS16(zel_rds_rx *rx, const int16_t *x, size_t n);
+/* Ends a stream: in sync the synchroniser judges a block one bit after its
+ * end, so the last block comes out here (one bit more goes in; call it at
+ * the end of a stream, or before a ZEL_RdsRxReset). */
+ZEL_RDS_MPX_EXPORT void ZEL_RdsRxFlush(zel_rds_rx *rx);
+/* The synchroniser's state and counters (blocks by error level,
+ * acquisitions, losses, slips), valid until the receiver is destroyed. */
+ZEL_RDS_MPX_EXPORT const zel_rds_sync *ZEL_RdsRxSync(const zel_rds_rx *rx);
+ZEL_RDS_MPX_EXPORT void ZEL_RdsRxStats(const zel_rds_rx *rx, zel_rds_rx_stats *out);
+
+/* ======================================================================== */
 /* Modulator                                                                */
 /* ======================================================================== */
 
@@ -148,6 +197,10 @@ ZEL_RDS_MPX_EXPORT zel_rds_mod *ZEL_RdsModCreate(const zel_rds_mod_config *cfg);
 ZEL_RDS_MPX_EXPORT void ZEL_RdsModDestroy(zel_rds_mod *m);
 /* Writes the next n samples of the composite signal to out. */
 ZEL_RDS_MPX_EXPORT void ZEL_RdsModGenerate(zel_rds_mod *m, float *out, size_t n);
+/* The same as signed 16-bit samples: full scale 1.0 is 32767, peaks beyond
+ * it (pre-emphasised audio) clipped, the form of a sound card or a WAV
+ * file. */
+ZEL_RDS_MPX_EXPORT void ZEL_RdsModGenerateS16(zel_rds_mod *m, int16_t *out, size_t n);
 
 /* ======================================================================== */
 /* Layout of the records that cross the interface.                          */
@@ -169,6 +222,11 @@ ZEL_RDS_MPX_STATIC_ASSERT(sizeof(zel_rds_demod_stats) == 40 &&
                               offsetof(zel_rds_demod_stats, pilot_locked) == 32 &&
                               offsetof(zel_rds_demod_stats, pilot_locks) == 36,
                           "zel_rds_demod_stats");
+ZEL_RDS_MPX_STATIC_ASSERT(sizeof(zel_rds_rx_stats) == 64 &&
+                              offsetof(zel_rds_rx_stats, seconds) == 40 &&
+                              offsetof(zel_rds_rx_stats, blocks_sent) == 48 &&
+                              offsetof(zel_rds_rx_stats, block_error_rate) == 56,
+                          "zel_rds_rx_stats");
 ZEL_RDS_MPX_STATIC_ASSERT(offsetof(zel_rds_mod_config, rds_level) == 16 &&
                               offsetof(zel_rds_mod_config, preemphasis_us) == 28 &&
                               offsetof(zel_rds_mod_config, groups) == 32 &&

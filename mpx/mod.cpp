@@ -233,4 +233,19 @@ void ZEL_RdsModGenerate(zel_rds_mod *m, float *out, size_t n) {
   }
 }
 
+void ZEL_RdsModGenerateS16(zel_rds_mod *m, int16_t *out, size_t n) {
+  // Through a float block on the stack: nothing allocated.
+  constexpr size_t kBlock = 256;
+  float x[kBlock];
+  for (size_t done = 0; done < n;) {
+    const size_t k = n - done < kBlock ? n - done : kBlock;
+    ZEL_RdsModGenerate(m, x, k);
+    for (size_t i = 0; i < k; ++i) {
+      const float v = x[i] * 32767.0f;
+      out[done + i] = static_cast<int16_t>(std::lrint(v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : v));
+    }
+    done += k;
+  }
+}
+
 }  // extern "C"

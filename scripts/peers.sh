@@ -9,8 +9,8 @@ peer=${1:?usage: scripts/peers.sh redsea|minirds}
 peers=${ZELRDS_PEERS_DIR:-$PWD/../shared/peers}
 out=${ZELRDS_PEERS_BUILD:-$PWD/build-peers}
 case "$peer" in
-  redsea) scripts/deps.sh meson ninja-build pkg-config g++ libsndfile1-dev libliquid-dev nlohmann-json3-dev ;;
-  minirds) scripts/deps.sh gcc libsamplerate0-dev ;;
+  redsea) scripts/deps.sh meson ninja-build pkg-config g++ libsndfile1-dev libliquid-dev nlohmann-json3-dev >&2 ;;
+  minirds) scripts/deps.sh gcc libsamplerate0-dev >&2 ;;
   *) echo "unknown peer: $peer" >&2; exit 2 ;;
 esac
 mkdir -p "$out"

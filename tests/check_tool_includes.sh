@@ -7,10 +7,8 @@
 set -eu
 root=$1
 # Temporary exceptions, each with its reason; remove a line once its include
-# is gone.
-#  - chain.h, channel.h (mpx/tools): the signal chain and the channel
-#    simulator, which are moving into the signal library's public API.
-exceptions="chain.h channel.h"
+# is gone. None at present.
+exceptions=""
 status=0
 files=$(find "$root/tools" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' -o -name '*.hpp' \))
 for f in $files; do
@@ -33,5 +31,5 @@ for f in $files; do
     esac
   done
 done
-[ $status -eq 0 ] && echo "tool includes ok: $(printf '%s\n' $files | wc -l) files, installed headers only (exceptions: $exceptions)"
+[ $status -eq 0 ] && echo "tool includes ok: $(printf '%s\n' $files | wc -l) files, installed headers only (exceptions: ${exceptions:-none})"
 exit $status

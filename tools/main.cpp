@@ -7,8 +7,10 @@
 #include <sstream>
 #include <string>
 
+#include "channel/channel_cmd.h"
 #include "common/cli.h"
 #include "common/events.h"
+#include "common/mpx_input.h"
 #include "encode/encode_cmd.h"
 #include "live/live_loop.h"
 #include "zel_rds.h"
@@ -53,12 +55,7 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                   "or more, else hex when the first line holds no control byte, else blocks; bits\n"
                   "with any other byte in them need --input bits, raw samples --input mpx)")
       ->check(CLI::IsMember({"auto", "hex", "blocks", "bits", "mpx"}));
-  cmd->add_option("--rate", o.rate_hz,
-                  "MPX: sample rate of raw samples, Hz (default 171000, as rtl_fm -s 171k writes;\n"
-                  "128000 to 2000000)")
-      ->check(CLI::Range(ZEL_RDS_MPX_MIN_RATE_HZ, 2e6));
-  cmd->add_option("--channel", o.channel, "MPX: the channel of a WAV or FLAC file that holds the signal (default 1)")
-      ->check(CLI::Range(1, 64));
+  zel::tool::add_mpx_input_options(cmd, &o.rate_hz, &o.channel, "MPX: ");
   cmd->add_option("--correction", a.correction,
                   "Bits and MPX: how far the synchroniser corrects a block, none, 2 (bursts of up to 2\n"
                   "bits, the library's default) or 5 (up to 5 bits, which takes more damaged blocks for good)")
@@ -67,11 +64,13 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                   "Output: jsonl (default, also on a terminal; one JSON object per event), summary\n"
                   "(with bits also the synchroniser's figures and the block error rate; with mpx\n"
                   "also the signal's figures: RDS and pilot level, carrier and clock offset, sync\n"
-                  "losses) or live (a station panel redrawn in place on a terminal: PI, PS, PTY,\n"
-                  "TP/TA, RadioText and RT+ items, AF, clock time, the block error rate as a bar,\n"
-                  "the signal level for mpx; plain \"name: value\" lines on a change when standard\n"
-                  "output is no terminal)")
-      ->check(CLI::IsMember({"jsonl", "summary", "live"}));
+                  "losses), hex (the groups as the decoder receives them, from any input: four hex\n"
+                  "blocks a line, ---- for a block not received or uncorrectable, as RDS Spy and\n"
+                  "redsea write them; a group with no usable block is left out) or live (a station\n"
+                  "panel redrawn in place on a terminal: PI, PS, PTY, TP/TA, RadioText and RT+\n"
+                  "items, AF, clock time, the block error rate as a bar, the signal level for mpx;\n"
+                  "plain \"name: value\" lines on a change when standard output is no terminal)")
+      ->check(CLI::IsMember({"jsonl", "summary", "hex", "live"}));
   cmd->add_option("--json", a.json,
                   "JSON Lines style: events (default: one object per event, other networks'\n"
                   "values under \"eon\" events) or redsea (one object per group, in the key names\n"
@@ -123,7 +122,8 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                           "  zelrds decode --strict - < log.spy\n"
                           "  zelrds encode --pi 0x1234 --output bits | zelrds decode --input bits --output summary\n"
                           "  rtl_fm -M fm -l 0 -A std -p 0 -s 171k -g 20 -F 9 -f 87.9M - | zelrds decode --input mpx\n"
-                          "  zelrds decode --output summary --channel 2 recording.flac\n\n") +
+                          "  zelrds decode --output summary --channel 2 recording.flac\n"
+                          "  zelrds decode --output hex recording.flac > recording.hex\n\n") +
               zel::tool::exit_status_help());
 }
 
@@ -143,7 +143,7 @@ int main(int argc, char **argv) {
   CLI::App app{"zelrds: RDS/RBDS decoder and encoder (IEC 62106)", "zelrds"};
   app.require_subcommand(1);
   app.set_version_flag("--version", version_text());
-  app.footer(std::string("Commands: decode, encode, demo, help; 'zelrds COMMAND --help' for each.\n\n") +
+  app.footer(std::string("Commands: decode, encode, channel, demo, help; 'zelrds COMMAND --help' for each.\n\n") +
              zel::tool::exit_status_help());
 
   zel::tool::DecodeOptions dec;
@@ -157,11 +157,13 @@ int main(int argc, char **argv) {
     zel::tool::add_live_options(encode, live);
     encode->footer(encode->get_footer() + "\n\n" + zel::tool::kLiveHelp);
   }
+  zel::tool::ChannelOptions channel;
+  zel::tool::add_channel_command(app, channel);
   zel::tool::DemoOptions demo;
   zel::tool::add_demo_command(app, demo);
   std::string help_topic;
   CLI::App *help = app.add_subcommand("help", "Show the help of the tool or of a command");
-  help->add_option("COMMAND", help_topic, "decode, encode or demo");
+  help->add_option("COMMAND", help_topic, "decode, encode, channel or demo");
 
   try {
     app.parse(argc, argv);
@@ -181,10 +183,10 @@ int main(int argc, char **argv) {
 
   if (app.got_subcommand(help)) {
     if (help_topic.empty()) return print_info(app.help());
-    for (const char *name : {"decode", "encode", "demo"}) {
+    for (const char *name : {"decode", "encode", "channel", "demo"}) {
       if (help_topic == name) return print_info(app.get_subcommand(name)->help());
     }
-    zel::tool::error_message("no command '" + help_topic + "' (decode, encode, demo)");
+    zel::tool::error_message("no command '" + help_topic + "' (decode, encode, channel, demo)");
     return zel::tool::kExitUsage;
   }
   if (app.got_subcommand("decode")) {
@@ -209,6 +211,7 @@ int main(int argc, char **argv) {
       if (dec_args.correction == c.first) dec.correction = c.second;
     }
     dec.output = dec_args.output == "summary" ? zel::tool::OutputFormat::kSummary
+                 : dec_args.output == "hex"   ? zel::tool::OutputFormat::kHex
                  : dec_args.output == "live"  ? zel::tool::OutputFormat::kLive
                                               : zel::tool::OutputFormat::kJsonl;
     dec.json = dec_args.json == "redsea" ? zel::tool::JsonStyle::kRedsea : zel::tool::JsonStyle::kEvents;
@@ -223,6 +226,7 @@ int main(int argc, char **argv) {
     if (live.live || live.realtime || !live.control.empty() || !live.uecp.empty()) return zel::tool::run_live(enc, live);
     return zel::tool::run_encode(enc);
   }
+  if (app.got_subcommand("channel")) return zel::tool::run_channel(channel);
   if (app.got_subcommand("demo")) return zel::tool::run_demo(demo);
   return zel::tool::kExitUsage;
 }

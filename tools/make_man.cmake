@@ -23,13 +23,16 @@ zelrds \\- RDS/RBDS decoder and encoder (IEC 62106)
 .B zelrds encode
 \\fB\\-\\-pi\\fR \\fICODE\\fR [\\fIOPTIONS\\fR]
 .br
+.B zelrds channel
+[\\fIOPTIONS\\fR] \\fIIN\\fR \\fIOUT\\fR
+.br
 .B zelrds demo
 [\\fIOPTIONS\\fR]
 .SH DESCRIPTION
 .nf
 ${main}.fi
 ")
-foreach(command decode encode demo)
+foreach(command decode encode channel demo)
   help_as_roff(text ${command})
   string(TOUPPER ${command} upper)
   string(APPEND page ".SH COMMAND: ${upper}\n.nf\n${text}.fi\n")

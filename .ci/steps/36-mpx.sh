@@ -10,10 +10,9 @@ set -euo pipefail
 . scripts/common.sh
 scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" python3 util-linux
 t0=$SECONDS
-# The peer checks run the zelrds tool; the fuzz corpus is made with the
-# signal library's test program.
-zelrds=build/tools/zelrds tool=build/mpx/tools/zelrds_mpx_tool
-[ -x "$tool" ] && [ -x "$zelrds" ] || zelrds_build build >/dev/null
+# The peer checks and the fuzz corpus run the zelrds tool.
+zelrds=build/tools/zelrds
+[ -x "$zelrds" ] || zelrds_build build >/dev/null
 redsea=$(scripts/peers.sh redsea)
 minirds=$(scripts/peers.sh minirds)
 echo "mpx: peers ready in $((SECONDS - t0)) s"
@@ -25,7 +24,7 @@ if [ -x "$fuzzer" ]; then
   fuzzer=$(cd "$(dirname "$fuzzer")" && pwd)/zelrds_fuzz_mpx
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  bash mpx/tests/fuzz_replay.sh "$tool" "$(dirname "$fuzzer")/zelrds_replay_mpx" "$work/corpus" >/dev/null
+  bash mpx/tests/fuzz_replay.sh "$zelrds" "$(dirname "$fuzzer")/zelrds_replay_mpx" "$work/corpus" >/dev/null
   (cd "$work" && "$fuzzer" -jobs=2 -workers=2 -max_total_time="$secs" -max_len=65536 -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" >/dev/null 2>&1) || true
   runs=$(cat "$work"/fuzz-*.log 2>/dev/null | awk '/stat::number_of_executed_units/ {s += $2} END {print s + 0}')

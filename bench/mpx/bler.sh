@@ -16,20 +16,24 @@ secs=${2:-120}
 shift $(( $# >= 2 ? 2 : 1 ))
 snrs=("$@")
 [ ${#snrs[@]} -gt 0 ] || snrs=(-2 -1 0 1 2 3 4 5 6 7 8)
-tool=$build/mpx/tools/zelrds_mpx_tool
+zelrds=$build/tools/zelrds
 redsea=$(scripts/peers.sh redsea)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$tool" encode --seconds "$secs" --rate 171000 --pilot --file "$work/clean.wav"
+# The station for SECONDS (11.4 groups a second).
+groups=$(python3 -c "print(round($secs * 1187.5 / 104))")
+"$zelrds" encode --pi 0xD311 --pty 10 --ps ZELRDS --rt 'zelrds: RDS from and to the multiplex signal' \
+  --ct 2026-12-24T19:00:00+01:00 --groups "$groups" --output mpx --rate 171000 --pilot --file "$work/clean.wav"
 # Blocks intact in hex groups (---- marks a block not received).
 intact() { awk '{for (i = 1; i <= NF; ++i) if ($i != "----") n++} END {print n + 0}'; }
-ours_clean=$("$tool" decode --hex --quiet "$work/clean.wav" | grep -v '^BLER' | intact)
+ours_clean=$("$zelrds" decode --output hex "$work/clean.wav" | intact)
 redsea_clean=$("$redsea" -x -f "$work/clean.wav" | intact)
 echo "snr_db,ebn0_db,ours,redsea"
 for snr in "${snrs[@]}"; do
   # shellcheck disable=SC2086
-  "$tool" channel "$work/clean.wav" "$work/noisy.wav" --"${ZELRDS_MPX_NOISE:-snr}" "$snr" --seed 7 ${ZELRDS_MPX_CHANNEL:-}
-  ours=$("$tool" decode --hex --quiet "$work/noisy.wav" | grep -v '^BLER' | intact)
+  "$zelrds" channel "$work/clean.wav" "$work/noisy.wav" --"${ZELRDS_MPX_NOISE:-snr}" "$snr" --seed 7 ${ZELRDS_MPX_CHANNEL:-}
+  # A signal lost in the noise is no error of the script.
+  ours=$("$zelrds" decode --output hex "$work/noisy.wav" 2>/dev/null | intact || true)
   theirs=$("$redsea" -x -f "$work/noisy.wav" | intact)
   ebn0=""
   [ "${ZELRDS_MPX_NOISE:-snr}" = snr ] && ebn0=$(python3 -c "print('%.2f' % ($snr + 6.02))")

@@ -5,15 +5,16 @@
 # Usage: bench/mpx/gr_rds.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-tool=$1/mpx/tools/zelrds_mpx_tool
+zelrds=$1/tools/zelrds
 peers=${ZELRDS_PEERS_DIR:-$PWD/../shared/peers}
 scripts/deps.sh gr-rds python3-numpy
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 "$peers/gr-rds/tx_mpx.py" "$work/gr.wav" 30 0 'GR RDS' 'Text from gr-rds' >/dev/null 2>&1
 echo "gr-rds -> zelrds:"
-"$tool" decode "$work/gr.wav" 2>"$work/summary.txt" | grep -E '^(PI|PS|RT) ' | sort | uniq -c
-cat "$work/summary.txt"
-"$tool" encode --seconds 30 --rate 228000 --pilot --ps 'ZEL RDS' --rt 'zelrds into gr-rds' --file "$work/ours.wav"
+"$zelrds" decode --output summary "$work/gr.wav"
+# 30 s: 343 groups.
+"$zelrds" encode --pi 0xD311 --pty 10 --groups 343 --output mpx --rate 228000 --pilot --ps 'ZEL RDS' \
+  --rt 'zelrds into gr-rds' --file "$work/ours.wav"
 echo "zelrds -> gr-rds:"
 /usr/bin/python3 "$peers/gr-rds/rx_mpx.py" "$work/ours.wav" 2>&1 | sort | uniq -c | sort -rn | head -n 12

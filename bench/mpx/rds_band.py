@@ -3,7 +3,7 @@
 RDS), measures the pilot's amplitude, the RDS peak, the share of the RDS
 power within 57 kHz +-2.4 kHz and the density at some offsets, and plots the
 spectrum around 57 kHz.
-Usage: rds_band.py TOOL PNG"""
+Usage: rds_band.py ZELRDS PNG"""
 import subprocess
 import sys
 import tempfile
@@ -19,7 +19,9 @@ tool, png = sys.argv[1], sys.argv[2]
 fs = 228000
 with tempfile.TemporaryDirectory() as work:
     path = work + "/mpx.wav"
-    subprocess.run([tool, "encode", "--seconds", "60", "--rate", str(fs), "--pilot", "--file", path], check=True)
+    # 60 s: 685 groups.
+    subprocess.run([tool, "encode", "--pi", "0xD311", "--ps", "ZELRDS", "--groups", "685", "--output", "mpx",
+                    "--rate", str(fs), "--pilot", "--file", path], check=True)
     with wave.open(path) as w:
         x = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(np.float64) / 32767
 

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Speed of the signal layer on one core, as CPU seconds per second of
-signal and as a ratio to only reading (or writing) the samples: decoding a
-171 kHz MPX file (ours and redsea, the same file in the same run) and
-modulating at 228 kHz. Best of RUNS runs.
-Usage: speed.py TOOL REDSEA [SECONDS] [RUNS]"""
+signal: decoding a 171 kHz MPX file into hex groups (zelrds and redsea, the
+same file in the same run) and modulating at 228 kHz, through the zelrds
+tool. Best of RUNS runs.
+Usage: speed.py ZELRDS REDSEA [SECONDS] [RUNS]"""
 import array
 import math
 import os
@@ -31,15 +31,18 @@ def cpu(cmd):
     return best
 
 
+# The station's groups for the signal's length (11.4 groups a second).
+station = ["encode", "--pi", "0xD311", "--pty", "10", "--ps", "ZELRDS", "--rt",
+           "zelrds: RDS from and to the multiplex signal", "--groups", str(round(secs * 1187.5 / 104))]
+
 with tempfile.TemporaryDirectory() as work:
     wav = os.path.join(work, "mpx171k.wav")
-    subprocess.run([tool, "encode", "--seconds", str(secs), "--rate", "171000", "--pilot",
-                    "--file", wav], check=True)
-    read = cpu([tool, "decode", "--quiet", "--read-only", wav])
-    ours = cpu([tool, "decode", "--quiet", wav])
-    theirs = cpu([redsea, "-f", wav])
-    write = cpu([tool, "encode", "--seconds", str(secs), "--rate", "228000", "--pilot", "--write-only"])
-    mod = cpu([tool, "encode", "--seconds", str(secs), "--rate", "228000", "--pilot"])
+    subprocess.run([tool] + station + ["--output", "mpx", "--rate", "171000", "--pilot", "--file", wav],
+                   check=True)
+    ours = cpu([tool, "decode", "--output", "hex", wav])
+    theirs = cpu([redsea, "-x", "-f", wav])
+    hexlog = cpu([tool] + station)
+    mod = cpu([tool] + station + ["--output", "mpx", "--rate", "228000", "--pilot"])
     # A stereo programme (two tones at 44.1 kHz) for the full multiplex.
     stereo = os.path.join(work, "stereo.wav")
     with wave.open(stereo, "wb") as w:
@@ -52,16 +55,15 @@ with tempfile.TemporaryDirectory() as work:
             frames[i] = int(20000 * math.sin(2 * math.pi * 440 * t))
             frames[i + 1] = int(20000 * math.sin(2 * math.pi * 3000 * t))
         w.writeframes(frames.tobytes())
-    full = cpu([tool, "encode", "--seconds", str(secs), "--rate", "228000", "--audio", stereo])
+    full = cpu([tool] + station + ["--output", "mpx", "--rate", "228000", "--audio", stereo])
 
-print("| what (%g s of signal, one core) | CPU s per s of signal | x real time | vs reading/writing only |" % secs)
-print("|---|---:|---:|---:|")
-for name, t, base in (("read the 171 kHz WAV only", read, read),
-                      ("zelrds: decode 171 kHz WAV", ours, read),
-                      ("redsea: decode the same WAV", theirs, read),
-                      ("write 228 kHz s16 only", write, write),
-                      ("zelrds: modulate 228 kHz, pilot + RDS", mod, write),
-                      ("zelrds: modulate 228 kHz, stereo audio + pilot + RDS", full, write)):
-    print("| %s | %.5f | %.0f | %.1f |" % (name, t / secs, secs / max(t, 1e-9), t / max(base, 1e-9)))
+print("| what (%g s of signal, one core) | CPU s per s of signal | x real time |" % secs)
+print("|---|---:|---:|")
+for name, t in (("zelrds: decode 171 kHz WAV to hex groups", ours),
+                ("redsea: decode the same WAV to hex groups", theirs),
+                ("zelrds: encode the groups as a hex log (no signal)", hexlog),
+                ("zelrds: modulate 228 kHz s16, pilot + RDS", mod),
+                ("zelrds: modulate 228 kHz s16, stereo audio + pilot + RDS", full)):
+    print("| %s | %.5f | %.0f |" % (name, t / secs, secs / max(t, 1e-9)))
 print()
 print("zelrds decodes %.1f x faster than redsea" % (theirs / max(ours, 1e-9)))

@@ -40,6 +40,7 @@ size_t tones(float *lr, size_t frames, void *ctx) {
 }
 
 void count_bit(uint8_t, float, void *ctx) { ++*static_cast<unsigned long *>(ctx); }
+void count_block(const uint8_t *, void *ctx) { ++*static_cast<unsigned long *>(ctx); }
 
 }  // namespace
 
@@ -60,7 +61,7 @@ void free(void *p) { __libc_free(p); }
 }
 
 int main() {
-  unsigned long frames = 0, bits = 0;
+  unsigned long frames = 0, bits = 0, blocks = 0;
   zel_rds_mod_config cfg;
   ZEL_RdsModDefaults(&cfg);
   cfg.groups = one_group;
@@ -70,21 +71,28 @@ int main() {
   // 228 kHz: no resampler in the demodulator; 192 kHz: with one.
   zel_rds_demod *d228 = ZEL_RdsDemodCreate(228000, count_bit, &bits);
   zel_rds_demod *d192 = ZEL_RdsDemodCreate(192000, count_bit, &bits);
+  // A receiver (demodulator and synchroniser) on the same signal as 16-bit
+  // samples.
+  zel_rds_rx *rx = ZEL_RdsRxCreate(228000, ZEL_RDS_CORRECT_DEFAULT, count_block, &blocks);
   std::vector<float> buf(22800);
   std::vector<int16_t> s16(buf.size());
-  if (!m || !d228 || !d192) return 1;
+  if (!m || !d228 || !d192 || !rx) return 1;
   g_counting = true;
   for (int block = 0; block < 50; ++block) {  // 5 s
     ZEL_RdsModGenerate(m, buf.data(), buf.size());
     ZEL_RdsDemodFloat(d228, buf.data(), buf.size());
     for (size_t i = 0; i < buf.size(); ++i) s16[i] = static_cast<int16_t>(buf[i] * 30000);
     ZEL_RdsDemodS16(d192, s16.data(), s16.size());
+    ZEL_RdsRxS16(rx, s16.data(), s16.size());
   }
+  ZEL_RdsRxFlush(rx);
   g_counting = false;
   const unsigned long calls = g_calls;
   ZEL_RdsModDestroy(m);
   ZEL_RdsDemodDestroy(d228);
   ZEL_RdsDemodDestroy(d192);
-  std::printf("allocations while modulating and demodulating 5 s: %lu (%lu bits)\n", calls, bits);
-  return calls == 0 && bits > 5000 ? 0 : 1;
+  ZEL_RdsRxDestroy(rx);
+  std::printf("allocations while modulating, demodulating and receiving 5 s: %lu (%lu bits, %lu blocks)\n", calls,
+              bits, blocks);
+  return calls == 0 && bits > 5000 && blocks > 150 ? 0 : 1;
 }

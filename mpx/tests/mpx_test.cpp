@@ -3,6 +3,7 @@
 // must give the same records and events as the groups fed directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -10,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "chain.h"
-#include "channel.h"
+#include "channel/channel_sim.h"
 #include "fixture.h"
+#include "station.h"
 #include "zel_rds_fields.h"
 
 namespace {
@@ -27,7 +28,7 @@ struct Sender {
   double audio_rate = 44100;
   uint64_t frame = 0;
   static void group(uint8_t *g, void *ctx) {
-    zel::mpx::next_group(g, nullptr);
+    zel::test::next_group(g, nullptr);
     auto *s = static_cast<Sender *>(ctx);
     s->groups.insert(s->groups.end(), g, g + ZEL_RDSE_GROUP_BYTES);
   }
@@ -49,7 +50,7 @@ struct Link {
   bool audio = false;
   uint8_t preemphasis_us = 50;
   double seconds = 8;
-  zel::mpx::ChannelSettings channel;
+  zel::tool::ChannelSettings channel;
 };
 
 struct Result {
@@ -75,7 +76,7 @@ std::vector<float> resample(const std::vector<float> &x, double from, double to)
 
 Result run(const Link &l) {
   Result r;
-  zel::mpx::start_encoder(zel::mpx::Station{});
+  zel::test::start_encoder(zel::test::Station{});
   Sender sent;
   zel_rds_mod_config cfg;
   ZEL_RdsModDefaults(&cfg);
@@ -96,23 +97,27 @@ Result run(const Link &l) {
   ZEL_RdsModDestroy(m);
   ZEL_RdsEncDisable();
 
-  std::vector<float> y = zel::mpx::apply_channel(x, l.tx_rate, l.channel);
+  std::vector<float> y = zel::tool::apply_channel(x, l.tx_rate, l.channel);
   const double rx_rate = l.rx_rate > 0 ? l.rx_rate : l.tx_rate;
   if (rx_rate != l.tx_rate) y = resample(y, l.tx_rate, rx_rate);
-  zel::mpx::Receiver rx(rx_rate);
-  EXPECT_TRUE(rx.ok());
+  auto keep = [](const uint8_t *rec, void *ctx) { static_cast<Bytes *>(ctx)->insert(static_cast<Bytes *>(ctx)->end(), rec, rec + 3); };
+  zel_rds_rx *rx = ZEL_RdsRxCreate(rx_rate, ZEL_RDS_CORRECT_DEFAULT, keep, &r.rx_records);
+  EXPECT_NE(rx, nullptr);
+  if (!rx) return r;
   // Fed in uneven pieces: the output must not depend on the cuts.
   std::mt19937 gen(7);
   for (std::size_t pos = 0; pos < y.size();) {
     const std::size_t n = std::min<std::size_t>(y.size() - pos, 1 + gen() % 3000);
-    rx.feed(y.data() + pos, n);
+    ZEL_RdsRxFloat(rx, y.data() + pos, n);
     pos += n;
   }
-  rx.flush();
-  r.rx_records = rx.records;
-  r.sync = rx.sync();
-  r.stats = rx.stats();
-  r.blocks_sent = rx.blocks_sent();
+  ZEL_RdsRxFlush(rx);
+  r.sync = *ZEL_RdsRxSync(rx);
+  zel_rds_rx_stats st;
+  ZEL_RdsRxStats(rx, &st);
+  ZEL_RdsRxDestroy(rx);
+  r.stats = st.demod;
+  r.blocks_sent = st.blocks_sent;
   for (std::size_t g = 0; g + 8 <= sent.groups.size(); g += 8) {
     const bool version_b = zel_rds_out_group_type(&sent.groups[g]).version_b != 0;
     for (uint8_t blk = 0; blk < 4; ++blk) {
@@ -141,11 +146,15 @@ std::vector<zel::test::Event> decode(Bytes records) {
   return zel::test::Recorder::events();
 }
 
-bool same_events(const std::vector<zel::test::Event> &a, const std::vector<zel::test::Event> &b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].event != b[i].event || a[i].payload != b[i].payload || a[i].text != b[i].text) return false;
-  return true;
+bool same_event(const zel::test::Event &a, const zel::test::Event &b) {
+  return a.event == b.event && a.payload == b.payload && a.text == b.text;
+}
+
+// The events of each kind, in the order they were reported.
+std::vector<std::vector<zel::test::Event>> by_kind(const std::vector<zel::test::Event> &events) {
+  std::vector<std::vector<zel::test::Event>> out(ZEL_RDS_EVT_COUNT);
+  for (const zel::test::Event &e : events) out.at(e.event).push_back(e);
+  return out;
 }
 
 struct CleanCase {
@@ -154,18 +163,35 @@ struct CleanCase {
 };
 
 std::string name_of(const testing::TestParamInfo<CleanCase> &i) { return i.param.name; }
+// Names a case in messages and test lists instead of dumping its bytes,
+// among them a pointer that moves from run to run.
+void PrintTo(const CleanCase &c, std::ostream *os) { *os << c.name; }
 
 class CleanLink : public testing::TestWithParam<CleanCase> {};
 
 // A clean signal: the blocks of the chain that brought sync, then every
-// block, no error, and the decoder's events those of the hex path from the
-// same blocks on.
+// block, no error, and the decoder's events those of the hex path: every
+// group the encoder sent, fed directly.
 TEST_P(CleanLink, BlockErrorRateZeroAndSameEventsAsHexPath) {
   const Result r = run(GetParam().link);
   EXPECT_EQ(r.sync.by_level[3], 0u);
   EXPECT_EQ(r.sync.by_level[1] + r.sync.by_level[2], 0u);
   EXPECT_EQ(r.sync.acquired, 1u);
   EXPECT_EQ(r.sync.lost, 0u);
+  // The received records lack the blocks before sync, so events of different
+  // kinds may interleave otherwise at the start; each kind comes out as from
+  // the groups sent, save at most its last event: the last group asked for
+  // was not all on the air, or is still in the filters.
+  const auto got = decode(r.rx_records);
+  EXPECT_GT(got.size(), 10u);
+  const auto want_kinds = by_kind(decode(r.sent_records));
+  const auto got_kinds = by_kind(got);
+  for (std::size_t k = 0; k < want_kinds.size(); ++k) {
+    const auto &want = want_kinds[k], &rx = got_kinds[k];
+    EXPECT_TRUE(rx.size() <= want.size() && want.size() <= rx.size() + 1 &&
+                std::equal(rx.begin(), rx.end(), want.begin(), same_event))
+        << "event " << k << ": " << want.size() << " from the groups sent, " << rx.size() << " received";
+  }
   // Sync takes three blocks; the last one or two are still in the filters.
   EXPECT_GE(r.rx_records.size() / 3 + 6, static_cast<std::size_t>(r.blocks_sent));
   // From the chain's third block on a run of the sent blocks; the two before
@@ -181,13 +207,6 @@ TEST_P(CleanLink, BlockErrorRateZeroAndSameEventsAsHexPath) {
     while (at < off && std::memcmp(r.sent_records.data() + at, r.rx_records.data() + k, 3) != 0) at += 3;
     ASSERT_LT(at, off) << "chain block " << k / 3;
   }
-  Bytes hex_path(r.rx_records.begin(), r.rx_records.begin() + kChainBytes);
-  hex_path.insert(hex_path.end(), r.sent_records.begin() + static_cast<std::ptrdiff_t>(off),
-                  r.sent_records.begin() + static_cast<std::ptrdiff_t>(off + from_third.size()));
-  const auto want = decode(hex_path);
-  const auto got = decode(r.rx_records);
-  EXPECT_TRUE(same_events(want, got));
-  EXPECT_GT(got.size(), 10u);
 }
 
 Link rate(double tx, double rx) {
@@ -263,8 +282,8 @@ TEST(MpxStats, LevelsAndOffsetsAsSent) {
 // band (IEC 62106: the shaping ends at +-2.4 kHz of 57 kHz).
 TEST(MpxModulator, SpectrumInsideMaskAndLevelsAsSet) {
   const double fs = 228000;
-  zel::mpx::start_encoder(zel::mpx::Station{});
-  zel_rds_mod *m = zel::mpx::make_modulator(fs, true);
+  zel::test::start_encoder(zel::test::Station{});
+  zel_rds_mod *m = zel::test::make_modulator(fs, true);
   ASSERT_NE(m, nullptr);
   std::vector<float> x(static_cast<std::size_t>(fs * 1.5));
   ZEL_RdsModGenerate(m, x.data(), x.size());
@@ -310,7 +329,7 @@ TEST(MpxModulator, PreemphasisAsSet) {
     } tone;
     zel_rds_mod_config cfg;
     ZEL_RdsModDefaults(&cfg);
-    cfg.groups = zel::mpx::next_group;
+    cfg.groups = zel::test::next_group;
     cfg.audio = Tone::fill;
     cfg.audio_rate_hz = 48000;
     cfg.ctx = &tone;
@@ -335,20 +354,125 @@ TEST(MpxModulator, PreemphasisAsSet) {
   }
 }
 
-TEST(MpxApi, RefusesBadSettings) {
+// The receiver on 16-bit samples (the modulator's own): the same records
+// as on floats, and after a reset the same again, its counters from 0.
+TEST(MpxReceiver, SixteenBitSamplesAndResetGiveTheSameRecords) {
+  constexpr double kRate = 192000;
+  constexpr std::size_t kSamples = static_cast<std::size_t>(3 * kRate);
+  std::vector<float> x(kSamples);
+  std::vector<int16_t> x16(kSamples);
+  zel::test::start_encoder(zel::test::Station{});
+  zel_rds_mod *m = zel::test::make_modulator(kRate, true);
+  ASSERT_NE(m, nullptr);
+  ZEL_RdsModGenerate(m, x.data(), kSamples);
+  ZEL_RdsModDestroy(m);
+  zel::test::start_encoder(zel::test::Station{});
+  m = zel::test::make_modulator(kRate, true);
+  ZEL_RdsModGenerateS16(m, x16.data(), kSamples);
+  ZEL_RdsModDestroy(m);
+  ZEL_RdsEncDisable();
+  for (std::size_t i = 0; i < kSamples; ++i)
+    ASSERT_NEAR(x16[i], std::lrint(x[i] * 32767.0f), 1) << "sample " << i;
+
+  Bytes got;
+  auto keep = [](const uint8_t *rec, void *ctx) { static_cast<Bytes *>(ctx)->insert(static_cast<Bytes *>(ctx)->end(), rec, rec + 3); };
+  zel_rds_rx *rx = ZEL_RdsRxCreate(kRate, ZEL_RDS_CORRECT_DEFAULT, keep, &got);
+  ASSERT_NE(rx, nullptr);
+  ZEL_RdsRxFloat(rx, x.data(), kSamples);
+  ZEL_RdsRxFlush(rx);
+  const Bytes from_float = got;
+  ASSERT_GT(from_float.size(), 3u * 60);
+  for (int pass = 0; pass < 2; ++pass) {
+    ZEL_RdsRxReset(rx);
+    got.clear();
+    ZEL_RdsRxS16(rx, x16.data(), kSamples);
+    ZEL_RdsRxFlush(rx);
+    EXPECT_EQ(got, from_float) << "pass " << pass;
+    EXPECT_EQ(ZEL_RdsRxSync(rx)->acquired, 1u);
+    EXPECT_EQ(ZEL_RdsRxSync(rx)->blocks, from_float.size() / 3);
+  }
+  zel_rds_rx_stats st;
+  ZEL_RdsRxStats(rx, &st);
+  EXPECT_EQ(st.demod.samples, kSamples);
+  EXPECT_DOUBLE_EQ(st.seconds, 3.0);
+  EXPECT_NEAR(st.blocks_sent, 3.0 * ZEL_RDS_BIT_RATE / ZEL_RDS_BLOCK_BITS, 1e-9);
+  // Sync takes a few blocks: those count as not received.
+  EXPECT_NEAR(st.block_error_rate, 1 - static_cast<double>(from_float.size() / 3) / st.blocks_sent, 1e-9);
+  EXPECT_LT(st.block_error_rate, 0.1);
+  ZEL_RdsRxDestroy(rx);
+}
+
+// Each setting taken at its boundaries and refused one step beyond them;
+// the receiver takes the demodulator's rates.
+TEST(MpxApi, SettingsTakenAtTheirBoundsAndRefusedBeyond) {
   auto bit = [](uint8_t, float, void *) {};
-  EXPECT_EQ(ZEL_RdsDemodCreate(100000, bit, nullptr), nullptr);
-  EXPECT_EQ(ZEL_RdsDemodCreate(171000, nullptr, nullptr), nullptr);
-  EXPECT_EQ(ZEL_RdsDemodCreate(NAN, bit, nullptr), nullptr);
-  zel_rds_mod_config cfg;
-  ZEL_RdsModDefaults(&cfg);
-  EXPECT_EQ(ZEL_RdsModCreate(&cfg), nullptr);  // no group callback
-  cfg.groups = zel::mpx::next_group;
-  cfg.preemphasis_us = 60;
-  EXPECT_EQ(ZEL_RdsModCreate(&cfg), nullptr);
-  cfg.preemphasis_us = 75;
-  cfg.rds_level = 1.5f;
-  EXPECT_EQ(ZEL_RdsModCreate(&cfg), nullptr);
+  auto block = [](const uint8_t *, void *) {};
+  const double min_rate = ZEL_RDS_MPX_MIN_RATE_HZ, max_rate = 2e6;
+  struct DemodCase {
+    double rate;
+    bool with_callback;
+    bool taken;
+  };
+  const DemodCase demods[] = {
+      {min_rate, true, true},  {std::nextafter(min_rate, 0.0), true, false}, {max_rate, true, true},
+      {std::nextafter(max_rate, 3e6), true, false}, {NAN, true, false},    {171000, false, false},
+  };
+  for (const DemodCase &c : demods) {
+    zel_rds_demod *d = ZEL_RdsDemodCreate(c.rate, c.with_callback ? +bit : nullptr, nullptr);
+    EXPECT_EQ(d != nullptr, c.taken) << "demodulator at " << c.rate << " Hz";
+    ZEL_RdsDemodDestroy(d);
+    zel_rds_rx *rx = ZEL_RdsRxCreate(c.rate, ZEL_RDS_CORRECT_DEFAULT, c.with_callback ? +block : nullptr, nullptr);
+    EXPECT_EQ(rx != nullptr, c.taken) << "receiver at " << c.rate << " Hz";
+    ZEL_RdsRxDestroy(rx);
+  }
+
+  using Set = void (*)(zel_rds_mod_config &);
+  struct ModCase {
+    const char *name;
+    Set set;
+    bool taken;
+  };
+  static auto silence = [](float *, size_t frames, void *) { return frames; };
+  // clang-format off
+  const ModCase mods[] = {
+      {"the defaults", [](zel_rds_mod_config &) {}, true},
+      {"no group callback", [](zel_rds_mod_config &c) { c.groups = nullptr; }, false},
+      {"lowest rate", [](zel_rds_mod_config &c) { c.sample_rate_hz = ZEL_RDS_MPX_MIN_RATE_HZ; }, true},
+      {"below the lowest rate", [](zel_rds_mod_config &c) { c.sample_rate_hz = std::nextafter(ZEL_RDS_MPX_MIN_RATE_HZ, 0.0); }, false},
+      {"highest rate", [](zel_rds_mod_config &c) { c.sample_rate_hz = 2e6; }, true},
+      {"above the highest rate", [](zel_rds_mod_config &c) { c.sample_rate_hz = std::nextafter(2e6, 3e6); }, false},
+      {"rate NaN", [](zel_rds_mod_config &c) { c.sample_rate_hz = NAN; }, false},
+      {"levels 0", [](zel_rds_mod_config &c) { c.rds_level = c.pilot_level = c.audio_level = 0; }, true},
+      {"levels 1", [](zel_rds_mod_config &c) { c.rds_level = c.pilot_level = c.audio_level = 1; }, true},
+      {"RDS level below 0", [](zel_rds_mod_config &c) { c.rds_level = std::nextafter(0.0f, -1.0f); }, false},
+      {"RDS level above 1", [](zel_rds_mod_config &c) { c.rds_level = std::nextafter(1.0f, 2.0f); }, false},
+      {"RDS level NaN", [](zel_rds_mod_config &c) { c.rds_level = NAN; }, false},
+      {"pilot level below 0", [](zel_rds_mod_config &c) { c.pilot_level = std::nextafter(0.0f, -1.0f); }, false},
+      {"pilot level above 1", [](zel_rds_mod_config &c) { c.pilot_level = std::nextafter(1.0f, 2.0f); }, false},
+      {"audio level below 0", [](zel_rds_mod_config &c) { c.audio_level = std::nextafter(0.0f, -1.0f); }, false},
+      {"audio level above 1", [](zel_rds_mod_config &c) { c.audio_level = std::nextafter(1.0f, 2.0f); }, false},
+      {"no pre-emphasis", [](zel_rds_mod_config &c) { c.preemphasis_us = 0; }, true},
+      {"75 us", [](zel_rds_mod_config &c) { c.preemphasis_us = 75; }, true},
+      {"1 us", [](zel_rds_mod_config &c) { c.preemphasis_us = 1; }, false},
+      {"49 us", [](zel_rds_mod_config &c) { c.preemphasis_us = 49; }, false},
+      {"60 us", [](zel_rds_mod_config &c) { c.preemphasis_us = 60; }, false},
+      {"76 us", [](zel_rds_mod_config &c) { c.preemphasis_us = 76; }, false},
+      {"audio at 8 kHz", [](zel_rds_mod_config &c) { c.audio = silence; c.audio_rate_hz = 8000; }, true},
+      {"audio below 8 kHz", [](zel_rds_mod_config &c) { c.audio = silence; c.audio_rate_hz = std::nextafter(8000.0, 0.0); }, false},
+      {"audio at 192 kHz", [](zel_rds_mod_config &c) { c.audio = silence; c.audio_rate_hz = 192000; }, true},
+      {"audio above 192 kHz", [](zel_rds_mod_config &c) { c.audio = silence; c.audio_rate_hz = std::nextafter(192000.0, 3e5); }, false},
+      {"no audio, its rate unused", [](zel_rds_mod_config &c) { c.audio_rate_hz = 0; }, true},
+  };
+  // clang-format on
+  for (const ModCase &c : mods) {
+    zel_rds_mod_config cfg;
+    ZEL_RdsModDefaults(&cfg);
+    cfg.groups = zel::test::next_group;
+    c.set(cfg);
+    zel_rds_mod *m = ZEL_RdsModCreate(&cfg);
+    EXPECT_EQ(m != nullptr, c.taken) << c.name;
+    ZEL_RdsModDestroy(m);
+  }
 }
 
 }  // namespace

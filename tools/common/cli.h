@@ -29,7 +29,7 @@ enum Exit : int { ZELCLI_EXIT_TABLE(ZELCLI_EXIT_ENUM) };
 std::string exit_status_help();
 
 enum class InputFormat { kAuto, kHex, kBlocks, kBits, kMpx };
-enum class OutputFormat { kJsonl, kSummary, kLive };
+enum class OutputFormat { kJsonl, kSummary, kHex, kLive };
 // The JSON Lines: one object per event (ours), or one per group in redsea's
 // key names and shapes.
 enum class JsonStyle { kEvents, kRedsea };

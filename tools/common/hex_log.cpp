@@ -80,4 +80,14 @@ LineKind parse_hex_line(const char *s, std::size_t n, HexGroup &g, const char **
   return LineKind::kGroup;
 }
 
+void append_hex_group(const HexGroup &g, std::string *out) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (int b = 0; b < 4; ++b) {
+    char blk[4] = {'-', '-', '-', '-'};
+    for (int k = 0; g.present[b] && k < 4; ++k) blk[k] = kHex[(g.blk[b] >> (12 - 4 * k)) & 0xF];
+    out->append(blk, 4);
+    *out += b < 3 ? ' ' : '\n';
+  }
+}
+
 }  // namespace zel::tool

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace zel::tool {
 
@@ -24,6 +25,10 @@ enum class LineKind { kGroup, kSkip, kBad };
 // and log headers (<...>, as RDS Spy writes them) are kSkip. On kBad,
 // *reason says what is wrong.
 LineKind parse_hex_line(const char *s, std::size_t n, HexGroup &g, const char **reason);
+
+// Appends one line: four blocks in upper-case hex, "----" for a block not
+// present, and a line end (the receive time is not written).
+void append_hex_group(const HexGroup &g, std::string *out);
 
 }  // namespace zel::tool
 

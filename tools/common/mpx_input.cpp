@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/bits_input.h"
+#include "zel_rds_mpx.h"
 
 #ifdef ZELRDS_TOOL_MPX
 #include <sndfile.h>
@@ -12,10 +13,19 @@
 
 #include <chrono>
 
-#include "chain.h"
+#include "common/mpx_receiver.h"
 #endif
 
 namespace zel::tool {
+
+void add_mpx_input_options(CLI::App *cmd, double *rate_hz, int *channel, const std::string &prefix) {
+  cmd->add_option("--rate", *rate_hz,
+                  prefix + "sample rate of raw samples, Hz (default 171000, as rtl_fm -s 171k writes;\n"
+                  "128000 to 2000000)")
+      ->check(CLI::Range(ZEL_RDS_MPX_MIN_RATE_HZ, 2e6));
+  cmd->add_option("--channel", *channel, prefix + "the channel of a WAV or FLAC file that holds the signal (default 1)")
+      ->check(CLI::Range(1, 64));
+}
 
 bool looks_like_sound_file(const uint8_t *p, std::size_t n) {
   auto at = [&](std::size_t off, const char *magic) {
@@ -117,7 +127,7 @@ class MpxInput : public InputForm {
     const std::size_t head_n = in.peek(&head);
     if (looks_like_sound_file(head, head_n)) return read_sound(in, note, feed, st);
     if (s_.channel != 1) return refuse(note, st, "raw samples are mono; --channel needs a WAV or FLAC file");
-    zel::mpx::Receiver rx(s_.rate_hz, s_.correction);
+    MpxReceiver rx(s_.rate_hz, s_.correction);
     if (!rx.ok()) return refuse(note, st, "the demodulator refuses the sample rate");
     Run run(rx, note, feed, st, s_.progress);
     const uint8_t *p;
@@ -146,7 +156,7 @@ class MpxInput : public InputForm {
   // Feeding one receiver: records on to the feed, figures into the stats.
   class Run {
    public:
-    Run(zel::mpx::Receiver &rx, const InputNote &note, RecordFeed &feed, Stats &st, bool progress)
+    Run(MpxReceiver &rx, const InputNote &note, RecordFeed &feed, Stats &st, bool progress)
         : rx_(rx), note_(note), feed_(feed), st_(st), last_(rx.sync()), start_(st.signal),
           progress_(progress && isatty(STDERR_FILENO) == 1) {}
 
@@ -172,31 +182,20 @@ class MpxInput : public InputForm {
     }
 
    private:
-    void figures() {
-      const zel_rds_demod_stats d = rx_.stats();
-      SignalFigures &f = st_.signal;
-      f.present = true;
-      f.seconds = start_.seconds + rx_.seconds();
-      f.blocks_sent = start_.blocks_sent + rx_.blocks_sent();
-      f.rds_level = d.rds_level;
-      f.pilot_level = d.pilot_level;
-      f.carrier_offset_hz = d.carrier_offset_hz;
-      f.clock_offset_ppm = d.clock_offset_ppm;
-      f.pilot_locked = d.pilot_locked != 0;
-    }
+    void figures() { st_.signal = rx_.figures(start_); }
     // "\r" lines at most every half second, once the input is longer than
     // a few seconds.
     void show(bool last) {
       const auto now = std::chrono::steady_clock::now();
-      if (!last && (rx_.seconds() < kProgressAfterS || now - shown_at_ < std::chrono::milliseconds(500))) return;
+      const zel_rds_rx_stats s = rx_.stats();
+      if (!last && (s.seconds < kProgressAfterS || now - shown_at_ < std::chrono::milliseconds(500))) return;
       shown_at_ = now;
       shown_ = true;
-      std::fprintf(stderr, "\r%s: %.0f s of signal, %llu blocks, BLER %.4f%s", note_.name.c_str(),
-                   rx_.seconds(), static_cast<unsigned long long>(rx_.sync().blocks), rx_.block_error_rate(),
-                   last ? "\n" : "");
+      std::fprintf(stderr, "\r%s: %.0f s of signal, %llu blocks, BLER %.4f%s", note_.name.c_str(), s.seconds,
+                   static_cast<unsigned long long>(rx_.sync().blocks), s.block_error_rate, last ? "\n" : "");
     }
 
-    zel::mpx::Receiver &rx_;
+    MpxReceiver &rx_;
     const InputNote &note_;
     RecordFeed &feed_;
     Stats &st_;
@@ -230,7 +229,7 @@ class MpxInput : public InputForm {
     if (s_.channel > info.channels)
       return refuse(note, st, "--channel " + std::to_string(s_.channel) + ": the file has " +
                                   std::to_string(info.channels) + " channel(s)");
-    zel::mpx::Receiver rx(info.samplerate, s_.correction);
+    MpxReceiver rx(info.samplerate, s_.correction);
     if (!rx.ok())
       return refuse(note, st, "sample rate " + std::to_string(info.samplerate) + " Hz: the demodulator needs " +
                                   std::to_string(static_cast<int>(ZEL_RDS_MPX_MIN_RATE_HZ)) + " Hz to 2 MHz");

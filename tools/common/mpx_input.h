@@ -7,6 +7,8 @@
 #ifndef ZELRDS_TOOLS_MPX_INPUT_H
 #define ZELRDS_TOOLS_MPX_INPUT_H
 
+#include <CLI/CLI.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,6 +27,10 @@ struct MpxInputSettings {
   uint8_t correction;       // ZEL_RDS_CORRECT_*
   bool progress = true;     // a progress line on a terminal's standard error
 };
+
+// The options of a command that reads MPX: --rate (of raw samples) and
+// --channel (of a sound file); prefix starts their help texts.
+void add_mpx_input_options(CLI::App *cmd, double *rate_hz, int *channel, const std::string &prefix);
 
 // True when the tool was built with the signal library.
 bool mpx_available();

@@ -128,6 +128,7 @@ DecodeSession::DecodeSession(const DecodeOptions &o, std::string &out, bool stre
   fanout_ = std::make_unique<Fanout>(o, out, ctx_, extra);
   fanout_->begin_stream(&stats_);
   confirm_ = std::make_unique<Confirmer>(*fanout_, ctx_, o.raw);
+  if (o.output == OutputFormat::kHex) hex_ = std::make_unique<HexGroupWriter>(out);
   g_confirm = confirm_.get();
   g_partial = o.partial && !o.raw ? fanout_.get() : nullptr;
   ZEL_FmRDSInitDecoder();
@@ -248,6 +249,7 @@ bool DecodeSession::flush() {
 
 bool DecodeSession::group(const uint8_t *records, std::size_t n, const char *rx_time, std::size_t rx_time_len) {
   count_records(stats_, records, n);
+  if (hex_) hex_->slot(records, n);
   if (o_.chunk == 0) {
     // The line being decoded is the one the events come from.
     ctx_.rx_time = rx_time;
@@ -275,6 +277,7 @@ bool DecodeSession::group(const uint8_t *records, std::size_t n, const char *rx_
 
 bool DecodeSession::records(const uint8_t *records, std::size_t n) {
   count_records(stats_, records, n);
+  if (hex_) hex_->stream(records, n);
   for (std::size_t i = 0; i < n; i += ZEL_RDS_RECORD_BYTES) {
     if (zel_rds_rec_id(records[i]) == ZEL_RDS_BLK_A) ++stats_.lines;
   }
@@ -291,6 +294,7 @@ bool DecodeSession::records(const uint8_t *records, std::size_t n) {
 }
 
 void DecodeSession::end_stream() {
+  if (hex_) hex_->finish();
   if (fill_ > 0) decode_buffer(chunk_.data(), fill_, true);
   fill_ = 0;
   confirm_->finish();

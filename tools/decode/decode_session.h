@@ -1,7 +1,8 @@
 // One decoder run over a stream of block records: the library handed one
 // group per call (or, with --chunk, buffers of a receiver FIFO's size), its
 // events through the confirmation layer into the JSON printer or the
-// station reports.
+// station reports; or, with --output hex, the groups it is handed as a hex
+// log.
 #ifndef ZELRDS_TOOLS_DECODE_SESSION_H
 #define ZELRDS_TOOLS_DECODE_SESSION_H
 
@@ -13,6 +14,7 @@
 #include "common/cli.h"
 #include "common/input.h"
 #include "confirm/confirm.h"
+#include "decode/hex_out.h"
 #include "decode/summary.h"
 
 namespace zel::tool {
@@ -59,6 +61,7 @@ class DecodeSession : public RecordFeed {
   EventContext ctx_;
   std::unique_ptr<Fanout> fanout_;
   std::unique_ptr<Confirmer> confirm_;
+  std::unique_ptr<HexGroupWriter> hex_;  // --output hex
   GroupAssembler assembler_;
   std::vector<uint8_t> chunk_;
   std::vector<uint8_t> copy_;

@@ -19,9 +19,9 @@
 #include "encode/encode_cmd.h"
 
 #ifdef ZELRDS_TOOL_MPX
-#include "chain.h"
-#include "channel.h"
+#include "channel/channel_sim.h"
 #include "common/bits_input.h"
+#include "common/mpx_receiver.h"
 #include "zel_rds_mpx.h"
 #endif
 
@@ -92,71 +92,16 @@ class TextCounter : public EventSink {
   std::set<std::string> ps, rt;
 };
 
-#ifdef ZELRDS_TOOL_MPX
-// The FM link's sample rate: the modulator's lower rate keeps the demo short.
-constexpr double kLinkRateHz = 192000;
+// What went through the channel: its block records and figures.
+struct Channel {
+  std::vector<uint8_t> records;
+  // The block channel's damage.
+  uint64_t lost = 0, raised = 0, flipped = 0, lost_groups = 0;
+  Stats link;  // the FM link's figures
+};
 
-// The groups through the whole FM chain into block records; the signal's
-// and the synchroniser's figures into st.
-std::vector<uint8_t> fm_link_records(const std::vector<uint8_t> &groups, const DemoOptions &o, Stats &st) {
-  struct Source {
-    const std::vector<uint8_t> &groups;
-    std::size_t next = 0;
-  } src{groups};
-  zel_rds_mod_config cfg;
-  ZEL_RdsModDefaults(&cfg);
-  cfg.sample_rate_hz = kLinkRateHz;
-  cfg.groups = [](uint8_t *g, void *ctx) {
-    auto &s = *static_cast<Source *>(ctx);
-    // After the last group, the last again while the filters empty.
-    std::memcpy(g, s.groups.data() + s.next, ZEL_RDSE_GROUP_BYTES);
-    if (s.next + 2 * ZEL_RDSE_GROUP_BYTES <= s.groups.size()) s.next += ZEL_RDSE_GROUP_BYTES;
-  };
-  cfg.ctx = &src;
-  zel_rds_mod *mod = ZEL_RdsModCreate(&cfg);
-  const double per_group = kLinkRateHz * ZEL_RDS_GROUP_BITS / ZEL_RDS_BIT_RATE;
-  // A quarter group more, so that the last group clears the filters.
-  const auto n = static_cast<std::size_t>((static_cast<double>(groups.size() / ZEL_RDSE_GROUP_BYTES) + 0.25) * per_group);
-  std::vector<float> x(n);
-  ZEL_RdsModGenerate(mod, x.data(), n);
-  ZEL_RdsModDestroy(mod);
-  zel::mpx::ChannelSettings cs;
-  cs.fm = true;
-  cs.cnr_db = o.cnr_db;
-  cs.seed = o.seed;
-  const std::vector<float> y = zel::mpx::apply_channel(x, kLinkRateHz, cs);
-  zel::mpx::Receiver rx(kLinkRateHz);
-  rx.feed(y.data(), y.size());
-  rx.flush();
-  zel_rds_sync none;
-  ZEL_RdsSyncInit(&none, ZEL_RDS_CORRECT_DEFAULT);
-  add_sync_counters(st.sync, rx.sync(), none);
-  const zel_rds_demod_stats d = rx.stats();
-  st.signal.present = true;
-  st.signal.seconds = rx.seconds();
-  st.signal.blocks_sent = rx.blocks_sent();
-  st.signal.rds_level = d.rds_level;
-  st.signal.pilot_level = d.pilot_level;
-  st.signal.carrier_offset_hz = d.carrier_offset_hz;
-  st.signal.clock_offset_ppm = d.clock_offset_ppm;
-  st.signal.pilot_locked = d.pilot_locked != 0;
-  return rx.records;
-}
-#endif
-
-}  // namespace
-
-int run_demo(const DemoOptions &o) {
-#ifdef ZELRDS_TOOL_MPX
-  const bool fm = o.link != "blocks";
-#else
-  const bool fm = false;
-  if (o.link == "mpx") {
-    error_message("this zelrds was built without the signal library (liquid-dsp, libsndfile): --link blocks only");
-    return kExitUsage;
-  }
-#endif
-  const long group_count = o.groups != 0 ? o.groups : fm ? 171 : 2280;
+// The demo's station, encoded: group_count groups of 8 bytes, or a message.
+std::string encode_demo_station(long group_count, std::vector<uint8_t> *groups) {
   Station st;
   const char *const kStation[][2] = {
       {"pi", "0xC0DE"},
@@ -175,76 +120,124 @@ int run_demo(const DemoOptions &o) {
     if (error.empty()) error = apply_setting(st, kv[0], kv[1]);
   }
   if (error.empty()) error = finish_station(st);
-  std::vector<uint8_t> groups;
-  if (error.empty()) {
-    error = encode_station(st, group_count, false, [&groups](const uint8_t *g) {
-      groups.insert(groups.end(), g, g + ZEL_RDSE_GROUP_BYTES);
-      return true;
-    });
-  }
-  if (!error.empty()) {
-    error_message(error);
-    return kExitData;
-  }
+  if (!error.empty()) return error;
+  return encode_station(st, group_count, false, [groups](const uint8_t *g) {
+    groups->insert(groups->end(), g, g + ZEL_RDSE_GROUP_BYTES);
+    return true;
+  });
+}
 
-  // The channel once, as block records, so that both decoder runs below
-  // see the same noise.
-  Noise noise(o.seed);
-  uint64_t lost = 0, raised = 0, flipped = 0, lost_groups = 0;
-  std::vector<uint8_t> records;
-  Stats link;  // the FM link's figures
-#ifdef ZELRDS_TOOL_MPX
-  if (fm) records = fm_link_records(groups, o, link);
-#endif
-  if (!fm) records.reserve(groups.size() / ZEL_RDSE_GROUP_BYTES * ZEL_RDS_GROUP_BYTES);
-  for (std::size_t g = 0; !fm && g + ZEL_RDSE_GROUP_BYTES <= groups.size(); g += ZEL_RDSE_GROUP_BYTES) {
-    const uint8_t *p = groups.data() + g;
-    uint16_t blk[4] = {0, 0, 0, 0};
-    bool present[4] = {false, false, false, false};
-    uint8_t levels[4] = {0, 0, 0, 0};
-    for (int b = 0; b < 4; ++b) {
-      present[b] = !noise.chance(o.loss);
-      if (!present[b]) {
-        ++lost;
-        continue;
-      }
-      uint16_t v = static_cast<uint16_t>(p[2 * b] << 8 | p[2 * b + 1]);
-      unsigned level = 0;
-      if (noise.chance(o.errors)) {
-        level = 1 + noise.below(3);
-        ++raised;
-        // Beyond level 1 the receiver could not correct the block.
-        if (level >= 2) v = static_cast<uint16_t>(v ^ (1u << noise.below(16)) ^ (1u << noise.below(16)));
-      } else if (noise.chance(o.flips)) {
-        v = static_cast<uint16_t>(v ^ (1u << noise.below(16)));
-        ++flipped;
-      }
-      blk[b] = v;
-      levels[b] = static_cast<uint8_t>(level);
+// One group through the block channel: blocks lost, error levels raised
+// (beyond level 1 with the bit errors the receiver could not correct), a
+// few bit errors the receiver missed.
+void damage_group(const uint8_t *p, const DemoOptions &o, Noise &noise, Channel &ch) {
+  uint16_t blk[4] = {0, 0, 0, 0};
+  bool present[4] = {false, false, false, false};
+  uint8_t levels[4] = {0, 0, 0, 0};
+  for (int b = 0; b < 4; ++b) {
+    present[b] = !noise.chance(o.loss);
+    if (!present[b]) {
+      ++ch.lost;
+      continue;
     }
-    if (!present[0] && !present[1] && !present[2] && !present[3]) ++lost_groups;
-    const bool version_b = zel_rds_out_group_type(p).version_b != 0;
-    uint8_t rec[ZEL_RDS_GROUP_BYTES];
-    records.insert(records.end(), rec, rec + group_records(blk, present, levels, version_b, rec));
+    uint16_t v = static_cast<uint16_t>(p[2 * b] << 8 | p[2 * b + 1]);
+    unsigned level = 0;
+    if (noise.chance(o.errors)) {
+      level = 1 + noise.below(3);
+      ++ch.raised;
+      if (level >= 2) v = static_cast<uint16_t>(v ^ (1u << noise.below(16)) ^ (1u << noise.below(16)));
+    } else if (noise.chance(o.flips)) {
+      v = static_cast<uint16_t>(v ^ (1u << noise.below(16)));
+      ++ch.flipped;
+    }
+    blk[b] = v;
+    levels[b] = static_cast<uint8_t>(level);
   }
+  if (!present[0] && !present[1] && !present[2] && !present[3]) ++ch.lost_groups;
+  const bool version_b = zel_rds_out_group_type(p).version_b != 0;
+  uint8_t rec[ZEL_RDS_GROUP_BYTES];
+  ch.records.insert(ch.records.end(), rec, rec + group_records(blk, present, levels, version_b, rec));
+}
 
-  // What the library reports by its own rules: every distinct name and
-  // complete text on the way.
+Channel block_channel(const std::vector<uint8_t> &groups, const DemoOptions &o) {
+  Channel ch;
+  Noise noise(o.seed);
+  ch.records.reserve(groups.size() / ZEL_RDSE_GROUP_BYTES * ZEL_RDS_GROUP_BYTES);
+  for (std::size_t g = 0; g + ZEL_RDSE_GROUP_BYTES <= groups.size(); g += ZEL_RDSE_GROUP_BYTES)
+    damage_group(groups.data() + g, o, noise, ch);
+  return ch;
+}
+
+#ifdef ZELRDS_TOOL_MPX
+// The FM link's sample rate: the modulator's lower rate keeps the demo short.
+constexpr double kLinkRateHz = 192000;
+
+// The groups modulated into the multiplex signal at kLinkRateHz, a quarter
+// group more so that the last group clears the filters.
+std::vector<float> modulate(const std::vector<uint8_t> &groups) {
+  struct Source {
+    const std::vector<uint8_t> &groups;
+    std::size_t next = 0;
+  } src{groups};
+  zel_rds_mod_config cfg;
+  ZEL_RdsModDefaults(&cfg);
+  cfg.sample_rate_hz = kLinkRateHz;
+  cfg.groups = [](uint8_t *g, void *ctx) {
+    auto &s = *static_cast<Source *>(ctx);
+    // After the last group, the last again while the filters empty.
+    std::memcpy(g, s.groups.data() + s.next, ZEL_RDSE_GROUP_BYTES);
+    if (s.next + 2 * ZEL_RDSE_GROUP_BYTES <= s.groups.size()) s.next += ZEL_RDSE_GROUP_BYTES;
+  };
+  cfg.ctx = &src;
+  zel_rds_mod *mod = ZEL_RdsModCreate(&cfg);
+  const double per_group = kLinkRateHz * ZEL_RDS_GROUP_BITS / ZEL_RDS_BIT_RATE;
+  const auto n = static_cast<std::size_t>((static_cast<double>(groups.size() / ZEL_RDSE_GROUP_BYTES) + 0.25) * per_group);
+  std::vector<float> x(n);
+  ZEL_RdsModGenerate(mod, x.data(), n);
+  ZEL_RdsModDestroy(mod);
+  return x;
+}
+
+// The groups through the whole FM chain (modulator, FM link with noise,
+// the signal library's receiver) into block records and the link's figures.
+Channel fm_channel(const std::vector<uint8_t> &groups, const DemoOptions &o) {
+  ChannelSettings cs;
+  cs.fm = true;
+  cs.cnr_db = o.cnr_db;
+  cs.seed = o.seed;
+  const std::vector<float> y = apply_channel(modulate(groups), kLinkRateHz, cs);
+  MpxReceiver rx(kLinkRateHz, ZEL_RDS_CORRECT_DEFAULT);
+  rx.feed(y.data(), y.size());
+  rx.flush();
+  Channel ch;
+  zel_rds_sync none;
+  ZEL_RdsSyncInit(&none, ZEL_RDS_CORRECT_DEFAULT);
+  add_sync_counters(ch.link.sync, rx.sync(), none);
+  ch.link.signal = rx.figures(SignalFigures());
+  ch.records.swap(rx.records);
+  return ch;
+}
+#endif
+
+// The distinct PS names and complete RadioTexts the library reports by its
+// own rules, without the confirmation layer.
+void count_texts(const std::vector<uint8_t> &records, std::size_t *ps, std::size_t *rt) {
   TextCounter counter;
-  {
-    DecodeOptions raw;
-    raw.raw = true;
-    raw.mask = ZEL_RDS_MASK_PS | ZEL_RDS_MASK_RT;
-    std::string none;
-    DecodeOptions &r = raw;
-    r.output = OutputFormat::kSummary;
-    DecodeSession session(r, none, false, &counter);
-    session.begin_stream();
-    session.records(records.data(), records.size());
-    session.end_stream();
-  }
-  const std::size_t raw_ps = counter.ps.size(), raw_rt = counter.rt.size();
+  DecodeOptions raw;
+  raw.raw = true;
+  raw.mask = ZEL_RDS_MASK_PS | ZEL_RDS_MASK_RT;
+  raw.output = OutputFormat::kSummary;
+  std::string none;
+  DecodeSession session(raw, none, false, &counter);
+  session.begin_stream();
+  session.records(records.data(), records.size());
+  session.end_stream();
+  *ps = counter.ps.size();
+  *rt = counter.rt.size();
+}
 
+// The station report of the records, with the channel's figures.
+std::string station_report(const Channel &ch, const DemoOptions &o, bool fm, std::size_t groups) {
   DecodeOptions dec;
   dec.output = OutputFormat::kSummary;
   dec.raw = o.raw;
@@ -252,42 +245,78 @@ int run_demo(const DemoOptions &o) {
   std::string out;
   DecodeSession session(dec, out, false);
   session.begin_stream();
-  session.records(records.data(), records.size());
+  session.records(ch.records.data(), ch.records.size());
   session.end_stream();
-  // The channel knows the group slots, which the records alone do not show.
+  // The block channel knows the group slots, which the records alone do not show.
   if (!fm) {
-    session.stats().missing = lost;
-    session.stats().lines = groups.size() / ZEL_RDSE_GROUP_BYTES;
-    session.stats().lost_groups = lost_groups;
+    session.stats().missing = ch.lost;
+    session.stats().lines = groups;
+    session.stats().lost_groups = ch.lost_groups;
   }
-  session.stats().sync = link.sync;
-  session.stats().signal = link.signal;
+  session.stats().sync = ch.link.sync;
+  session.stats().signal = ch.link.signal;
+  return session.report();
+}
 
-  char channel[256];
+// What the channel was, for the report's head.
+std::string channel_text(const Channel &ch, const DemoOptions &o, bool fm) {
+  char text[256];
   if (fm) {
-    const SignalFigures &f = link.signal;
-    const double good = static_cast<double>(link.sync.by_level[0] + link.sync.by_level[1] + link.sync.by_level[2]);
+    const SignalFigures &f = ch.link.signal;
+    const SyncFigures &s = ch.link.sync;
+    const double good = static_cast<double>(s.by_level[0] + s.by_level[1] + s.by_level[2]);
     const double bler = f.blocks_sent >= 1 && good < f.blocks_sent ? 1 - good / f.blocks_sent : 0;
-    std::snprintf(channel, sizeof channel,
+    std::snprintf(text, sizeof text,
                   "the FM chain with seed %u: modulated at 192 kHz, an FM link at 75 kHz deviation\n"
                   "  with a carrier to noise of %.1f dB, demodulated: block error rate %.4f (BLER, %.2f %%).",
                   o.seed, o.cnr_db, bler, 100 * bler);
   } else {
-    std::snprintf(channel, sizeof channel,
+    std::snprintf(text, sizeof text,
                   "a channel with seed %u:\n"
                   "  %llu blocks lost, %llu with raised error levels, %llu with undetected bit errors.",
-                  o.seed, static_cast<unsigned long long>(lost), static_cast<unsigned long long>(raised),
-                  static_cast<unsigned long long>(flipped));
+                  o.seed, static_cast<unsigned long long>(ch.lost), static_cast<unsigned long long>(ch.raised),
+                  static_cast<unsigned long long>(ch.flipped));
   }
+  return text;
+}
+
+}  // namespace
+
+int run_demo(const DemoOptions &o) {
+#ifdef ZELRDS_TOOL_MPX
+  const bool fm = o.link != "blocks";
+#else
+  const bool fm = false;
+  if (o.link == "mpx") {
+    error_message("this zelrds was built without the signal library (liquid-dsp, libsndfile): --link blocks only");
+    return kExitUsage;
+  }
+#endif
+  std::vector<uint8_t> groups;
+  const std::string error = encode_demo_station(o.groups != 0 ? o.groups : fm ? 171 : 2280, &groups);
+  if (!error.empty()) {
+    error_message(error);
+    return kExitData;
+  }
+  const std::size_t group_count = groups.size() / ZEL_RDSE_GROUP_BYTES;
+  // The channel once, as block records, so that both decoder runs below
+  // see the same noise.
+#ifdef ZELRDS_TOOL_MPX
+  const Channel ch = fm ? fm_channel(groups, o) : block_channel(groups, o);
+#else
+  const Channel ch = block_channel(groups, o);
+#endif
+  std::size_t raw_ps = 0, raw_rt = 0;
+  count_texts(ch.records, &raw_ps, &raw_rt);
   char head[768];
   std::snprintf(head, sizeof head,
                 "zelrds demo: station 0xC0DE \"ZEL FM\" encoded, %zu groups sent through %s\n"
                 "  By its own rules the library reported %zu PS names and %zu complete RadioTexts on the way;\n"
                 "  %s\n\n",
-                groups.size() / ZEL_RDSE_GROUP_BYTES, channel, raw_ps, raw_rt,
+                group_count, channel_text(ch, o, fm).c_str(), raw_ps, raw_rt,
                 o.raw ? "the report below shows what they said last (--raw)."
                       : "the report below keeps what was received twice (--raw shows it all).");
-  out = head + session.report();
+  std::string out = head + station_report(ch, o, fm, group_count);
   if (!write_stdout(out) || std::fflush(stdout) != 0) {
     error_message("cannot write the output");
     return kExitIo;

@@ -119,8 +119,10 @@ void add_encode_command(CLI::App &app, EncodeOptions &o) {
   // command, not keys of a station file.
   MpxOutputSettings &m = o.mpx;
   o.signal_options = {
-      cmd->add_option("--rate", m.rate_hz, "MPX: sample rate, 192000 or 228000 Hz (default 228000)")
-                     ->check(CLI::IsMember({192000.0, 228000.0})),
+      cmd->add_option("--rate", m.rate_hz,
+                      "MPX: sample rate, Hz: any the modulator takes, 128000 to 2000000 (default 228000;\n"
+                      "171000 is the rate of rtl_fm -s 171k and of redsea)")
+                     ->check(CLI::Range(ZEL_RDS_MPX_MIN_RATE_HZ, 2e6)),
       cmd->add_option("--file", m.file, "MPX: a WAV or FLAC file (by its name's end) rather than raw samples"),
       cmd->add_flag("--pilot", m.pilot, "MPX: send the 19 kHz pilot (always with --audio)"),
       cmd->add_option("--audio", m.audio,

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <vector>
 
-#include "channel.h"
 #include "zel_rds_bits.h"
 #include "zel_rds_mpx.h"
 #endif
@@ -84,6 +83,13 @@ class MpxWriter : public BufferedWriter {
       *status = kExitUsage;
       return false;
     }
+    // The modulator takes its first symbols as it is created: the one that
+    // sends is made at the first group, so that they are that group's (one
+    // made now would send a group of zeros first). This one checks the
+    // settings.
+    ZEL_RdsModDestroy(mod_);
+    mod_ = nullptr;
+    cfg_ = cfg;
     if (!s.file.empty()) {
       SF_INFO info{};
       info.samplerate = static_cast<int>(s.rate_hz);
@@ -107,6 +113,7 @@ class MpxWriter : public BufferedWriter {
     std::array<uint8_t, ZEL_RDSE_GROUP_BYTES> g;
     std::memcpy(g.data(), group, g.size());
     queue_.push_back(g);
+    if (mod_ == nullptr && (mod_ = ZEL_RdsModCreate(&cfg_)) == nullptr) return ok_ = false;
     owed_ += per_group_;
     return produce(kAhead * per_group_);
   }
@@ -129,17 +136,19 @@ class MpxWriter : public BufferedWriter {
       const double due = owed_ - reserve;
       const std::size_t n = due < kChunk ? static_cast<std::size_t>(due) : kChunk;
       owed_ -= static_cast<double>(n);
-      ZEL_RdsModGenerate(mod_, buf_.data(), n);
       if (file_) {
+        ZEL_RdsModGenerate(mod_, buf_.data(), n);
         ok_ = sf_write_float(file_.get(), buf_.data(), static_cast<sf_count_t>(n)) == static_cast<sf_count_t>(n);
         continue;
       }
-      zel::mpx::to_s16(buf_.data(), pcm_.data(), n);
+      ZEL_RdsModGenerateS16(mod_, pcm_.data(), n);
+      // Little-endian bytes, appended once per chunk.
       for (std::size_t i = 0; i < n; ++i) {
         const auto v = static_cast<uint16_t>(pcm_[i]);
-        const char le[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-        out_.append(le, 2);
+        le_[2 * i] = static_cast<char>(v & 0xFF);
+        le_[2 * i + 1] = static_cast<char>(v >> 8);
       }
+      out_.append(le_.data(), 2 * n);
       flushed();
     }
     return ok_;
@@ -161,6 +170,7 @@ class MpxWriter : public BufferedWriter {
     return got > 0 ? static_cast<size_t>(got) : 0;
   }
 
+  zel_rds_mod_config cfg_{};
   zel_rds_mod *mod_ = nullptr;
   SndPtr audio_, file_;
   std::deque<std::array<uint8_t, ZEL_RDSE_GROUP_BYTES>> queue_;
@@ -168,6 +178,7 @@ class MpxWriter : public BufferedWriter {
   double per_group_ = 0, owed_ = 0;
   std::array<float, kChunk> buf_{};
   std::array<int16_t, kChunk> pcm_{};
+  std::array<char, 2 * kChunk> le_{};
 };
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace zel::tool {
 
 struct MpxOutputSettings {
-  double rate_hz = 228000;  // 192000 or 228000
+  double rate_hz = 228000;  // ZEL_RDS_MPX_MIN_RATE_HZ to 2 MHz
   std::string file;         // .wav or .flac; empty: raw s16le on standard output
   bool pilot = false;       // the 19 kHz pilot (always with audio)
   std::string audio;        // a stereo sound file mixed in

@@ -219,6 +219,72 @@ TEST(CliBlocks, HexLinesForcedAsBlocksAreNoGroups) {
   EXPECT_EQ(r.out.find("\"ps\""), std::string::npos);
 }
 
+// ---- Hex output: the groups as the decoder receives them ------------------
+
+// Every input form gives its groups back as a hex log, which reads back as
+// the same log (and the events of the hex path).
+TEST(CliHexOutput, EveryInputFormGivesItsGroupsBack) {
+  const std::string station = "encode --pi 0x1234 --ps 'HEX OUT' --rt 'Back as hex' --groups 40";
+  const Result hex = zelrds(station);
+  ASSERT_EQ(hex.status, 0) << hex.err;
+  const struct {
+    const char *name, *pipeline;
+  } cases[] = {
+      {"hex", "\"$Z\" {station} | \"$Z\" decode --output hex"},
+      {"hex, lower case with comments and times", "\"$Z\" {station} | tr A-F a-f | sed 's/$/ @2024\\/01\\/01 10:00:00.00/;1i # log' | \"$Z\" decode --output hex"},
+      {"blocks", "\"$Z\" {station} --output blocks | \"$Z\" decode --output hex"},
+      {"blocks, one record a call", "\"$Z\" {station} --output blocks | \"$Z\" decode --output hex --chunk 3"},
+      {"its own output", "\"$Z\" {station} | \"$Z\" decode --output hex | \"$Z\" decode --output hex"},
+  };
+  for (const auto &c : cases) {
+    std::string cmd = c.pipeline;
+    cmd.replace(cmd.find("{station}"), 9, station);
+    const Result r = sh(cmd);
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.out, hex.out) << c.name;
+  }
+  // Bits: from the first group after sync on, the groups sent.
+  const Result bits = sh("\"$Z\" " + station + " --output bits | \"$Z\" decode --output hex");
+  ASSERT_EQ(bits.status, 0) << bits.err;
+  ASSERT_GT(bits.out.size(), 20u * 20);
+  const std::string tail = bits.out.substr(bits.out.find('\n') + 1);
+  EXPECT_NE(hex.out.find(tail), std::string::npos) << bits.out;
+}
+
+// The stand-in program's printer left the blocks before a group's first
+// received block empty and kept the blocks of the group before where a
+// block was lost: every block not received, or uncorrectable, is ----.
+TEST(CliHexOutput, BlocksNotReceivedAreDashesNotEmptyOrLeftOver) {
+  // Status bytes: identity in bits 7..4 (A 0, B 1, C 2, D 3, C' 4), error
+  // level in bits 3..2.
+  enum : uint8_t { kA = 0x00, kB = 0x10, kC = 0x20, kD = 0x30, kCp = 0x40 };
+  auto rec = [](uint8_t id, unsigned level, uint16_t v) {
+    return std::string{static_cast<char>(id | level << 2), static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+  };
+  const std::string a = rec(kA, 0, 0xD311);
+  const std::string records =
+      // B C D: block A lost.
+      rec(kB, 0, 0x0408) + rec(kC, 0, 0xE0CD) + rec(kD, 0, 0x4241) +
+      // A whole group, then one that lost C, and one with D before its B.
+      a + rec(kB, 1, 0x0409) + rec(kC, 2, 0xE0CD) + rec(kD, 0, 0x5945) +
+      a + rec(kB, 0, 0x040A) + rec(kD, 0, 0x524E) + rec(kB, 0, 0x040B) +
+      // A group uncorrectable but for C', then one wholly uncorrectable
+      // (no line), then A alone at the end.
+      rec(kA, 3, 0xD311) + rec(kB, 3, 0x0C0B) + rec(kCp, 0, 0xD311) +
+      rec(kA, 3, 0x1111) + rec(kB, 3, 0x2222) + a;
+  const Result r = zelrds("decode --input blocks --output hex", records);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "---- 0408 E0CD 4241\n"
+            "D311 0409 E0CD 5945\n"
+            "D311 040A ---- 524E\n"
+            "---- 040B ---- ----\n"
+            "---- ---- D311 ----\n"
+            "D311 ---- ---- ----\n");
+  // Read back by the hex reader, the same groups.
+  EXPECT_EQ(zelrds("decode --output hex", r.out).out, r.out);
+}
+
 // ---- Encode: every value checked before it reaches the library ------------
 
 TEST(CliEncode, OutOfRangeValuesAreRefusedWithAClearMessage) {
@@ -456,14 +522,24 @@ TEST(CliOutput, SummaryReportsTheStation) {
       "\"$Z\" encode --pi 0x54A8 --pty 9 --tp --ps 'WAAA FM' --af 87.6,94.2,101.3,104.8 --rt 'Top hits' "
       "--ct 2020-08-19T20:46:00-07:00 | \"$Z\" decode --output summary --rbds");
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char *line : {"PI           0x54A8  call sign WAAA\n", "PTY          9 Top_40 (RBDS)\n",
-                           "PS           \"WAAA FM \"\n", "RadioText    \"Top hits\"\n", "TP/TA        TP on, TA off\n",
-                           "Clock time   2020-08-19T20:47:00-07:00\n", "Bad lines    0\n"}) {
-    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
-  }
-  // The library lists an AF list in the order its entries were first decoded.
-  EXPECT_NE(r.out.find("AF           104.8 87.6 94.2 101.3 MHz (method A)\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Group types  0A:"), std::string::npos) << r.out;
+  // Every line: the library lists an AF list in the order its entries were
+  // first decoded; the counts are those of the encoder's schedule.
+  EXPECT_EQ(r.out,
+            "PI           0x54A8  call sign WAAA\n"
+            "PTY          9 Top_40 (RBDS)\n"
+            "PS           \"WAAA FM \"\n"
+            "PTYN         -\n"
+            "RadioText    \"Top hits\"\n"
+            "TP/TA        TP on, TA off\n"
+            "Music/speech music\n"
+            "AF           104.8 87.6 94.2 101.3 MHz (method A)\n"
+            "Clock time   2020-08-19T20:47:00-07:00\n"
+            "EON          -\n"
+            "ODA          -\n"
+            "Groups       1140 (0 lost entirely)\n"
+            "Group types  0A:633 2A:505 4A:2\n"
+            "Blocks       4560 received, 0 missing; error levels 0:4560 1:0 2:0 3:0\n"
+            "Bad lines    0\n");
 }
 
 TEST(CliOutput, DemoIsRepeatableAndShowsTheStation) {

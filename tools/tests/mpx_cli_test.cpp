@@ -1,9 +1,12 @@
 // The tool's MPX paths run as a process: encode --output mpx into decode
 // --input mpx at both rates, as raw samples and as WAV and FLAC files,
-// against the hex path; --channel; the options refused; the demo's FM link.
+// against the hex path; --channel; --output hex; the channel command; the
+// options refused; the demo's FM link.
 #include "cli_harness.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace zel::test::cli {
 namespace {
@@ -124,6 +127,7 @@ TEST(CliMpx, RefusedOptionsAndInputs) {
     const char *err;
   } cases[] = {
       {"encode --pi 0x1234 --output mpx --rate 44100", 64, "--rate"},
+      {"encode --pi 0x1234 --output mpx --rate 2000001", 64, "--rate"},
       {"encode --pi 0x1234 --output mpx --file " + dir + "/x.mp3", 64, "ends in .wav or .flac"},
       {"encode --pi 0x1234 --rate 192000", 64, "--rate sets the signal of --output mpx"},
       {"encode --pi 0x1234 --pilot", 64, "--pilot sets the signal"},
@@ -146,13 +150,116 @@ TEST(CliMpx, RefusedOptionsAndInputs) {
   }
 }
 
+// True when the hex lines of an MPX signal, but the first half second (the
+// acquisition, and what the loops take to settle after an echo or an FM
+// link) and the last
+// line (still in the filters), are a run of the groups sent, at least
+// `lines`.
+bool run_of_sent(const std::string &got, const std::string &sent, std::size_t lines) {
+  std::size_t from = 0;
+  for (int skip = 0; skip < 6; ++skip) {
+    from = got.find('\n', from);
+    if (from == std::string::npos) return false;
+    ++from;
+  }
+  const std::size_t to = got.rfind('\n', got.size() - 2) + 1;
+  if (to <= from) return false;
+  const std::string body = got.substr(from, to - from);
+  return static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n')) >= lines &&
+         sent.find(body) != std::string::npos;
+}
+
+// The groups of an MPX signal as hex: a run of the groups sent, at a rate
+// that was refused before (171 kHz, rtl_fm's).
+TEST(CliMpx, HexOutputIsTheGroupsSent) {
+  const Result sent = zelrds(std::string("encode ") + kStation);
+  const Result r = sh(std::string("\"$Z\" encode ") + kStation +
+                      " --output mpx --rate 171000 --pilot | \"$Z\" decode --input mpx --rate 171000 --output hex");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(run_of_sent(r.out, sent.out, 70)) << r.out;
+  // The writer made its modulator before the first group and so sent a
+  // group of zeros (PI 0000) first: every block A is the station's.
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_TRUE(line.compare(0, 4, "D311") == 0 || line.compare(0, 4, "----") == 0) << line;
+}
+
+// zelrds channel: the groups come through offsets, an echo and a strong FM
+// link, and raw samples in and out; noise takes some; the noise follows
+// its seed; the options refused with their statuses.
+TEST(CliMpx, ChannelCommandImpairsTheSignalRepeatably) {
+  const std::string dir = temp_dir();
+  const std::string clean = dir + "/clean.wav";
+  // 40 groups, 3.5 s.
+  const std::string station = std::string(kStation).replace(std::string(kStation).find("--groups 80"), 11, "--groups 40");
+  ASSERT_EQ(zelrds("encode " + station + " --output mpx --rate 192000 --pilot --file " + clean).status, 0);
+  const std::string sent = zelrds("encode " + station).out;
+  const struct {
+    const char *name;
+    std::string pipeline;
+    bool intact;  // every group after the acquisition as sent
+  } cases[] = {
+      {"none", "\"$Z\" channel {clean} {dir}/out.wav && \"$Z\" decode --output hex {dir}/out.wav", true},
+      {"offsets and an echo", "\"$Z\" channel --carrier-hz 5 --clock-ppm 60 --echo-us 10 --echo-gain 0.2 {clean} {dir}/out.flac && \"$Z\" decode --output hex {dir}/out.flac", true},
+      {"FM link, strong", "\"$Z\" channel --fm --cnr 40 {clean} - | \"$Z\" decode --input mpx --rate 192000 --output hex", true},
+      {"raw in and out", "\"$Z\" encode " + station + " --output mpx --rate 192000 --pilot | \"$Z\" channel --rate 192000 - {dir}/out.raw && \"$Z\" decode --input mpx --rate 192000 --output hex {dir}/out.raw", true},
+      {"noise at -3 dB", "\"$Z\" channel --snr -3 {clean} {dir}/out.wav && \"$Z\" decode --output hex {dir}/out.wav", false},
+  };
+  for (const auto &c : cases) {
+    std::string cmd = c.pipeline;
+    for (const auto &kv : {std::make_pair(std::string("{clean}"), clean), std::make_pair(std::string("{dir}"), dir)}) {
+      for (std::size_t p = 0; (p = cmd.find(kv.first, p)) != std::string::npos; p += kv.second.size())
+        cmd.replace(p, kv.first.size(), kv.second);
+    }
+    const Result r = sh(cmd);
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+    EXPECT_EQ(run_of_sent(r.out, sent, 28), c.intact) << c.name << "\n" << r.out;
+  }
+  auto noisy = [&](const char *seed) {
+    return sh("\"$Z\" channel --snr 10 --seed " + std::string(seed) + " " + clean + " - | od -An -tx1 | md5sum").out;
+  };
+  const std::string seed3 = noisy("3");
+  EXPECT_EQ(noisy("3"), seed3);
+  EXPECT_NE(noisy("4"), seed3);
+
+  const struct {
+    std::string args;
+    int status;
+    const char *err;
+  } refused[] = {
+      {"channel --cnr 10 " + clean + " -", 64, "--cnr requires --fm"},
+      {"channel --fade 3 1 " + clean + " -", 64, "--fade"},
+      {"channel " + dir + "/none.wav -", 66, "cannot open"},
+      {"channel --channel 2 " + clean + " -", 65, "has 1 channel(s)"},
+      {"channel --channel 2 - -", 65, "raw samples are mono"},
+      {"channel " + clean + " /no/such/dir/x.wav", 74, "cannot write"},
+  };
+  for (const auto &c : refused) {
+    const Result r = zelrds(c.args, std::string(1000, '\0'));
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
+  }
+}
+
+// The number after `label` in the text, or -1.
+double number_after(const std::string &text, const std::string &label) {
+  const std::size_t at = text.find(label);
+  return at == std::string::npos ? -1 : std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
 TEST(CliMpx, DemoRunsTheFmChainWithItsBlockErrorRate) {
   const Result a = zelrds("demo --groups 120");
   ASSERT_EQ(a.status, 0) << a.err;
-  for (const char *s : {"through the FM chain with seed 1", "block error rate 0.", "PS           \"ZEL FM  \"",
-                        "RadioText    \"Morning Drive - Rain Song", "BLER         0.", "pilot locked"}) {
+  for (const char *s : {"through the FM chain with seed 1", "PS           \"ZEL FM  \"",
+                        "RadioText    \"Morning Drive - Rain Song", "pilot locked"}) {
     EXPECT_NE(a.out.find(s), std::string::npos) << s << "\n" << a.out;
   }
+  // Seed 1 at the default 14 dB loses 29 of 481 blocks (0.0603), at 13 and
+  // 15 dB 0.108 and 0.037: a few blocks either way are allowed, for
+  // arithmetic that rounds otherwise elsewhere.
+  const double bler = number_after(a.out, "block error rate ");
+  EXPECT_NEAR(bler, 0.0603, 0.01) << a.out;
+  EXPECT_EQ(number_after(a.out, "BLER         "), bler) << a.out;
   const Result b = zelrds("demo --groups 40 --cnr 10");
   const Result c = zelrds("demo --groups 40 --cnr 10");
   ASSERT_EQ(b.status, 0) << b.err;

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,9 +140,16 @@ bool ToolProcess::read_groups(std::size_t count) {
   return true;
 }
 
-bool ToolProcess::shrink_output_pipe() {
+std::size_t ToolProcess::shrink_output_pipe() {
   const long page = sysconf(_SC_PAGESIZE);
-  return fcntl(out_, F_SETPIPE_SZ, static_cast<int>(page)) >= 0;
+  if (fcntl(out_, F_SETPIPE_SZ, static_cast<int>(page)) < 0) return 0;
+  const int size = fcntl(out_, F_GETPIPE_SZ);
+  return size > 0 ? static_cast<std::size_t>(size) : 0;
+}
+
+std::size_t ToolProcess::output_pending() const {
+  int n = 0;
+  return ioctl(out_, FIONREAD, &n) == 0 && n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 void ToolProcess::write_in(const std::string &s) { (void)!write(in_, s.data(), s.size()); }

@@ -1,11 +1,13 @@
-// Channel simulator for the signal library's checks and benchmarks.
-#ifndef ZEL_MPX_CHANNEL_H
-#define ZEL_MPX_CHANNEL_H
+// The channel simulator of `zelrds channel`, the demo and the signal
+// library's tests: noise, clock and carrier offsets, an echo, a fade, the
+// whole FM link.
+#ifndef ZELRDS_TOOLS_CHANNEL_SIM_H
+#define ZELRDS_TOOLS_CHANNEL_SIM_H
 
 #include <cstdint>
 #include <vector>
 
-namespace zel::mpx {
+namespace zel::tool {
 
 // The RDS band that a signal-to-noise ratio is measured in: 57 kHz
 // +-2375 Hz. Eb/N0 is the ratio plus 10 log10(4750 / 1187.5) = 6.02 dB.
@@ -29,6 +31,6 @@ std::vector<float> apply_channel(const std::vector<float> &x, double rate_hz, co
 // Full scale 1.0 -> 32767, clipped.
 void to_s16(const float *x, int16_t *out, std::size_t n);
 
-}  // namespace zel::mpx
+}  // namespace zel::tool
 
 #endif

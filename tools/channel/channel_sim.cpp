@@ -1,4 +1,4 @@
-#include "channel.h"
+#include "channel/channel_sim.h"
 
 #include <cmath>
 #include <complex>
@@ -6,7 +6,7 @@
 #include <liquid/liquid.h>
 #include <random>
 
-namespace zel::mpx {
+namespace zel::tool {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -148,4 +148,4 @@ void to_s16(const float *x, int16_t *out, std::size_t n) {
   }
 }
 
-}  // namespace zel::mpx
+}  // namespace zel::tool

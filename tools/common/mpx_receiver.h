@@ -1,0 +1,64 @@
+// The signal library's receiver (zel_rds_mpx.h) for the tool: samples in,
+// block records gathered for the decode session, the figures for the
+// summary. Where the tool is built without the signal library, nothing here
+// is compiled.
+#ifndef ZELRDS_TOOLS_MPX_RECEIVER_H
+#define ZELRDS_TOOLS_MPX_RECEIVER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/block_records.h"
+#include "zel_rds_mpx.h"
+
+namespace zel::tool {
+
+class MpxReceiver {
+ public:
+  MpxReceiver(double rate_hz, uint8_t correction)
+      : rx_(ZEL_RdsRxCreate(rate_hz, correction, &MpxReceiver::keep, this)) {}
+  ~MpxReceiver() { ZEL_RdsRxDestroy(rx_); }
+  MpxReceiver(const MpxReceiver &) = delete;
+  MpxReceiver &operator=(const MpxReceiver &) = delete;
+  // False when the receiver refused the rate.
+  bool ok() const { return rx_ != nullptr; }
+
+  void feed(const float *x, std::size_t n) { ZEL_RdsRxFloat(rx_, x, n); }
+  void feed(const int16_t *x, std::size_t n) { ZEL_RdsRxS16(rx_, x, n); }
+  void flush() { ZEL_RdsRxFlush(rx_); }
+
+  // The records found since the last clear.
+  std::vector<uint8_t> records;
+  const zel_rds_sync &sync() const { return *ZEL_RdsRxSync(rx_); }
+  zel_rds_rx_stats stats() const {
+    zel_rds_rx_stats s;
+    ZEL_RdsRxStats(rx_, &s);
+    return s;
+  }
+  // The signal's figures, after those of the inputs before (start).
+  SignalFigures figures(const SignalFigures &start) const {
+    const zel_rds_rx_stats s = stats();
+    SignalFigures f;
+    f.present = true;
+    f.seconds = start.seconds + s.seconds;
+    f.blocks_sent = start.blocks_sent + s.blocks_sent;
+    f.rds_level = s.demod.rds_level;
+    f.pilot_level = s.demod.pilot_level;
+    f.carrier_offset_hz = s.demod.carrier_offset_hz;
+    f.clock_offset_ppm = s.demod.clock_offset_ppm;
+    f.pilot_locked = s.demod.pilot_locked != 0;
+    return f;
+  }
+
+ private:
+  static void keep(const uint8_t *record, void *ctx) {
+    auto &v = static_cast<MpxReceiver *>(ctx)->records;
+    v.insert(v.end(), record, record + ZEL_RDS_RECORD_BYTES);
+  }
+  zel_rds_rx *rx_;
+};
+
+}  // namespace zel::tool
+
+#endif  // ZELRDS_TOOLS_MPX_RECEIVER_H
