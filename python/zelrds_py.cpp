@@ -1,6 +1,6 @@
 // The Python module's native part, zelrds._zelrds: the tool's decode
 // session (confirmation layer and JSON printers) on bytes in memory, the
-// demodulator with the bit synchroniser on numpy arrays, the encoder from a
+// receiver on numpy arrays, the encoder from a
 // station's settings, and the modulator. zelrds/__init__.py wraps it.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -72,16 +72,20 @@ std::string decode_bytes(const py::bytes &data, const std::string &input, bool r
   return out;
 }
 
-// The demodulator and the bit synchroniser: samples in, block records and
-// the bits' soft values out.
+// The signal library's receiver (demodulator and bit synchroniser): samples
+// in, block records out; with soft, a second demodulator beside it hands
+// out every bit's soft value (the receiver keeps them to itself).
 class Receiver {
  public:
-  Receiver(double rate_hz, int correction) : rate_hz_(rate_hz) {
-    ZEL_RdsSyncInit(&sync_, static_cast<uint8_t>(correction));
-    demod_ = ZEL_RdsDemodCreate(rate_hz, &Receiver::bit_cb, this);
-    if (demod_ == nullptr) throw py::value_error("the demodulator refuses the sample rate " + std::to_string(rate_hz));
+  Receiver(double rate_hz, int correction, bool soft) {
+    rx_ = ZEL_RdsRxCreate(rate_hz, static_cast<uint8_t>(correction), &Receiver::block_cb, this);
+    if (rx_ == nullptr) throw py::value_error("the receiver refuses the sample rate " + std::to_string(rate_hz));
+    if (soft) demod_ = ZEL_RdsDemodCreate(rate_hz, &Receiver::bit_cb, this);
   }
-  ~Receiver() { ZEL_RdsDemodDestroy(demod_); }
+  ~Receiver() {
+    ZEL_RdsDemodDestroy(demod_);
+    ZEL_RdsRxDestroy(rx_);
+  }
   Receiver(const Receiver &) = delete;
   Receiver &operator=(const Receiver &) = delete;
 
@@ -89,33 +93,37 @@ class Receiver {
     records_.clear();
     soft_.clear();
     if (x.ndim() != 1) throw py::value_error("samples: a 1-D array");
-    ZEL_RdsDemodFloat(demod_, x.data(), static_cast<std::size_t>(x.size()));
+    const auto n = static_cast<std::size_t>(x.size());
+    ZEL_RdsRxFloat(rx_, x.data(), n);
+    if (demod_ != nullptr) ZEL_RdsDemodFloat(demod_, x.data(), n);
     return take();
   }
   py::tuple flush() {
     records_.clear();
     soft_.clear();
-    const uint8_t zero = 0;
-    ZEL_RdsSyncBits(&sync_, &zero, 1, ZEL_RDS_BITS_UNPACKED, &Receiver::block_cb, this);
+    ZEL_RdsRxFlush(rx_);
     return take();
   }
   py::dict stats() const {
-    zel_rds_demod_stats s;
-    ZEL_RdsDemodStats(demod_, &s);
+    zel_rds_rx_stats s;
+    ZEL_RdsRxStats(rx_, &s);
+    const zel_rds_sync &sync = *ZEL_RdsRxSync(rx_);
     py::dict d;
-    d["seconds"] = static_cast<double>(s.samples) / rate_hz_;
-    d["bits"] = s.bits;
-    d["rds_level"] = s.rds_level;
-    d["pilot_level"] = s.pilot_level;
-    d["carrier_offset_hz"] = s.carrier_offset_hz;
-    d["clock_offset_ppm"] = s.clock_offset_ppm;
-    d["pilot_locked"] = s.pilot_locked != 0;
-    d["blocks"] = sync_.blocks;
+    d["seconds"] = s.seconds;
+    d["bits"] = s.demod.bits;
+    d["rds_level"] = s.demod.rds_level;
+    d["pilot_level"] = s.demod.pilot_level;
+    d["carrier_offset_hz"] = s.demod.carrier_offset_hz;
+    d["clock_offset_ppm"] = s.demod.clock_offset_ppm;
+    d["pilot_locked"] = s.demod.pilot_locked != 0;
+    d["blocks_sent"] = s.blocks_sent;
+    d["block_error_rate"] = s.block_error_rate;
+    d["blocks"] = sync.blocks;
     py::list levels;
-    for (uint32_t v : sync_.by_level) levels.append(v);
+    for (uint32_t v : sync.by_level) levels.append(v);
     d["blocks_by_level"] = levels;
-    d["sync_acquired"] = sync_.acquired;
-    d["sync_lost"] = sync_.lost;
+    d["sync_acquired"] = sync.acquired;
+    d["sync_lost"] = sync.lost;
     return d;
   }
 
@@ -125,18 +133,13 @@ class Receiver {
     std::copy(soft_.begin(), soft_.end(), soft.mutable_data());
     return py::make_tuple(py::bytes(reinterpret_cast<const char *>(records_.data()), records_.size()), soft);
   }
-  static void bit_cb(uint8_t bit, float soft, void *ctx) {
-    auto *r = static_cast<Receiver *>(ctx);
-    r->soft_.push_back(soft);
-    ZEL_RdsSyncBits(&r->sync_, &bit, 1, ZEL_RDS_BITS_UNPACKED, &Receiver::block_cb, r);
-  }
+  static void bit_cb(uint8_t /*bit*/, float soft, void *ctx) { static_cast<Receiver *>(ctx)->soft_.push_back(soft); }
   static void block_cb(const uint8_t *record, void *ctx) {
     auto *r = static_cast<Receiver *>(ctx);
     r->records_.insert(r->records_.end(), record, record + ZEL_RDS_RECORD_BYTES);
   }
+  zel_rds_rx *rx_ = nullptr;
   zel_rds_demod *demod_ = nullptr;
-  zel_rds_sync sync_{};
-  double rate_hz_;
   std::vector<uint8_t> records_;
   std::vector<float> soft_;
 };
@@ -209,8 +212,8 @@ PYBIND11_MODULE(_zelrds, m) {
   m.def("decode_bytes", &decode_bytes, py::arg("data"), py::arg("input"), py::arg("raw"), py::arg("rbds"),
         py::arg("style"), py::arg("partial"), py::arg("bler"), py::arg("events"),
         "The tool's decoding of a stream in memory (hex lines, block records or ASCII bits); JSON Lines.");
-  py::class_<Receiver>(m, "Receiver", "Demodulator and bit synchroniser: MPX samples to block records.")
-      .def(py::init<double, int>(), py::arg("rate_hz"), py::arg("correction"))
+  py::class_<Receiver>(m, "Receiver", "The signal library's receiver: MPX samples to block records.")
+      .def(py::init<double, int, bool>(), py::arg("rate_hz"), py::arg("correction"), py::arg("soft"))
       .def("feed", &Receiver::feed, py::arg("samples"), "Feeds samples; returns (block records, soft bits).")
       .def("flush", &Receiver::flush, "Hands on the last block; returns (block records, soft bits).")
       .def("stats", &Receiver::stats, "The demodulator's and the synchroniser's figures.");

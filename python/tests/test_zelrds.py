@@ -73,10 +73,11 @@ def test_round_trip_encoder_modulator_receiver_decoder(groups):
     assert r.stats["pilot_locked"] and r.stats["sync_lost"] == 0
     # Soft values: one a bit, in two clusters of opposite sign.
     assert r.soft.size == r.stats["bits"] and np.mean(np.abs(r.soft) > 0.3) > 0.99
-    # Fed in pieces: the same records.
+    # Fed in pieces: the same records; without soft values, none.
     rx = zelrds.Receiver()
-    parts = [rx.feed(p)[0] for p in np.array_split(noisy, 7)] + [rx.flush()[0]]
-    assert b"".join(parts) == r.records
+    parts = [rx.feed(p) for p in np.array_split(noisy, 7)] + [rx.flush()]
+    assert b"".join(p[0] for p in parts) == r.records
+    assert sum(p[1].size for p in parts) == 0
 
 
 def test_receiver_refuses_a_rate_out_of_range():

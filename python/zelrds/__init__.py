@@ -130,29 +130,30 @@ def modulate(groups: np.ndarray, *, rate_hz: float = RATE_HZ, samples: Optional[
 
 
 class Receiver:
-    """Demodulator and bit synchroniser: MPX samples in, block records out.
+    """The signal library's receiver (demodulator and bit synchroniser): MPX samples in, block records out.
 
-    Feed float32 samples (full deviation = 1.0) in pieces of any size;
-    each call returns the block records found so far and the soft value of
-    every bit (negative for a 1; larger magnitude, surer).
+    Feed float32 samples (full deviation = 1.0) in pieces of any size; each
+    call returns the block records found so far and, with soft=True, the
+    soft value of every bit (negative for a 1; larger magnitude, surer; a
+    second demodulator computes them beside the receiver), else an empty array.
     """
 
-    def __init__(self, rate_hz: float = RATE_HZ, correction: str = "2") -> None:
+    def __init__(self, rate_hz: float = RATE_HZ, correction: str = "2", soft: bool = False) -> None:
         if correction not in _CORRECTION:
             raise ValueError("correction: 'none', '2' or '5'")
-        self._rx = _zelrds.Receiver(float(rate_hz), _CORRECTION[correction])
+        self._rx = _zelrds.Receiver(float(rate_hz), _CORRECTION[correction], bool(soft))
 
     def feed(self, samples: np.ndarray) -> "tuple[bytes, np.ndarray]":
         """Demodulates samples; returns (block records, soft bits)."""
         return self._rx.feed(np.ascontiguousarray(samples, dtype=np.float32))
 
     def flush(self) -> "tuple[bytes, np.ndarray]":
-        """Hands on the last block (the synchroniser judges a block one bit on)."""
+        """Ends the stream: the last block (the synchroniser judges a block one bit on)."""
         return self._rx.flush()
 
     def stats(self) -> Dict[str, Any]:
-        """Signal figures: seconds, rds_level, pilot_level, carrier_offset_hz,
-        clock_offset_ppm, pilot_locked; blocks, blocks_by_level, sync_acquired, sync_lost."""
+        """Signal figures: seconds, rds_level, pilot_level, carrier_offset_hz, clock_offset_ppm,
+        pilot_locked, blocks_sent, block_error_rate; blocks, blocks_by_level, sync_acquired, sync_lost."""
         return self._rx.stats()
 
 
@@ -166,9 +167,12 @@ class Reception:
 
 
 def receive(samples: np.ndarray, rate_hz: float = RATE_HZ, *, raw: bool = False, rbds: bool = False,
-            style: str = "events", correction: str = "2") -> Reception:
-    """Demodulates and decodes a whole MPX signal (float32 numpy array at rate_hz)."""
-    rx = Receiver(rate_hz, correction)
+            style: str = "events", correction: str = "2", soft: bool = True) -> Reception:
+    """Demodulates and decodes a whole MPX signal (float32 numpy array at rate_hz).
+
+    soft=False skips the soft values (and the second demodulator that gives them).
+    """
+    rx = Receiver(rate_hz, correction, soft)
     records, soft = rx.feed(samples)
     tail, soft_tail = rx.flush()
     records += tail
