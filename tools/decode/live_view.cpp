@@ -4,6 +4,7 @@
 
 #include "common/charset.h"
 #include "common/rds_info.h"
+#include "common/rtplus_items.h"
 
 namespace zel::tool {
 namespace {
@@ -98,15 +99,9 @@ void LiveView::on_event(uint8_t event, const void *payload) {
     case ZEL_RDS_EVT_RTPLUS: {
       const auto &r = *static_cast<const zel_rds_rtp *>(payload);
       std::string items;
-      for (unsigned i = 0; i < r.tag_count && i < ZEL_RDS_RTP_TAGS; ++i) {
-        const zel_rds_rtp_tag &t = r.tags[i];
-        const char *name = rtplus_type_name(t.content_type);
-        if (name == nullptr || t.content_type == 0 || t.start >= ZEL_RDS_RT_LEN) continue;
-        // The length marker counts the characters after the first.
-        unsigned n = t.length + 1u;
-        if (t.start + n > ZEL_RDS_RT_LEN) n = ZEL_RDS_RT_LEN - t.start;
-        items += std::string(items.empty() ? "" : "; ") + name + ": " + rds_text(ctx_.rt_text + t.start, n, table);
-      }
+      for_each_rtplus_item(r, ctx_, [&](const char *name, const std::string &text) {
+        items += std::string(items.empty() ? "" : "; ") + name + ": " + text;
+      });
       set(rtplus_, items);
       break;
     }

@@ -7,6 +7,7 @@
 
 #include "common/charset.h"
 #include "common/rds_info.h"
+#include "common/rtplus_items.h"
 #include "zel_rds_fields.h"
 
 namespace zel::tool {
@@ -249,15 +250,9 @@ void RedseaJsonWriter::on_event(uint8_t event, const void *payload) {
     case ZEL_RDS_EVT_RTPLUS: {
       const auto &r = *static_cast<const zel_rds_rtp *>(payload);
       Json tags = Json::array();
-      for (unsigned i = 0; i < r.tag_count && i < ZEL_RDS_RTP_TAGS; ++i) {
-        const zel_rds_rtp_tag &t = r.tags[i];
-        const char *name = rtplus_type_name(t.content_type);
-        if (name == nullptr || t.content_type == 0 || t.start >= ZEL_RDS_RT_LEN) continue;
-        // The length marker counts the characters after the first.
-        unsigned n = t.length + 1u;
-        if (t.start + n > ZEL_RDS_RT_LEN) n = ZEL_RDS_RT_LEN - t.start;
-        tags.push_back(Json{{"content-type", name}, {"data", rds_text(ctx_.rt_text + t.start, n, table)}});
-      }
+      for_each_rtplus_item(r, ctx_, [&](const char *name, const std::string &text) {
+        tags.push_back(Json{{"content-type", name}, {"data", text}});
+      });
       Json rp = Json{{"item_running", r.running != 0}, {"item_toggle", r.toggle}};
       if (!tags.empty()) rp["tags"] = tags;
       f["radiotext_plus"] = rp;

@@ -27,6 +27,9 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from compare_redsea import captures  # noqa: E402
+
 GROUP_KEYS = ("pi", "callsign", "group", "tp", "prog_type", "ta", "is_music", "di", "has_linkage",
               "other_network.pi", "other_network.tp")
 
@@ -88,8 +91,7 @@ def main():
     ap.add_argument("--verbose", action="store_true")
     args = ap.parse_args()
     peer_dir = os.path.join(args.data, "redsea")
-    files = sorted(f for f in os.listdir(args.data) if f.endswith(".hex")
-                   and os.path.exists(os.path.join(peer_dir, f + ".jsonl")))
+    files = captures(args.data)
     if not files:
         print("no captures with redsea output in", args.data)
         return 0
