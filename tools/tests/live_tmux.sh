@@ -5,7 +5,12 @@
 # Usage: live_tmux.sh TOOL CAPTURE PS RADIOTEXT
 set -eu
 tool=$1 capture=$2 ps=$3 rt=$4
-[ -f "$capture" ] || { echo "no capture $capture: skipped"; exit 0; }
+# Skipped where the capture is absent, except in CI.
+if [ ! -f "$capture" ]; then
+  echo "no capture $capture"
+  [ -z "${CI:-}" ] || exit 1
+  exit 0
+fi
 # A server of our own, so that no other tmux session is touched.
 sock="zelrds-live-test-$$"
 out=$(mktemp)

@@ -93,8 +93,9 @@ def main():
     peer_dir = os.path.join(args.data, "redsea")
     files = captures(args.data)
     if not files:
+        # Skipped where the captures are absent, except in CI.
         print("no captures with redsea output in", args.data)
-        return 0
+        return 1 if os.environ.get("CI") else 0
     problems = []
     pairs = compared = 0
     agree = {}
