@@ -1,5 +1,6 @@
 #include "decode/redsea_json.h"
 
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 
@@ -136,7 +137,8 @@ void RedseaJsonWriter::end_group() {
   }
   if (!ctx_.wall_time.empty()) o["rx_time"] = ctx_.wall_time;
   if (ctx_.bler >= 0) o["bler"] = ctx_.bler;
-  if (ctx_.time_from_start >= 0) o["time_from_start"] = ctx_.time_from_start;
+  // To the millisecond, as our own lines print it.
+  if (ctx_.time_from_start >= 0) o["time_from_start"] = std::round(ctx_.time_from_start * 1000) / 1000;
   if (l.ok[1]) {
     const uint16_t b = l.blk[1];
     const uint8_t type = zel_rds_b_type_index(b);

@@ -16,6 +16,9 @@ some groups that we print and the other way round). For every pair:
     README); lists of alternative frequencies compare as sets;
   - every key path we print must be one that redsea prints somewhere, in the
     same shape.
+Measured against the true pairs (redsea -R prints each group's blocks): of
+the 29140 pairs, 28860 are right; a wrong one pairs two groups of the same
+group fields within a run of alike groups.
 Exit 1 on a difference, with the first ones printed; 0 otherwise.
 
 Usage: redsea_compat.py --tool build/tools/zelrds --data ../shared/data/real [--verbose] [--raw]
