@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include <nlohmann/json.hpp>
@@ -45,6 +46,39 @@ const char *app_name(uint16_t aid) {
     if (a.aid == aid) return a.name;
   }
   return "(Unknown)";
+}
+
+// ISO 3166-1 alpha-2 codes, lower case as redsea prints them, of the
+// countries the tool names from an extended country code.
+struct CountryCode {
+  const char *name;
+  const char *iso;
+};
+// clang-format off
+constexpr CountryCode kCountryCodes[] = {
+  {"Albania", "al"}, {"Algeria", "dz"}, {"Andorra", "ad"}, {"Armenia", "am"}, {"Australia", "au"},
+  {"Austria", "at"}, {"Azerbaijan", "az"}, {"Belarus", "by"}, {"Belgium", "be"},
+  {"Bosnia and Herzegovina", "ba"}, {"Bulgaria", "bg"}, {"Canada", "ca"}, {"Croatia", "hr"},
+  {"Cyprus", "cy"}, {"Czechia", "cz"}, {"Denmark", "dk"}, {"Egypt", "eg"}, {"Estonia", "ee"},
+  {"Finland", "fi"}, {"France", "fr"}, {"Georgia", "ge"}, {"Germany", "de"}, {"Gibraltar", "gi"},
+  {"Greece", "gr"}, {"Hungary", "hu"}, {"Iceland", "is"}, {"Iraq", "iq"}, {"Ireland", "ie"},
+  {"Israel", "il"}, {"Italy", "it"}, {"Jordan", "jo"}, {"Kazakhstan", "kz"}, {"Kyrgyzstan", "kg"},
+  {"Latvia", "lv"}, {"Lebanon", "lb"}, {"Libya", "ly"}, {"Liechtenstein", "li"}, {"Lithuania", "lt"},
+  {"Luxembourg", "lu"}, {"Malta", "mt"}, {"Moldova", "md"}, {"Monaco", "mc"}, {"Montenegro", "me"},
+  {"Morocco", "ma"}, {"Netherlands", "nl"}, {"North Macedonia", "mk"}, {"Norway", "no"},
+  {"Palestine", "ps"}, {"Poland", "pl"}, {"Portugal", "pt"}, {"Romania", "ro"}, {"Russia", "ru"},
+  {"San Marino", "sm"}, {"Serbia", "rs"}, {"Slovakia", "sk"}, {"Slovenia", "si"}, {"Spain", "es"},
+  {"Sweden", "se"}, {"Switzerland", "ch"}, {"Syria", "sy"}, {"Tunisia", "tn"}, {"Turkey", "tr"},
+  {"Turkmenistan", "tm"}, {"Ukraine", "ua"}, {"United Kingdom", "gb"}, {"United States", "us"},
+  {"Uzbekistan", "uz"}, {"Vatican", "va"},
+};
+// clang-format on
+
+const char *iso_country(const char *name) {
+  for (const CountryCode &c : kCountryCodes) {
+    if (std::strcmp(c.name, name) == 0) return c.iso;
+  }
+  return nullptr;
 }
 
 std::string hex16(uint16_t v) {
@@ -232,10 +266,13 @@ void RedseaJsonWriter::on_event(uint8_t event, const void *payload) {
       break;
     }
     case ZEL_RDS_EVT_SLC: {
-      // IEC 62106, 1A block C variant 3: the language code.
-      constexpr uint8_t kVariantLanguage = 3;
+      // IEC 62106, 1A block C variants: 0 paging and ECC, 3 the language code.
+      constexpr uint8_t kVariantEcc = 0, kVariantLanguage = 3;
       const auto &s = *static_cast<const zel_rds_slc_evt *>(payload);
-      if (s.variant == kVariantLanguage) {
+      if (s.variant == kVariantEcc && ctx_.has_station) {
+        const char *name = country_name(s.ecc, ctx_.station_pi);
+        if (const char *iso = name != nullptr ? iso_country(name) : nullptr) f["country"] = iso;
+      } else if (s.variant == kVariantLanguage) {
         if (const char *name = language_name(static_cast<uint8_t>(s.data & 0xFF))) f["language"] = name;
       }
       break;
