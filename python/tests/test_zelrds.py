@@ -2,6 +2,7 @@
 receiver -> decoder on numpy arrays, and the example's PNG files."""
 import importlib.util
 import os
+import subprocess
 import tempfile
 
 import numpy as np
@@ -60,6 +61,15 @@ def test_decode_styles_records_and_bits(groups):
 def test_decode_bits_through_the_synchroniser():
     # 0 bits only never sync: no events, no error.
     assert zelrds.decode_bits(np.zeros(2000, dtype=np.uint8)) == []
+    tool = os.environ.get("ZELRDS_TOOL")
+    if not tool:
+        pytest.skip("ZELRDS_TOOL not set (ctest sets it)")
+    # The transmitted bits with their checkwords, as text and as an array.
+    bits = subprocess.run([tool, "encode", "--pi", "0xD311", "--ps", "BAYERN 1", "--groups", "40",
+                           "--output", "bits"], check=True, capture_output=True, text=True).stdout
+    assert values(zelrds.decode_bits(bits), "ps", "ps") == ["BAYERN 1"]
+    array = np.array([int(c) for c in bits if c in "01"], dtype=np.uint8)
+    assert values(zelrds.decode_bits(array, raw=True), "ps", "ps") == ["BAYERN 1"]
 
 
 def test_round_trip_encoder_modulator_receiver_decoder(groups):
