@@ -138,7 +138,7 @@ std::size_t find_run(const Bytes &sent, const Bytes &rx) {
   return std::string::npos;
 }
 
-std::vector<zel::test::Event> decode(Bytes records) {
+std::vector<zel::test::Event> decode(const Bytes &records) {
   ZEL_FmRDSInitDecoder();
   ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, zel::test::Recorder::cback, 1);
   zel::test::Recorder::clear();
@@ -397,7 +397,8 @@ TEST(MpxReceiver, SixteenBitSamplesAndResetGiveTheSameRecords) {
   EXPECT_DOUBLE_EQ(st.seconds, 3.0);
   EXPECT_NEAR(st.blocks_sent, 3.0 * ZEL_RDS_BIT_RATE / ZEL_RDS_BLOCK_BITS, 1e-9);
   // Sync takes a few blocks: those count as not received.
-  EXPECT_NEAR(st.block_error_rate, 1 - static_cast<double>(from_float.size() / 3) / st.blocks_sent, 1e-9);
+  const std::size_t whole_blocks = from_float.size() / 3;  // whole 3-byte records
+  EXPECT_NEAR(st.block_error_rate, 1 - static_cast<double>(whole_blocks) / st.blocks_sent, 1e-9);
   EXPECT_LT(st.block_error_rate, 0.1);
   ZEL_RdsRxDestroy(rx);
 }

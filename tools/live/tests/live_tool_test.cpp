@@ -722,7 +722,10 @@ struct PacedPipe {
   std::size_t line = 0;
   // After the reader stops: until the pipe takes no further line, and until
   // the tool's own backlog is full as well.
-  Seconds full() const { return Seconds(static_cast<double>(bytes / line) / kGroupsPerSecond); }
+  Seconds full() const {
+    const std::size_t whole_lines = bytes / line;
+    return Seconds(static_cast<double>(whole_lines) / kGroupsPerSecond);
+  }
   Seconds dropping() const { return full() + Seconds(kBacklogGroups / kGroupsPerSecond); }
   // What the waits allow: twice that, and 5 s for a loaded machine.
   Seconds limit() const { return 2 * dropping() + Seconds(5); }

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hex_log/hex_log.h"
+
 extern char **environ;
 
 namespace zel::test::live {
@@ -39,9 +41,14 @@ bool parse_group(const char *line, std::size_t len, Group *g) {
     }
     return true;
   }
-  unsigned v[4];
-  if (std::sscanf(line, "%4x %4x %4x %4x", &v[0], &v[1], &v[2], &v[3]) != 4) return false;
-  for (int i = 0; i < 4; ++i) g->blk[i] = static_cast<uint16_t>(v[i]);
+  // The encoder sends every block: a line of the hex log with all four.
+  zel::tool::HexGroup h;
+  const char *reason = nullptr;
+  if (zel::tool::parse_hex_line(line, len, h, &reason) != zel::tool::LineKind::kGroup) return false;
+  for (int i = 0; i < 4; ++i) {
+    if (!h.present[i]) return false;
+    g->blk[i] = h.blk[i];
+  }
   return true;
 }
 
@@ -81,6 +88,7 @@ bool ToolProcess::start(const std::vector<std::string> &args) {
   argv_s.push_back(ZELRDS_TOOL_PATH);
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char *> argv;
+  argv.reserve(argv_s.size() + 1);
   for (std::string &a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
   const int r = posix_spawnp(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
