@@ -191,8 +191,13 @@ typedef struct zel_rds_mod_config {
 /* Fills a configuration with the defaults: 228 kHz, the default levels,
  * 50 us, no callbacks. */
 ZEL_RDS_MPX_EXPORT void ZEL_RdsModDefaults(zel_rds_mod_config *cfg);
+/* The largest sample the levels allow: the RDS and pilot levels, and the
+ * audio level when there is an audio callback, added up. */
+ZEL_RDS_MPX_EXPORT float ZEL_RdsModPeak(const zel_rds_mod_config *cfg);
 /* Creates a modulator. Returns null when a rate, level or pre-emphasis is
- * out of range, the group callback is null, or memory is short. */
+ * out of range, the levels add up to more than full deviation
+ * (ZEL_RdsModPeak above 1), the group callback is null, or memory is
+ * short. */
 ZEL_RDS_MPX_EXPORT zel_rds_mod *ZEL_RdsModCreate(const zel_rds_mod_config *cfg);
 ZEL_RDS_MPX_EXPORT void ZEL_RdsModDestroy(zel_rds_mod *m);
 /* Writes the next n samples of the composite signal to out. */

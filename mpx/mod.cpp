@@ -129,11 +129,15 @@ void refill_audio(zel_rds_mod *m) {
   }
 }
 
+// Rounding in a sum of levels that add up to full deviation exactly.
+constexpr float kLevelSlack = 1e-6f;
+
 bool config_ok(const zel_rds_mod_config *c) {
   if (!c || !c->groups) return false;
   if (!(c->sample_rate_hz >= ZEL_RDS_MPX_MIN_RATE_HZ && c->sample_rate_hz <= kMaxRateHz)) return false;
   auto level_ok = [](float v) { return v >= 0 && v <= 1; };
   if (!level_ok(c->rds_level) || !level_ok(c->pilot_level) || !level_ok(c->audio_level)) return false;
+  if (ZEL_RdsModPeak(c) > 1.0f + kLevelSlack) return false;
   if (c->preemphasis_us != 0 && c->preemphasis_us != 50 && c->preemphasis_us != 75) return false;
   if (c->audio && !(c->audio_rate_hz >= 8000 && c->audio_rate_hz <= 192000)) return false;
   return true;
@@ -142,6 +146,10 @@ bool config_ok(const zel_rds_mod_config *c) {
 }  // namespace
 
 extern "C" {
+
+float ZEL_RdsModPeak(const zel_rds_mod_config *cfg) {
+  return cfg->rds_level + cfg->pilot_level + (cfg->audio != nullptr ? cfg->audio_level : 0.0f);
+}
 
 void ZEL_RdsModDefaults(zel_rds_mod_config *cfg) {
   std::memset(cfg, 0, sizeof *cfg);

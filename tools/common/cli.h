@@ -53,6 +53,8 @@ struct DecodeOptions {
   bool time_from_start = false;  // the position in the input on every line
   bool bler = false;             // the block error rate on every line
   bool partial = false;          // RadioText also while it is incomplete
+  std::string tmc_locations;  // a TMC location table folder (.DAT files), or empty
+  std::string tmc_events;     // a TMC event list file, or empty
 };
 
 // Parses an event list ("ps,radiotext" or "all") into the registration

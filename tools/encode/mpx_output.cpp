@@ -13,6 +13,7 @@
 #include <sndfile.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -79,6 +80,19 @@ class MpxWriter : public BufferedWriter {
     }
     mod_ = ZEL_RdsModCreate(&cfg);
     if (mod_ == nullptr) {
+      if (ZEL_RdsModPeak(&cfg) > 1.0f) {
+        // Refused rather than scaled: the levels asked for are what goes on air.
+        auto num = [](float v) {
+          char b[32];
+          std::snprintf(b, sizeof b, "%.3g", static_cast<double>(v));
+          return std::string(b);
+        };
+        *error = "the levels add up to " + num(ZEL_RdsModPeak(&cfg)) + " of full deviation (RDS " + num(cfg.rds_level) +
+                 ", pilot " + num(cfg.pilot_level) + (cfg.audio != nullptr ? ", audio " + num(cfg.audio_level) : "") +
+                 "): at most 1; lower --rds-level or --pilot-level";
+        *status = kExitUsage;
+        return false;
+      }
       *error = "the modulator refuses these settings (an audio rate outside 8..192 kHz?)";
       *status = kExitUsage;
       return false;

@@ -15,9 +15,10 @@ struct LiveOptions {
   bool realtime = false;              // 11.4 groups a second against the clock
   std::vector<std::string> control;   // "-", a path, tcp:[ADDRESS:]PORT
   std::vector<std::string> uecp;      // tcp:[ADDRESS:]PORT
+  double idle_timeout_s = -1;         // clients silent this long are closed; 0 never; -1 not given (60)
 };
 
-// Adds --live, --realtime, --control and --uecp to the encode command.
+// Adds --live, --realtime, --control, --uecp and --idle-timeout to the encode command.
 void add_live_options(CLI::App *encode, LiveOptions &l);
 // The help text of the line commands and UECP message codes.
 extern const char kLiveHelp[];
