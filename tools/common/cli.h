@@ -29,7 +29,10 @@ enum Exit : int { ZELCLI_EXIT_TABLE(ZELCLI_EXIT_ENUM) };
 std::string exit_status_help();
 
 enum class InputFormat { kAuto, kHex, kBlocks, kBits, kMpx, kV4l2, kIq };
-enum class OutputFormat { kJsonl, kSummary, kHex };
+enum class OutputFormat { kJsonl, kSummary, kHex, kLive };
+// The JSON Lines: one object per event (ours), or one per group in redsea's
+// key names and shapes.
+enum class JsonStyle { kEvents, kRedsea };
 
 struct DecodeOptions {
   std::vector<std::string> files;  // empty or "-": standard input
@@ -49,6 +52,11 @@ struct DecodeOptions {
   std::string iq_format;    // iq: cu8, cs8, cs16, cf32 (empty: from the file, else cu8)
   double offset_hz = 0;     // iq: the station against the centre
   double frequency_hz = 0;  // iq: the centre's frequency (0: from the file or unknown)
+  JsonStyle json = JsonStyle::kEvents;
+  bool timestamp = false;        // the wall clock on every line
+  bool time_from_start = false;  // the position in the input on every line
+  bool bler = false;             // the block error rate on every line
+  bool partial = false;          // RadioText also while it is incomplete
   std::string tmc_locations;  // a TMC location table folder (.DAT files), or empty
   std::string tmc_events;     // a TMC event list file, or empty
 };

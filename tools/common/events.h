@@ -43,6 +43,11 @@ struct EventContext {
   std::size_t rx_time_len = 0;
   double frequency_hz = 0;        // of the station (an IQ input), 0: not known
   bool frequency_is_offset = false;  // frequency_hz is its offset from an unknown centre
+  // Asked for on every line (--timestamp, --time-from-start, --bler); empty
+  // or negative when not.
+  std::string wall_time;         // ISO 8601 wall clock when the group was decoded
+  double time_from_start = -1;   // seconds from the start of the input to the group
+  int bler = -1;                 // block error rate over the last groups, percent
   const TmcTables *tmc = nullptr;  // TMC locations and events, when given
   uint8_t tmc_ltn = 0;             // location table of the station's TMC service, 0 unknown
 };
