@@ -767,10 +767,19 @@ ZEL_RDS_EXPORT void zel_rdse_add_blk_tag(uint8_t *out, uint8_t blk);
 #elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define ZEL_RDS_STATIC_ASSERT(c, m) _Static_assert(c, m)
 #else
+/* C99: a typedef that is an array of -1 chars when c fails. Its name must
+ * be unique in the translation unit, whichever of the headers that assert
+ * their records' layout it comes from: __COUNTER__ where the compiler has
+ * it, the line otherwise. */
 #define ZEL_RDS_CAT_(a, b) a##b
 #define ZEL_RDS_CAT(a, b) ZEL_RDS_CAT_(a, b)
+#if defined(__COUNTER__)
+#define ZEL_RDS_ASSERT_ID __COUNTER__
+#else
+#define ZEL_RDS_ASSERT_ID __LINE__
+#endif
 #define ZEL_RDS_STATIC_ASSERT(c, m) \
-  typedef char ZEL_RDS_CAT(zel_rds_static_assert_, __LINE__)[(c) ? 1 : -1]
+  typedef char ZEL_RDS_CAT(zel_rds_static_assert_, ZEL_RDS_ASSERT_ID)[(c) ? 1 : -1]
 #endif
 
 #define ZEL_RDS_PTR_ALIGNED(off) \

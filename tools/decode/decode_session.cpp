@@ -221,17 +221,44 @@ void DecodeSession::begin_stream() {
   slots_ = 0;
   window_fill_ = 0;
   window_next_ = 0;
+  stream_seen_ = 0;
+  stream_slot_ = false;
 }
 
+namespace {
+
+// The position (A 0, B 1, C or C' 2, D 3) of a block record that arrived
+// usable (error level below uncorrectable), as a bit; 0 for one that did not.
+unsigned usable_position(const uint8_t *rec) {
+  const uint8_t id = zel_rds_rec_id(rec[0]);
+  const unsigned pos = id == ZEL_RDS_BLK_A ? 0 : id == ZEL_RDS_BLK_B ? 1 : id == ZEL_RDS_BLK_D ? 3 : 2;
+  return zel_rds_rec_level(rec[0]) < 3 ? 1u << pos : 0u;
+}
+
+}  // namespace
+
 void DecodeSession::note_slot(const uint8_t *records, std::size_t n) {
-  // The blocks of the group slot that arrived usable (error level below
-  // uncorrectable), each position once.
+  // The blocks of the group slot that arrived usable, each position once.
   unsigned seen = 0;
+  for (std::size_t i = 0; i + ZEL_RDS_RECORD_BYTES <= n; i += ZEL_RDS_RECORD_BYTES) seen |= usable_position(records + i);
+  push_slot(seen);
+}
+
+void DecodeSession::note_stream(const uint8_t *records, std::size_t n) {
+  // A synchroniser's records come in pieces cut anywhere: a slot is counted
+  // when the next block A closes it, so that the rate does not depend on
+  // where the pieces were cut.
   for (std::size_t i = 0; i + ZEL_RDS_RECORD_BYTES <= n; i += ZEL_RDS_RECORD_BYTES) {
-    const uint8_t id = zel_rds_rec_id(records[i]);
-    const unsigned pos = id == ZEL_RDS_BLK_A ? 0 : id == ZEL_RDS_BLK_B ? 1 : id == ZEL_RDS_BLK_D ? 3 : 2;
-    if (zel_rds_rec_level(records[i]) < 3) seen |= 1u << pos;
+    if (zel_rds_rec_id(records[i]) == ZEL_RDS_BLK_A && stream_slot_) {
+      push_slot(stream_seen_);
+      stream_seen_ = 0;
+    }
+    stream_slot_ = true;
+    stream_seen_ |= usable_position(records + i);
   }
+}
+
+void DecodeSession::push_slot(unsigned seen) {
   unsigned good = 0;
   for (unsigned b = 0; b < 4; ++b) good += seen >> b & 1u;
   window_[window_next_] = static_cast<uint8_t>(4 - good);
@@ -250,7 +277,7 @@ void DecodeSession::note_slot(const uint8_t *records, std::size_t n) {
 }
 
 void DecodeSession::decode_call(uint8_t *records, std::size_t n, bool tick_at_a) {
-  if (!from_line_) note_slot(records, n);
+  if (!from_line_) note_stream(records, n);
   fanout_->begin_group(records, n);
   // The evidence first, so that the events of a group find it: the call
   // decodes at most this group. (Read before the call also because the

@@ -62,7 +62,11 @@ class DecodeSession : public RecordFeed {
   void feed_chunked(const uint8_t *records, std::size_t n);
   bool flush();
   // Counts a group slot's blocks for --bler and stamps its line.
+  // A whole group slot (one hex line); blocks cut anywhere, a slot running
+  // from one block A to the next (streamed records); the window's step.
   void note_slot(const uint8_t *records, std::size_t n);
+  void note_stream(const uint8_t *records, std::size_t n);
+  void push_slot(unsigned seen);
   static void cback(uint8_t event, void *payload, uint8_t app_id);
   // The decoder extension's events, numbered after the library's.
   static void ext_cback(uint8_t event, const void *payload, void *user);
@@ -97,6 +101,8 @@ class DecodeSession : public RecordFeed {
   uint8_t window_[kBlerGroups] = {0};  // blocks lost per slot
   std::size_t window_fill_ = 0, window_next_ = 0;
   uint64_t slots_ = 0;
+  unsigned stream_seen_ = 0;  // positions of the streamed slot so far
+  bool stream_slot_ = false;  // a streamed slot has begun
   bool from_line_ = false;  // decode_call on a log line, already counted
 };
 

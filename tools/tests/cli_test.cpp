@@ -2,6 +2,7 @@
 // input, output and error, and an exit status.
 #include "cli_harness.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -769,6 +770,37 @@ TEST(CliLineStamps, EveryLineCarriesTheStampsAskedFor) {
     }
     EXPECT_EQ(seen, (std::set<std::string>{"Hell", "Hello wo"}));
     for (const json &e : lines(zelrds(std::string("decode ") + p.args, rt).out)) EXPECT_FALSE(e.contains(p.key)) << e;
+  }
+}
+
+// Records cut into buffers anywhere (a receiver's FIFO, the synchroniser's
+// pieces): a group slot runs from one block A to the next, so that the
+// rate does not depend on the cut (it counted every piece as a slot: 75 %
+// for a clean signal fed a record at a time, as the live view showed for
+// IQ input).
+TEST(CliLineStamps, BlerOfRecordsCutAnywhereDoesNotDependOnTheCut) {
+  // A slot with three blocks lost, then 20 whole groups; redsea's style
+  // writes a line for every piece of a slot the decoder is called with, so
+  // the rates are compared as the run of values they go through.
+  const std::string in = "D311 ---- ---- ----\n" + bayern_hex(5);
+  auto run_of_rates = [&](const std::string &args) {
+    const Result r = zelrds("decode --json redsea --bler " + args, in);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<int> rates;
+    for (const json &e : lines(r.out)) {
+      if (!e.contains("bler")) continue;
+      const int v = e["bler"].get<int>();
+      if (rates.empty() || rates.back() != v) rates.push_back(v);
+    }
+    return rates;
+  };
+  // Whole lines: 3 of 4 blocks lost in the first slot, the window's 12
+  // slots then fill with whole ones.
+  const std::vector<int> whole = run_of_rates("");
+  ASSERT_EQ(whole, (std::vector<int>{75, 38, 25, 19, 15, 13, 11, 9, 8, 7, 6, 0}));
+  for (const char *chunk : {"3", "6", "9", "24", "36"}) {
+    SCOPED_TRACE(chunk);
+    EXPECT_EQ(run_of_rates(std::string("--chunk ") + chunk), whole);
   }
 }
 
