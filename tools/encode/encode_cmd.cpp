@@ -133,6 +133,10 @@ void add_encode_command(CLI::App &app, EncodeOptions &o) {
       cmd->add_option("--pilot-level", m.pilot_level,
                                         "MPX: pilot as a share of full deviation (default 0.09)")
                             ->check(CLI::Range(0.0, 1.0)),
+      cmd->add_option("--audio-level", m.audio_level,
+                      "MPX: the audio's share of full deviation (default 0.85); a limiter keeps the\n"
+                      "pre-emphasised programme within it")
+          ->check(CLI::Range(0.0, 1.0)),
       cmd->add_option("--preemphasis", m.preemphasis_us,
                                         "MPX: pre-emphasis of the audio, 50 (default, Europe) or 75 us (Americas), 0 none")
                             ->check(CLI::IsMember({0, 50, 75})),

@@ -13,6 +13,8 @@
 #include <sndfile.h>
 
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -56,6 +58,7 @@ class MpxWriter : public BufferedWriter {
     ZEL_RdsModDefaults(&cfg);
     cfg.sample_rate_hz = s.rate_hz;
     cfg.rds_level = s.rds_level;
+    cfg.audio_level = s.audio_level;
     // Stereo audio needs its pilot.
     cfg.pilot_level = s.pilot || !s.audio.empty() ? s.pilot_level : 0;
     cfg.preemphasis_us = static_cast<uint8_t>(s.preemphasis_us);
@@ -120,6 +123,7 @@ class MpxWriter : public BufferedWriter {
 
   bool finish() override {
     if (ok_) produce(0);
+    report();
     if (file_) {
       sf_write_sync(file_.get());
       file_.reset();
@@ -152,6 +156,25 @@ class MpxWriter : public BufferedWriter {
       flushed();
     }
     return ok_;
+  }
+
+  // What the limiter and the 16-bit samples' bound did, on standard error.
+  void report() const {
+    if (mod_ == nullptr) return;
+    zel_rds_mod_stats st;
+    ZEL_RdsModStats(mod_, &st);
+    char line[160];
+    if (st.limited > 0) {
+      std::snprintf(line, sizeof line, "limiter: programme audio turned down on %.1f %% of the samples, by up to %.1f dB",
+                    100.0 * static_cast<double>(st.limited) / static_cast<double>(st.samples),
+                    -20 * std::log10(static_cast<double>(st.min_gain)));
+      note_message(line);
+    }
+    if (st.clipped > 0) {
+      std::snprintf(line, sizeof line, "%llu samples clipped at full scale (the levels add up to more than 1)",
+                    static_cast<unsigned long long>(st.clipped));
+      note_message(line);
+    }
   }
 
   static void next_group(uint8_t *group, void *ctx) {

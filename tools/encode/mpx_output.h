@@ -17,6 +17,7 @@ struct MpxOutputSettings {
   std::string audio;        // a stereo sound file mixed in
   float rds_level = ZEL_RDS_MPX_RDS_LEVEL;
   float pilot_level = ZEL_RDS_MPX_PILOT_LEVEL;
+  float audio_level = ZEL_RDS_MPX_AUDIO_LEVEL;
   int preemphasis_us = 50;  // of the audio: 0, 50 or 75
 };
 

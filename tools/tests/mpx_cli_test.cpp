@@ -59,7 +59,7 @@ TEST(CliMpx, RoundTripGivesTheHexPathsValues) {
       {"wav on stdin", "--output mpx --file {out}.wav", "--input mpx - < {out}.wav"},
       {"flac 228k pilot", "--output mpx --pilot --rds-level 0.03 --file {out}.flac", "--input mpx {out}.flac"},
       {"flac 192k", "--output mpx --rate 192000 --file {out}.flac", "{out}.flac"},
-      // A full multiplex; the pre-emphasised audio clips in the file rather than wraps.
+      // A full multiplex.
       {"wav 228k audio", "--output mpx --audio {audio} --file {out}.wav", "{out}.wav"},
       {"raw 192k audio", "--output mpx --rate 192000 --audio {audio}", "--input mpx --rate 192000"},
   };
@@ -89,6 +89,31 @@ TEST(CliMpx, RoundTripGivesTheHexPathsValues) {
                                                : "none")),
               std::string::npos)
         << c.name << "\n" << r.out;
+  }
+}
+
+// The defect of the unlimited audio: a full-scale 48 kHz programme (square
+// waves, 1 kHz left, 7 kHz right) clipped most samples and lost the RDS,
+// silently. Now the limiter turns it down, says so, and nothing clips.
+TEST(CliMpx, FullScaleProgrammeIsLimitedAndReported) {
+  std::string pcm;
+  for (int i = 0; i < 3 * 48000; ++i) {
+    for (int period : {48, 7}) {
+      const auto v = static_cast<uint16_t>(i % period < period / 2 ? 32767 : -32767);
+      pcm += static_cast<char>(v & 0xFF);
+      pcm += static_cast<char>(v >> 8);
+    }
+  }
+  const std::string audio = write_file("full_scale.wav", wav(pcm, 48000, 2));
+  for (const char *level : {"", " --audio-level 0.5"}) {
+    const Result r = sh(std::string("\"$Z\" encode ") + kStation + " --output mpx --audio " + audio + level +
+                        " 2>" + temp_dir() + "/err.txt | \"$Z\" decode --output summary --input mpx --rate 228000 -");
+    const std::string err = slurp(temp_dir() + "/err.txt");
+    ASSERT_EQ(r.status, 0) << level << r.err;
+    EXPECT_NE(err.find("zelrds: note: limiter: programme audio turned down on"), std::string::npos) << level << err;
+    EXPECT_EQ(err.find("clipped"), std::string::npos) << level << err;
+    EXPECT_NE(r.out.find("BLER         0.0"), std::string::npos) << level << r.out;
+    EXPECT_EQ(station_part(r.out), station_part(hex_summary())) << level;
   }
 }
 
@@ -131,6 +156,7 @@ TEST(CliMpx, RefusedOptionsAndInputs) {
       {"encode --pi 0x1234 --rate 192000", 64, "--rate sets the signal of --output mpx"},
       {"encode --pi 0x1234 --pilot", 64, "--pilot sets the signal"},
       {"encode --pi 0x1234 --output mpx --rds-level 2", 64, "--rds-level"},
+      {"encode --pi 0x1234 --output mpx --audio-level 1.5", 64, "--audio-level"},
       {"encode --pi 0x1234 --output mpx --preemphasis 60", 64, "--preemphasis"},
       {"encode --pi 0x1234 --output mpx --audio " + dir + "/none.wav", 66, "cannot read"},
       {"encode --pi 0x1234 --output mpx --audio " + mono, 65, "not stereo"},
