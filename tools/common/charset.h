@@ -20,8 +20,12 @@ std::string rds_text(const uint8_t *text, std::size_t n, uint8_t code_table);
 char32_t rds_char(uint8_t c, uint8_t code_table);
 
 // Turns UTF-8 text into RDS G0 bytes. False when the text is not UTF-8 or
-// holds a character that G0 lacks; *bad then names it.
-bool utf8_to_rds(const std::string &utf8, std::string *rds, std::string *bad);
+// holds a character that G0 lacks; *bad then names it. With `replaced`, a
+// character that G0 lacks is sent in its ASCII form where it has one
+// (typographic dashes and quotes, the ellipsis, spaces of other widths) or
+// as '?', and *replaced lists each such change ("'–' as '-'"); text that
+// is not UTF-8 is still refused.
+bool utf8_to_rds(const std::string &utf8, std::string *rds, std::string *bad, std::string *replaced = nullptr);
 
 // Appends the UTF-8 encoding of one code point.
 void append_utf8(std::string &out, char32_t cp);

@@ -1,5 +1,6 @@
 #include "common/rds_info.h"
 
+#include <cctype>
 #include <cstdio>
 #include <iterator>
 
@@ -192,6 +193,44 @@ const char *pty_long_name(uint8_t pty, bool rbds) { return pty < ZEL_RDS_PTY_COU
 int pty_of_name(const char *name) {
   for (int i = 0; i < 64; ++i) {
     if (zel_rds_pty_name_tbl[i] == name) return i / 2;
+  }
+  return -1;
+}
+
+namespace {
+
+std::string name_key(const std::string &s) {
+  std::string k;
+  for (const char c : s) {
+    if (std::isalnum(static_cast<unsigned char>(c))) k.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  return k;
+}
+
+// One set's match: whole names first, then a prefix of one type's names only.
+int pty_in_set(const std::string &key, unsigned set) {
+  int prefixed = -1;
+  bool ambiguous = false;
+  for (unsigned pty = 0; pty < ZEL_RDS_PTY_COUNT; ++pty) {
+    for (const std::string &name : {name_key(zel_rds_pty_name_tbl[2 * pty + set]), name_key(kPtyLong[set][pty])}) {
+      if (name == key) return static_cast<int>(pty);
+      if (name.compare(0, key.size(), key) == 0) {
+        ambiguous = ambiguous || (prefixed >= 0 && prefixed != static_cast<int>(pty));
+        prefixed = static_cast<int>(pty);
+      }
+    }
+  }
+  return ambiguous ? -1 : prefixed;
+}
+
+}  // namespace
+
+int pty_by_name(const std::string &name) {
+  const std::string key = name_key(name);
+  if (key.empty()) return -1;
+  for (unsigned set = 0; set < 2; ++set) {
+    const int pty = pty_in_set(key, set);
+    if (pty >= 0) return pty;
   }
   return -1;
 }

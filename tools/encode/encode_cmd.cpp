@@ -154,9 +154,10 @@ void add_encode_command(CLI::App &app, EncodeOptions &o) {
 }
 
 int station_from_options(const EncodeOptions &o, Station *st) {
-  std::string error;
+  std::string error, note;
+  // Texts are fitted rather than refused; what was changed is noted.
   if (!o.config.empty()) {
-    const FileResult r = read_station_file(o.config, *st, &error);
+    const FileResult r = read_station_file(o.config, *st, &error, &note);
     if (r != FileResult::kOk) {
       error_message(error);
       return r == FileResult::kUnreadable ? kExitInput : kExitData;
@@ -167,20 +168,21 @@ int station_from_options(const EncodeOptions &o, Station *st) {
     if (it == o.values.end() || it->second.empty()) continue;
     clear_setting(*st, s.name);
     for (const std::string &v : it->second) {
-      error = apply_setting(*st, s.name, v, option_name(s));
+      error = apply_setting(*st, s.name, v, option_name(s), &note);
       if (!error.empty()) {
         error_message(error);
         return kExitUsage;
       }
     }
   }
-  error = finish_station(*st);
+  error = finish_station(*st, &note);
   if (!error.empty()) {
     error_message(error);
     // A value given on the command line is a usage error; one read from a
     // station file is bad data.
     return o.config.empty() ? kExitUsage : kExitData;
   }
+  if (!note.empty()) note_message(note);
   return kExitOk;
 }
 

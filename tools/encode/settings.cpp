@@ -1,5 +1,6 @@
 #include "encode/settings.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -48,7 +49,7 @@ SettingField items(std::vector<Station::Item> Station::*m) {
 const std::vector<Setting> kSettings = {
   {"pi", SettingKind::kHex16, 1, 0xFFFF, number(&Station::pi), {},
    "Programme identification, hex 0x0001..0xFFFF (required)", false},
-  {"pty", SettingKind::kNumber, 0, 31, number(&Station::pty), {}, "Programme type 0..31 (default 0, none)", false},
+  {"pty", SettingKind::kNumber, 0, 31, number(&Station::pty), {}, "Programme type 0..31 or its name, RDS or RBDS (Rock, News, Top 40; default 0, none)", false},
   {"tp", SettingKind::kFlag, 0, 1, flag(&Station::tp), {}, "Traffic programme flag (default off)", false},
   {"ta", SettingKind::kFlag, 0, 1, flag(&Station::ta), {}, "Traffic announcement flag (default off)", false},
   {"ms", SettingKind::kChoice, 0, 0, flag(&Station::music), {"music", "speech"}, "music or speech (default music)",
@@ -114,9 +115,28 @@ std::string range_message(const std::string &shown, long lo, long hi, const std:
          quoted(v);
 }
 
-std::string rds_bytes(const std::string &shown, const std::string &utf8, std::string *out) {
-  std::string bad;
-  if (!utf8_to_rds(utf8, out, &bad)) return shown + " holds " + bad;
+// Appends one change to a note.
+void add_note(std::string *note, const std::string &what) {
+  if (note != nullptr) *note += (note->empty() ? "" : "; ") + what;
+}
+
+// The RDS bytes of a text; with a note, characters that RDS lacks are
+// replaced (and noted) rather than refused.
+std::string rds_bytes(const std::string &shown, const std::string &utf8, std::string *out, std::string *note = nullptr) {
+  std::string bad, replaced;
+  if (!utf8_to_rds(utf8, out, &bad, note != nullptr ? &replaced : nullptr)) return shown + " holds " + bad;
+  if (!replaced.empty()) add_note(note, shown + ": sent " + replaced);
+  return {};
+}
+
+// Cuts a text to max characters; with no note, that is refused.
+std::string fit_length(const std::string &shown, std::string *bytes, std::size_t max, std::string *note) {
+  if (bytes->size() <= max) return {};
+  if (note == nullptr) {
+    return shown + " takes at most " + std::to_string(max) + " characters, got " + std::to_string(bytes->size());
+  }
+  add_note(note, shown + ": cut from " + std::to_string(bytes->size()) + " to " + std::to_string(max) + " characters");
+  bytes->resize(max);
   return {};
 }
 
@@ -193,7 +213,7 @@ std::string parse_ct(const std::string &shown, const std::string &s, Station &st
   return {};
 }
 
-std::string parse_rt_item(const std::string &shown, const std::string &arg, Station::Item *item) {
+std::string parse_rt_item(const std::string &shown, const std::string &arg, Station::Item *item, std::string *note) {
   std::string text = arg;
   const std::size_t eq = arg.rfind('=');
   if (eq != std::string::npos) {
@@ -212,7 +232,9 @@ std::string parse_rt_item(const std::string &shown, const std::string &arg, Stat
     text = arg.substr(0, eq);
   }
   if (text.empty()) return shown + ": an item needs some text";
-  return rds_bytes(shown + " " + quoted(text), text, &item->text);
+  std::string err = rds_bytes(shown + " " + quoted(text), text, &item->text, note);
+  if (err.empty()) err = fit_length(shown, &item->text, ZEL_RDS_RT_LEN, note);
+  return err;
 }
 
 std::string parse_af(const std::string &shown, const std::string &list, std::vector<uint16_t> *af) {
@@ -253,7 +275,8 @@ std::string option_name(const Setting &s) {
   return o;
 }
 
-std::string apply_setting(Station &st, const std::string &name, const std::string &value, const std::string &shown_in) {
+std::string apply_setting(Station &st, const std::string &name, const std::string &value, const std::string &shown_in,
+                          std::string *note) {
   const Setting *s = find_setting(name);
   if (s == nullptr) return "unknown setting " + quoted(name);
   const std::string shown = shown_in.empty() ? name : shown_in;
@@ -269,10 +292,18 @@ std::string apply_setting(Station &st, const std::string &name, const std::strin
       st.*s->field.number = static_cast<int>(v);
       return {};
     }
-    case SettingKind::kNumber:
-      if (!parse_long(value, 10, &v) || v < s->lo || v > s->hi) return range_message(shown, s->lo, s->hi, value);
+    case SettingKind::kNumber: {
+      const bool whole = parse_long(value, 10, &v);
+      const bool word = !value.empty() && std::isalpha(static_cast<unsigned char>(value[0]));
+      if (!whole && word && s->field.number == &Station::pty) {
+        v = pty_by_name(value);
+        if (v < 0) return shown + " must be 0..31 or a programme type's name (RDS or RBDS), got " + quoted(value);
+      } else if (!whole || v < s->lo || v > s->hi) {
+        return range_message(shown, s->lo, s->hi, value);
+      }
       st.*s->field.number = static_cast<int>(v);
       return {};
+    }
     case SettingKind::kFlag: {
       bool on;
       if (value == "1" || value == "true" || value == "on") {
@@ -294,12 +325,13 @@ std::string apply_setting(Station &st, const std::string &name, const std::strin
     case SettingKind::kText: {
       std::string bytes;
       if (value.empty()) return shown + " must not be empty";
-      const std::string err = rds_bytes(shown, value, &bytes);
-      if (!err.empty()) return err;
-      // The PS length depends on scrolling: finish_station checks it.
-      if (s->field.text != &Station::ps && bytes.size() > static_cast<std::size_t>(s->hi)) {
-        return shown + " takes at most " + std::to_string(s->hi) + " characters, got " + std::to_string(bytes.size());
+      std::string err = rds_bytes(shown, value, &bytes, note);
+      // The PS length depends on scrolling: finish_station checks it (a PS
+      // is cut here only to the longest it can be).
+      if (err.empty() && (s->field.text != &Station::ps || note != nullptr)) {
+        err = fit_length(shown, &bytes, static_cast<std::size_t>(s->hi), note);
       }
+      if (!err.empty()) return err;
       if (s->field.text != &Station::ps) bytes.resize(kPsLen, ' ');
       st.*s->field.text = bytes;
       st.*s->field.given = true;
@@ -327,7 +359,7 @@ std::string apply_setting(Station &st, const std::string &name, const std::strin
         return shown + ": at most " + std::to_string(s->hi) + " items, got " + std::to_string(list.size() + 1);
       }
       Station::Item item;
-      const std::string err = parse_rt_item(shown, value, &item);
+      const std::string err = parse_rt_item(shown, value, &item, note);
       if (err.empty()) list.push_back(item);
       return err;
     }
@@ -358,8 +390,28 @@ void clear_setting(Station &st, const std::string &name) {
   if (s != nullptr && s->field.items != nullptr) (st.*s->field.items).clear();
 }
 
-std::string finish_station(Station &st) {
+std::string finish_station(Station &st, std::string *note) {
   if (st.pi == 0) return "--pi is required (the station's PI code, for example 0xD311)";
+  if (note != nullptr) {
+    fit_length("--ps", &st.ps, st.scroll_step != 0 ? kPsTextMax : kPsLen, note);
+    // The items joined by " - ": the last ones cut or left out to fit.
+    std::size_t used = 0, kept = 0;
+    for (; kept < st.rt.size() && used < ZEL_RDS_RT_LEN; ++kept) {
+      used += kept == 0 ? 0 : kSeparatorLen;
+      if (used >= ZEL_RDS_RT_LEN) break;
+      const std::size_t room = ZEL_RDS_RT_LEN - used;
+      if (st.rt[kept].text.size() > room) {
+        add_note(note, "--rt: item " + std::to_string(kept + 1) + " cut to " + std::to_string(room) +
+                           " characters, to fit 64 with the items before it");
+        st.rt[kept].text.resize(room);
+      }
+      used += st.rt[kept].text.size();
+    }
+    if (kept < st.rt.size()) {
+      add_note(note, "--rt: " + std::to_string(st.rt.size() - kept) + " item(s) left out, beyond 64 characters");
+      st.rt.resize(kept);
+    }
+  }
   if (st.scroll_step != 0) {
     if (st.ps.size() < kPsLen || st.ps.size() > kPsTextMax) {
       return "--ps with --ps-scroll takes 8 to 16 characters, got " + std::to_string(st.ps.size());

@@ -13,6 +13,12 @@
 //
 // apply_setting names the setting in its message as `shown` (for example
 // "--pty" or "station.json: pty"); by default as the setting's name.
+//
+// Operators' texts: with a `note`, a text longer than its field is cut to
+// fit and a character outside the RDS character set is sent in its ASCII
+// form (or as '?'), and the note says what was changed (empty when
+// nothing was); without one (UECP) such a text is refused. A programme
+// type is a number or a name (pty_by_name).
 #ifndef ZELRDS_TOOLS_ENCODE_SETTINGS_H
 #define ZELRDS_TOOLS_ENCODE_SETTINGS_H
 
@@ -92,14 +98,15 @@ std::string option_name(const Setting &s);
 
 // Applies one setting given as text; "" when taken, else the message.
 std::string apply_setting(Station &st, const std::string &name, const std::string &value,
-                          const std::string &shown = "");
+                          const std::string &shown = "", std::string *note = nullptr);
 // Forgets a repeatable setting's values (the command line replaces those of
 // a station file).
 void clear_setting(Station &st, const std::string &name);
 // The checks that take several settings (PS length with scrolling, RT
 // length, features without their values); fills the default feature set.
-// "" when the station is complete.
-std::string finish_station(Station &st);
+// "" when the station is complete. With a note, a PS or RadioText too long
+// for the station's settings is cut to fit, and the note says so.
+std::string finish_station(Station &st, std::string *note = nullptr);
 // The library's value records of the settings (a host that changes them
 // while encoding sets them one by one). rt_record points into st.
 zel_rdse_ps ps_record(const std::string &text, uint8_t scroll_step, uint8_t scroll_delay);

@@ -95,7 +95,7 @@ std::string af_list(const std::vector<uint16_t> &af) {
 
 // The settings of the live encoder alone; every other name is a setting of
 // the encoder's table (PS_SCROLL for ps_scroll), checked there.
-enum class LiveField { kDynamicPs, kDwell, kDi, kGroups, kDropped };
+enum class LiveField { kDynamicPs, kDwell, kDi, kGroups, kDropped, kAb };
 struct LiveSetting {
   const char *name;
   LiveField field;
@@ -106,6 +106,7 @@ constexpr LiveSetting kLiveSettings[] = {
     {"DI", LiveField::kDi},
     {"GROUPS", LiveField::kGroups},
     {"DROPPED", LiveField::kDropped},
+    {"AB", LiveField::kAb},
 };
 
 const LiveSetting *find_live_setting(const std::string &name) {
@@ -120,7 +121,12 @@ std::string lower(std::string s) {
   return s;
 }
 
-// "NAME OFF" takes a setting away where the station can be without it.
+// "NAME OFF" takes a setting away where the station can be without it, as
+// do MiniRDS's "PTYN -" and "AF c".
+bool clears(const std::string &name, const std::string &value) {
+  return is_off(value) || (name == "ptyn" && value == "-") || (name == "af" && upper(value) == "C");
+}
+
 bool clear_by_off(Station &st, const std::string &name) {
   if (name == "ps_scroll") {
     st.scroll_step = st.scroll_delay = 0;
@@ -141,6 +147,19 @@ bool clear_by_off(Station &st, const std::string &name) {
   return true;
 }
 
+std::vector<std::string> split_blanks(const std::string &s) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < s.size()) {
+    while (at < s.size() && (s[at] == ' ' || s[at] == '\t')) ++at;
+    std::size_t end = at;
+    while (end < s.size() && s[end] != ' ' && s[end] != '\t') ++end;
+    if (end > at) words.push_back(s.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
 // Flags and music/speech as transmitter scripts write them (ON, 1; M, S).
 std::string script_value(const std::string &name, const std::string &v) {
   const std::string u = upper(v);
@@ -150,6 +169,11 @@ std::string script_value(const std::string &name, const std::string &v) {
   } else if (name == "ms") {
     if (u == "1" || u == "M" || u == "MUSIC") return "music";
     if (u == "0" || u == "S" || u == "SPEECH") return "speech";
+  } else if (name == "af" && (u.compare(0, 2, "S ") == 0)) {
+    // MiniRDS's "AF s 87.6 94.2": the list set, separated by spaces.
+    std::string list;
+    for (const std::string &f : split_blanks(v.substr(2))) list += (list.empty() ? "" : ",") + f;
+    return list;
   }
   return v;
 }
@@ -252,8 +276,8 @@ void LiveStation::push(const Station &a, const Station &b) {
   }
 }
 
-std::string LiveStation::apply(Station st) {
-  const std::string error = finish_station(st);
+std::string LiveStation::apply(Station st, std::string *note) {
+  const std::string error = finish_station(st, note);
   if (!error.empty()) return line_message(error);
   const bool clock_changed = st.has_ct != st_.has_ct || st.ct_now != st_.ct_now || st.ct.mjd != st_.ct.mjd ||
                              st.ct.hour != st_.ct.hour || st.ct.minute != st_.ct.minute || st.ct.lto != st_.ct.lto ||
@@ -344,6 +368,9 @@ std::string LiveStation::query(const std::string &name, bool *ok) const {
         return std::to_string(groups_);
       case LiveField::kDropped:
         return std::to_string(dropped_);
+      case LiveField::kAb:
+        *ok = false;
+        return "AB can only be sent (AB flips the RadioText's A/B flag)";
     }
   }
   const std::string key = lower(name);
@@ -407,31 +434,48 @@ std::string LiveStation::set(const std::string &name, const std::string &value) 
         return "ERR GROUPS can only be asked (GROUPS?)";
       case LiveField::kDropped:
         return "ERR DROPPED can only be asked (DROPPED?)";
+      case LiveField::kAb: {
+        // The RadioText sent again with the other A/B flag: receivers
+        // clear their display.
+        if (st_.rt.empty()) return "ERR AB: no RadioText on air";
+        rt_toggle_ = true;
+        error = apply(st_);
+        rt_toggle_ = false;
+        return error.empty() ? "OK" : "ERR " + error;
+      }
     }
   }
   const std::string key = lower(name);
   if (find_setting(key) == nullptr) return "ERR unknown setting '" + name + "'";
   Station st = st_;
-  if (!(is_off(value) && clear_by_off(st, key))) {
+  // Texts too long or with characters RDS lacks are fitted, sent, and the
+  // answer says what was changed.
+  std::string note;
+  if (!(clears(key, value) && clear_by_off(st, key))) {
     if (key == "rt") {
       clear_setting(st, key);
       for (const std::string &item : rt_items(value)) {
-        error = apply_setting(st, key, item, name);
+        error = apply_setting(st, key, item, name, &note);
         if (!error.empty()) break;
       }
     } else {
-      error = apply_setting(st, key, script_value(key, value), name);
+      error = apply_setting(st, key, script_value(key, value), name, &note);
     }
     if (!error.empty()) return "ERR " + error;
   }
-  error = apply(st);
-  return error.empty() ? "OK" : "ERR " + error;
+  error = apply(st, &note);
+  if (!error.empty()) return "ERR " + error;
+  return note.empty() ? "OK" : "OK note: " + line_message(note);
 }
 
 std::string LiveStation::command(const char *line, std::size_t len) {
   LineCommand cmd;
   std::string error;
-  if (!parse_command_line(line, len, &cmd, &error)) return "ERR " + error;
+  if (!parse_command_line(line, len, &cmd, &error)) {
+    // MiniRDS's AB stands alone.
+    if (cmd.name != "AB" || error.compare(0, 14, "AB needs a val") != 0) return "ERR " + error;
+    cmd.kind = LineCommand::Kind::kSet;
+  }
   switch (cmd.kind) {
     case LineCommand::Kind::kNone:
       return "";

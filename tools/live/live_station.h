@@ -62,7 +62,7 @@ class LiveStation {
 
   // Checks the station across its settings and puts it on air; the
   // message, or "" when taken.
-  std::string apply(Station st);
+  std::string apply(Station st, std::string *note = nullptr);
   void push(const Station &old_st, const Station &st);
   void push_ps(const std::string &text, uint8_t step, uint8_t delay);
   void push_mask();
