@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
-#include <fstream>
 #include <random>
+
+#include "hex_log/hex_log.h"
 
 namespace zel::bench {
 namespace {
@@ -207,21 +208,6 @@ void put_record(std::vector<uint8_t> &out, uint8_t id, uint16_t value, unsigned 
   out.push_back(static_cast<uint8_t>(value & 0xFF));
 }
 
-bool parse_block(const std::string &word, uint16_t &value) {
-  if (word.size() != 4) return false;
-  unsigned v = 0;
-  for (char ch : word) {
-    const int digit = ch >= '0' && ch <= '9'   ? ch - '0'
-                      : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
-                      : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
-                                               : -1;
-    if (digit < 0) return false;
-    v = v * 16 + static_cast<unsigned>(digit);
-  }
-  value = static_cast<uint16_t>(v);
-  return true;
-}
-
 }  // namespace
 
 std::vector<Group> station_groups(std::size_t count) {
@@ -276,29 +262,13 @@ std::vector<BlockStream> split_by_type(const std::vector<Group> &groups, std::si
 
 std::vector<Group> load_hex_log(const std::string &path) {
   std::vector<Group> out;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::string words[4];
-    std::size_t pos = 0;
-    int n = 0;
-    while (n < 4 && pos < line.size()) {
-      while (pos < line.size() && line[pos] == ' ') ++pos;
-      const std::size_t end = line.find(' ', pos);
-      words[n++] = line.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-      pos = end == std::string::npos ? line.size() : end;
-    }
-    if (n < 4) continue;
+  for (const zel::tool::HexGroup &h : zel::tool::read_hex_log(path)) {
     Group g;
-    bool ok = true;
     for (int i = 0; i < 4; ++i) {
-      if (words[i] == "----") {
-        g.present[i] = false;
-      } else {
-        ok = ok && parse_block(words[i], g.blk[i]);
-      }
+      g.present[i] = h.present[i];
+      g.blk[i] = h.blk[i];
     }
-    if (ok) out.push_back(g);
+    out.push_back(g);
   }
   return out;
 }
@@ -306,18 +276,7 @@ std::vector<Group> load_hex_log(const std::string &path) {
 std::string to_hex_log(const std::vector<Group> &groups) {
   std::string out;
   out.reserve(groups.size() * 20);
-  char line[24];
-  for (const Group &g : groups) {
-    for (int i = 0; i < 4; ++i) {
-      if (g.present[i]) {
-        std::snprintf(line, sizeof line, "%04X", g.blk[i]);
-      } else {
-        std::snprintf(line, sizeof line, "----");
-      }
-      out += line;
-      out += i < 3 ? ' ' : '\n';
-    }
-  }
+  for (const Group &g : groups) zel::tool::append_hex_line(g.blk, g.present, &out);
   return out;
 }
 

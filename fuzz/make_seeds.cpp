@@ -20,10 +20,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "hex_log/hex_log.h"
 #include "zel_rds.h"
 #include "zel_rds_bits.h"
 #include "zel_rds_fields.h"
@@ -43,19 +43,11 @@ struct Group {
 
 std::vector<Group> load_hex(const std::string &path) {
   std::vector<Group> out;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string w[4];
-    if (!(words >> w[0] >> w[1] >> w[2] >> w[3])) continue;
+  for (const zel::tool::HexGroup &h : zel::tool::read_hex_log(path)) {
     Group g;
     for (int i = 0; i < 4; ++i) {
-      if (w[i] == "----") {
-        g.lost[i] = true;
-      } else {
-        g.blk[i] = static_cast<uint16_t>(std::stoul(w[i], nullptr, 16));
-      }
+      g.blk[i] = h.blk[i];
+      g.lost[i] = !h.present[i];
     }
     out.push_back(g);
   }

@@ -16,7 +16,7 @@
 
 #include "common/bits_input.h"
 #include "common/block_records.h"
-#include "common/hex_log.h"
+#include "hex_log/hex_log.h"
 #include "common/input.h"
 #include "decode/decode_session.h"
 #include "fuzz_input.h"

@@ -210,18 +210,26 @@ TEST_F(AfTest, ListOfOneIsReportedAtOnceAndRenewedWhenItChanges) {
   EXPECT_EQ(events[1].num_af, 1);
 }
 
+// Short lists go round in two pairs: each is reported once, as method A.
 TEST_F(AfTest, ListsOfTwoAndThreeFrequenciesAreReported) {
-  zel::test::feed(af_stream({{count_code(2), fm(F1)}, {fm(F2), 205}}, 3));
-  auto events = af_events();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].method, 1);
-  EXPECT_EQ(entries(events[0]), (std::vector<uint16_t>{F1, F2}));
-  start(0, ZEL_RDS_MASK_ALL);
-  zel::test::feed(af_stream({{count_code(3), fm(F1)}, {fm(F2), fm(F3)}}, 3));
-  events = af_events();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(entries(events[0]), (std::vector<uint16_t>{F1, F2, F3}));
-  EXPECT_EQ(events[0].num_af, 3);
+  struct Row {
+    Pairs pairs;
+    std::vector<uint16_t> want;
+  };
+  const Row rows[] = {
+      {{{count_code(2), fm(F1)}, {fm(F2), 205}}, {F1, F2}},  // 205: the filler code
+      {{{count_code(3), fm(F1)}, {fm(F2), fm(F3)}}, {F1, F2, F3}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.want.size());
+    start(0, ZEL_RDS_MASK_ALL);
+    zel::test::feed(af_stream(row.pairs, 3));
+    const auto events = af_events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].method, ZEL_RDS_AF_METHOD_A);
+    EXPECT_EQ(entries(events[0]), row.want);
+    EXPECT_EQ(events[0].num_af, row.want.size());
+  }
 }
 
 TEST_F(AfTest, MaskBitClearStillMarksTheListReported) {

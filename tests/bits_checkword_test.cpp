@@ -4,8 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,10 +33,10 @@ const std::array<uint16_t, 5> kOffsets = {ZEL_RDS_OFFSET_A, ZEL_RDS_OFFSET_B, ZE
 std::vector<uint16_t> real_blocks() {
   std::vector<uint16_t> out;
   for (const char *file : {"de_D311_20190504_150513.hex", "us_4569_20200819_204506.hex"}) {
-    std::ifstream in(zel::test::real_data_path(file));
-    std::string word;
-    while (in >> word) {
-      if (word.size() == 4 && word != "----") out.push_back(static_cast<uint16_t>(std::stoul(word, nullptr, 16)));
+    for (const zel::test::Group &g : zel::test::read_hex_groups(file)) {
+      for (int i = 0; i < 4; ++i) {
+        if (g.present[i]) out.push_back(g.blk[i]);
+      }
     }
   }
   return out;

@@ -333,13 +333,32 @@ TEST_F(BitsRoundTrip, SyncLostOnTheFortySixthFailedBlock) {
 }
 
 // False sync on random bits is rare (measured: one per 1.5e7 bits); a
-// weaker acquisition rule would show here at once.
+// weaker acquisition rule would show here at once. The same synchroniser
+// then finds a station at once: a bound met by one that never locks is no test.
 TEST(BitsSearch, RandomBitsRarelySync) {
   const Bits noise = zel::test::random_bits(4000000, 5);
   SyncRun run;
   run.feed(noise, 0);
   EXPECT_LE(run.sync.acquired, 2u);
   EXPECT_EQ(run.sync.bits, noise.size());
+  // Four groups after the noise, the search still on: one sync, and the
+  // last group delivered whole.
+  ASSERT_EQ(run.sync.state, ZEL_RDS_SYNC_SEARCHING);
+  const uint16_t blk[4] = {0xD311, 0x0408, 0xE0CD, 0x4241};
+  Bits station;
+  for (int g = 0; g < 4; ++g) zel::test::append_group_bits(station, blk);
+  station.push_back(0);
+  const uint32_t acquired = run.sync.acquired;
+  const std::size_t before = run.records.size();
+  run.feed(station, 0);
+  EXPECT_EQ(run.sync.acquired, acquired + 1);
+  ASSERT_GE(run.records.size(), before + 4);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const zel::test::SyncRecord &r = run.records[run.records.size() - 4 + i];
+    EXPECT_EQ(r.id(), i) << "block " << i;
+    EXPECT_EQ(r.info, blk[i]) << "block " << i;
+    EXPECT_EQ(r.level(), 0) << "block " << i;
+  }
 }
 
 // The first group after acquisition was lost: sync is declared on the third

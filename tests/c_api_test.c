@@ -1,10 +1,12 @@
-/* Drives the decoder and the bit layer from C99 through the public headers alone. */
+/* Drives the decoder and the bit layer from C99 through the public headers alone,
+ * and reaches one internal through zel_rds_internal.h. */
 #include <stdio.h>
 #include <string.h>
 
 #include "zel_rds.h"
 #include "zel_rds_bits.h"
 #include "zel_rds_fields.h"
+#include "zel_rds_internal.h"
 
 static int g_events[ZEL_RDS_EVT_COUNT];
 static uint16_t g_pi;
@@ -86,6 +88,10 @@ int main(void) {
   if ((ZEL_RdsVersion() >> 16) != ZEL_RDS_VERSION_MAJOR) failures++;
   failures += bit_layer();
   failures += fields();
+  { /* AF code 1 is 87.6 MHz, in 10 kHz units, and the encoder writes group 0 */
+    uint8_t band = 0;
+    if (zel_rds_af_code_to_freq(1, 0, &band) != 8760 || zel_rdse_grp_tab[0] == NULL) failures++;
+  }
   printf("%s: %d failures\n", failures ? "FAIL" : "PASS", failures);
   return failures ? 1 : 0;
 }

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
+#include "hex_log/hex_log.h"
 
 namespace zel::test {
 
@@ -36,22 +36,17 @@ inline bool real_data_present(const std::string &file) {
   return false;
 }
 
-// The groups of a hex log, a missing block marked as not received.
+// The groups of a hex log (the tool's reader), a missing block marked as
+// not received.
 inline std::vector<Group> read_hex_groups(const std::string &file) {
   std::vector<Group> groups;
-  std::ifstream in(real_data_path(file));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#' || line[0] == '%') continue;
-    std::istringstream words(line);
-    std::string w[4];
-    if (!(words >> w[0] >> w[1] >> w[2] >> w[3])) continue;
+  for (const zel::tool::HexGroup &h : zel::tool::read_hex_log(real_data_path(file))) {
     Group g;
     for (int i = 0; i < 4; ++i) {
-      if (w[i] == "----") {
-        g.drop(i);
+      if (h.present[i]) {
+        g.blk[i] = h.blk[i];
       } else {
-        g.blk[i] = static_cast<uint16_t>(std::stoul(w[i], nullptr, 16));
+        g.drop(i);
       }
     }
     groups.push_back(g);

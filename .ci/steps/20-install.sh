@@ -13,6 +13,7 @@ dir=${ZELRDS_INSTALL_BUILD_DIR:-build-matrix/gcc-Release}
 cmake --install "$dir" --prefix "$prefix" >/dev/null
 test -f "$prefix/include/zel_rds.h"
 test -f "$prefix/include/zel_rds_bits.h"
+test -f "$prefix/include/zel_rds_internal.h"
 test -f "$prefix/include/zel_rds_fields.h"
 ls "$prefix"/lib*/libzelrds.so.0 "$prefix"/lib*/libzelrds.a >/dev/null
 libdir=$(dirname "$(ls "$prefix"/lib*/libzelrds.so.0)")

@@ -7,28 +7,8 @@ set -euo pipefail
 scripts/deps.sh "${ZELRDS_BUILD_PACKAGES[@]}" valgrind
 dir=${ZELRDS_VALGRIND_BUILD_DIR:-build}
 zelrds_build "$dir" >/dev/null
-# GoogleTest names a value-parameterised test after the raw bytes of its
-# parameter when the type has no printer, padding included: uninitialised
-# bytes read by the test framework's printer, never by the library.
-supp=$(mktemp)
-trap 'rm -f "$supp"' EXIT
-cat >"$supp" <<'SUPP'
-{
-  gtest-prints-raw-parameter-bytes
-  Memcheck:Value8
-  ...
-  fun:_ZN7testing8internal20PrintBytesInObjectToEPKhmPSo
-}
-{
-  gtest-prints-raw-parameter-bytes-cond
-  Memcheck:Cond
-  ...
-  fun:_ZN7testing8internal20PrintBytesInObjectToEPKhmPSo
-}
-SUPP
 memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
-  --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect
-  --suppressions="$supp" -q)
+  --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect -q)
 t0=$(date +%s)
 "${memcheck[@]}" "$dir/tests/zelrds_tests" --gtest_brief=1
 "${memcheck[@]}" "$dir/tests/zelrds_c_api_test"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Seeds for the demodulator's fuzz harness, replayed: our own signal at each
-# rate byte (s16), and random samples in both formats.
+# rate byte (s16), and random samples in both formats, drawn from fixed seeds
+# (Python's Mersenne Twister) so that every run replays the same inputs.
 # Usage: fuzz_replay.sh ZELRDS REPLAY SEEDDIR
 set -euo pipefail
 tool=$1 replay=$2 dir=$3
@@ -9,8 +10,13 @@ rm -rf "$dir" && mkdir -p "$dir"
 "$tool" encode --pi 0xD311 --ps ZELRDS --groups 4 --output mpx --rate 171000 --pilot > "$dir/raw171k"
 for r in 0 1 2 3 4 5; do
   { printf "\\x$(printf %02x "$r")\\x00"; cat "$dir/raw171k"; } > "$dir/seed-ours-$r"
-  { printf "\\x$(printf %02x "$r")\\x01"; head -c 40000 /dev/urandom; } > "$dir/seed-random-float-$r"
-  { printf "\\x$(printf %02x "$r")\\x20"; head -c 40000 /dev/urandom; } > "$dir/seed-random-s16-$r"
 done
+python3 - "$dir" <<'EOF'
+import random, sys
+for r in range(6):
+    for fmt, name in ((0x01, "float"), (0x20, "s16")):
+        with open(f"{sys.argv[1]}/seed-random-{name}-{r}", "wb") as f:
+            f.write(bytes([r, fmt]) + random.Random(256 * r + fmt).randbytes(40000))
+EOF
 rm "$dir/raw171k"
 "$replay" "$dir"

@@ -3,6 +3,7 @@
 // must give the same records and events as the groups fed directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -173,11 +174,15 @@ std::vector<zel::test::Event> decode(Bytes records) {
   return zel::test::Recorder::events();
 }
 
-bool same_events(const std::vector<zel::test::Event> &a, const std::vector<zel::test::Event> &b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].event != b[i].event || a[i].payload != b[i].payload || a[i].text != b[i].text) return false;
-  return true;
+bool same_event(const zel::test::Event &a, const zel::test::Event &b) {
+  return a.event == b.event && a.payload == b.payload && a.text == b.text;
+}
+
+// The events of each kind, in the order they were reported.
+std::vector<std::vector<zel::test::Event>> by_kind(const std::vector<zel::test::Event> &events) {
+  std::vector<std::vector<zel::test::Event>> out(ZEL_RDS_EVT_COUNT);
+  for (const zel::test::Event &e : events) out.at(e.event).push_back(e);
+  return out;
 }
 
 struct CleanCase {
@@ -186,18 +191,35 @@ struct CleanCase {
 };
 
 std::string name_of(const testing::TestParamInfo<CleanCase> &i) { return i.param.name; }
+// Names a case in messages and test lists instead of dumping its bytes,
+// among them a pointer that moves from run to run.
+void PrintTo(const CleanCase &c, std::ostream *os) { *os << c.name; }
 
 class CleanLink : public testing::TestWithParam<CleanCase> {};
 
 // A clean signal: the blocks of the chain that brought sync, then every
-// block, no error, and the decoder's events those of the hex path from the
-// same blocks on.
+// block, no error, and the decoder's events those of the hex path: every
+// group the encoder sent, fed directly.
 TEST_P(CleanLink, BlockErrorRateZeroAndSameEventsAsHexPath) {
   const Result r = run(GetParam().link);
   EXPECT_EQ(r.sync.by_level[3], 0u);
   EXPECT_EQ(r.sync.by_level[1] + r.sync.by_level[2], 0u);
   EXPECT_EQ(r.sync.acquired, 1u);
   EXPECT_EQ(r.sync.lost, 0u);
+  // The received records lack the blocks before sync, so events of different
+  // kinds may interleave otherwise at the start; each kind comes out as from
+  // the groups sent, save at most its last event: the last group asked for
+  // was not all on the air, or is still in the filters.
+  const auto got = decode(r.rx_records);
+  EXPECT_GT(got.size(), 10u);
+  const auto want_kinds = by_kind(decode(r.sent_records));
+  const auto got_kinds = by_kind(got);
+  for (std::size_t k = 0; k < want_kinds.size(); ++k) {
+    const auto &want = want_kinds[k], &rx = got_kinds[k];
+    EXPECT_TRUE(rx.size() <= want.size() && want.size() <= rx.size() + 1 &&
+                std::equal(rx.begin(), rx.end(), want.begin(), same_event))
+        << "event " << k << ": " << want.size() << " from the groups sent, " << rx.size() << " received";
+  }
   // Sync takes three blocks; the last one or two are still in the filters.
   EXPECT_GE(r.rx_records.size() / 3 + 6, static_cast<std::size_t>(r.blocks_sent));
   // From the chain's third block on a run of the sent blocks; the two before
@@ -213,13 +235,6 @@ TEST_P(CleanLink, BlockErrorRateZeroAndSameEventsAsHexPath) {
     while (at < off && std::memcmp(r.sent_records.data() + at, r.rx_records.data() + k, 3) != 0) at += 3;
     ASSERT_LT(at, off) << "chain block " << k / 3;
   }
-  Bytes hex_path(r.rx_records.begin(), r.rx_records.begin() + kChainBytes);
-  hex_path.insert(hex_path.end(), r.sent_records.begin() + static_cast<std::ptrdiff_t>(off),
-                  r.sent_records.begin() + static_cast<std::ptrdiff_t>(off + from_third.size()));
-  const auto want = decode(hex_path);
-  const auto got = decode(r.rx_records);
-  EXPECT_TRUE(same_events(want, got));
-  EXPECT_GT(got.size(), 10u);
 }
 
 Link rate(double tx, double rx) {
@@ -485,24 +500,77 @@ TEST(MpxReceiver, SixteenBitSamplesAndResetGiveTheSameRecords) {
   ZEL_RdsRxDestroy(rx);
 }
 
-TEST(MpxApi, RefusesBadSettings) {
+// Each setting taken at its boundaries and refused one step beyond them;
+// the receiver takes the demodulator's rates.
+TEST(MpxApi, SettingsTakenAtTheirBoundsAndRefusedBeyond) {
   auto bit = [](uint8_t, float, void *) {};
   auto block = [](const uint8_t *, void *) {};
-  EXPECT_EQ(ZEL_RdsDemodCreate(100000, bit, nullptr), nullptr);
-  EXPECT_EQ(ZEL_RdsDemodCreate(171000, nullptr, nullptr), nullptr);
-  EXPECT_EQ(ZEL_RdsDemodCreate(NAN, bit, nullptr), nullptr);
-  EXPECT_EQ(ZEL_RdsRxCreate(100000, ZEL_RDS_CORRECT_DEFAULT, block, nullptr), nullptr);
-  EXPECT_EQ(ZEL_RdsRxCreate(171000, ZEL_RDS_CORRECT_DEFAULT, nullptr, nullptr), nullptr);
-  ZEL_RdsRxDestroy(nullptr);
-  zel_rds_mod_config cfg;
-  ZEL_RdsModDefaults(&cfg);
-  EXPECT_EQ(ZEL_RdsModCreate(&cfg), nullptr);  // no group callback
-  cfg.groups = zel::test::next_group;
-  cfg.preemphasis_us = 60;
-  EXPECT_EQ(ZEL_RdsModCreate(&cfg), nullptr);
-  cfg.preemphasis_us = 75;
-  cfg.rds_level = 1.5f;
-  EXPECT_EQ(ZEL_RdsModCreate(&cfg), nullptr);
+  const double min_rate = ZEL_RDS_MPX_MIN_RATE_HZ, max_rate = 2e6;
+  struct DemodCase {
+    double rate;
+    bool with_callback;
+    bool taken;
+  };
+  const DemodCase demods[] = {
+      {min_rate, true, true},  {std::nextafter(min_rate, 0.0), true, false}, {max_rate, true, true},
+      {std::nextafter(max_rate, 3e6), true, false}, {NAN, true, false},    {171000, false, false},
+  };
+  for (const DemodCase &c : demods) {
+    zel_rds_demod *d = ZEL_RdsDemodCreate(c.rate, c.with_callback ? +bit : nullptr, nullptr);
+    EXPECT_EQ(d != nullptr, c.taken) << "demodulator at " << c.rate << " Hz";
+    ZEL_RdsDemodDestroy(d);
+    zel_rds_rx *rx = ZEL_RdsRxCreate(c.rate, ZEL_RDS_CORRECT_DEFAULT, c.with_callback ? +block : nullptr, nullptr);
+    EXPECT_EQ(rx != nullptr, c.taken) << "receiver at " << c.rate << " Hz";
+    ZEL_RdsRxDestroy(rx);
+  }
+
+  using Set = void (*)(zel_rds_mod_config &);
+  struct ModCase {
+    const char *name;
+    Set set;
+    bool taken;
+  };
+  static auto silence = [](float *, size_t frames, void *) { return frames; };
+  // clang-format off
+  const ModCase mods[] = {
+      {"the defaults", [](zel_rds_mod_config &) {}, true},
+      {"no group callback", [](zel_rds_mod_config &c) { c.groups = nullptr; }, false},
+      {"lowest rate", [](zel_rds_mod_config &c) { c.sample_rate_hz = ZEL_RDS_MPX_MIN_RATE_HZ; }, true},
+      {"below the lowest rate", [](zel_rds_mod_config &c) { c.sample_rate_hz = std::nextafter(ZEL_RDS_MPX_MIN_RATE_HZ, 0.0); }, false},
+      {"highest rate", [](zel_rds_mod_config &c) { c.sample_rate_hz = 2e6; }, true},
+      {"above the highest rate", [](zel_rds_mod_config &c) { c.sample_rate_hz = std::nextafter(2e6, 3e6); }, false},
+      {"rate NaN", [](zel_rds_mod_config &c) { c.sample_rate_hz = NAN; }, false},
+      {"levels 0", [](zel_rds_mod_config &c) { c.rds_level = c.pilot_level = c.audio_level = 0; }, true},
+      {"levels 1", [](zel_rds_mod_config &c) { c.rds_level = c.pilot_level = c.audio_level = 1; }, true},
+      {"RDS level below 0", [](zel_rds_mod_config &c) { c.rds_level = std::nextafter(0.0f, -1.0f); }, false},
+      {"RDS level above 1", [](zel_rds_mod_config &c) { c.rds_level = std::nextafter(1.0f, 2.0f); }, false},
+      {"RDS level NaN", [](zel_rds_mod_config &c) { c.rds_level = NAN; }, false},
+      {"pilot level below 0", [](zel_rds_mod_config &c) { c.pilot_level = std::nextafter(0.0f, -1.0f); }, false},
+      {"pilot level above 1", [](zel_rds_mod_config &c) { c.pilot_level = std::nextafter(1.0f, 2.0f); }, false},
+      {"audio level below 0", [](zel_rds_mod_config &c) { c.audio_level = std::nextafter(0.0f, -1.0f); }, false},
+      {"audio level above 1", [](zel_rds_mod_config &c) { c.audio_level = std::nextafter(1.0f, 2.0f); }, false},
+      {"no pre-emphasis", [](zel_rds_mod_config &c) { c.preemphasis_us = 0; }, true},
+      {"75 us", [](zel_rds_mod_config &c) { c.preemphasis_us = 75; }, true},
+      {"1 us", [](zel_rds_mod_config &c) { c.preemphasis_us = 1; }, false},
+      {"49 us", [](zel_rds_mod_config &c) { c.preemphasis_us = 49; }, false},
+      {"60 us", [](zel_rds_mod_config &c) { c.preemphasis_us = 60; }, false},
+      {"76 us", [](zel_rds_mod_config &c) { c.preemphasis_us = 76; }, false},
+      {"audio at 8 kHz", [](zel_rds_mod_config &c) { c.audio = silence; c.audio_rate_hz = 8000; }, true},
+      {"audio below 8 kHz", [](zel_rds_mod_config &c) { c.audio = silence; c.audio_rate_hz = std::nextafter(8000.0, 0.0); }, false},
+      {"audio at 192 kHz", [](zel_rds_mod_config &c) { c.audio = silence; c.audio_rate_hz = 192000; }, true},
+      {"audio above 192 kHz", [](zel_rds_mod_config &c) { c.audio = silence; c.audio_rate_hz = std::nextafter(192000.0, 3e5); }, false},
+      {"no audio, its rate unused", [](zel_rds_mod_config &c) { c.audio_rate_hz = 0; }, true},
+  };
+  // clang-format on
+  for (const ModCase &c : mods) {
+    zel_rds_mod_config cfg;
+    ZEL_RdsModDefaults(&cfg);
+    cfg.groups = zel::test::next_group;
+    c.set(cfg);
+    zel_rds_mod *m = ZEL_RdsModCreate(&cfg);
+    EXPECT_EQ(m != nullptr, c.taken) << c.name;
+    ZEL_RdsModDestroy(m);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/hex_log.h"
+#include "hex_log/hex_log.h"
 
 namespace zel::tool {
 namespace {

@@ -40,7 +40,7 @@ void HexGroupWriter::take(const uint8_t *record) {
 void HexGroupWriter::emit() {
   // A group of which nothing is usable is no line (as redsea writes).
   const bool any = group_.present[0] || group_.present[1] || group_.present[2] || group_.present[3];
-  if (any) append_hex_group(group_, &out_);
+  if (any) append_hex_line(group_.blk, group_.present, &out_);
   // Every block of the next group starts as not received.
   group_ = HexGroup();
   last_place_ = -1;

@@ -1,5 +1,5 @@
 // `zelrds decode --output hex`: the groups as the decoder receives them, one
-// a line in the hex form of RDS Spy and redsea (common/hex_log.h): four
+// a line in the hex form of RDS Spy and redsea (hex_log/hex_log.h): four
 // blocks, "----" for a block not received or not usable (error level 3,
 // uncorrectable), so that any input (hex, bits, block records, MPX) comes
 // out as a group log that redsea and the hex reader read back.
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/hex_log.h"
+#include "hex_log/hex_log.h"
 
 namespace zel::tool {
 

@@ -27,6 +27,11 @@ class StationReport : public EventSink {
   std::string report(const Stats &stats, bool rbds) const;
 
  private:
+  // The event handlers, by event number, and the report's steps, one per
+  // part of the report (summary.cpp).
+  struct Steps;
+  friend struct Steps;
+
   struct Network {
     std::string ps, pty;
     std::vector<long> af_khz;

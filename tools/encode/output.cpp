@@ -4,6 +4,7 @@
 
 #include "common/block_records.h"
 #include "common/cli.h"
+#include "hex_log/hex_log.h"
 
 namespace zel::tool {
 namespace {
@@ -22,13 +23,6 @@ class FormWriter : public BufferedWriter {
   GroupFormatter format_;
 };
 
-void append_hex_line(const uint8_t *p, std::string *out) {
-  char line[24];
-  std::snprintf(line, sizeof line, "%02X%02X %02X%02X %02X%02X %02X%02X\n", p[0], p[1], p[2], p[3], p[4], p[5], p[6],
-                p[7]);
-  *out += line;
-}
-
 void append_block_records(const uint8_t *p, std::string *out) {
   uint16_t blk[4];
   for (int b = 0; b < 4; ++b) blk[b] = static_cast<uint16_t>(p[2 * b] << 8 | p[2 * b + 1]);
@@ -43,6 +37,7 @@ struct NamedForm {
   const char *name;
   GroupFormatter format;
 };
+// "hex": the hex log writer shared with the tests and benchmarks.
 const NamedForm kForms[] = {{"hex", append_hex_line}, {"blocks", append_block_records}, {"bits", append_bit_line}};
 
 }  // namespace
@@ -69,7 +64,7 @@ GroupFormatter group_formatter(const std::string &form) {
 
 std::unique_ptr<GroupWriter> make_group_writer(const std::string &form) {
   const GroupFormatter format = group_formatter(form);
-  return std::make_unique<FormWriter>(format != nullptr ? format : append_hex_line);
+  return std::make_unique<FormWriter>(format != nullptr ? format : group_formatter("hex"));
 }
 
 }  // namespace zel::tool

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <sstream>
 
 #include "common/charset.h"
@@ -258,6 +259,147 @@ std::string parse_af(const std::string &shown, const std::string &list, std::vec
   return {};
 }
 
+// ---- One parser per kind of setting -------------------------------------
+
+// Takes the value of setting s into st: "" when taken, else the message,
+// naming the setting as `shown`.
+// With a note, texts are fitted rather than refused (apply_setting).
+using Parser = std::string (*)(Station &st, const Setting &s, const std::string &value, const std::string &shown,
+                               std::string *note);
+
+std::string take_hex16(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *) {
+  std::string hex = value;
+  if (hex.size() > 2 && (hex.compare(0, 2, "0x") == 0 || hex.compare(0, 2, "0X") == 0)) hex = hex.substr(2);
+  // PI 0 identifies no programme, and a receiver never confirms it.
+  long v = 0;
+  if (hex.empty() || hex.size() > 4 || !parse_long(hex, 16, &v) || v < s.lo || v > s.hi) {
+    return shown + " must be a hex code 0x0001 to 0xFFFF, got " + quoted(value);
+  }
+  st.*s.field.number = static_cast<int>(v);
+  return {};
+}
+
+std::string take_number(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *) {
+  long v = 0;
+  const bool whole = parse_long(value, 10, &v);
+  const bool word = !value.empty() && std::isalpha(static_cast<unsigned char>(value[0]));
+  if (!whole && word && s.field.number == &Station::pty) {
+    v = pty_by_name(value);
+    if (v < 0) return shown + " must be 0..31 or a programme type's name (RDS or RBDS), got " + quoted(value);
+  } else if (!whole || v < s.lo || v > s.hi) {
+    return range_message(shown, s.lo, s.hi, value);
+  }
+  st.*s.field.number = static_cast<int>(v);
+  return {};
+}
+
+std::string take_flag(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *) {
+  bool on;
+  if (value == "1" || value == "true" || value == "on") {
+    on = true;
+  } else if (value == "0" || value == "false" || value == "off") {
+    on = false;
+  } else {
+    return shown + " must be true or false, got " + quoted(value);
+  }
+  st.*s.field.flag = on;
+  return {};
+}
+
+std::string take_choice(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *) {
+  if (value != s.choices[0] && value != s.choices[1]) {
+    return shown + " must be " + s.choices[0] + " or " + s.choices[1] + ", got " + quoted(value);
+  }
+  st.*s.field.flag = value == s.choices[0];
+  return {};
+}
+
+std::string take_text(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *note) {
+  std::string bytes;
+  if (value.empty()) return shown + " must not be empty";
+  std::string err = rds_bytes(shown, value, &bytes, note);
+  // The PS length depends on scrolling: finish_station checks it (a PS is
+  // cut here only to the longest it can be).
+  if (err.empty() && (s.field.text != &Station::ps || note != nullptr)) {
+    err = fit_length(shown, &bytes, static_cast<std::size_t>(s.hi), note);
+  }
+  if (!err.empty()) return err;
+  if (s.field.text != &Station::ps) bytes.resize(kPsLen, ' ');
+  st.*s.field.text = bytes;
+  st.*s.field.given = true;
+  return {};
+}
+
+std::string take_scroll(Station &st, const Setting &, const std::string &value, const std::string &shown, std::string *) {
+  const std::vector<std::string> parts = split(value, ',');
+  if (parts.empty() || parts.size() > 2) return shown + " takes STEP or STEP,DELAY, got " + quoted(value);
+  long v = 0;
+  if (!parse_long(parts[0], 10, &v) || v < 1 || v > static_cast<long>(kPsTextMax)) {
+    return range_message(shown + " step", 1, kPsTextMax, parts[0]);
+  }
+  st.scroll_step = static_cast<uint8_t>(v);
+  st.scroll_delay = 0;
+  if (parts.size() == 2) {
+    if (!parse_long(parts[1], 10, &v) || v < 0 || v > 15) return range_message(shown + " delay", 0, 15, parts[1]);
+    st.scroll_delay = static_cast<uint8_t>(v);
+  }
+  return {};
+}
+
+std::string take_frequencies(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *) {
+  return parse_af(shown, value, &(st.*s.field.freqs));
+}
+
+std::string take_rt_item(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *note) {
+  std::vector<Station::Item> &list = st.*s.field.items;
+  if (list.size() >= static_cast<std::size_t>(s.hi)) {
+    return shown + ": at most " + std::to_string(s.hi) + " items, got " + std::to_string(list.size() + 1);
+  }
+  Station::Item item;
+  const std::string err = parse_rt_item(shown, value, &item, note);
+  if (err.empty()) list.push_back(item);
+  return err;
+}
+
+std::string take_time(Station &st, const Setting &, const std::string &value, const std::string &shown, std::string *) {
+  return parse_ct(shown, value, st);
+}
+
+std::string take_features(Station &st, const Setting &, const std::string &value, const std::string &shown, std::string *) {
+  st.features = ZEL_RDSE_FEAT_PS;
+  st.features_given = true;
+  for (const std::string &f : split(value, ',')) {
+    if (f.empty()) continue;
+    uint32_t bit = 0;
+    for (const FeatureName &k : kFeatures) {
+      if (f == k.name) bit = k.bit;
+    }
+    if (bit == 0) return shown + ": unknown feature " + quoted(f) + " (ps, af, rt, ptyn, ct, rtplus, code_table)";
+    st.features |= bit;
+  }
+  return {};
+}
+
+// Indexed by SettingKind: row i holds kind i.
+struct KindParser {
+  SettingKind kind;
+  Parser parse;
+};
+constexpr KindParser kParsers[] = {
+    {SettingKind::kHex16, take_hex16},   {SettingKind::kNumber, take_number},
+    {SettingKind::kFlag, take_flag},     {SettingKind::kChoice, take_choice},
+    {SettingKind::kText, take_text},     {SettingKind::kScroll, take_scroll},
+    {SettingKind::kFrequencies, take_frequencies}, {SettingKind::kRtItem, take_rt_item},
+    {SettingKind::kTime, take_time},     {SettingKind::kFeatures, take_features},
+};
+constexpr bool parsers_in_kind_order() {
+  for (std::size_t i = 0; i < std::size(kParsers); ++i) {
+    if (static_cast<std::size_t>(kParsers[i].kind) != i) return false;
+  }
+  return std::size(kParsers) == static_cast<std::size_t>(SettingKind::kFeatures) + 1;
+}
+static_assert(parsers_in_kind_order(), "one parser per kind of setting, in the order of SettingKind");
+
 }  // namespace
 
 const std::vector<Setting> &settings() { return kSettings; }
@@ -279,110 +421,9 @@ std::string apply_setting(Station &st, const std::string &name, const std::strin
                           std::string *note) {
   const Setting *s = find_setting(name);
   if (s == nullptr) return "unknown setting " + quoted(name);
-  const std::string shown = shown_in.empty() ? name : shown_in;
-  long v = 0;
-  switch (s->kind) {
-    case SettingKind::kHex16: {
-      std::string hex = value;
-      if (hex.size() > 2 && (hex.compare(0, 2, "0x") == 0 || hex.compare(0, 2, "0X") == 0)) hex = hex.substr(2);
-      // PI 0 identifies no programme, and a receiver never confirms it.
-      if (hex.empty() || hex.size() > 4 || !parse_long(hex, 16, &v) || v < s->lo || v > s->hi) {
-        return shown + " must be a hex code 0x0001 to 0xFFFF, got " + quoted(value);
-      }
-      st.*s->field.number = static_cast<int>(v);
-      return {};
-    }
-    case SettingKind::kNumber: {
-      const bool whole = parse_long(value, 10, &v);
-      const bool word = !value.empty() && std::isalpha(static_cast<unsigned char>(value[0]));
-      if (!whole && word && s->field.number == &Station::pty) {
-        v = pty_by_name(value);
-        if (v < 0) return shown + " must be 0..31 or a programme type's name (RDS or RBDS), got " + quoted(value);
-      } else if (!whole || v < s->lo || v > s->hi) {
-        return range_message(shown, s->lo, s->hi, value);
-      }
-      st.*s->field.number = static_cast<int>(v);
-      return {};
-    }
-    case SettingKind::kFlag: {
-      bool on;
-      if (value == "1" || value == "true" || value == "on") {
-        on = true;
-      } else if (value == "0" || value == "false" || value == "off") {
-        on = false;
-      } else {
-        return shown + " must be true or false, got " + quoted(value);
-      }
-      st.*s->field.flag = on;
-      return {};
-    }
-    case SettingKind::kChoice:
-      if (value != s->choices[0] && value != s->choices[1]) {
-        return shown + " must be " + s->choices[0] + " or " + s->choices[1] + ", got " + quoted(value);
-      }
-      st.*s->field.flag = value == s->choices[0];
-      return {};
-    case SettingKind::kText: {
-      std::string bytes;
-      if (value.empty()) return shown + " must not be empty";
-      std::string err = rds_bytes(shown, value, &bytes, note);
-      // The PS length depends on scrolling: finish_station checks it (a PS
-      // is cut here only to the longest it can be).
-      if (err.empty() && (s->field.text != &Station::ps || note != nullptr)) {
-        err = fit_length(shown, &bytes, static_cast<std::size_t>(s->hi), note);
-      }
-      if (!err.empty()) return err;
-      if (s->field.text != &Station::ps) bytes.resize(kPsLen, ' ');
-      st.*s->field.text = bytes;
-      st.*s->field.given = true;
-      return {};
-    }
-    case SettingKind::kScroll: {
-      const std::vector<std::string> parts = split(value, ',');
-      if (parts.empty() || parts.size() > 2) return shown + " takes STEP or STEP,DELAY, got " + quoted(value);
-      if (!parse_long(parts[0], 10, &v) || v < 1 || v > static_cast<long>(kPsTextMax)) {
-        return range_message(shown + " step", 1, kPsTextMax, parts[0]);
-      }
-      st.scroll_step = static_cast<uint8_t>(v);
-      st.scroll_delay = 0;
-      if (parts.size() == 2) {
-        if (!parse_long(parts[1], 10, &v) || v < 0 || v > 15) return range_message(shown + " delay", 0, 15, parts[1]);
-        st.scroll_delay = static_cast<uint8_t>(v);
-      }
-      return {};
-    }
-    case SettingKind::kFrequencies:
-      return parse_af(shown, value, &(st.*s->field.freqs));
-    case SettingKind::kRtItem: {
-      std::vector<Station::Item> &list = st.*s->field.items;
-      if (list.size() >= static_cast<std::size_t>(s->hi)) {
-        return shown + ": at most " + std::to_string(s->hi) + " items, got " + std::to_string(list.size() + 1);
-      }
-      Station::Item item;
-      const std::string err = parse_rt_item(shown, value, &item, note);
-      if (err.empty()) list.push_back(item);
-      return err;
-    }
-    case SettingKind::kTime:
-      return parse_ct(shown, value, st);
-    case SettingKind::kFeatures: {
-      st.features = ZEL_RDSE_FEAT_PS;
-      st.features_given = true;
-      for (const std::string &f : split(value, ',')) {
-        if (f.empty()) continue;
-        uint32_t bit = 0;
-        for (const FeatureName &k : kFeatures) {
-          if (f == k.name) bit = k.bit;
-        }
-        if (bit == 0) {
-          return shown + ": unknown feature " + quoted(f) + " (ps, af, rt, ptyn, ct, rtplus, code_table)";
-        }
-        st.features |= bit;
-      }
-      return {};
-    }
-  }
-  return {};
+  const std::size_t kind = static_cast<std::size_t>(s->kind);
+  if (kind >= std::size(kParsers)) return "unknown setting " + quoted(name);
+  return kParsers[kind].parse(st, *s, value, shown_in.empty() ? name : shown_in, note);
 }
 
 void clear_setting(Station &st, const std::string &name) {
@@ -396,7 +437,7 @@ std::string finish_station(Station &st, std::string *note) {
     fit_length("--ps", &st.ps, st.scroll_step != 0 ? kPsTextMax : kPsLen, note);
     // The items joined by " - ": the last ones cut or left out to fit.
     std::size_t used = 0, kept = 0;
-    for (; kept < st.rt.size() && used < ZEL_RDS_RT_LEN; ++kept) {
+    for (; kept < st.rt.size(); ++kept) {
       used += kept == 0 ? 0 : kSeparatorLen;
       if (used >= ZEL_RDS_RT_LEN) break;
       const std::size_t room = ZEL_RDS_RT_LEN - used;

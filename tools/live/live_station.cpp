@@ -207,6 +207,220 @@ std::string feature_list(uint32_t mask) {
   return s;
 }
 
+// ---- UECP message elements ----------------------------------------------
+
+using uecp::Response;
+
+// What the elements of one message change: a copy of the station, put on
+// air only when every element is taken.
+struct UecpEdit {
+  Station st;
+  int offset_min;      // the clock's local offset, for a time without one
+  bool toggle = false;  // the RadioText set again with its A/B flag flipped
+};
+
+// Values of the protocol, handed to the settings table like any other; a
+// value it refuses is out of range.
+bool take(UecpEdit &e, const char *key, const std::string &value) {
+  return apply_setting(e.st, key, value, "UECP").empty();
+}
+
+// One element's data (after DSN PSN and MEL where it has them); the
+// handler's answer, kOk when taken.
+using UecpHandler = Response (*)(UecpEdit &e, const uint8_t *d, std::size_t n);
+
+Response uecp_pi(UecpEdit &e, const uint8_t *d, std::size_t) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%04X", d[0] << 8 | d[1]);
+  return take(e, "pi", buf) ? Response::kOk : Response::kRange;
+}
+
+Response uecp_name(std::string &name, bool &given, const uint8_t *d) {
+  if (!rds_characters(d, kPsLen)) return Response::kRange;
+  name.assign(reinterpret_cast<const char *>(d), kPsLen);
+  given = true;
+  return Response::kOk;
+}
+Response uecp_ps(UecpEdit &e, const uint8_t *d, std::size_t) { return uecp_name(e.st.ps, e.st.ps_given, d); }
+Response uecp_ptyn(UecpEdit &e, const uint8_t *d, std::size_t) { return uecp_name(e.st.ptyn, e.st.has_ptyn, d); }
+
+// Flags: bit 1 TP, bit 0 TA.
+Response uecp_ta_tp(UecpEdit &e, const uint8_t *d, std::size_t) {
+  if (d[0] > 3) return Response::kRange;
+  return take(e, "ta", (d[0] & 1) ? "1" : "0") && take(e, "tp", (d[0] & 2) ? "1" : "0") ? Response::kOk
+                                                                                      : Response::kRange;
+}
+
+Response uecp_di(UecpEdit &, const uint8_t *d, std::size_t) {
+  constexpr unsigned kDiBits =
+      ZEL_RDS_DI_STEREO | ZEL_RDS_DI_ARTIFICIAL_HEAD | ZEL_RDS_DI_COMPRESSED | ZEL_RDS_DI_DYNAMIC_PTY;
+  if ((d[0] & ~kDiBits) != 0) return Response::kRange;
+  return d[0] == 0 ? Response::kOk : Response::kNotAcceptable;  // the encoder sends DI 0
+}
+
+Response uecp_ms(UecpEdit &e, const uint8_t *d, std::size_t) {
+  if (d[0] > 1) return Response::kRange;
+  return take(e, "ms", d[0] ? "music" : "speech") ? Response::kOk : Response::kRange;
+}
+
+Response uecp_pty(UecpEdit &e, const uint8_t *d, std::size_t) {
+  return take(e, "pty", std::to_string(d[0])) ? Response::kOk : Response::kRange;
+}
+
+// Configuration byte: bit 7 0, bits 6..5 buffer (00 replace, 10 append to a
+// rotation), bits 4..1 number of transmissions, bit 0 toggle the A/B flag.
+// One text at a time here, sent until replaced; an empty element clears the
+// RadioText.
+Response uecp_rt(UecpEdit &e, const uint8_t *d, std::size_t mel) {
+  e.st.rt.clear();
+  if (mel == 0) return Response::kOk;
+  const uint8_t config = d[0];
+  if (config & 0x80) return Response::kRange;
+  if ((config & 0x60) != 0) return Response::kNotAcceptable;
+  // The same text sent again with the toggle bit is a new text: the
+  // library flips the A/B flag whenever a RadioText is set.
+  e.toggle = (config & 0x01) != 0;
+  std::size_t len = mel - 1;
+  if (len > ZEL_RDS_RT_LEN) return Response::kElementLength;
+  for (std::size_t k = 0; k < len; ++k) {
+    if (d[1 + k] == ZEL_RDS_CR) len = k;  // a carriage return ends a shorter text
+  }
+  while (len > 0 && d[len] == ' ') --len;
+  if (!rds_characters(d + 1, len)) return Response::kRange;
+  // RDS bytes already: no character set, no RT+ tag to read.
+  if (len > 0) e.st.rt.push_back({std::string(reinterpret_cast<const char *>(d + 1), len), ZEL_RDSE_RTP_NO_TAG});
+  return Response::kOk;
+}
+
+// An optional two-byte location, then method-A codes: a count code
+// (224 + n) and the frequencies (1..204 = 87.6..107.9 MHz), with the filler
+// code 205 to fill the last pair.
+Response uecp_af(UecpEdit &e, const uint8_t *d, std::size_t mel) {
+  constexpr unsigned kCountBase = ZEL_RDS_AF_COUNT_BASE, kCountMax = kCountBase + ZEL_RDS_AF_MAX;
+  std::size_t k = 0;
+  if (mel >= 2 && !(d[0] >= kCountBase && d[0] <= kCountMax)) k = 2;
+  if (k == mel) {
+    e.st.af.clear();
+    return Response::kOk;
+  }
+  if (d[k] < kCountBase || d[k] > kCountMax) return Response::kRange;
+  const std::size_t count = d[k++] - kCountBase;
+  std::vector<uint16_t> freqs;
+  for (; k < mel; ++k) {
+    if (d[k] == ZEL_RDS_AF_FILLER || d[k] == 0) continue;
+    if (d[k] > ZEL_RDS_AF_FM_MAX) return Response::kNotAcceptable;  // LF/MF
+    freqs.push_back(static_cast<uint16_t>((d[k] + ZEL_RDS_AF_FM_BASE) * 10));
+  }
+  if (freqs.size() != count) return Response::kRange;
+  if (freqs.empty()) {
+    e.st.af.clear();
+    return Response::kOk;
+  }
+  return take(e, "af", af_list(freqs)) ? Response::kOk : Response::kRange;
+}
+
+// Year (two digits), month, day, hour, minute, second, centisecond in UTC,
+// then the local offset as in group 4A (0xFF: unchanged).
+Response uecp_rtc(UecpEdit &e, const uint8_t *t, std::size_t) {
+  static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (t[0] > 99 || t[1] < 1 || t[1] > 12 || t[2] < 1 || t[2] > kDays[t[1] - 1] || t[3] > 23 || t[4] > 59 ||
+      t[5] > 59 || t[6] > 99 || (t[7] != 0xFF && t[7] > 0x3F) || (t[1] == 2 && t[2] == 29 && t[0] % 4 != 0)) {
+    return Response::kRange;
+  }
+  const int offset = t[7] == 0xFF ? e.offset_min : offset_minutes(t[7]);
+  const long days = mjd_from_civil(2000 + t[0], t[1], t[2]) - kMjdOfUnixEpoch;
+  const long seconds = days * kSecondsPerDay + t[3] * 3600L + t[4] * 60L + t[5];
+  return take(e, "ct", iso_local(static_cast<double>(seconds), offset)) ? Response::kOk : Response::kRange;
+}
+
+// 1 on, 0 off.
+Response uecp_ct_on_off(UecpEdit &e, const uint8_t *d, std::size_t) {
+  if (d[0] > 1) return Response::kRange;
+  if (d[0] == 0) {
+    e.st.has_ct = e.st.ct_now = false;
+  } else if (!e.st.has_ct && !take(e, "ct", "now")) {
+    return Response::kRange;
+  }
+  return Response::kOk;
+}
+
+// How an element's length is known after its code.
+enum class UecpLength : uint8_t {
+  kFixed,  // `bytes` data bytes
+  kMel,    // a length byte (MEL), then that many
+  kAck,    // a response code, then the refused frame's SQC unless the code is 0
+};
+
+struct UecpElement {
+  uint8_t mec;
+  bool service;  // DSN PSN come first
+  UecpLength length;
+  uint8_t bytes;  // kFixed
+  UecpHandler handler;  // null: nothing to do
+};
+
+// clang-format off
+constexpr UecpElement kUecpElements[] = {
+  {uecp::kMecPi,      true,  UecpLength::kFixed, 2,      uecp_pi},
+  {uecp::kMecPs,      true,  UecpLength::kFixed, kPsLen, uecp_ps},
+  {uecp::kMecTaTp,    true,  UecpLength::kFixed, 1,      uecp_ta_tp},
+  {uecp::kMecDi,      true,  UecpLength::kFixed, 1,      uecp_di},
+  {uecp::kMecMs,      true,  UecpLength::kFixed, 1,      uecp_ms},
+  {uecp::kMecPty,     true,  UecpLength::kFixed, 1,      uecp_pty},
+  {uecp::kMecRt,      true,  UecpLength::kMel,   0,      uecp_rt},
+  {uecp::kMecRtc,     false, UecpLength::kFixed, 8,      uecp_rtc},
+  {uecp::kMecAf,      true,  UecpLength::kMel,   0,      uecp_af},
+  // An acknowledgement from the other side asks for nothing.
+  {uecp::kMecAck,     false, UecpLength::kAck,   0,      nullptr},
+  {uecp::kMecCtOnOff, false, UecpLength::kFixed, 1,      uecp_ct_on_off},
+  {uecp::kMecPtyn,    true,  UecpLength::kFixed, kPsLen, uecp_ptyn},
+};
+// clang-format on
+
+const UecpElement *find_uecp_element(uint8_t mec) {
+  for (const UecpElement &el : kUecpElements) {
+    if (el.mec == mec) return &el;
+  }
+  return nullptr;
+}
+
+// Data set 0 is the one on air, 0xFF all sets: this encoder has one.
+// Programme service 0 is the main service (others are EON services).
+Response uecp_service(uint8_t dsn, uint8_t psn) {
+  constexpr uint8_t kDsnCurrent = 0x00, kDsnAll = 0xFF, kPsnMain = 0x00;
+  if (dsn != kDsnCurrent && dsn != kDsnAll) return Response::kDsn;
+  return psn == kPsnMain ? Response::kOk : Response::kPsn;
+}
+
+// Finds the data of the element at m[*i] (its code read already) and moves
+// *i past it: *d and *len are the data its handler takes.
+Response uecp_element_data(const UecpElement &el, const uint8_t *m, std::size_t n, std::size_t *i,
+                           const uint8_t **d, std::size_t *len) {
+  if (el.service) {
+    if (n - *i < 2) return Response::kElementLength;
+    const Response r = uecp_service(m[*i], m[*i + 1]);
+    *i += 2;
+    if (r != Response::kOk) return r;
+  }
+  switch (el.length) {
+    case UecpLength::kFixed:
+      *len = el.bytes;
+      break;
+    case UecpLength::kMel:
+      if (n - *i < 1) return Response::kElementLength;
+      *len = m[(*i)++];
+      break;
+    case UecpLength::kAck:
+      if (n - *i < 1) return Response::kElementLength;
+      *len = m[*i] == 0 ? 1 : 2;
+      break;
+  }
+  if (n - *i < *len) return Response::kElementLength;
+  *d = m + *i;
+  *i += *len;
+  return Response::kOk;
+}
+
 }  // namespace
 
 bool LiveStation::start(const Station &st, std::string *error) {
@@ -491,191 +705,19 @@ std::string LiveStation::command(const char *line, std::size_t len) {
 }
 
 uecp::Response LiveStation::uecp_message(const uint8_t *m, std::size_t n) {
-  using uecp::Response;
-  Station st = st_;
-  bool toggle = false;
-  std::size_t i = 0;
-  // Values of the protocol, handed to the settings table like any other;
-  // a value it refuses is out of range.
-  auto take = [&st](const char *key, const std::string &value) {
-    return apply_setting(st, key, value, "UECP").empty();
-  };
-  // Data set 0 is the one on air, 0xFF all sets: this encoder has one.
-  // Programme service 0 is the main service (others are EON services).
-  constexpr uint8_t kDsnCurrent = 0x00, kDsnAll = 0xFF, kPsnMain = 0x00;
-  auto service = [&](Response *r) {
-    if (n - i < 2) {
-      *r = Response::kElementLength;
-      return false;
-    }
-    const uint8_t dsn = m[i], psn = m[i + 1];
-    i += 2;
-    if (dsn != kDsnCurrent && dsn != kDsnAll) {
-      *r = Response::kDsn;
-      return false;
-    }
-    if (psn != kPsnMain) {
-      *r = Response::kPsn;
-      return false;
-    }
-    return true;
-  };
-  while (i < n) {
-    const uint8_t mec = m[i++];
-    Response r = Response::kOk;
-    std::size_t fixed = 0;  // data bytes after DSN PSN
-    switch (mec) {
-      case uecp::kMecPi: fixed = 2; break;
-      case uecp::kMecPs:
-      case uecp::kMecPtyn: fixed = kPsLen; break;
-      case uecp::kMecTaTp:
-      case uecp::kMecDi:
-      case uecp::kMecMs:
-      case uecp::kMecPty: fixed = 1; break;
-      case uecp::kMecRt:
-      case uecp::kMecAf: break;
-      case uecp::kMecRtc: {
-        // Year (two digits), month, day, hour, minute, second, centisecond
-        // in UTC, then the local offset as in group 4A (0xFF: unchanged).
-        constexpr std::size_t kRtcBytes = 8;
-        if (n - i < kRtcBytes) return Response::kElementLength;
-        const uint8_t *t = m + i;
-        i += kRtcBytes;
-        static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        if (t[0] > 99 || t[1] < 1 || t[1] > 12 || t[2] < 1 || t[2] > kDays[t[1] - 1] || t[3] > 23 || t[4] > 59 ||
-            t[5] > 59 || t[6] > 99 || (t[7] != 0xFF && t[7] > 0x3F) || (t[1] == 2 && t[2] == 29 && t[0] % 4 != 0)) {
-          return Response::kRange;
-        }
-        const int offset = t[7] == 0xFF ? clock_.offset_min : offset_minutes(t[7]);
-        const long days = mjd_from_civil(2000 + t[0], t[1], t[2]) - kMjdOfUnixEpoch;
-        if (!take("ct", iso_local(static_cast<double>(days * kSecondsPerDay + t[3] * 3600L + t[4] * 60L + t[5]),
-                                  offset))) {
-          return Response::kRange;
-        }
-        continue;
-      }
-      case uecp::kMecCtOnOff:
-        if (n - i < 1) return Response::kElementLength;
-        if (m[i] > 1) return Response::kRange;
-        if (m[i] == 0) {
-          st.has_ct = st.ct_now = false;
-        } else if (!st.has_ct && !take("ct", "now")) {
-          return Response::kRange;
-        }
-        ++i;
-        continue;
-      case uecp::kMecAck:
-        // An acknowledgement from the other side asks for nothing.
-        if (n - i < 1) return Response::kElementLength;
-        i += m[i] == 0 ? 1 : 2;
-        if (i > n) return Response::kElementLength;
-        continue;
-      default:
-        // The length of an unknown element is unknown: nothing after it can be read.
-        return Response::kUnknown;
-    }
-    if (!service(&r)) return r;
-    if (mec == uecp::kMecRt || mec == uecp::kMecAf) {
-      if (n - i < 1) return Response::kElementLength;
-      const std::size_t mel = m[i++];
-      if (n - i < mel) return Response::kElementLength;
-      const uint8_t *d = m + i;
-      i += mel;
-      if (mec == uecp::kMecRt) {
-        st.rt.clear();  // an empty element clears the RadioText
-        if (mel == 0) continue;
-        // Configuration byte: bit 7 0, bits 6..5 buffer (00 replace, 10
-        // append to a rotation), bits 4..1 number of transmissions, bit 0
-        // toggle the A/B flag. One text at a time here, sent until replaced.
-        const uint8_t config = d[0];
-        if (config & 0x80) return Response::kRange;
-        if ((config & 0x60) != 0) return Response::kNotAcceptable;
-        // The same text sent again with the toggle bit is a new text: the
-        // library flips the A/B flag whenever a RadioText is set.
-        toggle = (config & 0x01) != 0;
-        std::size_t len = mel - 1;
-        if (len > ZEL_RDS_RT_LEN) return Response::kElementLength;
-        for (std::size_t k = 0; k < len; ++k) {
-          if (d[1 + k] == ZEL_RDS_CR) len = k;  // a carriage return ends a shorter text
-        }
-        while (len > 0 && d[len] == ' ') --len;
-        if (!rds_characters(d + 1, len)) return Response::kRange;
-        // RDS bytes already: no character set, no RT+ tag to read.
-        if (len > 0) st.rt.push_back({std::string(reinterpret_cast<const char *>(d + 1), len), ZEL_RDSE_RTP_NO_TAG});
-        continue;
-      }
-      // AF: an optional two-byte location, then method-A codes: a count
-      // code (224 + n) and the frequencies (1..204 = 87.6..107.9 MHz),
-      // with the filler code 205 to fill the last pair.
-      constexpr unsigned kCountBase = ZEL_RDS_AF_COUNT_BASE, kCountMax = kCountBase + ZEL_RDS_AF_MAX;
-      std::size_t k = 0;
-      if (mel >= 2 && !(d[0] >= kCountBase && d[0] <= kCountMax)) k = 2;
-      if (k == mel) {
-        st.af.clear();
-        continue;
-      }
-      if (d[k] < kCountBase || d[k] > kCountMax) return Response::kRange;
-      const std::size_t count = d[k++] - kCountBase;
-      std::vector<uint16_t> freqs;
-      for (; k < mel; ++k) {
-        if (d[k] == ZEL_RDS_AF_FILLER || d[k] == 0) continue;
-        if (d[k] > ZEL_RDS_AF_FM_MAX) return Response::kNotAcceptable;  // LF/MF
-        freqs.push_back(static_cast<uint16_t>((d[k] + ZEL_RDS_AF_FM_BASE) * 10));
-      }
-      if (freqs.size() != count) return Response::kRange;
-      if (freqs.empty()) {
-        st.af.clear();
-      } else if (!take("af", af_list(freqs))) {
-        return Response::kRange;
-      }
-      continue;
-    }
-    if (n - i < fixed) return Response::kElementLength;
-    const uint8_t *d = m + i;
-    i += fixed;
-    char buf[16];
-    bool ok = true;
-    switch (mec) {
-      case uecp::kMecPi:
-        std::snprintf(buf, sizeof buf, "0x%04X", d[0] << 8 | d[1]);
-        ok = take("pi", buf);
-        break;
-      case uecp::kMecPs:
-      case uecp::kMecPtyn:
-        if (!rds_characters(d, kPsLen)) return Response::kRange;
-        if (mec == uecp::kMecPs) {
-          st.ps.assign(reinterpret_cast<const char *>(d), kPsLen);
-          st.ps_given = true;
-        } else {
-          st.ptyn.assign(reinterpret_cast<const char *>(d), kPsLen);
-          st.has_ptyn = true;
-        }
-        break;
-      case uecp::kMecTaTp:
-        if (d[0] > 3) return Response::kRange;
-        ok = take("ta", (d[0] & 1) ? "1" : "0") && take("tp", (d[0] & 2) ? "1" : "0");
-        break;
-      case uecp::kMecDi: {
-        constexpr unsigned kDiBits =
-            ZEL_RDS_DI_STEREO | ZEL_RDS_DI_ARTIFICIAL_HEAD | ZEL_RDS_DI_COMPRESSED | ZEL_RDS_DI_DYNAMIC_PTY;
-        if ((d[0] & ~kDiBits) != 0) return Response::kRange;
-        if (d[0] != 0) return Response::kNotAcceptable;  // the encoder sends DI 0
-        break;
-      }
-      case uecp::kMecMs:
-        if (d[0] > 1) return Response::kRange;
-        ok = take("ms", d[0] ? "music" : "speech");
-        break;
-      case uecp::kMecPty:
-        ok = take("pty", std::to_string(d[0]));
-        break;
-      default:
-        break;
-    }
-    if (!ok) return Response::kRange;
+  UecpEdit edit{st_, clock_.offset_min};
+  for (std::size_t i = 0; i < n;) {
+    // The length of an unknown element is unknown: nothing after it can be read.
+    const UecpElement *el = find_uecp_element(m[i++]);
+    if (el == nullptr) return Response::kUnknown;
+    const uint8_t *d = nullptr;
+    std::size_t len = 0;
+    Response r = uecp_element_data(*el, m, n, &i, &d, &len);
+    if (r == Response::kOk && el->handler != nullptr) r = el->handler(edit, d, len);
+    if (r != Response::kOk) return r;
   }
-  rt_toggle_ = toggle;
-  const bool taken = apply(st).empty();
+  rt_toggle_ = edit.toggle;
+  const bool taken = apply(edit.st).empty();
   rt_toggle_ = false;
   return taken ? Response::kOk : Response::kRange;
 }

@@ -558,14 +558,24 @@ TEST(CliOutput, SummaryReportsTheStation) {
       "\"$Z\" encode --pi 0x54A8 --pty 9 --tp --ps 'WAAA FM' --af 87.6,94.2,101.3,104.8 --rt 'Top hits' "
       "--ct 2020-08-19T20:46:00-07:00 | \"$Z\" decode --output summary --rbds");
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char *line : {"PI           0x54A8  call sign WAAA\n", "PTY          9 Top_40 (RBDS)\n",
-                           "PS           \"WAAA FM \"\n", "RadioText    \"Top hits\"\n", "TP/TA        TP on, TA off\n",
-                           "Clock time   2020-08-19T20:47:00-07:00\n", "Bad lines    0\n"}) {
-    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
-  }
-  // The library lists an AF list in the order its entries were first decoded.
-  EXPECT_NE(r.out.find("AF           104.8 87.6 94.2 101.3 MHz (method A)\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Group types  0A:"), std::string::npos) << r.out;
+  // Every line: the library lists an AF list in the order its entries were
+  // first decoded; the counts are those of the encoder's schedule.
+  EXPECT_EQ(r.out,
+            "PI           0x54A8  call sign WAAA\n"
+            "PTY          9 Top_40 (RBDS)\n"
+            "PS           \"WAAA FM \"\n"
+            "PTYN         -\n"
+            "RadioText    \"Top hits\"\n"
+            "TP/TA        TP on, TA off\n"
+            "Music/speech music\n"
+            "AF           104.8 87.6 94.2 101.3 MHz (method A)\n"
+            "Clock time   2020-08-19T20:47:00-07:00\n"
+            "EON          -\n"
+            "ODA          -\n"
+            "Groups       1140 (0 lost entirely)\n"
+            "Group types  0A:633 2A:505 4A:2\n"
+            "Blocks       4560 received, 0 missing; error levels 0:4560 1:0 2:0 3:0\n"
+            "Bad lines    0\n");
 }
 
 TEST(CliOutput, DemoIsRepeatableAndShowsTheStation) {

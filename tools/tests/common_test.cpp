@@ -2,13 +2,15 @@
 // records to whole groups, and the choice between text and records.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/block_records.h"
-#include "common/hex_log.h"
 #include "common/input.h"
 #include "common/text.h"
+#include "hex_log/hex_log.h"
 
 namespace {
 
@@ -88,6 +90,61 @@ TEST(CommonHexLog, Lines) {
       EXPECT_NE(reason, nullptr);
     }
   }
+}
+
+// The writer's lines read back as the groups written: every nibble in its
+// place, upper case, "----" for a block not present.
+TEST(CommonHexLog, WrittenLinesReadBack) {
+  struct Case {
+    uint16_t blk[4];
+    bool present[4];
+    const char *line;
+  };
+  const Case cases[] = {
+      {{0xD311, 0x0408, 0xE0CD, 0x4241}, {true, true, true, true}, "D311 0408 E0CD 4241\n"},
+      {{0x0000, 0xFFFF, 0x000F, 0xF000}, {true, true, true, true}, "0000 FFFF 000F F000\n"},
+      {{0xD311, 0x1234, 0xABCD, 0x0001}, {false, true, false, true}, "---- 1234 ---- 0001\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string out = "x";
+    zel::tool::append_hex_line(c.blk, c.present, &out);
+    EXPECT_EQ(out, std::string("x") + c.line);
+    zel::tool::HexGroup g;
+    const char *reason = nullptr;
+    ASSERT_EQ(zel::tool::parse_hex_line(out.data() + 1, out.size() - 2, g, &reason), LineKind::kGroup);
+    for (int b = 0; b < 4; ++b) {
+      EXPECT_EQ(g.present[b], c.present[b]) << b;
+      if (c.present[b]) {
+        EXPECT_EQ(g.blk[b], c.blk[b]) << b;
+      }
+    }
+  }
+  const uint8_t bytes[8] = {0xD3, 0x11, 0x04, 0x08, 0xE0, 0xCD, 0x42, 0x41};
+  std::string out;
+  zel::tool::append_hex_line(bytes, &out);
+  EXPECT_EQ(out, "D311 0408 E0CD 4241\n");
+}
+
+// A whole file: headers and comments skipped, a bad line counted and left
+// out, CR LF line ends read as line ends, no receive time kept.
+TEST(CommonHexLog, FileReader) {
+  const std::string path = ::testing::TempDir() + "zelrds_hex_log_reader.hex";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << "<recorder=\"RDS Spy\">\r\n% groups\r\nD311 0408 E0CD 4241 @2019/05/04 15:05:13.18\r\n"
+         "D311 04\n---- 2409 ---- 2020\n";
+  }
+  std::size_t bad = 0;
+  const std::vector<zel::tool::HexGroup> groups = zel::tool::read_hex_log(path, &bad);
+  std::remove(path.c_str());
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(bad, 1u);
+  EXPECT_EQ(groups[0].blk[3], 0x4241);
+  EXPECT_EQ(groups[0].rx_time, nullptr);
+  EXPECT_FALSE(groups[1].present[0]);
+  EXPECT_EQ(groups[1].blk[1], 0x2409);
+  EXPECT_TRUE(zel::tool::read_hex_log(path + ".absent").empty());
 }
 
 TEST(CommonInput, TextOrRecordsFromTheFirstLine) {

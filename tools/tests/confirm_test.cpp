@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/hex_log.h"
+#include "hex_log/hex_log.h"
 #include "confirm/checker.h"
 #include "confirm/confirm.h"
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace zel::test::cli {
 namespace {
@@ -266,13 +267,25 @@ TEST(CliMpx, ChannelCommandImpairsTheSignalRepeatably) {
   }
 }
 
+// The number after `label` in the text, or -1.
+double number_after(const std::string &text, const std::string &label) {
+  const std::size_t at = text.find(label);
+  return at == std::string::npos ? -1 : std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
 TEST(CliMpx, DemoRunsTheFmChainWithItsBlockErrorRate) {
   const Result a = zelrds("demo --groups 120");
   ASSERT_EQ(a.status, 0) << a.err;
-  for (const char *s : {"through the FM chain with seed 1", "block error rate 0.", "PS           \"ZEL FM  \"",
-                        "RadioText    \"Morning Drive - Rain Song", "BLER         0.", "pilot locked"}) {
+  for (const char *s : {"through the FM chain with seed 1", "PS           \"ZEL FM  \"",
+                        "RadioText    \"Morning Drive - Rain Song", "pilot locked"}) {
     EXPECT_NE(a.out.find(s), std::string::npos) << s << "\n" << a.out;
   }
+  // Seed 1 at the default 14 dB loses 29 of 481 blocks (0.0603), at 13 and
+  // 15 dB 0.108 and 0.037: a few blocks either way are allowed, for
+  // arithmetic that rounds otherwise elsewhere.
+  const double bler = number_after(a.out, "block error rate ");
+  EXPECT_NEAR(bler, 0.0603, 0.01) << a.out;
+  EXPECT_EQ(number_after(a.out, "BLER         "), bler) << a.out;
   const Result b = zelrds("demo --groups 40 --cnr 10");
   const Result c = zelrds("demo --groups 40 --cnr 10");
   ASSERT_EQ(b.status, 0) << b.err;

@@ -18,6 +18,8 @@
 
 #include "tool_process.h"
 #include "uecp.h"
+#include "zel_rds_bits.h"
+#include "zel_rds_mpx.h"
 
 using zel::test::live::Client;
 using zel::test::live::Group;
@@ -706,54 +708,99 @@ TEST(LiveTool, BitsOutputDecodesAndChangesFromTheNextCarryingGroup) {
   EXPECT_NE(decoded.find(R"("radiotext")"), std::string::npos);
 }
 
-// Bits paced by the clock into a pipe of one page, its first groups read.
-void start_paced_bits(ToolProcess &tool) {
+namespace {
+
+// The pace of --realtime, and what the tool keeps unread beyond a full pipe
+// before it drops groups (12 groups, 1 s: its --help).
+constexpr double kGroupsPerSecond = ZEL_RDS_BIT_RATE / ZEL_RDS_GROUP_BITS;
+constexpr std::size_t kBacklogGroups = 12;
+
+using Seconds = std::chrono::duration<double>;
+
+// The output pipe of a paced tool: its capacity as the system gives it and
+// the bytes of a line, so that waits follow from the page size and the pace.
+struct PacedPipe {
+  std::size_t bytes = 0;
+  std::size_t line = 0;
+  // After the reader stops: until the pipe takes no further line, and until
+  // the tool's own backlog is full as well.
+  Seconds full() const { return Seconds(static_cast<double>(bytes / line) / kGroupsPerSecond); }
+  Seconds dropping() const { return full() + Seconds(kBacklogGroups / kGroupsPerSecond); }
+  // What the waits allow: twice that, and 5 s for a loaded machine.
+  Seconds limit() const { return 2 * dropping() + Seconds(5); }
+};
+
+// Bits paced by the clock into a pipe as small as the system allows, its
+// first groups read.
+void start_paced_bits(ToolProcess &tool, PacedPipe *pipe) {
   std::vector<std::string> args = kStation;
   args.insert(args.end(), {"--realtime", "--output", "bits"});
   ASSERT_TRUE(tool.start(args));
-  ASSERT_TRUE(tool.shrink_output_pipe());
+  pipe->bytes = tool.shrink_output_pipe();
+  ASSERT_GT(pipe->bytes, 0u);
   ASSERT_TRUE(tool.read_groups(5));
+  pipe->line = tool.out_lines.size() / tool.all.size();
+  ASSERT_GT(pipe->line, 0u);
 }
+
+}  // namespace
 
 TEST(LiveTool, StalledReaderDropsWholeGroupsAndIsStillServed) {
   ToolProcess tool;
-  ASSERT_NO_FATAL_FAILURE(start_paced_bits(tool));
-  // Nobody reads for six seconds: a page of pipe holds 39 lines of bits and
-  // the tool keeps 12 more groups, 4.5 s in all; commands are served all along.
-  std::size_t groups = 0;
-  for (int second = 0; second < 6; ++second) {
-    usleep(1000000);
+  PacedPipe pipe;
+  ASSERT_NO_FATAL_FAILURE(start_paced_bits(tool, &pipe));
+  // Nobody reads: the pipe fills (39 lines of bits in 4 KiB, 3.4 s), the
+  // tool keeps 12 groups more, then drops whole ones; commands are served
+  // all along. Asked twice a second until a group is dropped: none before
+  // the pipe can have been full.
+  const auto t0 = std::chrono::steady_clock::now();
+  std::size_t groups = 0, dropped = 0;
+  while (dropped == 0 && std::chrono::steady_clock::now() - t0 < pipe.limit()) {
+    usleep(500000);
     tool.write_in("GROUPS?\n");
     const std::size_t now = groups_of(tool.err_line("OK"));
     EXPECT_GT(now, groups) << "the clock stood still with the reader";
     groups = now;
+    tool.write_in("DROPPED?\n");
+    dropped = groups_of(tool.err_line("OK"));
+    const Seconds waited = std::chrono::steady_clock::now() - t0;
+    if (waited < pipe.full()) {
+      EXPECT_EQ(dropped, 0u) << "after " << waited.count() << " s, pipe of " << pipe.bytes;
+    }
   }
-  tool.write_in("DROPPED?\n");
-  EXPECT_GT(groups_of(tool.err_line("OK")), 0u);
-  // The reader back: whole lines of bits again (a cut line would not parse).
-  ASSERT_TRUE(tool.read_groups(tool.all.size() + 60));
+  EXPECT_GT(dropped, 0u) << "in " << pipe.limit().count() << " s, pipe of " << pipe.bytes << " bytes";
+  // The reader back: the pipe and the backlog, then whole lines of bits
+  // again (a cut line would not parse).
+  ASSERT_TRUE(tool.read_groups(tool.all.size() + pipe.bytes / pipe.line + kBacklogGroups + 10));
   EXPECT_EQ(tool.stop(SIGTERM), 0);
   // Every group encoded went out or was counted as dropped.
   const std::string report = tool.err_line("groups dropped");
   const std::size_t digit = report.find_first_of("0123456789");
   ASSERT_NE(digit, std::string::npos) << report;
-  unsigned long dropped = 0, sent = 0;
-  ASSERT_EQ(std::sscanf(report.c_str() + digit, "%lu of %lu", &dropped, &sent), 2) << report;
+  unsigned long stop_dropped = 0, sent = 0;
+  ASSERT_EQ(std::sscanf(report.c_str() + digit, "%lu of %lu", &stop_dropped, &sent), 2) << report;
   const std::size_t written =
       tool.all.size() + static_cast<std::size_t>(std::count(tool.out_tail.begin(), tool.out_tail.end(), '\n'));
-  EXPECT_EQ(written + dropped, sent);
-  EXPECT_GT(dropped, 0u);
+  EXPECT_EQ(written + stop_dropped, sent);
+  EXPECT_GE(stop_dropped, dropped);
 }
 
 // A reader that never comes back cannot hold the stop: what it left is
 // counted as dropped after a second.
 TEST(LiveTool, StopWithAReaderGoneForGood) {
   ToolProcess tool;
-  ASSERT_NO_FATAL_FAILURE(start_paced_bits(tool));
-  usleep(4000000);  // the pipe full after 3.4 s
+  PacedPipe pipe;
+  ASSERT_NO_FATAL_FAILURE(start_paced_bits(tool, &pipe));
+  // The pipe full, and three groups more held by the tool.
   const auto t0 = std::chrono::steady_clock::now();
+  while (tool.output_pending() + pipe.line <= pipe.bytes && std::chrono::steady_clock::now() - t0 < pipe.limit()) {
+    usleep(100000);
+  }
+  ASSERT_GT(tool.output_pending() + pipe.line, pipe.bytes) << "in " << pipe.limit().count() << " s";
+  usleep(static_cast<useconds_t>(3e6 / kGroupsPerSecond));
+  const auto stop = std::chrono::steady_clock::now();
   EXPECT_EQ(tool.stop(SIGTERM, false), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(5));
   EXPECT_NE(tool.err_line("groups dropped"), "");
 }
 

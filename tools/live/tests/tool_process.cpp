@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "hex_log/hex_log.h"
 
 extern char **environ;
 
@@ -38,9 +41,14 @@ bool parse_group(const char *line, std::size_t len, Group *g) {
     }
     return true;
   }
-  unsigned v[4];
-  if (std::sscanf(line, "%4x %4x %4x %4x", &v[0], &v[1], &v[2], &v[3]) != 4) return false;
-  for (int i = 0; i < 4; ++i) g->blk[i] = static_cast<uint16_t>(v[i]);
+  // The encoder sends every block: a line of the hex log with all four.
+  zel::tool::HexGroup h;
+  const char *reason = nullptr;
+  if (zel::tool::parse_hex_line(line, len, h, &reason) != zel::tool::LineKind::kGroup) return false;
+  for (int i = 0; i < 4; ++i) {
+    if (!h.present[i]) return false;
+    g->blk[i] = h.blk[i];
+  }
   return true;
 }
 
@@ -139,9 +147,16 @@ bool ToolProcess::read_groups(std::size_t count) {
   return true;
 }
 
-bool ToolProcess::shrink_output_pipe() {
+std::size_t ToolProcess::shrink_output_pipe() {
   const long page = sysconf(_SC_PAGESIZE);
-  return fcntl(out_, F_SETPIPE_SZ, static_cast<int>(page)) >= 0;
+  if (fcntl(out_, F_SETPIPE_SZ, static_cast<int>(page)) < 0) return 0;
+  const int size = fcntl(out_, F_GETPIPE_SZ);
+  return size > 0 ? static_cast<std::size_t>(size) : 0;
+}
+
+std::size_t ToolProcess::output_pending() const {
+  int n = 0;
+  return ioctl(out_, FIONREAD, &n) == 0 && n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 void ToolProcess::write_in(const std::string &s) { (void)!write(in_, s.data(), s.size()); }

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,8 +44,11 @@ class ToolProcess {
   // lines of 104 transmitted bits (each block's 16 data bits taken).
   bool read_groups(std::size_t count);
   // The output pipe made as small as the system allows (one page), so that
-  // a reader that stops shows within seconds.
-  bool shrink_output_pipe();
+  // a reader that stops shows soon. Returns the pipe's capacity in bytes as
+  // the system gives it (4 KiB on most hosts, 64 KiB on some), 0 on failure.
+  std::size_t shrink_output_pipe();
+  // Bytes written to the output pipe and not yet read.
+  std::size_t output_pending() const;
   // Writes to standard input.
   void write_in(const std::string &s);
   void close_in();

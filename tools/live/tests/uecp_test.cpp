@@ -59,6 +59,63 @@ std::vector<uint8_t> wrap(std::vector<uint8_t> plain) {
   return plain;
 }
 
+// CRC-16 as the protocol defines it, bit by bit and apart from the codec:
+// x^16 + x^12 + x^5 + 1, register preset to 0xFFFF, most significant bit
+// first, result inverted (the catalogue's CRC-16/GENIBUS).
+uint16_t reference_crc(const std::vector<uint8_t> &bytes) {
+  uint16_t reg = 0xFFFF;
+  for (const uint8_t byte : bytes) {
+    for (int bit = 7; bit >= 0; --bit) {
+      const bool feedback = (((reg >> 15) ^ (byte >> bit)) & 1u) != 0;
+      reg = static_cast<uint16_t>(reg << 1);
+      if (feedback) reg ^= 0x1021;
+    }
+  }
+  return static_cast<uint16_t>(~reg);
+}
+
+// A frame written out by hand: its fields before stuffing, and the bytes on
+// the wire. The message is three special bytes, `spaces` spaces and two
+// bytes chosen to give the CRC; the wire holds the same spaces between its
+// head and tail.
+struct KnownFrame {
+  uint8_t add[2], sqc, mfl;
+  uint8_t msg_head[3];
+  std::size_t spaces;
+  uint8_t msg_tail[2];
+  uint8_t crc[2];
+  std::vector<uint8_t> wire_head, wire_tail;
+
+  std::vector<uint8_t> message() const {
+    std::vector<uint8_t> m(msg_head, msg_head + 3);
+    m.insert(m.end(), spaces, ' ');
+    m.insert(m.end(), msg_tail, msg_tail + 2);
+    return m;
+  }
+  std::vector<uint8_t> wire() const {
+    std::vector<uint8_t> w = wire_head;
+    w.insert(w.end(), spaces, ' ');
+    w.insert(w.end(), wire_tail.begin(), wire_tail.end());
+    return w;
+  }
+};
+
+// 0xFD, 0xFE and 0xFF in every field: the address, the sequence number, the
+// length (253 to 255 message bytes), the message and both CRC bytes.
+// clang-format off
+const KnownFrame kKnownFrames[] = {
+    {{0xFD, 0xFE}, 0xFF, 0xFD, {0xFD, 0xFE, 0xFF}, 248, {0x0E, 0x64}, {0xFE, 0xFF},
+     {0xFE, 0xFD, 0x00, 0xFD, 0x01, 0xFD, 0x02, 0xFD, 0x00, 0xFD, 0x00, 0xFD, 0x01, 0xFD, 0x02},
+     {0x0E, 0x64, 0xFD, 0x01, 0xFD, 0x02, 0xFF}},
+    {{0xFE, 0xFF}, 0xFD, 0xFE, {0xFE, 0xFF, 0xFD}, 249, {0xD2, 0x15}, {0xFF, 0xFD},
+     {0xFE, 0xFD, 0x01, 0xFD, 0x02, 0xFD, 0x00, 0xFD, 0x01, 0xFD, 0x01, 0xFD, 0x02, 0xFD, 0x00},
+     {0xD2, 0x15, 0xFD, 0x02, 0xFD, 0x00, 0xFF}},
+    {{0xFF, 0xFD}, 0xFE, 0xFF, {0xFF, 0xFD, 0xFE}, 250, {0xB8, 0x99}, {0xFD, 0xFE},
+     {0xFE, 0xFD, 0x02, 0xFD, 0x00, 0xFD, 0x01, 0xFD, 0x02, 0xFD, 0x02, 0xFD, 0x00, 0xFD, 0x01},
+     {0xB8, 0x99, 0xFD, 0x00, 0xFD, 0x01, 0xFF}},
+};
+// clang-format on
+
 }  // namespace
 
 // CRC-16 with polynomial 0x1021, initial value 0xFFFF, result inverted, no
@@ -67,6 +124,31 @@ TEST(UecpCrc, KnownAnswer) {
   const std::string check = "123456789";
   EXPECT_EQ(crc16(reinterpret_cast<const uint8_t *>(check.data()), check.size()), 0xD64E);
   EXPECT_EQ(crc16(nullptr, 0), 0x0000);
+}
+
+// The frames above as our encoder builds them and as the parser takes them:
+// stuffing, field order, length and CRC pinned apart from the codec itself.
+TEST(UecpFrame, KnownFramesWithSpecialBytesInEveryField) {
+  const std::string check = "123456789";
+  ASSERT_EQ(reference_crc(std::vector<uint8_t>(check.begin(), check.end())), 0xD64E);
+  for (const KnownFrame &k : kKnownFrames) {
+    const std::vector<uint8_t> message = k.message();
+    ASSERT_EQ(message.size(), k.mfl);
+    std::vector<uint8_t> plain = {k.add[0], k.add[1], k.sqc, k.mfl};
+    plain.insert(plain.end(), message.begin(), message.end());
+    ASSERT_EQ(reference_crc(plain), k.crc[0] << 8 | k.crc[1]) << "the written-out frame itself";
+    const uint16_t address = static_cast<uint16_t>(k.add[0] << 8 | k.add[1]);
+    const std::vector<uint8_t> built = build_frame(address, k.sqc, message.data(), message.size());
+    const std::vector<uint8_t> wire = k.wire();
+    EXPECT_TRUE(built == wire) << "frame " << int{k.sqc} << " built differs from byte "
+                               << std::mismatch(built.begin(), built.end(), wire.begin(), wire.end()).first - built.begin();
+    const auto seen = parse(wire);
+    ASSERT_EQ(seen.size(), 1u) << int{k.sqc};
+    EXPECT_EQ(seen[0].status, Response::kOk) << int{k.sqc};
+    EXPECT_EQ(seen[0].address, address) << int{k.sqc};
+    EXPECT_EQ(seen[0].sequence, k.sqc);
+    EXPECT_EQ(seen[0].message, message) << int{k.sqc};
+  }
 }
 
 TEST(UecpFrame, RoundTripWithAddressAndSequence) {

@@ -1,6 +1,7 @@
-#include "common/hex_log.h"
+#include "hex_log.h"
 
 #include <cstring>
+#include <fstream>
 
 namespace zel::tool {
 namespace {
@@ -80,14 +81,41 @@ LineKind parse_hex_line(const char *s, std::size_t n, HexGroup &g, const char **
   return LineKind::kGroup;
 }
 
-void append_hex_group(const HexGroup &g, std::string *out) {
-  static const char kHex[] = "0123456789ABCDEF";
-  for (int b = 0; b < 4; ++b) {
-    char blk[4] = {'-', '-', '-', '-'};
-    for (int k = 0; g.present[b] && k < 4; ++k) blk[k] = kHex[(g.blk[b] >> (12 - 4 * k)) & 0xF];
-    out->append(blk, 4);
-    *out += b < 3 ? ' ' : '\n';
+std::vector<HexGroup> read_hex_log(const std::string &path, std::size_t *bad) {
+  std::vector<HexGroup> groups;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    HexGroup g;
+    const char *reason = nullptr;
+    const LineKind kind = parse_hex_line(line.data(), line.size(), g, &reason);
+    if (kind == LineKind::kBad && bad != nullptr) ++*bad;
+    if (kind != LineKind::kGroup) continue;
+    g.rx_time = nullptr;
+    g.rx_time_len = 0;
+    groups.push_back(g);
   }
+  return groups;
+}
+
+void append_hex_line(const uint16_t blk[4], const bool present[4], std::string *out) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  char line[20];
+  char *p = line;
+  for (int b = 0; b < 4; ++b) {
+    if (b > 0) *p++ = ' ';
+    for (int shift = 12; shift >= 0; shift -= 4) *p++ = present[b] ? kDigits[(blk[b] >> shift) & 0xF] : '-';
+  }
+  *p++ = '\n';
+  out->append(line, static_cast<std::size_t>(p - line));
+}
+
+void append_hex_line(const uint8_t group[8], std::string *out) {
+  uint16_t blk[4];
+  for (int b = 0; b < 4; ++b) blk[b] = static_cast<uint16_t>(group[2 * b] << 8 | group[2 * b + 1]);
+  static const bool kAll[4] = {true, true, true, true};
+  append_hex_line(blk, kAll, out);
 }
 
 }  // namespace zel::tool
