@@ -186,13 +186,18 @@ int station_from_options(const EncodeOptions &o, Station *st) {
   return kExitOk;
 }
 
-int run_encode(const EncodeOptions &o) {
+int check_signal_options(const EncodeOptions &o) {
   for (const CLI::Option *opt : o.signal_options) {
     if (o.output != "mpx" && opt->count() > 0) {
       error_message(opt->get_name() + " sets the signal of --output mpx");
       return kExitUsage;
     }
   }
+  return kExitOk;
+}
+
+int run_encode(const EncodeOptions &o) {
+  if (check_signal_options(o) != kExitOk) return kExitUsage;
   if (o.cycle && o.groups != 0) {
     error_message("--groups and --cycle exclude each other");
     return kExitUsage;

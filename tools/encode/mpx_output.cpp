@@ -32,6 +32,11 @@ std::unique_ptr<GroupWriter> make_mpx_writer(const MpxOutputSettings &, std::str
   return nullptr;
 }
 
+GroupAppender make_mpx_appender(const MpxOutputSettings &s, std::string *error, int *status) {
+  make_mpx_writer(s, error, status);
+  return {};
+}
+
 #else
 
 namespace {
@@ -110,7 +115,19 @@ class MpxWriter : public BufferedWriter {
     per_group_ = s.rate_hz * ZEL_RDS_GROUP_BITS / ZEL_RDS_BIT_RATE;
     return true;
   }
-  ~MpxWriter() override { ZEL_RdsModDestroy(mod_); }
+  ~MpxWriter() override {
+    if (!finished_) report();
+    ZEL_RdsModDestroy(mod_);
+  }
+
+  // The live loop's form: the samples go to its buffer rather than to
+  // standard output.
+  bool append(const uint8_t *group, std::string *out) {
+    target_ = out;
+    const bool ok = write(group);
+    target_ = &out_;
+    return ok;
+  }
 
   bool write(const uint8_t *group) override {
     std::array<uint8_t, ZEL_RDSE_GROUP_BYTES> g;
@@ -124,6 +141,7 @@ class MpxWriter : public BufferedWriter {
   bool finish() override {
     if (ok_) produce(0);
     report();
+    finished_ = true;
     if (file_) {
       sf_write_sync(file_.get());
       file_.reset();
@@ -152,8 +170,8 @@ class MpxWriter : public BufferedWriter {
         le_[2 * i] = static_cast<char>(v & 0xFF);
         le_[2 * i + 1] = static_cast<char>(v >> 8);
       }
-      out_.append(le_.data(), 2 * n);
-      flushed();
+      target_->append(le_.data(), 2 * n);
+      if (target_ == &out_) flushed();
     }
     return ok_;
   }
@@ -195,6 +213,8 @@ class MpxWriter : public BufferedWriter {
 
   zel_rds_mod_config cfg_{};
   zel_rds_mod *mod_ = nullptr;
+  std::string *target_ = &out_;
+  bool finished_ = false;
   SndPtr audio_, file_;
   std::deque<std::array<uint8_t, ZEL_RDSE_GROUP_BYTES>> queue_;
   std::array<uint8_t, ZEL_RDSE_GROUP_BYTES> last_{};
@@ -215,6 +235,17 @@ std::unique_ptr<GroupWriter> make_mpx_writer(const MpxOutputSettings &s, std::st
   auto w = std::make_unique<MpxWriter>();
   if (!w->open(s, error, status)) return nullptr;
   return w;
+}
+
+GroupAppender make_mpx_appender(const MpxOutputSettings &s, std::string *error, int *status) {
+  if (!s.file.empty()) {
+    *error = "--live writes the signal as raw samples on standard output, not to --file";
+    *status = kExitUsage;
+    return {};
+  }
+  auto w = std::make_shared<MpxWriter>();
+  if (!w->open(s, error, status)) return {};
+  return [w](const uint8_t *group, std::string *out) { w->append(group, out); };
 }
 
 #endif

@@ -24,6 +24,13 @@ struct MpxOutputSettings {
 // The writer, or null with the message and the exit status.
 std::unique_ptr<GroupWriter> make_mpx_writer(const MpxOutputSettings &s, std::string *error, int *status);
 
+// For the live loop: each group's samples (raw s16le, two groups behind the
+// groups given, as the writer's) appended to the caller's buffer; what the
+// limiter did is noted when the appender is destroyed. Empty with the
+// message and the exit status when the settings are refused (or a --file
+// is asked for: the live signal is raw samples).
+GroupAppender make_mpx_appender(const MpxOutputSettings &s, std::string *error, int *status);
+
 }  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_ENCODE_MPX_OUTPUT_H

@@ -15,8 +15,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "common/cli.h"
+#include "encode/mpx_output.h"
 #include "encode/output.h"
 #include "live/channels.h"
 #include "live/line_command.h"
@@ -35,7 +37,8 @@ const char kLiveHelp[] =
     "that carries it. Listeners bind 127.0.0.1 unless an address is given; port 0\n"
     "picks a free port, and every listener prints its address on standard error.\n"
     "At most 4 clients per listener, lines up to 1023 bytes, UECP frames up to 261.\n"
-    "Output forms: hex, blocks and bits (--output mpx is refused). With --realtime a\n"
+    "Output forms: hex, blocks, bits, and mpx (the signal as raw s16le samples, its\n"
+    "options as without --live; --realtime paces it by the clock). With --realtime a\n"
     "reader that falls behind never holds up the clock or the control channels:\n"
     "once 12 groups (1 s) wait unread beyond what the pipe or socket holds, each\n"
     "further group is dropped whole; DROPPED? tells how many, and standard error\n"
@@ -95,7 +98,7 @@ uint64_t monotonic_ns() {
 
 class Live {
  public:
-  Live(LiveStation *station, GroupFormatter format) : station_(station), format_(format) {}
+  Live(LiveStation *station, GroupAppender format) : station_(station), format_(std::move(format)) {}
   // 0, or the exit status with the message in *error.
   int open(const LiveOptions &l, std::string *error);
   int run(bool realtime);
@@ -112,8 +115,8 @@ class Live {
   void send_group(bool realtime);
 
   LiveStation *station_;
-  GroupFormatter format_;
-  std::size_t group_bytes_ = 0;  // output of one group
+  GroupAppender format_;
+  std::size_t group_bytes_ = 0;  // output of one group (of MPX, within a sample)
   std::vector<Listener> listeners_;
   std::vector<Connection> conns_;
   Connection *current_ = nullptr;  // the connection whose frames are parsed
@@ -304,7 +307,8 @@ void Live::send_group(bool realtime) {
     return;
   }
   format_(group, &out_);
-  group_bytes_ = out_.size() - before;  // the same for every group of a form
+  const std::size_t bytes = out_.size() - before;  // the same for every group of a form
+  if (bytes > group_bytes_) group_bytes_ = bytes;
 }
 
 int Live::run(bool realtime) {
@@ -402,11 +406,19 @@ int run_live(const EncodeOptions &o, const LiveOptions &l) {
     error_message("--live sends until stopped: --groups and --cycle do not go with it");
     return kExitUsage;
   }
-  const GroupFormatter format = group_formatter(o.output);
-  if (format == nullptr) {
-    // MPX would put the modulator into the loop, paced by the sound device:
-    // not done, `encode --output mpx` writes a whole run instead.
-    error_message("--live writes hex lines, block records or bits, not --output " + o.output);
+  if (check_signal_options(o) != kExitOk) return kExitUsage;
+  GroupAppender format = group_formatter(o.output);
+  if (o.output == "mpx") {
+    // The signal as raw samples, paced by its reader or by --realtime.
+    std::string why;
+    int refused = kExitUsage;
+    format = make_mpx_appender(o.mpx, &why, &refused);
+    if (!format) {
+      error_message(why);
+      return refused;
+    }
+  } else if (group_formatter(o.output) == nullptr) {
+    error_message("--live writes hex lines, block records, bits or the MPX signal, not --output " + o.output);
     return kExitUsage;
   }
   Station st;
@@ -425,7 +437,7 @@ int run_live(const EncodeOptions &o, const LiveOptions &l) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
-  Live live(&station, format);
+  Live live(&station, std::move(format));
   const int opened = live.open(l, &error);
   if (opened != kExitOk) {
     error_message(error);

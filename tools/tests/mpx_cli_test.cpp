@@ -118,6 +118,24 @@ TEST(CliMpx, FullScaleProgrammeIsLimitedAndReported) {
   }
 }
 
+// The live encoder's signal: commands (MiniRDS's forms, a text fitted) on
+// standard input, raw samples read for 6 s by a reader that then stops,
+// decoded back with the new values and no block lost.
+TEST(CliMpx, LiveSignalTakesCommandsAndDecodesBack) {
+  const std::string raw = temp_dir() + "/live.raw";
+  const Result r = sh("\"$Z\" encode --live --pi 0xD311 --ps OLD --output mpx --rate 192000 --pilot 2>" + temp_dir() +
+                          "/live_err.txt | head -c " + std::to_string(192000 * 2 * 6) + " > " + raw +
+                          " && \"$Z\" decode --input mpx --rate 192000 --output summary " + raw,
+                      "PS LIVEMPX\nRT Live \xE2\x80\x93 on air\nPTY ROCK\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string err = slurp(temp_dir() + "/live_err.txt");
+  EXPECT_NE(err.find("OK note: RT 'Live \xE2\x80\x93 on air': sent '\xE2\x80\x93' as '-'"), std::string::npos) << err;
+  for (const char *line : {"PS           \"LIVEMPX \"", "RadioText    \"Live - on air\"", "PTY          11 ",
+                           "0 sync losses", "pilot locked"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  }
+}
+
 TEST(CliMpx, ChannelChoosesTheSignal) {
   const Result raw = zelrds(std::string("encode ") + kStation + " --output mpx");
   ASSERT_EQ(raw.status, 0) << raw.err;
@@ -162,7 +180,8 @@ TEST(CliMpx, RefusedOptionsAndInputs) {
       {"encode --pi 0x1234 --output mpx --audio " + dir + "/none.wav", 66, "cannot read"},
       {"encode --pi 0x1234 --output mpx --audio " + mono, 65, "not stereo"},
       {"encode --pi 0x1234 --output mpx --file /no/such/dir/x.wav", 74, "cannot write"},
-      {"encode --pi 0x1234 --live --output mpx", 64, "--live writes hex lines, block records or bits"},
+      {"encode --pi 0x1234 --live --output mpx --file " + dir + "/live.wav", 64, "not to --file"},
+      {"encode --pi 0x1234 --live --rate 192000", 64, "--rate sets the signal of --output mpx"},
       {"decode --input mpx " + dir + "/none.raw", 66, "cannot open"},
       {"decode --input mpx --rate 1000 -", 64, "--rate"},
       {"decode --input mpx " + damaged, 65, "not a sound file"},
