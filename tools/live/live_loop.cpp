@@ -13,11 +13,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "common/cli.h"
+#include "encode/alsa_output.h"
 #include "encode/mpx_output.h"
 #include "encode/output.h"
 #include "live/channels.h"
@@ -54,7 +57,12 @@ const char kLiveHelp[] =
     "  DPS TEXT|OFF     dynamic PS: the text eight characters at a time, word by word\n"
     "  DPS_DWELL 1..60  seconds each dynamic-PS frame stays (default 4)\n"
     "  GROUPS?          groups encoded so far (a change now is on air from that group)\n"
-    "  DROPPED?         groups left out of an output that was not read (--realtime)\n\n"
+    "  DROPPED?         groups left out of an output that was not read (--realtime)\n"
+    "  UNDERRUNS?       underruns of the sound device (--device)\n"
+    "  STATUS?          groups, dropped, underruns\n"
+    "  AB               the RadioText again with the other A/B flag\n"
+    "MiniRDS's forms are taken: PTY ROCK (a name), AF s 87.6 94.2, AF c, PTYN -.\n"
+    "A text too long or with characters RDS lacks is fitted and answered OK note: ...\n\n"
     "UECP (SPB 490) message element codes taken, data set 0 or 255, programme\n"
     "service 0; every frame is acknowledged (MEC 0x18 with response code 0, or the\n"
     "code and the frame's sequence counter; a frame of acknowledgements only is\n"
@@ -121,6 +129,7 @@ class Live {
   std::vector<Connection> conns_;
   Connection *current_ = nullptr;  // the connection whose frames are parsed
   std::string out_;
+  std::unique_ptr<AlsaSink> sink_;  // --device: the samples played there
   bool out_nonblocking_ = false;
   int out_flags_ = -1;
   int in_flags_ = -1;
@@ -149,6 +158,10 @@ int Live::open(const LiveOptions &l, std::string *error) {
     Listener li;
     if (!open_listener(ep, Protocol::kUecp, &li, error)) return kExitUnavailable;
     listeners_.push_back(li);
+  }
+  if (!l.device.empty()) {
+    sink_ = open_alsa_sink(l.device, l.device_rate_hz, error);
+    return sink_ ? kExitOk : kExitIo;
   }
   // A pipe or socket on the output is written without blocking, so that
   // commands are served while its reader is slow; a file or a terminal takes
@@ -267,6 +280,13 @@ bool Live::serve(Connection &c) {
 }
 
 bool Live::write_output(bool block) {
+  if (sink_) {
+    // The device's clock sets the pace: this waits while its buffer is full.
+    const uint64_t before = sink_->underruns();
+    const bool ok = sink_->write(&out_);
+    station_->count_underruns(sink_->underruns() - before);
+    return ok;
+  }
   while (!out_.empty()) {
     const ssize_t w = write(STDOUT_FILENO, out_.data(), out_.size());
     if (w < 0) {
@@ -370,12 +390,17 @@ int Live::run(bool realtime) {
   if (out_nonblocking_) fcntl(STDOUT_FILENO, F_SETFL, out_flags_);
   if (in_flags_ >= 0) fcntl(STDIN_FILENO, F_SETFL, in_flags_);
   ok = ok && write_output(true);
+  if (ok && sink_) sink_->drain();
   for (Connection &c : conns_) close_connection(&c);
   for (Listener &l : listeners_) close(l.fd);
   if (station_->groups_dropped() != 0) {
     std::fprintf(stderr, "zelrds: %llu of %llu groups dropped: the output was not read in time\n",
                  static_cast<unsigned long long>(station_->groups_dropped()),
                  static_cast<unsigned long long>(station_->groups_sent()));
+  }
+  if (station_->underruns() != 0) {
+    std::fprintf(stderr, "zelrds: %llu underruns of the sound device\n",
+                 static_cast<unsigned long long>(station_->underruns()));
   }
   if (!ok) {
     error_message(std::string("cannot write the output: ") + std::strerror(errno));
@@ -389,6 +414,9 @@ int Live::run(bool realtime) {
 void add_live_options(CLI::App *encode, LiveOptions &l) {
   encode->add_flag("--live", l.live, "Keep sending until stopped, controlled while it runs (see below)");
   encode->add_flag("--realtime", l.realtime, "With --live: 11.4 groups a second, paced by the clock");
+  encode->add_option("--device", l.device,
+                     "With --live --output mpx: play the signal on this ALSA device (default, hw:0,\n"
+                     "plughw:1...), mono 16-bit at --rate, paced by the device's clock");
   encode->add_option("--control", l.control,
                      "With --live: line commands from - (standard input), a named pipe or file,\n"
                      "or tcp:[ADDRESS:]PORT; may be given several times")
@@ -407,6 +435,10 @@ int run_live(const EncodeOptions &o, const LiveOptions &l) {
     return kExitUsage;
   }
   if (check_signal_options(o) != kExitOk) return kExitUsage;
+  if (!l.device.empty() && (o.output != "mpx" || l.realtime)) {
+    error_message("--device plays --output mpx, paced by the device's clock (without --realtime)");
+    return kExitUsage;
+  }
   GroupAppender format = group_formatter(o.output);
   if (o.output == "mpx") {
     // The signal as raw samples, paced by its reader or by --realtime.
@@ -438,7 +470,9 @@ int run_live(const EncodeOptions &o, const LiveOptions &l) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   Live live(&station, std::move(format));
-  const int opened = live.open(l, &error);
+  LiveOptions with_rate = l;
+  with_rate.device_rate_hz = static_cast<unsigned>(std::lround(o.mpx.rate_hz));
+  const int opened = live.open(with_rate, &error);
   if (opened != kExitOk) {
     error_message(error);
     return opened;

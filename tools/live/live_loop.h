@@ -15,6 +15,8 @@ struct LiveOptions {
   bool realtime = false;              // 11.4 groups a second against the clock
   std::vector<std::string> control;   // "-", a path, tcp:[ADDRESS:]PORT
   std::vector<std::string> uecp;      // tcp:[ADDRESS:]PORT
+  std::string device;                 // --output mpx: an ALSA playback device
+  unsigned device_rate_hz = 0;        // the MPX rate it plays
 };
 
 // Adds --live, --realtime, --control and --uecp to the encode command.

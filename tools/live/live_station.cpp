@@ -95,7 +95,7 @@ std::string af_list(const std::vector<uint16_t> &af) {
 
 // The settings of the live encoder alone; every other name is a setting of
 // the encoder's table (PS_SCROLL for ps_scroll), checked there.
-enum class LiveField { kDynamicPs, kDwell, kDi, kGroups, kDropped, kAb };
+enum class LiveField { kDynamicPs, kDwell, kDi, kGroups, kDropped, kAb, kUnderruns, kStatus };
 struct LiveSetting {
   const char *name;
   LiveField field;
@@ -107,6 +107,8 @@ constexpr LiveSetting kLiveSettings[] = {
     {"GROUPS", LiveField::kGroups},
     {"DROPPED", LiveField::kDropped},
     {"AB", LiveField::kAb},
+    {"UNDERRUNS", LiveField::kUnderruns},
+    {"STATUS", LiveField::kStatus},
 };
 
 const LiveSetting *find_live_setting(const std::string &name) {
@@ -585,6 +587,11 @@ std::string LiveStation::query(const std::string &name, bool *ok) const {
       case LiveField::kAb:
         *ok = false;
         return "AB can only be sent (AB flips the RadioText's A/B flag)";
+      case LiveField::kUnderruns:
+        return std::to_string(underruns_);
+      case LiveField::kStatus:
+        return "groups " + std::to_string(groups_) + ", dropped " + std::to_string(dropped_) + ", underruns " +
+               std::to_string(underruns_);
     }
   }
   const std::string key = lower(name);
@@ -648,6 +655,9 @@ std::string LiveStation::set(const std::string &name, const std::string &value) 
         return "ERR GROUPS can only be asked (GROUPS?)";
       case LiveField::kDropped:
         return "ERR DROPPED can only be asked (DROPPED?)";
+      case LiveField::kUnderruns:
+      case LiveField::kStatus:
+        return "ERR " + name + " can only be asked (" + name + "?)";
       case LiveField::kAb: {
         // The RadioText sent again with the other A/B flag: receivers
         // clear their display.

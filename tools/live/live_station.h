@@ -44,6 +44,9 @@ class LiveStation {
   // Groups encoded but left out of an output that was not read in time.
   void count_dropped(uint64_t groups = 1) { dropped_ += groups; }
   uint64_t groups_dropped() const { return dropped_; }
+  // Underruns of a sound device that plays the signal.
+  void count_underruns(uint64_t n) { underruns_ += n; }
+  uint64_t underruns() const { return underruns_; }
 
  private:
   struct Clock {
@@ -79,6 +82,7 @@ class LiveStation {
   uint32_t mask_ = 0;     // feature mask last given to the library
   uint64_t groups_ = 0;
   uint64_t dropped_ = 0;
+  uint64_t underruns_ = 0;
 };
 
 }  // namespace zel::tool

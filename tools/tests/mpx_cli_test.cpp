@@ -136,6 +136,31 @@ TEST(CliMpx, LiveSignalTakesCommandsAndDecodesBack) {
   }
 }
 
+// The live signal through the real ALSA API without hardware: a file
+// plugin (over the null device) written by the test's own ALSA
+// configuration. The null device keeps no clock, so the tool runs as fast
+// as it can until stopped by SIGINT: a clean stop (status 0), and what was
+// played decodes to the commands' values.
+TEST(CliMpx, LiveSignalPlaysOnAnAlsaDevice) {
+  const std::string dir = temp_dir();
+  const std::string conf = write_file("asound.conf", "pcm.zeltest {\n  type file\n  slave.pcm { type null }\n  file \"" + dir +
+                                                         "/played.raw\"\n  format raw\n}\n");
+  const Result r = sh("printf 'PS ON ALSA\\nRT Played \\342\\200\\223 through ALSA\\nSTATUS?\\n' | ALSA_CONFIG_PATH=" +
+                      conf + " timeout --preserve-status -s INT 0.5 \"$Z\" encode --live --pi 0xD311 --ps OLD --pilot "
+                      "--output mpx --rate 192000 --device zeltest");
+  if (r.err.find("built without ALSA") != std::string::npos) GTEST_SKIP() << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("OK groups "), std::string::npos) << r.err;
+  const Result d = zelrds("decode --input mpx --rate 192000 --output summary " + dir + "/played.raw");
+  for (const char *line : {"PS           \"ON ALSA \"", "RadioText    \"Played - through ALSA\"", "0 sync losses"}) {
+    EXPECT_NE(d.out.find(line), std::string::npos) << line << "\n" << d.out;
+  }
+  const Result bad = sh("ALSA_CONFIG_PATH=" + conf + " \"$Z\" encode --live --pi 0xD311 --output mpx --device nosuch < /dev/null");
+  EXPECT_EQ(bad.status, 74);
+  EXPECT_NE(bad.err.find("cannot open the sound device 'nosuch'"), std::string::npos) << bad.err;
+}
+
 TEST(CliMpx, ChannelChoosesTheSignal) {
   const Result raw = zelrds(std::string("encode ") + kStation + " --output mpx");
   ASSERT_EQ(raw.status, 0) << raw.err;
@@ -182,6 +207,7 @@ TEST(CliMpx, RefusedOptionsAndInputs) {
       {"encode --pi 0x1234 --output mpx --file /no/such/dir/x.wav", 74, "cannot write"},
       {"encode --pi 0x1234 --live --output mpx --file " + dir + "/live.wav", 64, "not to --file"},
       {"encode --pi 0x1234 --live --rate 192000", 64, "--rate sets the signal of --output mpx"},
+      {"encode --pi 0x1234 --live --output mpx --realtime --device default", 64, "paced by the device's clock"},
       {"decode --input mpx " + dir + "/none.raw", 66, "cannot open"},
       {"decode --input mpx --rate 1000 -", 64, "--rate"},
       {"decode --input mpx " + damaged, 65, "not a sound file"},
