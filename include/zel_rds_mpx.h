@@ -219,6 +219,16 @@ ZEL_RDS_MPX_EXPORT void ZEL_RdsModGenerate(zel_rds_mod *m, float *out, size_t n)
  * it clipped (counted in the statistics), the form of a sound card or a WAV
  * file. */
 ZEL_RDS_MPX_EXPORT void ZEL_RdsModGenerateS16(zel_rds_mod *m, int16_t *out, size_t n);
+/* Changes the levels while running (a transmitter's operator turning the
+ * pilot, RDS or programme down), from the next sample; nothing allocated.
+ * Returns 1, or 0 with nothing changed when a level is outside 0..1. */
+ZEL_RDS_MPX_EXPORT uint8_t ZEL_RdsModSetLevels(zel_rds_mod *m, float rds_level, float pilot_level, float audio_level);
+/* Corrects the sample clock of the device that plays the signal: with ppm
+ * set, the signal is made for a device that runs ppm parts per million
+ * fast (its samples come out at rate x (1 + ppm / 1e6)), so that pilot,
+ * RDS and audio come out at their true frequencies. Returns 1, or 0 with
+ * nothing changed beyond +-1000 ppm. */
+ZEL_RDS_MPX_EXPORT uint8_t ZEL_RdsModSetClockPpm(zel_rds_mod *m, double ppm);
 /* The counters since the modulator was created. */
 ZEL_RDS_MPX_EXPORT void ZEL_RdsModStats(const zel_rds_mod *m, zel_rds_mod_stats *out);
 

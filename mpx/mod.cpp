@@ -44,6 +44,7 @@ constexpr float kResampCutoff = 0.499f;
 constexpr double kLimiterLookahead_s = 0.002;
 constexpr double kLimiterRelease_s = 0.05;
 constexpr double kMaxRateHz = 2e6;
+constexpr double kMaxClockPpm = 1000;  // a sound card's clock is off by far less
 constexpr double kPi = 3.14159265358979323846;
 
 // First-order pre-emphasis (1 + s tau) / (1 + s tau_p) by the bilinear
@@ -163,6 +164,11 @@ unsigned design_band(double audio_rate_hz, float *h) {
   return n;
 }
 
+// The pilot phase's step per sample at a rate: cycles, 32-bit fraction.
+uint64_t pilot_step(double rate_hz) {
+  return static_cast<uint64_t>(std::llround(ZEL_RDS_PILOT_HZ / rate_hz * 4294967296.0));
+}
+
 bool config_ok(const zel_rds_mod_config *c) {
   if (!c || !c->groups) return false;
   if (!(c->sample_rate_hz >= ZEL_RDS_MPX_MIN_RATE_HZ && c->sample_rate_hz <= kMaxRateHz)) return false;
@@ -192,7 +198,7 @@ zel_rds_mod *ZEL_RdsModCreate(const zel_rds_mod_config *cfg) {
   zel_rds_mod *m = new (std::nothrow) zel_rds_mod;
   if (!m) return nullptr;
   m->cfg = *cfg;
-  m->step = static_cast<uint64_t>(std::llround(ZEL_RDS_PILOT_HZ / cfg->sample_rate_hz * 4294967296.0));
+  m->step = pilot_step(cfg->sample_rate_hz);
   for (unsigned t = 0; t < kPulseTaps; ++t)
     for (unsigned ph = 0; ph < kPulsePhases; ++ph) {
       // Tap t weighs the symbol centred t - span bits before the current
@@ -206,7 +212,8 @@ zel_rds_mod *ZEL_RdsModCreate(const zel_rds_mod_config *cfg) {
   for (float &s : m->sym) s = next_symbol(m);
   if (cfg->audio) {
     const double rate = cfg->sample_rate_hz / cfg->audio_rate_hz;
-    m->fifo_cap = static_cast<size_t>(std::ceil(rate)) * kAudioChunk + 16;
+    // Room for the clock correction's faster rate too.
+    m->fifo_cap = static_cast<size_t>(std::ceil(rate * (1 + kMaxClockPpm * 1e-6))) * kAudioChunk + 16;
     float h[kAudioMaxTaps];
     const unsigned taps = design_band(cfg->audio_rate_hz, h);
     const double fs = cfg->sample_rate_hz;
@@ -287,6 +294,26 @@ void ZEL_RdsModGenerateS16(zel_rds_mod *m, int16_t *out, size_t n) {
     }
     done += k;
   }
+}
+
+uint8_t ZEL_RdsModSetLevels(zel_rds_mod *m, float rds_level, float pilot_level, float audio_level) {
+  auto level_ok = [](float v) { return v >= 0 && v <= 1; };
+  if (!level_ok(rds_level) || !level_ok(pilot_level) || !level_ok(audio_level)) return 0;
+  m->cfg.rds_level = rds_level;
+  m->cfg.pilot_level = pilot_level;
+  m->cfg.audio_level = audio_level;
+  m->rds_scale = static_cast<float>(rds_level / zel::mpx::biphase_peak_bound());
+  return 1;
+}
+
+uint8_t ZEL_RdsModSetClockPpm(zel_rds_mod *m, double ppm) {
+  if (!(ppm >= -kMaxClockPpm && ppm <= kMaxClockPpm)) return 0;
+  const double rate = m->cfg.sample_rate_hz * (1 + ppm * 1e-6);
+  m->step = pilot_step(rate);
+  if (m->cfg.audio) {
+    for (AudioChannel &a : m->ch) resamp_rrrf_set_rate(a.resamp, static_cast<float>(rate / m->cfg.audio_rate_hz));
+  }
+  return 1;
 }
 
 void ZEL_RdsModStats(const zel_rds_mod *m, zel_rds_mod_stats *out) {

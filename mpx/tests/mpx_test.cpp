@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -73,6 +74,7 @@ struct Link {
   double audio_rate = 44100;
   bool song = false;  // the loud song rather than the two tones
   uint8_t preemphasis_us = 50;
+  double correct_ppm = 0;  // ZEL_RdsModSetClockPpm
   double seconds = 8;
   zel::tool::ChannelSettings channel;
 };
@@ -119,6 +121,9 @@ Result run(const Link &l) {
   zel_rds_mod *m = ZEL_RdsModCreate(&cfg);
   EXPECT_NE(m, nullptr);
   if (!m) return r;
+  if (l.correct_ppm != 0) {
+    EXPECT_EQ(ZEL_RdsModSetClockPpm(m, l.correct_ppm), 1);
+  }
   std::vector<float> x(static_cast<std::size_t>(l.seconds * l.tx_rate));
   ZEL_RdsModGenerate(m, x.data(), x.size());
   ZEL_RdsModStats(m, &r.mod);
@@ -308,6 +313,14 @@ TEST(MpxStats, LevelsAndOffsetsAsSent) {
   EXPECT_EQ(r.stats.pilot_locks, 1u);
   EXPECT_NEAR(r.stats.carrier_offset_hz, 57000 * 80e-6, 0.5);
   EXPECT_NEAR(r.stats.clock_offset_ppm, 80, 30);
+  // The same clock corrected by the modulator: pilot, subcarrier and bit
+  // clock where they belong, with stereo audio.
+  Link fixed = stereo(with(rate(228000, 0), 0, 80));
+  fixed.correct_ppm = 80;
+  const Result c = run(fixed);
+  EXPECT_NEAR(c.stats.carrier_offset_hz, 0, 0.5);
+  EXPECT_NEAR(c.stats.clock_offset_ppm, 0, 30);
+  EXPECT_EQ(c.sync.lost, 0u);
   // Without the pilot, a subcarrier 7 Hz off.
   const Result np = run(with(rate(192000, 0), 7, 0, false));
   EXPECT_EQ(np.stats.pilot_locked, 0);
@@ -410,6 +423,32 @@ TEST(MpxModulator, LoudSongKeepsPilotAndRdsLevels) {
     EXPECT_NEAR(20 * std::log10(r.stats.pilot_level / ZEL_RDS_MPX_PILOT_LEVEL), 0, 0.5) << rate;
     EXPECT_EQ(r.sync.lost, 0u) << rate;
   }
+}
+
+// Levels changed while running take effect from the next sample; levels
+// out of range and clock corrections beyond 1000 ppm are refused.
+TEST(MpxModulator, LevelsAndClockChangeWhileRunning) {
+  constexpr double kFs = 228000;
+  zel::test::start_encoder(zel::test::Station{});
+  zel_rds_mod *m = zel::test::make_modulator(kFs, true);
+  ASSERT_NE(m, nullptr);
+  auto pilot = [&] {
+    std::vector<float> x(static_cast<std::size_t>(kFs / 2));
+    ZEL_RdsModGenerate(m, x.data(), x.size());
+    std::complex<double> p = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) p += static_cast<double>(x[i]) * std::polar(1.0, -2 * M_PI * 19000 * static_cast<double>(i) / kFs);
+    return 2 * std::abs(p) / static_cast<double>(x.size());
+  };
+  EXPECT_NEAR(pilot(), ZEL_RDS_MPX_PILOT_LEVEL, 0.001);
+  EXPECT_EQ(ZEL_RdsModSetLevels(m, 0.03f, 0.05f, 0.5f), 1);
+  EXPECT_NEAR(pilot(), 0.05, 0.001);
+  for (const auto &bad : {std::array<float, 3>{1.5f, 0.05f, 0.5f}, {0.03f, -0.1f, 0.5f}, {0.03f, 0.05f, NAN}})
+    EXPECT_EQ(ZEL_RdsModSetLevels(m, bad[0], bad[1], bad[2]), 0);
+  EXPECT_NEAR(pilot(), 0.05, 0.001);
+  EXPECT_EQ(ZEL_RdsModSetClockPpm(m, 1000.5), 0);
+  EXPECT_EQ(ZEL_RdsModSetClockPpm(m, NAN), 0);
+  ZEL_RdsModDestroy(m);
+  ZEL_RdsEncDisable();
 }
 
 // Pre-emphasis raises a 10 kHz tone in L+R as (1 + s tau) does (with the

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -32,7 +33,7 @@ std::unique_ptr<GroupWriter> make_mpx_writer(const MpxOutputSettings &, std::str
   return nullptr;
 }
 
-GroupAppender make_mpx_appender(const MpxOutputSettings &s, std::string *error, int *status) {
+GroupAppender make_mpx_appender(const MpxOutputSettings &s, std::string *error, int *status, SignalCommand *) {
   make_mpx_writer(s, error, status);
   return {};
 }
@@ -98,6 +99,7 @@ class MpxWriter : public BufferedWriter {
     ZEL_RdsModDestroy(mod_);
     mod_ = nullptr;
     cfg_ = cfg;
+    start_audio_level_ = static_cast<double>(cfg.audio_level);
     if (!s.file.empty()) {
       SF_INFO info{};
       info.samplerate = static_cast<int>(s.rate_hz);
@@ -120,6 +122,39 @@ class MpxWriter : public BufferedWriter {
     ZEL_RdsModDestroy(mod_);
   }
 
+  // A live change of the signal (make_mpx_appender).
+  std::string command(const std::string &name, const std::string &value) {
+    char *end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    const bool number = !value.empty() && *end == '\0' && std::isfinite(v);
+    struct Level {
+      const char *name;
+      float *level;
+      double lo, hi, scale;  // the value times scale is the level
+    };
+    const Level levels[] = {
+        {"RDS_LEVEL", &cfg_.rds_level, 0, 1, 1},
+        {"PILOT_LEVEL", &cfg_.pilot_level, 0, 1, 1},
+        {"AUDIO_LEVEL", &cfg_.audio_level, 0, 1, 1},
+        {"VOL", &cfg_.audio_level, 0, 100, start_audio_level_ / 100},
+    };
+    for (const Level &l : levels) {
+      if (name != l.name) continue;
+      if (!number || v < l.lo || v > l.hi) {
+        return "ERR " + name + " must be a number from " + std::to_string(static_cast<int>(l.lo)) + " to " +
+               std::to_string(static_cast<int>(l.hi)) + ", got '" + value + "'";
+      }
+      *l.level = static_cast<float>(v * l.scale);
+      if (mod_ != nullptr) ZEL_RdsModSetLevels(mod_, cfg_.rds_level, cfg_.pilot_level, cfg_.audio_level);
+      return "OK";
+    }
+    if (name != "PPM") return {};
+    if (!number || v < -1000 || v > 1000) return "ERR PPM must be a number from -1000 to 1000, got '" + value + "'";
+    ppm_ = v;
+    if (mod_ != nullptr) ZEL_RdsModSetClockPpm(mod_, ppm_);
+    return "OK";
+  }
+
   // The live loop's form: the samples go to its buffer rather than to
   // standard output.
   bool append(const uint8_t *group, std::string *out) {
@@ -133,7 +168,10 @@ class MpxWriter : public BufferedWriter {
     std::array<uint8_t, ZEL_RDSE_GROUP_BYTES> g;
     std::memcpy(g.data(), group, g.size());
     queue_.push_back(g);
-    if (mod_ == nullptr && (mod_ = ZEL_RdsModCreate(&cfg_)) == nullptr) return ok_ = false;
+    if (mod_ == nullptr) {
+      if ((mod_ = ZEL_RdsModCreate(&cfg_)) == nullptr) return ok_ = false;
+      if (ppm_ != 0) ZEL_RdsModSetClockPpm(mod_, ppm_);
+    }
     owed_ += per_group_;
     return produce(kAhead * per_group_);
   }
@@ -215,6 +253,7 @@ class MpxWriter : public BufferedWriter {
   zel_rds_mod *mod_ = nullptr;
   std::string *target_ = &out_;
   bool finished_ = false;
+  double start_audio_level_ = 0, ppm_ = 0;
   SndPtr audio_, file_;
   std::deque<std::array<uint8_t, ZEL_RDSE_GROUP_BYTES>> queue_;
   std::array<uint8_t, ZEL_RDSE_GROUP_BYTES> last_{};
@@ -237,7 +276,7 @@ std::unique_ptr<GroupWriter> make_mpx_writer(const MpxOutputSettings &s, std::st
   return w;
 }
 
-GroupAppender make_mpx_appender(const MpxOutputSettings &s, std::string *error, int *status) {
+GroupAppender make_mpx_appender(const MpxOutputSettings &s, std::string *error, int *status, SignalCommand *command) {
   if (!s.file.empty()) {
     *error = "--live writes the signal as raw samples on standard output, not to --file";
     *status = kExitUsage;
@@ -245,6 +284,7 @@ GroupAppender make_mpx_appender(const MpxOutputSettings &s, std::string *error, 
   }
   auto w = std::make_shared<MpxWriter>();
   if (!w->open(s, error, status)) return {};
+  if (command != nullptr) *command = [w](const std::string &name, const std::string &value) { return w->command(name, value); };
   return [w](const uint8_t *group, std::string *out) { w->append(group, out); };
 }
 

@@ -60,6 +60,8 @@ const char kLiveHelp[] =
     "  DROPPED?         groups left out of an output that was not read (--realtime)\n"
     "  UNDERRUNS?       underruns of the sound device (--device)\n"
     "  STATUS?          groups, dropped, underruns\n"
+    "  RDS_LEVEL, PILOT_LEVEL, AUDIO_LEVEL 0..1; VOL 0..100 (% of the audio level);\n"
+    "  PPM -1000..1000  with --output mpx: the signal's levels and clock correction\n"
     "  AB               the RadioText again with the other A/B flag\n"
     "MiniRDS's forms are taken: PTY ROCK (a name), AF s 87.6 94.2, AF c, PTYN -.\n"
     "A text too long or with characters RDS lacks is fitted and answered OK note: ...\n\n"
@@ -440,11 +442,12 @@ int run_live(const EncodeOptions &o, const LiveOptions &l) {
     return kExitUsage;
   }
   GroupAppender format = group_formatter(o.output);
+  SignalCommand signal;
   if (o.output == "mpx") {
     // The signal as raw samples, paced by its reader or by --realtime.
     std::string why;
     int refused = kExitUsage;
-    format = make_mpx_appender(o.mpx, &why, &refused);
+    format = make_mpx_appender(o.mpx, &why, &refused, &signal);
     if (!format) {
       error_message(why);
       return refused;
@@ -457,6 +460,7 @@ int run_live(const EncodeOptions &o, const LiveOptions &l) {
   const int status = station_from_options(o, &st);
   if (status != kExitOk) return status;
   LiveStation station;
+  station.set_signal_command(signal);
   std::string error;
   if (!station.start(st, &error)) {
     error_message(error);

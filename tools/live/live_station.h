@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "encode/minute_clock.h"
@@ -44,6 +46,11 @@ class LiveStation {
   // Groups encoded but left out of an output that was not read in time.
   void count_dropped(uint64_t groups = 1) { dropped_ += groups; }
   uint64_t groups_dropped() const { return dropped_; }
+  // The signal's own live commands (levels, clock), tried before the
+  // station's settings (make_mpx_appender).
+  void set_signal_command(std::function<std::string(const std::string &, const std::string &)> c) {
+    signal_ = std::move(c);
+  }
   // Underruns of a sound device that plays the signal.
   void count_underruns(uint64_t n) { underruns_ += n; }
   uint64_t underruns() const { return underruns_; }
@@ -83,6 +90,7 @@ class LiveStation {
   uint64_t groups_ = 0;
   uint64_t dropped_ = 0;
   uint64_t underruns_ = 0;
+  std::function<std::string(const std::string &, const std::string &)> signal_;
 };
 
 }  // namespace zel::tool

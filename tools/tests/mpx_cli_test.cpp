@@ -118,20 +118,25 @@ TEST(CliMpx, FullScaleProgrammeIsLimitedAndReported) {
   }
 }
 
-// The live encoder's signal: commands (MiniRDS's forms, a text fitted) on
-// standard input, raw samples read for 6 s by a reader that then stops,
-// decoded back with the new values and no block lost.
+// The live encoder's signal: commands (MiniRDS's forms, a text fitted, the
+// signal's levels and clock) on standard input, raw samples read for 6 s by
+// a reader that then stops, decoded back with the new values and no block
+// lost.
 TEST(CliMpx, LiveSignalTakesCommandsAndDecodesBack) {
   const std::string raw = temp_dir() + "/live.raw";
   const Result r = sh("\"$Z\" encode --live --pi 0xD311 --ps OLD --output mpx --rate 192000 --pilot 2>" + temp_dir() +
                           "/live_err.txt | head -c " + std::to_string(192000 * 2 * 6) + " > " + raw +
                           " && \"$Z\" decode --input mpx --rate 192000 --output summary " + raw,
-                      "PS LIVEMPX\nRT Live \xE2\x80\x93 on air\nPTY ROCK\n");
+                      "PS LIVEMPX\nRT Live \xE2\x80\x93 on air\nPTY ROCK\nPILOT_LEVEL 0.05\nRDS_LEVEL 0.03\nPPM 20\n"
+                      "VOL 50\nVOL 150\nPPM 2000\n");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string err = slurp(temp_dir() + "/live_err.txt");
   EXPECT_NE(err.find("OK note: RT 'Live \xE2\x80\x93 on air': sent '\xE2\x80\x93' as '-'"), std::string::npos) << err;
+  EXPECT_NE(err.find("ERR VOL must be a number from 0 to 100, got '150'"), std::string::npos) << err;
+  EXPECT_NE(err.find("ERR PPM must be a number from -1000 to 1000"), std::string::npos) << err;
   for (const char *line : {"PS           \"LIVEMPX \"", "RadioText    \"Live - on air\"", "PTY          11 ",
-                           "0 sync losses", "pilot locked"}) {
+                           "0 sync losses", "RDS level 2.9", "pilot locked, 5.00 %",
+                           "carrier offset -1.1 Hz"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
 }
