@@ -172,10 +172,24 @@ long af_khz(uint16_t freq, uint8_t band) {
   return band == ZEL_RDS_BAND_FM ? freq * 10L : static_cast<long>(freq);
 }
 
+// NRSC-4-B, Annex D: PI 0x1000..0x54A7 are K + three letters, 0x54A8..0x994F
+// W + three letters, counted in base 26 from KAAA and WAAA.
+constexpr uint16_t kFirstK = 0x1000, kFirstW = 0x54A8, kLastW = 0x994F;
+
+int rbds_pi(const std::string &call_sign) {
+  if (call_sign.size() != 4) return -1;
+  const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(call_sign[0])));
+  if (first != 'K' && first != 'W') return -1;
+  int n = 0;
+  for (std::size_t i = 1; i < 4; ++i) {
+    const int c = std::toupper(static_cast<unsigned char>(call_sign[i]));
+    if (c < 'A' || c > 'Z') return -1;
+    n = n * 26 + (c - 'A');
+  }
+  return (first == 'W' ? kFirstW : kFirstK) + n;
+}
+
 std::string rbds_call_sign(uint16_t pi) {
-  // NRSC-4-B, Annex D: PI 0x1000..0x54A7 are K + three letters, 0x54A8..0x994F
-  // W + three letters, counted in base 26 from KAAA and WAAA.
-  constexpr uint16_t kFirstK = 0x1000, kFirstW = 0x54A8, kLastW = 0x994F;
   if (pi < kFirstK || pi > kLastW) return {};
   const bool w = pi >= kFirstW;
   unsigned n = pi - (w ? kFirstW : kFirstK);

@@ -38,6 +38,8 @@ long af_khz(uint16_t freq, uint8_t band);
 // The call sign an RBDS PI code stands for (NRSC-4 PI assignment for K and
 // W stations), or empty when the PI is not in those ranges.
 std::string rbds_call_sign(uint16_t pi);
+// The inverse: the PI of a four-letter K or W call sign (any case), or -1.
+int rbds_pi(const std::string &call_sign);
 // The coverage area of an RDS PI code (its second nibble).
 const char *pi_area(uint16_t pi);
 

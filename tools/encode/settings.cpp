@@ -49,7 +49,7 @@ SettingField items(std::vector<Station::Item> Station::*m) {
 // clang-format off
 const std::vector<Setting> kSettings = {
   {"pi", SettingKind::kHex16, 1, 0xFFFF, number(&Station::pi), {},
-   "Programme identification, hex 0x0001..0xFFFF (required)", false},
+   "Programme identification, hex 0x0001..0xFFFF or an RBDS call sign such as WABC (required)", false},
   {"pty", SettingKind::kNumber, 0, 31, number(&Station::pty), {}, "Programme type 0..31 or its name, RDS or RBDS (Rock, News, Top 40; default 0, none)", false},
   {"tp", SettingKind::kFlag, 0, 1, flag(&Station::tp), {}, "Traffic programme flag (default off)", false},
   {"ta", SettingKind::kFlag, 0, 1, flag(&Station::ta), {}, "Traffic announcement flag (default off)", false},
@@ -268,6 +268,11 @@ using Parser = std::string (*)(Station &st, const Setting &s, const std::string 
                                std::string *note);
 
 std::string take_hex16(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *) {
+  // An RBDS station gives its PI as its call sign.
+  if (s.field.number == &Station::pi && rbds_pi(value) > 0) {
+    st.pi = rbds_pi(value);
+    return {};
+  }
   std::string hex = value;
   if (hex.size() > 2 && (hex.compare(0, 2, "0x") == 0 || hex.compare(0, 2, "0X") == 0)) hex = hex.substr(2);
   // PI 0 identifies no programme, and a receiver never confirms it.
