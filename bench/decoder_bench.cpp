@@ -5,6 +5,7 @@
 
 #include "bench.h"
 #include "zel_rds.h"
+#include "zel_rds_ext.h"
 
 #ifdef ZELRDS_HAVE_V4L2RDS
 #include <libv4l2rds.h>
@@ -108,12 +109,34 @@ void bm_v4l2rds(benchmark::State &state, const BlockStream * /*s*/) {
 }
 #endif
 
+// The decoder extension beside the decoder: every group of the stream (a
+// block A and the three records after it) handed to it, as a host would.
+void bm_ext(benchmark::State &state, const BlockStream *s) {
+  static zel_rdsx_state st;
+  uint64_t events = 0;
+  ZEL_RdsxInit(&st, [](uint8_t, const void *, void *user) { ++*static_cast<uint64_t *>(user); }, &events);
+  const std::size_t records = s->bytes.size() / ZEL_RDS_RECORD_BYTES;
+  count_allocations(true);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i + 4 <= records; ++i) {
+      const uint8_t *rec = s->bytes.data() + i * ZEL_RDS_RECORD_BYTES;
+      if ((rec[0] & ZEL_RDS_BLK_ID_MASK) == ZEL_RDS_BLK_A) ZEL_RdsxGroup(&st, rec);
+    }
+  }
+  count_allocations(false);
+  set_group_counters(state, static_cast<double>(s->groups));
+  state.counters["events/group"] =
+      static_cast<double>(events) / (static_cast<double>(s->groups) * static_cast<double>(state.iterations()));
+  state.counters["allocs"] = static_cast<double>(allocations());
+}
+
 void register_stream(const BlockStream &s, const std::vector<Chunk> &chunks, bool with_copy) {
   for (const Chunk &c : chunks) {
     benchmark::RegisterBenchmark(("decode/" + s.name + "/" + c.name).c_str(), bm_decode, &s, c)
         ->Unit(benchmark::kMicrosecond);
   }
   benchmark::RegisterBenchmark(("read/" + s.name).c_str(), bm_read, &s)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(("ext/" + s.name).c_str(), bm_ext, &s)->Unit(benchmark::kMicrosecond);
   if (with_copy) {
     benchmark::RegisterBenchmark(("copy/" + s.name).c_str(), bm_copy, &s, kChipChunk)
         ->Unit(benchmark::kMicrosecond);

@@ -99,13 +99,19 @@ void lock(zel_rds_sync *s, unsigned k, const Sink &out) {
   deliver(s, o.id, info, 0, out);
 }
 
+// A search entry as the search writes them: both offset words in kOffsets
+// (a damaged record's entry counts as none).
+constexpr bool entry_ok(uint32_t e) {
+  return seen_offset(e) < std::size(kOffsets) && seen_before(e) < std::size(kOffsets);
+}
+
 // The search: a block without error found at the current bit, its offset
 // word kOffsets[k].
 void found(zel_rds_sync *s, unsigned k, const Sink &out) {
   const uint32_t prev = s->seen[s->phase];
   const uint32_t gap = (s->block_no - seen_block_no(prev)) & kBlockNoMask;
   const uint16_t info = static_cast<uint16_t>(block_info(s->reg));
-  if (prev != 0 && gap >= 1 && gap <= ZEL_RDS_SYNC_MAX_GAP &&
+  if (prev != 0 && entry_ok(prev) && gap >= 1 && gap <= ZEL_RDS_SYNC_MAX_GAP &&
       ((kOffsets[seen_offset(prev)].place + gap) & 3u) == kOffsets[k].place) {
     if (seen_chain(prev) + 1 >= ZEL_RDS_SYNC_CHAIN) {
       lock(s, k, out);
@@ -218,6 +224,30 @@ void judge(zel_rds_sync *s, const Sink &out) {
   }
 }
 
+// A record that no call leaves behind (a host's copy damaged, or made up)
+// would index the tables with its fields: such a record starts the search
+// afresh, counters kept. A few compares per call, each field only in the
+// state that uses it, so that no bit takes a valid record to an invalid
+// one (the records then do not depend on where calls are cut). The search
+// entries are checked where one is read (entry_ok), which is rare, rather
+// than all 26 on every call, which cost 4 % of the search's time.
+bool consistent(const zel_rds_sync *s) {
+  if (s->correction > ZEL_RDS_CORRECT_5) return false;
+  if (s->state == ZEL_RDS_SYNC_LOCKED) {
+    return s->expect <= 3 && s->phase < kJudgeAt && s->failed <= ZEL_RDS_SYNC_LOSS_FAILED &&
+           (s->fail_hi >> kLossHiBits) == 0;
+  }
+  return s->state == ZEL_RDS_SYNC_SEARCHING && s->phase < ZEL_RDS_BLOCK_BITS && s->syndrome <= kCheckMask;
+}
+
+void check_on_entry(zel_rds_sync *s) {
+  if (consistent(s)) return;
+  s->correction = valid_correction(s->correction);
+  s->fail_lo = s->fail_hi = 0;
+  s->failed = 0;
+  start_search(s);
+}
+
 inline void step(zel_rds_sync *s, unsigned bit, const Sink &out) {
   if (s->state == ZEL_RDS_SYNC_SEARCHING) {
     search_bit(s, bit, out);
@@ -247,6 +277,8 @@ ZEL_RDS_EXPORT void ZEL_RdsSyncSetCorrection(zel_rds_sync *s, uint8_t correction
 ZEL_RDS_EXPORT void ZEL_RdsSyncBits(zel_rds_sync *s, const uint8_t *data, uint32_t count,
                                     uint8_t format, zel_rds_block_cback on_block, void *ctx) {
   const Sink out = {on_block, ctx};
+  if (format != ZEL_RDS_BITS_UNPACKED && format != ZEL_RDS_BITS_PACKED) return;
+  check_on_entry(s);
   if (format == ZEL_RDS_BITS_UNPACKED) {
     for (uint32_t i = 0; i < count; ++i) step(s, data[i] & 1u, out);
   } else if (format == ZEL_RDS_BITS_PACKED) {

@@ -10,8 +10,12 @@
 //   00nnnnnn  n+1 bytes, one bit a byte (bit 0; the other bits are noise)
 //   01nnnnnn  n bits, packed 8 a byte (0 included)
 //   10xxxxss  setting ss (3 is out of range: the default), or, for x = 1111,
-//             a call with an unknown format, which takes nothing
+//             a call with an unknown format, which takes nothing, or, for
+//             x = 1110, damage: the next two stream bytes choose a byte of
+//             the record's state (not a counter) and what it is XORed with,
+//             in both records; the next call must take it in its stride
 //   11nnnnnn  (n+1) * 16 bytes, packed
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -37,19 +41,37 @@ void collect(const uint8_t *rec, void *ctx) {
   r->bytes.insert(r->bytes.end(), rec, rec + ZEL_RDS_RECORD_BYTES);
 }
 
-void check_state(const zel_rds_sync &s, uint64_t bits, std::size_t records) {
+// After damage the counters no longer tell the story of the bits (a record
+// made to say "in sync" was never acquired), but every field is in range.
+void check_state(const zel_rds_sync &s, uint64_t bits, std::size_t records, bool damaged) {
   ZF_CHECK(s.bits == static_cast<uint32_t>(bits));
   ZF_CHECK(s.blocks == records);
   ZF_CHECK(s.by_level[0] + s.by_level[1] + s.by_level[2] + s.by_level[3] == s.blocks);
   ZF_CHECK(s.state == ZEL_RDS_SYNC_SEARCHING || s.state == ZEL_RDS_SYNC_LOCKED);
-  ZF_CHECK(s.acquired - s.lost == (s.state == ZEL_RDS_SYNC_LOCKED ? 1u : 0u));
-  // Every acquisition delivers its chain of error-free blocks.
-  ZF_CHECK(s.by_level[0] >= ZEL_RDS_SYNC_CHAIN * s.acquired);
+  if (!damaged) {
+    ZF_CHECK(s.acquired - s.lost == (s.state == ZEL_RDS_SYNC_LOCKED ? 1u : 0u));
+    // Every acquisition delivers its chain of error-free blocks.
+    ZF_CHECK(s.by_level[0] >= ZEL_RDS_SYNC_CHAIN * s.acquired);
+  }
   ZF_CHECK(s.correction <= ZEL_RDS_CORRECT_5);
-  ZF_CHECK(s.failed <= ZEL_RDS_SYNC_LOSS_WINDOW);
-  ZF_CHECK(s.expect <= 3);
-  ZF_CHECK(s.phase <= ZEL_RDS_BLOCK_BITS);
-  ZF_CHECK(s.syndrome < 1024);
+  if (s.state == ZEL_RDS_SYNC_LOCKED) {
+    ZF_CHECK(s.failed <= ZEL_RDS_SYNC_LOSS_FAILED);
+    ZF_CHECK(s.expect <= 3);
+    ZF_CHECK(s.phase <= ZEL_RDS_BLOCK_BITS);
+  } else {
+    ZF_CHECK(s.phase < ZEL_RDS_BLOCK_BITS);
+    ZF_CHECK(s.syndrome < 1024);
+  }
+}
+
+// A byte of the record's state, not of its counters, XORed with x.
+void damage(zel_rds_sync &s, uint8_t at, uint8_t x) {
+  constexpr std::size_t kCountersFrom = offsetof(zel_rds_sync, bits);
+  constexpr std::size_t kCountersTo = offsetof(zel_rds_sync, syndrome);
+  constexpr std::size_t kStateBytes = offsetof(zel_rds_sync, reserved) - (kCountersTo - kCountersFrom);
+  std::size_t off = static_cast<std::size_t>(at) * 7u % kStateBytes;
+  if (off >= kCountersFrom) off += kCountersTo - kCountersFrom;
+  reinterpret_cast<uint8_t *>(&s)[off] ^= x;
 }
 
 // In sync the records follow the cycle A B C/C' D; a new acquisition starts
@@ -80,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   Records got, want;
   uint64_t bits = 0;
   std::size_t off = 0;
+  bool damaged = false, just_damaged = false;  // any damage; one since the last record
   for (unsigned call = 0; off < len && call < kMaxCalls; ++call) {
     uint8_t format = ZEL_RDS_BITS_PACKED;
     std::size_t n = kDefaultChunk;
@@ -91,7 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         case 0: format = ZEL_RDS_BITS_UNPACKED; n = arg + 1u; break;
         case 1: n = (arg + 7u) / 8u; nbits = arg; break;
         case 2:
-          if ((arg >> 2) == 0xF) {
+          if ((arg >> 2) == 0xE && len - off >= 2) {
+            damage(s, stream[off], stream[off + 1]);
+            damage(ref, stream[off], stream[off + 1]);
+            damaged = just_damaged = true;
+            off += 2;
+          } else if ((arg >> 2) == 0xF) {
             const zel_rds_sync before = s;
             ZEL_RdsSyncBits(&s, stream + off, 8, 7, collect, &got);
             ZF_CHECK(std::memcmp(&before, &s, sizeof s) == 0);
@@ -111,7 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     const std::size_t before = got.bytes.size();
     const uint32_t acquired = s.acquired;
     ZEL_RdsSyncBits(&s, buf.empty() ? nullptr : buf.data(), nbits, format, collect, &got);
-    check_cycle(got.bytes, before, got.bytes.size(), s.acquired != acquired);
+    // A damaged field may move the cycle on (expect) as an acquisition does.
+    check_cycle(got.bytes, before, got.bytes.size(), s.acquired != acquired || just_damaged);
+    if (got.bytes.size() != before) just_damaged = false;
     // The reference: the same bits one at a time.
     for (uint32_t i = 0; i < nbits; ++i) {
       const uint8_t bit = format == ZEL_RDS_BITS_PACKED ? static_cast<uint8_t>((buf[i >> 3] >> (7 - (i & 7))) & 1u)
@@ -119,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
       ZEL_RdsSyncBits(&ref, &bit, 1, ZEL_RDS_BITS_UNPACKED, collect, &want);
     }
     bits += nbits;
-    check_state(s, bits, got.bytes.size() / ZEL_RDS_RECORD_BYTES);
+    check_state(s, bits, got.bytes.size() / ZEL_RDS_RECORD_BYTES, damaged);
     // The records of this call, as the decoder takes them.
     std::vector<uint8_t> recs(got.bytes.begin() + static_cast<std::ptrdiff_t>(before), got.bytes.end());
     if (!recs.empty()) zel::fuzz::checked_decode(kApp, recs.data(), static_cast<uint16_t>(recs.size()));

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "decoder_checks.h"
+#include "ext_checks.h"
 #include "fuzz_input.h"
 #include "harness.h"
 #include "zel_rds_fields.h"
@@ -153,6 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     framed = framed && clean(r);
     append(stream, r);
   }
+  // The extension beside the decoder, fed the same groups.
+  zel::fuzz::check_ext_stream(stream.data(), stream.size());
   if (!framed || chunk == ZEL_RDS_GROUP_BYTES) {
     zel::fuzz::start_decoder(flags & 1u, mask, kApp, nullptr);
     feed(stream, chunk);

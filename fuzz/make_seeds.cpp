@@ -130,7 +130,8 @@ void emit(const std::string &dir, const std::string &name, const std::vector<uin
 }
 
 // Ways of cutting the bits harness's calls, changing its setting between.
-const std::vector<std::vector<uint8_t>> kBitCuts = {{}, {0xC3}, {0x59, 0x81, 0x0C}, {0x1F, 0x47, 0x82}, {0xBC, 0xCF}};
+// 0xB8 damages the record between two calls.
+const std::vector<std::vector<uint8_t>> kBitCuts = {{}, {0xC3}, {0x59, 0x81, 0x0C}, {0x1F, 0x47, 0x82}, {0xBC, 0xCF}, {0xC3, 0xB8, 0x47}};
 
 // A group's 104 transmitted bits, packed.
 void group_to_bits(const Group &g, uint8_t *bits) {

@@ -2,7 +2,7 @@
 // sample format and how the samples are cut into calls, the rest are
 // samples. Properties: no crash, the bits handed out bounded by the time
 // fed (the timing loop's range), soft values finite, and the measurements
-// finite and inside the loops' ranges.
+// finite and inside the loops' ranges; non-finite samples act as zeros.
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -16,11 +16,19 @@ constexpr double kRates[] = {128000, 171000, 192000, 228000, 250000, 1000000};
 
 struct Count {
   uint64_t bits = 0;
+  std::vector<uint8_t> seen;  // the bits, for inputs of floats
   static void on_bit(uint8_t bit, float soft, void *ctx) {
     ZF_CHECK(bit <= 1);
     ZF_CHECK(std::isfinite(soft));
-    ++static_cast<Count *>(ctx)->bits;
+    auto *c = static_cast<Count *>(ctx);
+    ++c->bits;
+    c->seen.push_back(bit);
   }
+};
+
+struct Bits {
+  std::vector<uint8_t> bits;
+  static void on_bit(uint8_t bit, float, void *ctx) { static_cast<Bits *>(ctx)->bits.push_back(bit); }
 };
 
 }  // namespace
@@ -42,6 +50,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     for (std::size_t pos = 0; pos < x.size(); pos += cut)
       ZEL_RdsDemodFloat(d, x.data() + pos, x.size() - pos < cut ? x.size() - pos : cut);
     samples = x.size();
+    // Non-finite samples (NaN, +-Inf) count as 0: the same bits as zeros in
+    // their place, fed in one call.
+    bool nonfinite = false;
+    for (float &v : x) {
+      if (!std::isfinite(v)) v = 0, nonfinite = true;
+    }
+    if (nonfinite) {
+      Bits zeros;
+      zel_rds_demod *z = ZEL_RdsDemodCreate(rate, Bits::on_bit, &zeros);
+      ZF_CHECK(z != nullptr);
+      ZEL_RdsDemodFloat(z, x.data(), x.size());
+      ZEL_RdsDemodDestroy(z);
+      ZF_CHECK(zeros.bits == count.seen);
+    }
   } else {
     std::vector<int16_t> x(size / sizeof(int16_t));
     std::memcpy(x.data(), data, x.size() * sizeof(int16_t));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "decoder_checks.h"
+#include "ext_checks.h"
 #include "fuzz_input.h"
 #include "harness.h"
 
@@ -121,5 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     decode_exact(stream + off, n, kApp);
     off += n;
   }
+  // The extension beside the decoder, fed the groups of the same records.
+  zel::fuzz::check_ext_stream(stream, stream_len);
   return 0;
 }

@@ -2,7 +2,7 @@
 # A bounded run of the zelrds tool over hostile files: random bytes, real
 # logs with bytes spliced in or cut mid-line, endless lines, bad hex, block
 # records with any status byte (each file also read as bits, and as MPX:
-# raw 16-bit samples, and behind a WAV header of its own), broken and
+# raw 16-bit samples, and behind a WAV or FLAC header of its own), broken and
 # out-of-range station files. Every run must end with a documented exit
 # status (0, 64, 65, 66, 74), say why on stderr when it fails, and leave no
 # sanitizer report.
@@ -90,12 +90,19 @@ for ((i = 0; i < count; i++)); do
   check decode --raw --rbds --chunk 3 "$f"
   check decode --input bits --correction 5 --output summary "$f"
   check encode --config "$f" --groups 20
+  # Records with identities at random are no receiver's stream to the
+  # auto-detection: read as records by name.
+  if [ $((i % 8)) -eq 5 ]; then check decode --input blocks --chunk 3 "$f"; fi
   if [ -n "$mpx" ]; then
     check decode --input mpx --rate $((128000 + RANDOM * 8)) --output summary "$f"
     # A WAV header with a size, format chunk or rate out of the file's bytes.
     { printf 'RIFF'; random_bytes 4 "$RANDOM"; printf 'WAVEfmt '; head -c $((RANDOM % 64)) "$f"; } >"$f.wav"
     check decode --output summary "$f.wav"
     check decode --input mpx --channel 2 - <"$f.wav"
+    # A FLAC stream marker and then the file's bytes, streamed from standard
+    # input through the look-back reader.
+    { printf 'fLaC'; head -c $((RANDOM % 512)) "$f"; } >"$f.flac"
+    check decode --output summary - <"$f.flac"
   fi
 done
 check decode "$work/no-such-file"

@@ -164,7 +164,10 @@ ZEL_RDS_EXPORT void ZEL_RdsSyncSetCorrection(zel_rds_sync *s, uint8_t correction
  * records do not depend on how the bits are cut into calls. In sync a block
  * is judged one bit after its end (so that a bit lost or inserted is seen):
  * the last block of a stream comes out with the next bit. An unknown format
- * takes nothing. REQUIRES: on_block does not feed the same record. */
+ * takes nothing. A record that no call leaves behind (a field out of its
+ * range: a damaged or made-up copy) starts the search afresh, its counters
+ * and a valid correction setting kept. REQUIRES: on_block does not feed the
+ * same record. */
 ZEL_RDS_EXPORT void ZEL_RdsSyncBits(zel_rds_sync *s, const uint8_t *data, uint32_t count,
                                     uint8_t format, zel_rds_block_cback on_block, void *ctx);
 

@@ -209,8 +209,13 @@ typedef struct zel_rds_mod_stats {
 /* Fills a configuration with the defaults: 228 kHz, the default levels,
  * 50 us, no callbacks. */
 ZEL_RDS_MPX_EXPORT void ZEL_RdsModDefaults(zel_rds_mod_config *cfg);
+/* The largest sample the levels allow: the RDS and pilot levels, and the
+ * audio level when there is an audio callback, added up. */
+ZEL_RDS_MPX_EXPORT float ZEL_RdsModPeak(const zel_rds_mod_config *cfg);
 /* Creates a modulator. Returns null when a rate, level or pre-emphasis is
- * out of range, the group callback is null, or memory is short. */
+ * out of range, the levels add up to more than full deviation
+ * (ZEL_RdsModPeak above 1), the group callback is null, or memory is
+ * short. */
 ZEL_RDS_MPX_EXPORT zel_rds_mod *ZEL_RdsModCreate(const zel_rds_mod_config *cfg);
 ZEL_RDS_MPX_EXPORT void ZEL_RdsModDestroy(zel_rds_mod *m);
 /* Writes the next n samples of the composite signal to out. */
@@ -221,7 +226,8 @@ ZEL_RDS_MPX_EXPORT void ZEL_RdsModGenerate(zel_rds_mod *m, float *out, size_t n)
 ZEL_RDS_MPX_EXPORT void ZEL_RdsModGenerateS16(zel_rds_mod *m, int16_t *out, size_t n);
 /* Changes the levels while running (a transmitter's operator turning the
  * pilot, RDS or programme down), from the next sample; nothing allocated.
- * Returns 1, or 0 with nothing changed when a level is outside 0..1. */
+ * Returns 1, or 0 with nothing changed when a level is outside 0..1 or
+ * they add up to more than full deviation (as ZEL_RdsModCreate). */
 ZEL_RDS_MPX_EXPORT uint8_t ZEL_RdsModSetLevels(zel_rds_mod *m, float rds_level, float pilot_level, float audio_level);
 /* Corrects the sample clock of the device that plays the signal: with ppm
  * set, the signal is made for a device that runs ppm parts per million

@@ -315,9 +315,9 @@ void feed(zel_rds_demod *d, float x) {
 }
 
 float sanitize(float x) {
-  // Non-finite samples count as 0; absurd ones are clipped so that no
-  // filter state can overflow.
-  if (!(x == x)) return 0;
+  // Non-finite samples (NaN, +-Inf) count as 0; absurd finite ones are
+  // clipped so that no filter state can overflow.
+  if (!std::isfinite(x)) return 0;
   return clampf(x, 64.0f);
 }
 

@@ -169,11 +169,15 @@ uint64_t pilot_step(double rate_hz) {
   return static_cast<uint64_t>(std::llround(ZEL_RDS_PILOT_HZ / rate_hz * 4294967296.0));
 }
 
+// Rounding in a sum of levels that add up to full deviation exactly.
+constexpr float kLevelSlack = 1e-6f;
+
 bool config_ok(const zel_rds_mod_config *c) {
   if (!c || !c->groups) return false;
   if (!(c->sample_rate_hz >= ZEL_RDS_MPX_MIN_RATE_HZ && c->sample_rate_hz <= kMaxRateHz)) return false;
   auto level_ok = [](float v) { return v >= 0 && v <= 1; };
   if (!level_ok(c->rds_level) || !level_ok(c->pilot_level) || !level_ok(c->audio_level)) return false;
+  if (ZEL_RdsModPeak(c) > 1.0f + kLevelSlack) return false;
   if (c->preemphasis_us != 0 && c->preemphasis_us != 50 && c->preemphasis_us != 75) return false;
   if (c->audio && !(c->audio_rate_hz >= 8000 && c->audio_rate_hz <= 192000)) return false;
   return true;
@@ -182,6 +186,10 @@ bool config_ok(const zel_rds_mod_config *c) {
 }  // namespace
 
 extern "C" {
+
+float ZEL_RdsModPeak(const zel_rds_mod_config *cfg) {
+  return cfg->rds_level + cfg->pilot_level + (cfg->audio != nullptr ? cfg->audio_level : 0.0f);
+}
 
 void ZEL_RdsModDefaults(zel_rds_mod_config *cfg) {
   std::memset(cfg, 0, sizeof *cfg);
@@ -299,6 +307,11 @@ void ZEL_RdsModGenerateS16(zel_rds_mod *m, int16_t *out, size_t n) {
 uint8_t ZEL_RdsModSetLevels(zel_rds_mod *m, float rds_level, float pilot_level, float audio_level) {
   auto level_ok = [](float v) { return v >= 0 && v <= 1; };
   if (!level_ok(rds_level) || !level_ok(pilot_level) || !level_ok(audio_level)) return 0;
+  zel_rds_mod_config c = m->cfg;
+  c.rds_level = rds_level;
+  c.pilot_level = pilot_level;
+  c.audio_level = audio_level;
+  if (ZEL_RdsModPeak(&c) > 1.0f + kLevelSlack) return 0;
   m->cfg.rds_level = rds_level;
   m->cfg.pilot_level = pilot_level;
   m->cfg.audio_level = audio_level;

@@ -332,6 +332,52 @@ TEST_F(BitsRoundTrip, SyncLostOnTheFortySixthFailedBlock) {
   }
 }
 
+// A record that no call leaves behind (a host's copy damaged) read the
+// tables out of bounds (expect=200 indexed the four places with 200): each
+// damage here starts the search afresh, counters kept (a search entry that
+// no search writes counts as none), and the clean stream brings sync back at
+// once, every record with an identity of the cycle.
+TEST_F(BitsRoundTrip, DamagedSyncRecordRestartsTheSearch) {
+  struct Damage {
+    const char *name;
+    bool searching;  // damaged while searching (30 bits in), else in sync
+    void (*apply)(zel_rds_sync &);
+  };
+  const Damage cases[] = {
+      {"expect=200", false, [](zel_rds_sync &s) { s.expect = 200; }},
+      {"phase past the judging bit", false, [](zel_rds_sync &s) { s.phase = 27; }},
+      {"state unknown", false, [](zel_rds_sync &s) { s.state = 7; }},
+      {"correction out of range", false, [](zel_rds_sync &s) { s.correction = 9; }},
+      {"failed past the loss rule", false, [](zel_rds_sync &s) { s.failed = 46; }},
+      {"loss window past 50 bits", false, [](zel_rds_sync &s) { s.fail_hi = 1u << 18; }},
+      {"phase 200", true, [](zel_rds_sync &s) { s.phase = 200; }},
+      {"syndrome of 16 bits", true, [](zel_rds_sync &s) { s.syndrome = 0xFFFF; }},
+      {"search entry with offset 7", true, [](zel_rds_sync &s) { s.seen[s.phase + 1] = (7u << 5) | 1u; }},
+      {"search entry with a block before of 6", true,
+       [](zel_rds_sync &s) { s.seen[s.phase + 1] = (1u << 5) | (6u << 2) | 2u; }},
+  };
+  for (const Damage &d : cases) {
+    SCOPED_TRACE(d.name);
+    const std::size_t at = d.searching ? 30 : 200 * 104;
+    SyncRun run;
+    run.feed(Bits(bits.begin(), bits.begin() + static_cast<std::ptrdiff_t>(at)), 0);
+    ASSERT_EQ(run.sync.state, d.searching ? ZEL_RDS_SYNC_SEARCHING : ZEL_RDS_SYNC_LOCKED);
+    d.apply(run.sync);
+    const zel_rds_sync damaged = run.sync;
+    run.feed(Bits(bits.begin() + static_cast<std::ptrdiff_t>(at), bits.begin() + static_cast<std::ptrdiff_t>(at + 1)), 0);
+    EXPECT_EQ(run.sync.state, ZEL_RDS_SYNC_SEARCHING);
+    EXPECT_LT(run.sync.phase, ZEL_RDS_BLOCK_BITS);
+    EXPECT_LE(run.sync.correction, ZEL_RDS_CORRECT_5);
+    EXPECT_EQ(run.sync.blocks, damaged.blocks);
+    EXPECT_EQ(run.sync.acquired, damaged.acquired);
+    run.feed(Bits(bits.begin() + static_cast<std::ptrdiff_t>(at + 1), bits.end()), 7);
+    EXPECT_EQ(run.sync.state, ZEL_RDS_SYNC_LOCKED);
+    EXPECT_EQ(run.sync.acquired, damaged.acquired + 1);
+    EXPECT_EQ(run.sync.by_level[3], 0u);
+    for (const zel::test::SyncRecord &r : run.records) ASSERT_LE(r.id(), zel::test::Cp);
+  }
+}
+
 // False sync on random bits is rare (measured: one per 1.5e7 bits); a
 // weaker acquisition rule would show here at once. The same synchroniser
 // then finds a station at once: a bound met by one that never locks is no test.

@@ -5,6 +5,7 @@
 
 #include "zel_rds.h"
 #include "zel_rds_bits.h"
+#include "zel_rds_ext.h"
 #include "zel_rds_fields.h"
 #include "zel_rds_internal.h"
 
@@ -42,6 +43,25 @@ static int bit_layer(void) {
   if (zel_rds_syndrome(((uint32_t)0xD311 << 10) | zel_rds_checkword(0xD311, ZEL_RDS_OFFSET_A)) !=
       ZEL_RDS_OFFSET_A)
     failures++;
+  return failures;
+}
+
+/* The extension from C: a caller-owned state, one long-PS group. */
+static int g_long_ps;
+static void on_ext(uint8_t event, const void *payload, void *user) {
+  (void)payload;
+  if (event == ZEL_RDSX_EVT_LONG_PS && user == &g_long_ps) g_long_ps++;
+}
+
+static int extension(void) {
+  static zel_rdsx_state st;
+  static const uint8_t group[12] = {ZEL_RDS_BLK_A, 0xD3, 0x11, ZEL_RDS_BLK_B, 0xF0, 0x00,
+                                    ZEL_RDS_BLK_C, 'O', 'K', ZEL_RDS_BLK_D, 0x0D, 0x0D};
+  int failures = 0;
+  ZEL_RdsxInit(&st, on_ext, &g_long_ps);
+  ZEL_RdsxGroup(&st, group);
+  if (g_long_ps != 1) failures++;
+  if (ZEL_RdsxOdaName(ZEL_RDS_AID_TMC) == NULL) failures++;
   return failures;
 }
 
@@ -87,6 +107,7 @@ int main(void) {
   if (zel_rds_cb.pi != 0xD311) failures++;
   if ((ZEL_RdsVersion() >> 16) != ZEL_RDS_VERSION_MAJOR) failures++;
   failures += bit_layer();
+  failures += extension();
   failures += fields();
   { /* AF code 1 is 87.6 MHz, in 10 kHz units, and the encoder writes group 0 */
     uint8_t band = 0;

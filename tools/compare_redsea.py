@@ -19,6 +19,13 @@ The targets: default output precision >= 97 %, recall within 2 points of
 (control characters) in the default output. The script exits 1 when one is
 not met, 0 when all are (--report-only: always 0).
 
+Traffic messages (TMC) and AF method-B lists with their regional variants,
+from the decoder extension: every TMC message redsea decodes (event codes,
+location, signed extent) must be in the default output, and none that
+redsea lacks; redsea ends a multi-group message after its second group, so
+its events may be the first of ours. Per tuned frequency, the same-programme
+and regional frequencies of all method-B lists together are compared.
+
 Usage: compare_redsea.py [--tool build/tools/zelrds] [--data ../shared/data/real]
                          [--verbose] [--report-only]
 ZELRDS_DECODE_ARGS adds options to every decode (for example "--chunk 12").
@@ -101,6 +108,79 @@ def tool_values(tool, path, raw, rbds):
     return vals, impossible
 
 
+def ext_values(path, tool_out=None):
+    """TMC messages and method-B frequencies (tuned -> (same, regional))."""
+    tmc, afb = set(), {}
+    if tool_out is None:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    else:
+        lines = tool_out.splitlines()
+    for line in lines:
+        try:
+            o = json.loads(line)
+        except ValueError:
+            continue
+        if tool_out is None:
+            m = o.get("tmc", {}).get("message") if isinstance(o.get("tmc"), dict) else None
+            # An encrypted service's location code is reported apart.
+            loc = m.get("location", m.get("encrypted_location")) if m else None
+            if m and "event_codes" in m and loc is not None:
+                tmc.add((tuple(m["event_codes"]), loc, m.get("extent")))
+            b = o.get("alt_frequencies_b")
+            if isinstance(b, dict) and "tuned_frequency" in b:
+                same, reg = afb.setdefault(b["tuned_frequency"], (set(), set()))
+                same.update(b.get("same_programme", []))
+                reg.update(b.get("regional_variants", []))
+        elif o["event"] == "tmc_message":
+            tmc.add((tuple(o["events"]), o["location"], ("-" if o["direction"] == "negative" else "+") + str(o["extent"])))
+        elif o["event"] == "af_b":
+            same, reg = afb.setdefault(o["tuned_khz"], (set(), set()))
+            same.update(o["same_programme_khz"])
+            reg.update(o["regional_khz"])
+    return tmc, afb
+
+
+def ext_check(tool, data, files, verbose):
+    """The TMC and method-B targets; True when met."""
+    peer_n = found = found_raw = ours_n = extra = 0
+    lists = lists_equal = 0
+    for f in files:
+        peer_tmc, peer_afb = ext_values(os.path.join(data, "redsea", f + ".jsonl"))
+        def decode(*more):
+            return subprocess.run([tool, "decode", os.path.join(data, f)] + list(more) + EXTRA, check=False,
+                                  capture_output=True, text=True).stdout
+        tmc, afb = ext_values(None, decode())
+        tmc_raw, _ = ext_values(None, decode("--raw"))
+        def covers(mine, theirs):
+            return mine[1:] == theirs[1:] and mine[0][:len(theirs[0])] == theirs[0]
+        for m in peer_tmc:
+            peer_n += 1
+            found_raw += any(covers(x, m) for x in tmc_raw)
+            if any(covers(x, m) for x in tmc):
+                found += 1
+            elif verbose:
+                print(f"  {f} tmc: only redsea: {m}")
+        for m in tmc:
+            ours_n += 1
+            if not any(covers(m, x) for x in peer_tmc):
+                extra += 1
+                if verbose:
+                    print(f"  {f} tmc: only zelrds: {m}")
+        for tuned, (same, reg) in peer_afb.items():
+            lists += 1
+            if afb.get(tuned) == (same, reg):
+                lists_equal += 1
+            elif verbose:
+                print(f"  {f} af_b {tuned}: redsea {sorted(same)} / {sorted(reg)}, "
+                      f"zelrds {sorted(afb.get(tuned, (set(), set()))[0])} / {sorted(afb.get(tuned, (set(), set()))[1])}")
+    ok = found == peer_n and extra == 0
+    print(f"TMC messages: redsea {peer_n}, found in the default output {found} (--raw {found_raw}); zelrds {ours_n}, "
+          f"not in redsea {extra}: {'ok' if ok else 'NOT MET'}")
+    print(f"AF method-B lists (same and regional frequencies per tuned frequency): redsea {lists}, equal {lists_equal}")
+    return ok
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
@@ -170,7 +250,8 @@ def main():
     print("texts redsea printed at least twice: %d, found in the default output: %d" % (texts_twice, texts_found))
     for line in impossible:
         print("  impossible value in the default output:", line)
-    ok = precision_ok and recall_ok and not impossible
+    ext_ok = ext_check(args.tool, args.data, files, args.verbose)
+    ok = precision_ok and recall_ok and not impossible and ext_ok
     print("default output: precision %.1f %% (target 97), recall %.1f %% (--raw %.1f %%, target within 2), "
           "%d impossible values: %s" %
           (summary[False][0], summary[False][1], summary[True][1], len(impossible), "ok" if ok else "NOT MET"))

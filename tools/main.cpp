@@ -72,13 +72,21 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                 "once the groups bear it out, and repeated values once)");
   cmd->add_flag("--rbds", o.rbds, "RBDS programme type names and call signs (North America)");
   std::string names;
-  for (uint8_t e = 1; e < ZEL_RDS_EVT_COUNT; ++e) {
+  for (uint8_t e = 1; e < zel::tool::kEventCount; ++e) {
     names += zel::tool::event_name(e);
     names += e % 9 == 0 ? ",\n" : ", ";
   }
   cmd->add_option("--events", a.events,
                   "Events to decode and print, comma-separated:\n" + names + "or all (default)");
   cmd->add_flag("--strict", o.strict, "Stop at the first bad line (exit status 65)");
+  cmd->add_option("--tmc-locations", o.tmc_locations,
+                  "A TMC location table: the folder of its .DAT files (the exchange format of the\n"
+                  "national Location Code Lists), so that traffic messages name their places")
+      ->check(CLI::ExistingDirectory);
+  cmd->add_option("--tmc-events", o.tmc_events,
+                  "A TMC event list, one event a line: CODE;TEXT[;N|U|X[;1|2]] (default urgency,\n"
+                  "directionality), so that traffic messages describe their events")
+      ->check(CLI::ExistingFile);
   cmd->add_option("--chunk", o.chunk,
                   "Bytes passed to the decoder per call, a multiple of 3, as a receiver's FIFO\n"
                   "would cut the stream (default: one group, one log line, per call). Where blocks\n"
@@ -200,7 +208,8 @@ int main(int argc, char **argv) {
     return zel::tool::run_decode(dec);
   }
   if (app.got_subcommand("encode")) {
-    if (live.live || live.realtime || !live.control.empty() || !live.uecp.empty()) return zel::tool::run_live(enc, live);
+    if (live.live || live.realtime || !live.control.empty() || !live.uecp.empty() || live.idle_timeout_s >= 0)
+      return zel::tool::run_live(enc, live);
     return zel::tool::run_encode(enc);
   }
   if (app.got_subcommand("channel")) return zel::tool::run_channel(channel);

@@ -9,7 +9,7 @@
 # Fails on any finding: a crash, a sanitizer report, a broken property, a
 # leak, a timeout. Prints executions per second and totals, then the
 # library's line coverage over the corpora (ZELRDS_FUZZ_COVERAGE=0 skips it).
-# Then the zelrds tool's binary over hostile files (fuzz/tool_files.sh; 19 s
+# Then the zelrds tool's binary over hostile files (fuzz/tool_files.sh; 22 s
 # of the sanitizer build on 2 cores, 9 s of it reading them as MPX samples).
 set -euo pipefail
 . scripts/common.sh

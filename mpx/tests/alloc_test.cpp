@@ -9,11 +9,12 @@
 
 #include "zel_rds_mpx.h"
 
+// glibc's own allocator, which the counting allocator below hands on to.
 extern "C" {
-void *__libc_malloc(size_t n);
-void *__libc_calloc(size_t n, size_t size);
-void *__libc_realloc(void *p, size_t n);
-void __libc_free(void *p);
+void *__libc_malloc(size_t n);  // NOLINT(bugprone-reserved-identifier)
+void *__libc_calloc(size_t n, size_t size);  // NOLINT(bugprone-reserved-identifier)
+void *__libc_realloc(void *p, size_t n);  // NOLINT(bugprone-reserved-identifier)
+void __libc_free(void *p);  // NOLINT(bugprone-reserved-identifier)
 }
 
 namespace {

@@ -77,6 +77,9 @@ struct Link {
   double correct_ppm = 0;  // ZEL_RdsModSetClockPpm
   double seconds = 8;
   zel::tool::ChannelSettings channel;
+  // Seconds {from, to} of the received signal replaced by this value.
+  std::vector<double> replaced_s;
+  float replaced_by = 0;
 };
 
 struct Result {
@@ -133,6 +136,10 @@ Result run(const Link &l) {
   std::vector<float> y = zel::tool::apply_channel(x, l.tx_rate, l.channel);
   const double rx_rate = l.rx_rate > 0 ? l.rx_rate : l.tx_rate;
   if (rx_rate != l.tx_rate) y = resample(y, l.tx_rate, rx_rate);
+  if (l.replaced_s.size() == 2) {
+    const auto to = std::min(y.size(), static_cast<std::size_t>(l.replaced_s[1] * rx_rate));
+    for (auto i = static_cast<std::size_t>(l.replaced_s[0] * rx_rate); i < to; ++i) y[i] = l.replaced_by;
+  }
   auto keep = [](const uint8_t *rec, void *ctx) { static_cast<Bytes *>(ctx)->insert(static_cast<Bytes *>(ctx)->end(), rec, rec + 3); };
   zel_rds_rx *rx = ZEL_RdsRxCreate(rx_rate, ZEL_RDS_CORRECT_DEFAULT, keep, &r.rx_records);
   EXPECT_NE(rx, nullptr);
@@ -171,7 +178,7 @@ std::size_t find_run(const Bytes &sent, const Bytes &rx) {
   return std::string::npos;
 }
 
-std::vector<zel::test::Event> decode(Bytes records) {
+std::vector<zel::test::Event> decode(const Bytes &records) {
   ZEL_FmRDSInitDecoder();
   ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, zel::test::Recorder::cback, 1);
   zel::test::Recorder::clear();
@@ -301,6 +308,24 @@ TEST(MpxFade, ReacquiresAfterFade) {
   std::size_t bad = 0;
   for (std::size_t k = 1; k <= tail; ++k) bad += ((r.rx_records[r.rx_records.size() - 3 * k] >> 2) & 3) == 3;
   EXPECT_EQ(bad, 0u);
+}
+
+// Seconds of +-Inf act as seconds of silence (as NaN did): the same records
+// as zeros in their place (+Inf was clipped to a huge sample, which threw the
+// loops off and cost clean blocks after it).
+TEST(MpxNonFinite, InfiniteSamplesCountAsZero) {
+  Link l;
+  l.seconds = 9;
+  l.replaced_s = {2, 6};
+  const Result silent = run(l);
+  ASSERT_GT(silent.rx_records.size(), 0u);
+  for (const float v : {INFINITY, -INFINITY}) {
+    l.replaced_by = v;
+    const Result r = run(l);
+    EXPECT_TRUE(r.rx_records == silent.rx_records) << v << ": " << r.rx_records.size() / 3 << " blocks, not "
+                                                   << silent.rx_records.size() / 3;
+    EXPECT_EQ(r.sync.lost, silent.sync.lost) << v;
+  }
 }
 
 // The demodulator's measurements of a known signal.
@@ -442,7 +467,7 @@ TEST(MpxModulator, LevelsAndClockChangeWhileRunning) {
   EXPECT_NEAR(pilot(), ZEL_RDS_MPX_PILOT_LEVEL, 0.001);
   EXPECT_EQ(ZEL_RdsModSetLevels(m, 0.03f, 0.05f, 0.5f), 1);
   EXPECT_NEAR(pilot(), 0.05, 0.001);
-  for (const auto &bad : {std::array<float, 3>{1.5f, 0.05f, 0.5f}, {0.03f, -0.1f, 0.5f}, {0.03f, 0.05f, NAN}})
+  for (const auto &bad : {std::array<float, 3>{1.5f, 0.05f, 0.5f}, {0.03f, -0.1f, 0.5f}, {0.03f, 0.05f, NAN}, {0.6f, 0.6f, 0.0f}})
     EXPECT_EQ(ZEL_RdsModSetLevels(m, bad[0], bad[1], bad[2]), 0);
   EXPECT_NEAR(pilot(), 0.05, 0.001);
   EXPECT_EQ(ZEL_RdsModSetClockPpm(m, 1000.5), 0);
@@ -534,7 +559,8 @@ TEST(MpxReceiver, SixteenBitSamplesAndResetGiveTheSameRecords) {
   EXPECT_DOUBLE_EQ(st.seconds, 3.0);
   EXPECT_NEAR(st.blocks_sent, 3.0 * ZEL_RDS_BIT_RATE / ZEL_RDS_BLOCK_BITS, 1e-9);
   // Sync takes a few blocks: those count as not received.
-  EXPECT_NEAR(st.block_error_rate, 1 - static_cast<double>(from_float.size() / 3) / st.blocks_sent, 1e-9);
+  const std::size_t whole_blocks = from_float.size() / 3;  // whole 3-byte records
+  EXPECT_NEAR(st.block_error_rate, 1 - static_cast<double>(whole_blocks) / st.blocks_sent, 1e-9);
   EXPECT_LT(st.block_error_rate, 0.1);
   ZEL_RdsRxDestroy(rx);
 }
@@ -580,7 +606,11 @@ TEST(MpxApi, SettingsTakenAtTheirBoundsAndRefusedBeyond) {
       {"above the highest rate", [](zel_rds_mod_config &c) { c.sample_rate_hz = std::nextafter(2e6, 3e6); }, false},
       {"rate NaN", [](zel_rds_mod_config &c) { c.sample_rate_hz = NAN; }, false},
       {"levels 0", [](zel_rds_mod_config &c) { c.rds_level = c.pilot_level = c.audio_level = 0; }, true},
-      {"levels 1", [](zel_rds_mod_config &c) { c.rds_level = c.pilot_level = c.audio_level = 1; }, true},
+      // Each level at 1 alone; together they are above full deviation.
+      {"RDS level 1", [](zel_rds_mod_config &c) { c.rds_level = 1; c.pilot_level = 0; }, true},
+      {"pilot level 1", [](zel_rds_mod_config &c) { c.pilot_level = 1; c.rds_level = 0; }, true},
+      {"audio level 1", [](zel_rds_mod_config &c) { c.audio = silence; c.audio_level = 1; c.rds_level = c.pilot_level = 0; }, true},
+      {"levels 1 together", [](zel_rds_mod_config &c) { c.rds_level = c.pilot_level = c.audio_level = 1; }, false},
       {"RDS level below 0", [](zel_rds_mod_config &c) { c.rds_level = std::nextafter(0.0f, -1.0f); }, false},
       {"RDS level above 1", [](zel_rds_mod_config &c) { c.rds_level = std::nextafter(1.0f, 2.0f); }, false},
       {"RDS level NaN", [](zel_rds_mod_config &c) { c.rds_level = NAN; }, false},
@@ -608,6 +638,35 @@ TEST(MpxApi, SettingsTakenAtTheirBoundsAndRefusedBeyond) {
     c.set(cfg);
     zel_rds_mod *m = ZEL_RdsModCreate(&cfg);
     EXPECT_EQ(m != nullptr, c.taken) << c.name;
+    ZEL_RdsModDestroy(m);
+  }
+}
+
+// Levels that add up to more than full deviation are refused (1, 1 and 1
+// gave peaks of 4.09); up to full deviation they are taken, and the audio
+// level counts only with audio.
+TEST(MpxApi, LevelsAboveFullScaleRefused) {
+  auto silence = [](float *lr, size_t frames, void *) {
+    std::fill(lr, lr + 2 * frames, 0.0f);
+    return frames;
+  };
+  const struct {
+    float rds, pilot, audio;
+    bool with_audio, taken;
+  } cases[] = {
+      {1, 1, 1, true, false},          {0.04f, 0.09f, 0.87f, true, true}, {0.05f, 0.09f, 0.87f, true, false},
+      {0.5f, 0.5f, 1, false, true},    {0.5f, 0.51f, 0, false, false},
+  };
+  for (const auto &c : cases) {
+    zel_rds_mod_config cfg;
+    ZEL_RdsModDefaults(&cfg);
+    cfg.groups = zel::test::next_group;
+    cfg.rds_level = c.rds;
+    cfg.pilot_level = c.pilot;
+    cfg.audio_level = c.audio;
+    if (c.with_audio) cfg.audio = silence;
+    zel_rds_mod *m = ZEL_RdsModCreate(&cfg);
+    EXPECT_EQ(m != nullptr, c.taken) << c.rds << " " << c.pilot << " " << c.audio;
     ZEL_RdsModDestroy(m);
   }
 }

@@ -11,6 +11,8 @@
 // its own event).
 #include "common/charset.h"
 
+#include <cstdio>
+
 namespace zel::tool {
 namespace {
 
@@ -118,31 +120,75 @@ const char *ascii_form(char32_t cp) {
 
 }  // namespace
 
+std::size_t next_utf8(const std::string &s, std::size_t i, char32_t *cp, const char **why) {
+  const auto at = [&](std::size_t k) { return static_cast<uint8_t>(s[i + k]); };
+  const uint8_t c = at(0);
+  if (c < 0x80) {
+    *cp = c;
+    return 1;
+  }
+  // The lead byte gives the length and the range of the second byte
+  // (Unicode, table 3-7); every later byte is 80..BF.
+  std::size_t len = 0;
+  uint8_t lo = 0x80, hi = 0xBF;
+  const char *narrow = nullptr;  // what a second byte outside lo..hi makes
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0, narrow = "an overlong form";
+    if (c == 0xED) hi = 0x9F, narrow = "a surrogate, which is no character";
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90, narrow = "an overlong form";
+    if (c == 0xF4) hi = 0x8F, narrow = "a code point above U+10FFFF";
+  } else {
+    *why = c == 0xC0 || c == 0xC1 ? "an overlong form"
+           : c >= 0xF5 && c <= 0xF7 ? "a code point above U+10FFFF"
+                                    : "a byte that starts no character";
+    return 0;
+  }
+  if (i + len > s.size()) {
+    *why = "a truncated sequence";
+    return 0;
+  }
+  for (std::size_t k = 1; k < len; ++k) {
+    if (at(k) < 0x80 || at(k) > 0xBF) {
+      *why = "a truncated sequence";
+      return 0;
+    }
+  }
+  if (at(1) < lo || at(1) > hi) {
+    *why = narrow;
+    return 0;
+  }
+  char32_t v = c & (0x7Fu >> len);
+  for (std::size_t k = 1; k < len; ++k) v = v << 6 | (at(k) & 0x3Fu);
+  *cp = v;
+  return len;
+}
+
 bool utf8_to_rds(const std::string &utf8, std::string *rds, std::string *bad, std::string *replaced) {
   rds->clear();
   if (replaced != nullptr) replaced->clear();
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
     char32_t cp = 0;
-    std::size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1Fu, len = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0Fu, len = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07u, len = 4;
-    } else {
-      *bad = "a byte that is not UTF-8";
+    const char *why = nullptr;
+    const std::size_t len = next_utf8(utf8, i, &cp, &why);
+    if (len == 0) {
+      // The bytes of the sequence as far as its lead byte says it goes.
+      const auto c = static_cast<uint8_t>(utf8[i]);
+      const std::size_t want = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      std::string hex;
+      for (std::size_t k = i; k < utf8.size() && k < i + want; ++k) {
+        char b[4];
+        std::snprintf(b, sizeof b, "%s%02X", k > i ? " " : "", static_cast<uint8_t>(utf8[k]));
+        hex += b;
+      }
+      *bad = std::string("invalid UTF-8 (") + why + ": " + hex + ")";
       return false;
     }
-    if (i + len > utf8.size()) {
-      *bad = "a truncated UTF-8 sequence";
-      return false;
-    }
-    for (std::size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
     int found = -1;
     // The space at 0x7F and 0xFF stands for unassigned places: a space is 0x20.
     for (int b = 0; b < 224 && found < 0; ++b) {

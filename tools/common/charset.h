@@ -19,12 +19,21 @@ std::string rds_text(const uint8_t *text, std::size_t n, uint8_t code_table);
 // The code point of one RDS character in the given code table.
 char32_t rds_char(uint8_t c, uint8_t code_table);
 
+// The one UTF-8 decoder of every text that comes in (commands, options,
+// station files, messages): the character at s[i], its length and code
+// point, or 0 with what is wrong in *why. Strict, as RFC 3629 and the
+// Unicode standard's table of well-formed byte sequences have it: overlong
+// forms (C0 AF for '/', E0 80 AF), surrogates (ED A0 80) and code points
+// above U+10FFFF are not UTF-8.
+std::size_t next_utf8(const std::string &s, std::size_t i, char32_t *cp, const char **why);
+
 // Turns UTF-8 text into RDS G0 bytes. False when the text is not UTF-8 or
-// holds a character that G0 lacks; *bad then names it. With `replaced`, a
-// character that G0 lacks is sent in its ASCII form where it has one
-// (typographic dashes and quotes, the ellipsis, spaces of other widths) or
-// as '?', and *replaced lists each such change ("'–' as '-'"); text that
-// is not UTF-8 is still refused.
+// holds a character that G0 lacks; *bad then names it ("invalid UTF-8 (an
+// overlong form: C0 AF)", "'x', which the RDS character set lacks"). With
+// `replaced`, a character that G0 lacks is sent in its ASCII form where it
+// has one (typographic dashes and quotes, the ellipsis, spaces of other
+// widths) or as '?', and *replaced lists each such change ("'–' as '-'");
+// text that is not UTF-8 is still refused.
 bool utf8_to_rds(const std::string &utf8, std::string *rds, std::string *bad, std::string *replaced = nullptr);
 
 // Appends the UTF-8 encoding of one code point.

@@ -45,6 +45,8 @@ struct DecodeOptions {
   uint8_t correction = ZEL_RDS_CORRECT_DEFAULT;  // bits: the synchroniser's setting
   double rate_hz = 171000;  // mpx: the rate of raw samples
   int channel = 1;          // mpx: the channel of a sound file, from 1
+  std::string tmc_locations;  // a TMC location table folder (.DAT files), or empty
+  std::string tmc_events;     // a TMC event list file, or empty
 };
 
 // Parses an event list ("ps,radiotext" or "all") into the registration

@@ -13,9 +13,11 @@ struct EventInfo {
 };
 
 #define ZELCLI_EVENT_INFO(num, NAME, name, mask, rec) {num, #name, mask, sizeof(rec)},
-constexpr EventInfo kEvents[] = {ZEL_RDS_EVENT_TABLE(ZELCLI_EVENT_INFO)};
+#define ZELCLI_EXT_EVENT_INFO(num, NAME, name, rec) {ext_event(num), #name, 0, sizeof(rec)},
+constexpr EventInfo kEvents[] = {ZEL_RDS_EVENT_TABLE(ZELCLI_EVENT_INFO) ZEL_RDSX_EVENT_TABLE(ZELCLI_EXT_EVENT_INFO)};
 #undef ZELCLI_EVENT_INFO
-static_assert(std::size(kEvents) == ZEL_RDS_EVT_COUNT, "one entry per event");
+#undef ZELCLI_EXT_EVENT_INFO
+static_assert(std::size(kEvents) == kEventCount, "one entry per event");
 
 constexpr bool numbered_in_order() {
   for (std::size_t i = 0; i < std::size(kEvents); ++i) {
@@ -27,19 +29,19 @@ static_assert(numbered_in_order(), "the table is indexed by event number");
 
 }  // namespace
 
-const char *event_name(uint8_t event) { return event < ZEL_RDS_EVT_COUNT ? kEvents[event].name : nullptr; }
+const char *event_name(uint8_t event) { return event < kEventCount ? kEvents[event].name : nullptr; }
 
 int event_by_name(const std::string &name) {
-  for (uint8_t e = 1; e < ZEL_RDS_EVT_COUNT; ++e) {
+  for (uint8_t e = 1; e < kEventCount; ++e) {
     if (name == kEvents[e].name) return e;
   }
   return -1;
 }
 
-uint32_t event_mask_bit(uint8_t event) { return event < ZEL_RDS_EVT_COUNT ? kEvents[event].mask : 0; }
+uint32_t event_mask_bit(uint8_t event) { return event < kEventCount ? kEvents[event].mask : 0; }
 
 std::size_t event_payload_bytes(uint8_t event) {
-  return event < ZEL_RDS_EVT_COUNT ? kEvents[event].payload_bytes : 0;
+  return event < kEventCount ? kEvents[event].payload_bytes : 0;
 }
 
 }  // namespace zel::tool

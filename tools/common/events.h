@@ -1,7 +1,9 @@
 // Decoder events as the tool passes them on: the library's own events, and
 // the confirmation layer's, which take the same event numbers and payloads.
 // Names, mask bits and payload records come from the library's event table
-// (ZEL_RDS_EVENT_TABLE), so that an event is added in one place.
+// (ZEL_RDS_EVENT_TABLE), so that an event is added in one place. The
+// decoder extension's events (ZEL_RDSX_EVENT_TABLE) follow them, numbered
+// from ZEL_RDS_EVT_COUNT on.
 #ifndef ZELRDS_TOOLS_EVENTS_H
 #define ZELRDS_TOOLS_EVENTS_H
 
@@ -10,8 +12,23 @@
 #include <string>
 
 #include "zel_rds.h"
+#include "zel_rds_ext.h"
 
 namespace zel::tool {
+
+class TmcTables;
+
+// The tool's number of an extension event, and of every event.
+constexpr uint8_t ext_event(uint8_t e) { return static_cast<uint8_t>(ZEL_RDS_EVT_COUNT + e); }
+constexpr uint8_t kEventCount = ZEL_RDS_EVT_COUNT + ZEL_RDSX_EVT_COUNT;
+static_assert(kEventCount <= 32, "selected events are bits of a 32-bit mask");
+constexpr uint8_t kEvtTmcSystem = ext_event(ZEL_RDSX_EVT_TMC_SYSTEM);
+constexpr uint8_t kEvtTmcMessage = ext_event(ZEL_RDSX_EVT_TMC_MESSAGE);
+constexpr uint8_t kEvtErt = ext_event(ZEL_RDSX_EVT_ERT);
+constexpr uint8_t kEvtErtPlus = ext_event(ZEL_RDSX_EVT_ERTPLUS);
+constexpr uint8_t kEvtLongPs = ext_event(ZEL_RDSX_EVT_LONG_PS);
+constexpr uint8_t kEvtDab = ext_event(ZEL_RDSX_EVT_DAB);
+constexpr uint8_t kEvtAfB = ext_event(ZEL_RDSX_EVT_AF_B);
 
 // What the printers need beside the payload.
 struct EventContext {
@@ -24,6 +41,8 @@ struct EventContext {
   uint16_t station_pi = 0;     // the PI of the station the events belong to
   const char *rx_time = nullptr;  // receive time of the line being decoded, if the log has one
   std::size_t rx_time_len = 0;
+  const TmcTables *tmc = nullptr;  // TMC locations and events, when given
+  uint8_t tmc_ltn = 0;             // location table of the station's TMC service, 0 unknown
 };
 
 class EventSink {
@@ -41,7 +60,7 @@ const char *event_name(uint8_t event);
 // The event number of a name, or -1.
 int event_by_name(const std::string &name);
 // The bit of the registration mask that enables the event; 0 for the events
-// that are always delivered (0 and 16).
+// that are always delivered (0 and 16) and for the extension's.
 uint32_t event_mask_bit(uint8_t event);
 // The size of the event's payload record.
 std::size_t event_payload_bytes(uint8_t event);

@@ -117,6 +117,23 @@ bool looks_like_text(const uint8_t *p, std::size_t n) {
   return true;
 }
 
+bool looks_like_block_records(const uint8_t *p, std::size_t n) {
+  if (n > ByteReader::kPeekBytes) n = ByteReader::kPeekBytes;
+  const std::size_t records = n / ZEL_RDS_RECORD_BYTES;
+  // The place in the cycle of an identity (C' shares C's), or 4: none.
+  auto place = [](uint8_t status) -> unsigned {
+    const unsigned id = (status & ZEL_RDS_BLK_ID_MASK) >> 4;
+    return id == ZEL_RDS_BLK_CP >> 4 ? 2u : id <= 3 ? id : 4u;
+  };
+  std::size_t in_cycle = 0;
+  for (std::size_t r = 0; r < records; ++r) {
+    const unsigned now = place(p[r * ZEL_RDS_RECORD_BYTES]);
+    if (now == 4) return false;
+    if (r > 0 && now == ((place(p[(r - 1) * ZEL_RDS_RECORD_BYTES]) + 1) & 3u)) ++in_cycle;
+  }
+  return records < 2 || 2 * in_cycle >= records - 1;
+}
+
 ByteReader::ByteReader(std::FILE *f) : f_(f), buf_(kReadBytes + kMaxLine) {}
 
 bool ByteReader::fill() {

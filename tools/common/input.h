@@ -95,6 +95,14 @@ std::unique_ptr<InputForm> make_block_record_input();
 // and B always are.
 bool looks_like_text(const uint8_t *p, std::size_t n);
 
+// True when the start of the input (within kPeekBytes) can be a receiver's
+// block records: every identity is one of A, B, C, D, C', and at least half
+// the records follow the one before in the cycle A B C/C' D (a receiver
+// loses a block now and then; ASCII bits with stray bytes, read as records,
+// are all block D and A and never in the cycle). Inputs of fewer than two
+// records are taken.
+bool looks_like_block_records(const uint8_t *p, std::size_t n);
+
 }  // namespace zel::tool
 
 #endif  // ZELRDS_TOOLS_INPUT_H

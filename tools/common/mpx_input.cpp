@@ -11,6 +11,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "common/mpx_receiver.h"
@@ -41,12 +42,18 @@ SignalFigures signal_between(const SignalFigures &from, const SignalFigures &to)
   return d;
 }
 
+// A pilot this far below the RDS level is what a notch left of it (a real
+// one is 8 to 10 % of full deviation, RDS 2 to 11 %): reported as none,
+// though the demodulator's loop holds it.
+constexpr float kPilotShareOfRds = 0.1f;
+
 std::vector<std::pair<std::string, std::string>> signal_report(const SignalFigures &f, const SyncFigures &sync) {
   std::vector<std::pair<std::string, std::string>> r;
   if (!f.present) return r;
+  const bool pilot = f.pilot_locked && f.pilot_level > 0 && f.pilot_level >= kPilotShareOfRds * f.rds_level;
   char buf[160];
   std::snprintf(buf, sizeof buf, "%.1f s; RDS level %.2f %%, pilot %s %.2f %%, carrier offset %+.1f Hz, clock %+.0f ppm",
-                f.seconds, 100.0 * static_cast<double>(f.rds_level), f.pilot_locked ? "locked," : "none,",
+                f.seconds, 100.0 * static_cast<double>(f.rds_level), pilot ? "locked," : "none,",
                 100.0 * static_cast<double>(f.pilot_level), static_cast<double>(f.carrier_offset_hz),
                 static_cast<double>(f.clock_offset_ppm));
   r.emplace_back("Signal", buf);
@@ -92,31 +99,85 @@ struct SndCloser {
 };
 using SndPtr = std::unique_ptr<SNDFILE, SndCloser>;
 
-// A sound file on standard input, held whole: libsndfile seeks in it.
-struct Memory {
-  std::vector<uint8_t> bytes;
-  sf_count_t pos = 0;
-  static sf_count_t length(void *m) { return static_cast<sf_count_t>(self(m).bytes.size()); }
+// A sound file on standard input (a pipe, a live stream), streamed:
+// libsndfile reads it through this, which keeps the last kLookBackBytes so
+// that the short seeks back of the WAV and FLAC header readers succeed. Any
+// other seek (past the data to chunks after it, to the end) is refused, as
+// on a pipe, so that the memory stays bounded whatever the input's length.
+class SoundStream {
+ public:
+  explicit SoundStream(ByteReader &in) : in_(in) {}
+
+  static sf_count_t length(void *) { return SF_COUNT_MAX; }  // not known
   static sf_count_t seek(sf_count_t off, int whence, void *m) {
-    Memory &s = self(m);
-    const sf_count_t base = whence == SEEK_CUR ? s.pos : whence == SEEK_END ? length(m) : 0;
-    const sf_count_t to = base + off;
-    if (to < 0 || to > length(m)) return -1;
-    return s.pos = to;
+    SoundStream &s = self(m);
+    if (whence != SEEK_SET && whence != SEEK_CUR) return -1;
+    const sf_count_t to = whence == SEEK_CUR ? s.pos_ + off : off;
+    if (to < s.kept_from_ || to > s.end()) return -1;
+    return s.pos_ = to;
   }
   static sf_count_t read(void *dst, sf_count_t n, void *m) {
-    Memory &s = self(m);
-    const sf_count_t left = length(m) - s.pos;
-    if (n > left) n = left;
-    if (n <= 0) return 0;
-    std::memcpy(dst, s.bytes.data() + s.pos, static_cast<std::size_t>(n));
-    s.pos += n;
-    return n;
+    SoundStream &s = self(m);
+    auto *out = static_cast<uint8_t *>(dst);
+    sf_count_t done = 0;
+    while (done < n) {
+      if (s.pos_ == s.end() && !s.pull()) break;
+      const sf_count_t take = std::min(n - done, s.end() - s.pos_);
+      std::memcpy(out + done, s.kept_.data() + (s.pos_ - s.kept_from_), static_cast<std::size_t>(take));
+      done += take;
+      s.pos_ += take;
+    }
+    return done;
   }
   static sf_count_t write(const void *, sf_count_t, void *) { return 0; }
-  static sf_count_t tell(void *m) { return self(m).pos; }
-  static Memory &self(void *m) { return *static_cast<Memory *>(m); }
+  static sf_count_t tell(void *m) { return self(m).pos_; }
+
+ private:
+  // The next piece of the input, after what is kept.
+  bool pull() {
+    const uint8_t *p;
+    std::size_t n;
+    if (!in_.next_bytes(&p, &n)) return false;
+    const sf_count_t drop = pos_ - kLookBackBytes - kept_from_;
+    if (drop > 0) {
+      kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(drop));
+      kept_from_ += drop;
+    }
+    kept_.insert(kept_.end(), p, p + n);
+    return true;
+  }
+  sf_count_t end() const { return kept_from_ + static_cast<sf_count_t>(kept_.size()); }
+  static SoundStream &self(void *m) { return *static_cast<SoundStream *>(m); }
+
+  // The header readers seek back a few bytes (a chunk header read ahead,
+  // FLAC's first 12 bytes); far more than they need.
+  static constexpr sf_count_t kLookBackBytes = 1 << 16;
+  ByteReader &in_;
+  std::vector<uint8_t> kept_;  // input bytes [kept_from_, end())
+  sf_count_t kept_from_ = 0;
+  sf_count_t pos_ = 0;
 };
+
+// What is wrong with a header libsndfile refused: its log of the failed
+// open names the rate and channels it found, which its own message does
+// not ("SF_INFO struct incomplete" for a rate of 0).
+std::string header_fault() {
+  std::string why = sf_strerror(nullptr);
+  char log[4096] = {0};
+  sf_command(nullptr, SFC_GET_LOG_INFO, log, sizeof log);
+  const struct {
+    const char *key, *before, *after;
+  } fields[] = {{"\n Sample rate :", "a sample rate of ", " Hz"}, {"\n Channels    :", "", " channels"}};
+  for (const auto &f : fields) {
+    const char *at = std::strstr(log, f.key);
+    long long v = 0;
+    if (at == nullptr || std::sscanf(at + std::strlen(f.key), "%lld", &v) != 1 || v > 0) continue;
+    // The log shows the header's 32-bit field as a signed int.
+    if (v < 0) v += 1LL << 32;
+    return std::string("its header gives ") + f.before + std::to_string(v) + f.after + " (" + why + ")";
+  }
+  return why;
+}
 
 class MpxInput : public InputForm {
  public:
@@ -215,17 +276,15 @@ class MpxInput : public InputForm {
   ReadEnd read_sound(ByteReader &in, const InputNote &note, RecordFeed &feed, Stats &st) {
     SF_INFO info{};
     SndPtr f;
-    Memory mem;
+    SoundStream stream(in);
     if (note.path != nullptr) {
       f.reset(sf_open(note.path, SFM_READ, &info));
     } else {
-      const uint8_t *p;
-      std::size_t n;
-      while (in.next_bytes(&p, &n)) mem.bytes.insert(mem.bytes.end(), p, p + n);
-      SF_VIRTUAL_IO io{Memory::length, Memory::seek, Memory::read, Memory::write, Memory::tell};
-      f.reset(sf_open_virtual(&io, SFM_READ, &info, &mem));
+      SF_VIRTUAL_IO io{SoundStream::length, SoundStream::seek, SoundStream::read, SoundStream::write,
+                       SoundStream::tell};
+      f.reset(sf_open_virtual(&io, SFM_READ, &info, &stream));
     }
-    if (!f) return refuse(note, st, std::string("not a sound file libsndfile reads: ") + sf_strerror(nullptr));
+    if (!f) return refuse(note, st, std::string("not a sound file libsndfile reads: ") + header_fault());
     if (s_.channel > info.channels)
       return refuse(note, st, "--channel " + std::to_string(s_.channel) + ": the file has " +
                                   std::to_string(info.channels) + " channel(s)");

@@ -40,6 +40,10 @@
 #ifndef ZELRDS_TOOLS_CONFIRM_CHECKERS_H
 #define ZELRDS_TOOLS_CONFIRM_CHECKERS_H
 
+#include <map>
+#include <set>
+#include <string>
+
 #include "confirm/checker.h"
 
 namespace zel::tool {
@@ -142,6 +146,7 @@ struct EonState {
 
 struct PiState {
   bool known;  // the library has confirmed a PI
+  bool again;  // the library was reset for the new station: its PI comes once more
 };
 
 // Receptions of 16-bit values (a PIN, an AID), a few at a time.
@@ -186,6 +191,24 @@ struct SlcState {
   Last passed[8];  // by variant
 };
 
+// The decoder extension's values: each event is one reception (a group, a
+// text or a list complete again), its repeat count aside; a value is passed
+// on once it was received twice.
+// AF method-B lists come in parts: gathered by tuned frequency, each
+// frequency counted by the parts that named it (positive: same programme,
+// negative: regional variant).
+struct AfBList {
+  uint8_t num_af = 0;
+  std::map<uint16_t, int> votes;
+  std::string passed;  // the list last passed on
+};
+struct ExtState {
+  std::map<std::string, uint8_t> seen[ZEL_RDSX_EVT_COUNT];  // receptions of each value
+  std::set<std::string> passed[ZEL_RDSX_EVT_COUNT];        // values passed on, where each is passed once
+  Last last[ZEL_RDSX_EVT_COUNT];                           // the value last passed, where changes are
+  std::map<uint16_t, AfBList> af_b;                        // by tuned frequency
+};
+
 // Everything the layer knows about one station.
 struct State {
   NameState ps, ptyn;
@@ -198,6 +221,7 @@ struct State {
   PinState pin;
   OdaState oda;
   SlcState slc;
+  ExtState ext;
   Last last[ZEL_RDS_EVT_COUNT];  // for the events passed on when changed
 };
 
@@ -227,6 +251,8 @@ void oda_aid_group(State &s, Emit &e, const Group &g);  // 3A
 void oda_event(State &s, Emit &e, const void *payload);
 void oda_tmc_event(State &s, Emit &e, const void *payload);
 void slc_event(State &s, Emit &e, const void *payload);
+// The extension's events, by the tool's event number.
+void ext_event(State &s, Emit &e, uint8_t event, const void *payload);
 
 // Shared by PS and PTYN (ps.cpp).
 void name_evidence(NameState &n, Emit &e, unsigned pair, uint16_t value, uint8_t event);

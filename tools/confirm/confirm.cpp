@@ -99,7 +99,10 @@ void Confirmer::reset() {
   ctx_.rt_complete = false;
   ctx_.has_station = false;
   ctx_.station_pi = 0;
+  ctx_.tmc_ltn = 0;
 }
+
+void Confirmer::decoder_reset_for_station() { s_->pi.again = true; }
 
 void Confirmer::on_group(const Group &g) {
   // The library takes nothing from a group whose block B has an error.
@@ -112,7 +115,18 @@ void Confirmer::on_group(const Group &g) {
 }
 
 void Confirmer::on_event(uint8_t event, const void *payload) {
-  if (event >= ZEL_RDS_EVT_COUNT) return;
+  if (event >= kEventCount) return;
+  if (event >= ZEL_RDS_EVT_COUNT) {
+    // The decoder extension's events.
+    Emit e{down_, ctx_, groups_};
+    if (raw_) {
+      if (event == kEvtTmcSystem) ctx_.tmc_ltn = static_cast<const zel_rdsx_tmc_system *>(payload)->ltn;
+      down_.on_event(event, payload);
+    } else {
+      confirm::ext_event(*s_, e, event, payload);
+    }
+    return;
+  }
   // What the printers need in every mode.
   if (event == ZEL_RDS_EVT_CODE_TABLE) ctx_.code_table = *static_cast<const uint8_t *>(payload);
   if (event == ZEL_RDS_EVT_RT) {

@@ -32,6 +32,9 @@ class Confirmer : public EventSink {
 
   // Forgets everything (a new stream).
   void reset();
+  // The library was reset for the new station: the PI it reports next, if
+  // it is the station's, is no news.
+  void decoder_reset_for_station();
   // One group slot of the input went by (a log line, or a block A): the
   // count that measures time.
   void tick() { ++groups_; }

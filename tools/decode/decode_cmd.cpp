@@ -105,13 +105,13 @@ bool parse_event_list(const std::string &list, uint32_t *mask, uint32_t *selecte
     if (name.empty()) continue;
     if (name == "all") {
       *mask |= ZEL_RDS_MASK_ALL;
-      for (uint8_t e = 1; e < ZEL_RDS_EVT_COUNT; ++e) *selected |= 1u << e;
+      for (uint8_t e = 1; e < kEventCount; ++e) *selected |= 1u << e;
       continue;
     }
     const int e = event_by_name(name);
     if (e < 0) {
       std::string known;
-      for (uint8_t k = 1; k < ZEL_RDS_EVT_COUNT; ++k) known += std::string(k > 1 ? ", " : "") + event_name(k);
+      for (uint8_t k = 1; k < kEventCount; ++k) known += std::string(k > 1 ? ", " : "") + event_name(k);
       *error = "unknown event '" + name + "' (known: all, " + known + ")";
       return false;
     }
@@ -133,6 +133,10 @@ int run_decode(const DecodeOptions &o) {
   std::string out;
   out.reserve(1u << 17);
   DecodeSession session(o, out, true);
+  if (!session.setup_error().empty()) {
+    error_message(session.setup_error());
+    return kExitInput;
+  }
   std::vector<std::string> files = o.files;
   if (files.empty()) files.push_back("-");
   const std::unique_ptr<InputForm> hex = make_hex_log_input(o.error_level);
@@ -144,7 +148,7 @@ int run_decode(const DecodeOptions &o) {
   mpx_settings.correction = o.correction;
   const std::unique_ptr<InputForm> mpx = make_mpx_input(mpx_settings);
   int status = kExitOk;
-  uint64_t bad = 0;
+  uint64_t bad = 0, bad_signals = 0;
   bool stopped = false;
   for (const std::string &file : files) {
     Input in;
@@ -162,11 +166,33 @@ int run_decode(const DecodeOptions &o) {
     const uint8_t *head;
     const std::size_t head_n = reader.peek(&head);
     InputFormat kind = o.input;
-    if (kind == InputFormat::kAuto) {
+    if (head_n == 0) {
+      // Named, so that an empty capture is not taken for a quiet one; the
+      // exit status stays 0, as for a log of blank lines.
+      std::fprintf(stderr, "%s: empty: no group\n", in.name.c_str());
+    } else if (kind == InputFormat::kAuto) {
       kind = looks_like_sound_file(head, head_n) && mpx_available() ? InputFormat::kMpx
              : looks_like_bits(head, head_n)                        ? InputFormat::kBits
              : looks_like_text(head, head_n)                        ? InputFormat::kHex
-                                                                    : InputFormat::kBlocks;
+             : looks_like_block_records(head, head_n)               ? InputFormat::kBlocks
+                                                                    : InputFormat::kAuto;
+      if (kind == InputFormat::kAuto) {
+        // A guess that frames no consistent stream would print garbage.
+        std::fprintf(stderr, "%s: neither a hex log, block records, bits nor a WAV or FLAC file (--input names the form)\n",
+                     in.name.c_str());
+        ++session.stats().bad_lines;
+      }
+    }
+    if (head_n == 0 || kind == InputFormat::kAuto) {
+      if (in.owned) std::fclose(in.f);
+      bad += session.stats().bad_lines;
+      if (o.output == OutputFormat::kSummary) {
+        if (files.size() > 1) out += "== " + in.name + "\n";
+        out += session.report();
+        if (files.size() > 1) out += '\n';
+      }
+      if (o.strict) break;
+      continue;
     }
     InputForm &form = kind == InputFormat::kHex    ? *hex
                       : kind == InputFormat::kBits ? *bits
@@ -185,7 +211,7 @@ int run_decode(const DecodeOptions &o) {
       error_message("cannot read '" + in.name + "': " + std::strerror(read_errno));
       status = worse(status, kExitInput);
     }
-    bad += session.stats().bad_lines;
+    (kind == InputFormat::kMpx ? bad_signals : bad) += session.stats().bad_lines;
     if (o.output == OutputFormat::kSummary && session.output_ok()) {
       if (files.size() > 1) out += "== " + in.name + "\n";
       out += session.report();
@@ -200,13 +226,15 @@ int run_decode(const DecodeOptions &o) {
     error_message(std::string("cannot write the output: ") + std::strerror(errno));
     return kExitIo;
   }
-  if (bad > 0) {
-    if (!o.strict) {
-      std::fprintf(stderr, "zelrds: %llu bad input line%s skipped\n", static_cast<unsigned long long>(bad),
-                   bad == 1 ? "" : "s");
-    }
-    status = worse(status, kExitData);
+  if (bad > 0 && !o.strict) {
+    std::fprintf(stderr, "zelrds: %llu bad input line%s skipped\n", static_cast<unsigned long long>(bad),
+                 bad == 1 ? "" : "s");
   }
+  if (bad_signals > 0) {
+    std::fprintf(stderr, "zelrds: %llu signal%s without RDS or refused\n", static_cast<unsigned long long>(bad_signals),
+                 bad_signals == 1 ? "" : "s");
+  }
+  if (bad + bad_signals > 0) status = worse(status, kExitData);
   return status;
 }
 

@@ -1,5 +1,7 @@
 #include "decode/decode_session.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "confirm/checker.h"
@@ -12,6 +14,11 @@ namespace {
 constexpr uint8_t kAppId = 1;
 // Output is written in pieces of this size, so a long log streams.
 constexpr std::size_t kFlushBytes = 1u << 16;
+// Output waits at most about this long for more, so that the events of a
+// live input (a receiver's pipe) come out as its signal arrives; the clock
+// is read every kClockCalls input calls only.
+constexpr auto kFlushAfter = std::chrono::milliseconds(250);
+constexpr unsigned kClockCalls = 8;
 
 Confirmer *g_confirm = nullptr;
 
@@ -21,8 +28,8 @@ Confirmer *g_confirm = nullptr;
 // station, and the caller's extra sink.
 class DecodeSession::Fanout : public EventSink {
  public:
-  Fanout(const DecodeOptions &o, std::string &out, EventContext &ctx, EventSink *extra)
-      : o_(o), ctx_(ctx), extra_(extra) {
+  Fanout(const DecodeOptions &o, std::string &out, EventContext &ctx, EventSink *extra, bool &new_station)
+      : o_(o), ctx_(ctx), extra_(extra), new_station_(new_station) {
     if (o.output == OutputFormat::kJsonl) json_ = std::make_unique<JsonEventWriter>(out, ctx, o.selected);
   }
   void on_event(uint8_t event, const void *payload) override {
@@ -34,6 +41,7 @@ class DecodeSession::Fanout : public EventSink {
     if (extra_ != nullptr) extra_->on_event(event, payload);
   }
   void on_new_station() override {
+    new_station_ = true;
     if (o_.output == OutputFormat::kSummary) start_station();
   }
   void begin_stream(const Stats *stats) {
@@ -66,6 +74,7 @@ class DecodeSession::Fanout : public EventSink {
   const DecodeOptions &o_;
   EventContext &ctx_;
   EventSink *extra_;
+  bool &new_station_;
   std::unique_ptr<JsonEventWriter> json_;
   std::vector<Part> stations_;
   const Stats *stats_ = nullptr;
@@ -74,7 +83,16 @@ class DecodeSession::Fanout : public EventSink {
 DecodeSession::DecodeSession(const DecodeOptions &o, std::string &out, bool stream_out, EventSink *extra)
     : o_(o), out_(out), stream_out_(stream_out), chunk_(o.chunk) {
   ctx_.rbds = o.rbds;
-  fanout_ = std::make_unique<Fanout>(o, out, ctx_, extra);
+  if (!o.tmc_locations.empty() && !tmc_.load_locations(o.tmc_locations, &setup_error_)) {
+    setup_error_ = "--tmc-locations: " + setup_error_;
+  }
+  if (!o.tmc_events.empty() && !tmc_.load_events(o.tmc_events, &setup_error_)) {
+    setup_error_ = "--tmc-events: " + setup_error_;
+  }
+  if (!tmc_.empty()) ctx_.tmc = &tmc_;
+  ext_ = std::make_unique<zel_rdsx_state>();
+  ZEL_RdsxInit(ext_.get(), &DecodeSession::ext_cback, nullptr);
+  fanout_ = std::make_unique<Fanout>(o, out, ctx_, extra, new_station_);
   fanout_->begin_stream(&stats_);
   confirm_ = std::make_unique<Confirmer>(*fanout_, ctx_, o.raw);
   if (o.output == OutputFormat::kHex) hex_ = std::make_unique<HexGroupWriter>(out);
@@ -92,11 +110,51 @@ void DecodeSession::cback(uint8_t event, void *payload, uint8_t /*app_id*/) {
   g_confirm->on_event(event, payload);
 }
 
+void DecodeSession::ext_cback(uint8_t event, const void *payload, void * /*user*/) {
+  if (g_confirm != nullptr) g_confirm->on_event(ext_event(event), payload);
+}
+
+void DecodeSession::feed_ext(const uint8_t *records, std::size_t n) {
+  // No reader of the extension reads block A: a group that lost it is
+  // handed over with block A rated 3, so that a TMC group sent again counts
+  // as received again. ext_pos_: the next block expected (1 B, 2 C, 3 D),
+  // -1 none.
+  constexpr uint8_t kLost = 3;
+  for (std::size_t i = 0; i + ZEL_RDS_RECORD_BYTES <= n; i += ZEL_RDS_RECORD_BYTES) {
+    const uint8_t *rec = records + i;
+    const uint8_t id = zel_rds_rec_id(rec[0]);
+    if (id == ZEL_RDS_BLK_A) {
+      ext_pos_ = 1;
+    } else if (id == ZEL_RDS_BLK_B) {
+      if (ext_pos_ != 1) {
+        std::memset(ext_group_, 0, ZEL_RDS_RECORD_BYTES);
+        ext_group_[0] = zel_rds_rec_status(ZEL_RDS_BLK_A, kLost);
+      }
+      ext_pos_ = 2;
+    } else if ((id == ZEL_RDS_BLK_C || id == ZEL_RDS_BLK_CP) && ext_pos_ == 2) {
+      ext_pos_ = 3;
+    } else if (id == ZEL_RDS_BLK_D && ext_pos_ == 3) {
+      ext_pos_ = 4;
+    } else {
+      ext_pos_ = -1;
+      continue;
+    }
+    std::memcpy(ext_group_ + ZEL_RDS_RECORD_BYTES * static_cast<std::size_t>(ext_pos_ - 1), rec, ZEL_RDS_RECORD_BYTES);
+    if (ext_pos_ == 4) {
+      ZEL_RdsxGroup(ext_.get(), ext_group_);
+      ext_pos_ = -1;
+    }
+  }
+}
+
 void DecodeSession::begin_stream() {
   ZEL_FmRDSResetDecoder(kAppId);
+  ZEL_RdsxReset(ext_.get());
+  ext_pos_ = -1;
   confirm_->reset();
   assembler_.clear();
   fill_ = 0;
+  new_station_ = false;
   stats_ = Stats();
   fanout_->begin_stream(&stats_);
 }
@@ -113,11 +171,23 @@ void DecodeSession::decode_call(uint8_t *records, std::size_t n, bool tick_at_a)
     ++stats_.groups_framed;
     confirm_->on_group(g);
   });
+  // The extension takes the records of the call just before the decoder,
+  // as the layer does, so that their events keep one order for every cut.
+  feed_ext(records, n);
   // A run without block A can be longer than one call takes.
   constexpr std::size_t kMaxCall = 65535;
   for (std::size_t done = 0; done < n; done += kMaxCall) {
     const std::size_t len = n - done < kMaxCall ? n - done : kMaxCall;
     ZEL_FmRDSDecode(kAppId, records + done, static_cast<uint16_t>(len));
+    // The decoder reports changes only: a new station starts from its reset
+    // values, so that the PTY, TP/TA and the rest its groups carry are
+    // reported for it even where they equal the last station's. (Not from
+    // the callback, where a reset is refused.)
+    if (new_station_) {
+      new_station_ = false;
+      ZEL_FmRDSResetDecoder(kAppId);
+      confirm_->decoder_reset_for_station();
+    }
   }
 }
 
@@ -153,8 +223,16 @@ void DecodeSession::feed_chunked(const uint8_t *records, std::size_t n) {
 }
 
 bool DecodeSession::flush() {
-  if (!stream_out_ || out_.size() < kFlushBytes || !output_ok_) return output_ok_;
-  output_ok_ = write_stdout(out_);
+  if (!stream_out_ || out_.empty() || !output_ok_) return output_ok_;
+  if (out_.size() >= kFlushBytes) {
+    output_ok_ = write_stdout(out_);
+    return output_ok_;
+  }
+  if (++calls_ % kClockCalls != 0) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - written_at_ < kFlushAfter) return true;
+  written_at_ = now;
+  output_ok_ = write_stdout(out_) && std::fflush(stdout) == 0;
   return output_ok_;
 }
 
@@ -172,6 +250,10 @@ bool DecodeSession::group(const uint8_t *records, std::size_t n, const char *rx_
     if (n > 0 && zel_rds_rec_id(records[0]) == ZEL_RDS_BLK_A) {
       std::memcpy(scratch_, records, n);
       decode_call(scratch_, n, false);
+    } else {
+      // No group for the decoder, but one for the extension, which reads
+      // no block A.
+      feed_ext(records, n);
     }
   } else {
     // The decoder runs behind the lines: the clock ticks at each block A

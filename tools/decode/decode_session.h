@@ -6,6 +6,7 @@
 #ifndef ZELRDS_TOOLS_DECODE_SESSION_H
 #define ZELRDS_TOOLS_DECODE_SESSION_H
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/block_records.h"
 #include "common/cli.h"
 #include "common/input.h"
+#include "common/tmc_tables.h"
 #include "confirm/confirm.h"
 #include "decode/hex_out.h"
 #include "decode/summary.h"
@@ -42,6 +44,8 @@ class DecodeSession : public RecordFeed {
   std::string report() const;
   // False once writing the output failed.
   bool output_ok() const { return output_ok_; }
+  // Why the TMC tables could not be read; empty when they were (or none given).
+  const std::string &setup_error() const { return setup_error_; }
 
  private:
   class Fanout;
@@ -51,6 +55,8 @@ class DecodeSession : public RecordFeed {
   void feed_chunked(const uint8_t *records, std::size_t n);
   bool flush();
   static void cback(uint8_t event, void *payload, uint8_t app_id);
+  // The decoder extension's events, numbered after the library's.
+  static void ext_cback(uint8_t event, const void *payload, void *user);
 
   const DecodeOptions &o_;
   std::string &out_;
@@ -64,7 +70,18 @@ class DecodeSession : public RecordFeed {
   std::vector<uint8_t> chunk_;
   std::vector<uint8_t> copy_;
   std::size_t fill_ = 0;
+  bool new_station_ = false;  // the decoder is to be reset after this call
+  unsigned calls_ = 0;  // input calls, for the output's clock
+  std::chrono::steady_clock::time_point written_at_ = std::chrono::steady_clock::now();
   uint8_t scratch_[ZEL_RDS_GROUP_BYTES];
+  // The extension beside the decoder, handed every group whose blocks B, C
+  // and D came in a row, as the records arrive.
+  void feed_ext(const uint8_t *records, std::size_t n);
+  std::unique_ptr<zel_rdsx_state> ext_;
+  uint8_t ext_group_[ZEL_RDS_GROUP_BYTES] = {0};
+  int ext_pos_ = -1;
+  TmcTables tmc_;
+  std::string setup_error_;
   Stats stats_;
 };
 

@@ -5,6 +5,7 @@
 #include "common/json_out.h"
 #include "common/events.h"
 #include "common/rds_info.h"
+#include "decode/ext_json.h"
 
 namespace zel::tool {
 namespace {
@@ -96,7 +97,9 @@ void write_eon(JsonOut &j, const zel_rds_eon_evt &e, const EventContext &ctx) {
 }
 
 void write_oda_fields(JsonOut &j, const zel_rds_oda_evt &e) {
-  j.kv_hex16("aid", e.aid).kv("group", group_name(e.grp_type));
+  j.kv_hex16("aid", e.aid);
+  if (const char *name = ZEL_RdsxOdaName(e.aid)) j.kv("app_name", name);
+  j.kv("group", group_name(e.grp_type));
   if (e.grp_type == kGroup3A) {
     j.kv_hex16("message", e.msg);
   } else {
@@ -240,19 +243,23 @@ static_assert(std::size(kWriters) == ZEL_RDS_EVT_COUNT, "one writer per event");
 }  // namespace
 
 void format_event(std::string &out, uint8_t event, const void *payload, const EventContext &ctx) {
-  if (event >= ZEL_RDS_EVT_COUNT) return;
+  if (event >= kEventCount) return;
   JsonOut j(out);
   j.begin_object().kv("event", event_name(event));
   // Every line names its station, so that streams of several stations can
   // be told apart.
   if (event != ZEL_RDS_EVT_PI && ctx.has_station) j.kv_hex16("pi", ctx.station_pi);
   if (ctx.rx_time != nullptr) j.key("rx_time").str(ctx.rx_time, ctx.rx_time_len);
-  kWriters[event](j, payload, ctx);
+  if (event < ZEL_RDS_EVT_COUNT) {
+    kWriters[event](j, payload, ctx);
+  } else {
+    write_ext_event(j, event, payload, ctx);
+  }
   j.end_object().newline();
 }
 
 void JsonEventWriter::on_event(uint8_t event, const void *payload) {
-  if (event >= ZEL_RDS_EVT_COUNT || event == ZEL_RDS_EVT_REGISTER || (selected_ >> event & 1u) == 0) return;
+  if (event >= kEventCount || event == ZEL_RDS_EVT_REGISTER || (selected_ >> event & 1u) == 0) return;
   format_event(out_, event, payload, ctx_);
 }
 

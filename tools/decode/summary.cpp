@@ -36,18 +36,6 @@ std::string mhz_list(const std::vector<long> &khz) {
   return s;
 }
 
-// Names of applications the tool knows by AID (RDS Forum ODA register).
-const char *aid_name(uint16_t aid) {
-  switch (aid) {
-    case ZEL_RDS_AID_RTPLUS: return "RadioText Plus";
-    case ZEL_RDS_AID_TMC: return "RDS-TMC (ALERT-C)";
-    case 0xCD47: return "RDS-TMC (ALERT-C)";
-    case 0x0093: return "DAB cross-referencing";
-    case 0x6552: return "Enhanced RadioText";
-    default: return nullptr;
-  }
-}
-
 void line(std::string &out, const char *label, const std::string &value) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%-12s ", label);
@@ -295,7 +283,7 @@ struct StationReport::Steps {
     for (const auto &kv : apps) {
       std::snprintf(buf, sizeof buf, "0x%04X", kv.first);
       std::string v = buf;
-      if (const char *name = aid_name(kv.first)) v += std::string(" ") + name;
+      if (const char *name = ZEL_RdsxOdaName(kv.first)) v += std::string(" ") + name;
       if (!kv.second.empty()) v += " in " + kv.second;
       line(out, first ? "ODA" : "", v);
       first = false;
@@ -323,7 +311,7 @@ struct StationReport::Steps {
     for (const auto &kv : sync_report(stats.sync)) line(out, kv.first.c_str(), kv.second);
     for (const auto &kv : signal_report(stats.signal, stats.sync)) line(out, kv.first.c_str(), kv.second);
     std::snprintf(buf, sizeof buf, "%" PRIu64, stats.bad_lines);
-    line(out, "Bad lines", buf);
+    line(out, stats.signal.present ? "Bad signals" : "Bad lines", buf);
   }
 };
 
@@ -352,7 +340,10 @@ const StationReport::Steps::Handler StationReport::Steps::kHandlers[] = {
 };
 void StationReport::on_event(uint8_t event, const void *payload) {
   static_assert(std::size(Steps::kHandlers) == ZEL_RDS_EVT_COUNT, "one entry per event");
-  if (event >= ZEL_RDS_EVT_COUNT) return;
+  if (event >= ZEL_RDS_EVT_COUNT) {
+    ext_.on_event(event, payload);  // the decoder extension's
+    return;
+  }
   ++counts_[event];
   if (const Steps::Handler handle = Steps::kHandlers[event]) handle(*this, payload);
 }
@@ -365,6 +356,7 @@ std::string StationReport::report(const Stats &stats, bool rbds) const {
   Steps::programme(*this, out);
   Steps::eon_lines(*this, out);
   Steps::oda_lines(*this, out);
+  ext_.report(out, line);
   Steps::reception(stats, out);
   return out;
 }

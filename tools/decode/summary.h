@@ -12,6 +12,7 @@
 
 #include "common/block_records.h"
 #include "common/events.h"
+#include "decode/ext_summary.h"
 
 namespace zel::tool {
 
@@ -20,7 +21,7 @@ Stats stats_between(const Stats &from, const Stats &to);
 
 class StationReport : public EventSink {
  public:
-  explicit StationReport(const EventContext &ctx) : ctx_(ctx) {}
+  explicit StationReport(const EventContext &ctx) : ctx_(ctx), ext_(ctx) {}
   void on_event(uint8_t event, const void *payload) override;
 
   // The report, as lines of text.
@@ -56,6 +57,7 @@ class StationReport : public EventSink {
   std::map<uint16_t, Network> eon_;
   std::set<std::pair<uint16_t, uint8_t>> oda_;  // AID, application group (0x3A: announced)
   std::set<int> code_tables_;
+  ExtSummary ext_;
 };
 
 }  // namespace zel::tool

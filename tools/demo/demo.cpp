@@ -191,7 +191,8 @@ std::vector<float> modulate(const std::vector<uint8_t> &groups) {
   cfg.ctx = &src;
   zel_rds_mod *mod = ZEL_RdsModCreate(&cfg);
   const double per_group = kLinkRateHz * ZEL_RDS_GROUP_BITS / ZEL_RDS_BIT_RATE;
-  const auto n = static_cast<std::size_t>((static_cast<double>(groups.size() / ZEL_RDSE_GROUP_BYTES) + 0.25) * per_group);
+  const std::size_t whole_groups = groups.size() / ZEL_RDSE_GROUP_BYTES;
+  const auto n = static_cast<std::size_t>((static_cast<double>(whole_groups) + 0.25) * per_group);
   std::vector<float> x(n);
   ZEL_RdsModGenerate(mod, x.data(), n);
   ZEL_RdsModDestroy(mod);

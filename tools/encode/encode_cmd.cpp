@@ -32,7 +32,7 @@ std::string stopped(uint8_t r) { return "the encoder stopped (result " + std::to
 
 std::string encode_station(const Station &st, long groups, bool cycle,
                            const std::function<bool(const uint8_t *)> &fn) {
-  const std::string err = to_library(st);
+  std::string err = to_library(st);
   if (!err.empty()) return err;
   uint8_t buf[kBatch * ZEL_RDSE_GROUP_BYTES];
   if (cycle) {

@@ -88,6 +88,19 @@ class MpxWriter : public BufferedWriter {
     }
     mod_ = ZEL_RdsModCreate(&cfg);
     if (mod_ == nullptr) {
+      if (ZEL_RdsModPeak(&cfg) > 1.0f) {
+        // Refused rather than scaled: the levels asked for are what goes on air.
+        auto num = [](float v) {
+          char b[32];
+          std::snprintf(b, sizeof b, "%.3g", static_cast<double>(v));
+          return std::string(b);
+        };
+        *error = "the levels add up to " + num(ZEL_RdsModPeak(&cfg)) + " of full deviation (RDS " + num(cfg.rds_level) +
+                 ", pilot " + num(cfg.pilot_level) + (cfg.audio != nullptr ? ", audio " + num(cfg.audio_level) : "") +
+                 "): at most 1; lower --rds-level, --pilot-level or --audio-level";
+        *status = kExitUsage;
+        return false;
+      }
       *error = "the modulator refuses these settings (an audio rate outside 8..192 kHz?)";
       *status = kExitUsage;
       return false;
@@ -144,7 +157,12 @@ class MpxWriter : public BufferedWriter {
         return "ERR " + name + " must be a number from " + std::to_string(static_cast<int>(l.lo)) + " to " +
                std::to_string(static_cast<int>(l.hi)) + ", got '" + value + "'";
       }
+      const float was = *l.level;
       *l.level = static_cast<float>(v * l.scale);
+      if (ZEL_RdsModPeak(&cfg_) > 1.0f + 1e-6f) {
+        *l.level = was;
+        return "ERR the levels would add up to more than full deviation";
+      }
       if (mod_ != nullptr) ZEL_RdsModSetLevels(mod_, cfg_.rds_level, cfg_.pilot_level, cfg_.audio_level);
       return "OK";
     }
@@ -227,7 +245,7 @@ class MpxWriter : public BufferedWriter {
       note_message(line);
     }
     if (st.clipped > 0) {
-      std::snprintf(line, sizeof line, "%llu samples clipped at full scale (the levels add up to more than 1)",
+      std::snprintf(line, sizeof line, "%llu samples clipped at full scale",
                     static_cast<unsigned long long>(st.clipped));
       note_message(line);
     }

@@ -14,8 +14,13 @@
 
 namespace zel::tool {
 
-// Clients served at once by one listener; one more is told so and closed.
+// Clients served at once by one listener. One more takes the place of the
+// client silent longest, if that one has sent no whole command (line or
+// frame) for kGiveWayAfterNs; else it is told so and closed.
 constexpr std::size_t kMaxClients = 4;
+constexpr uint64_t kGiveWayAfterNs = 2000000000ULL;
+// Clients that send no whole command for this long are closed (--idle-timeout).
+constexpr double kIdleTimeoutDefaultS = 60;
 // Answers waiting for a client that does not read; past this it is dropped.
 constexpr std::size_t kMaxPendingOutput = 64 * 1024;
 
@@ -43,6 +48,8 @@ struct Connection {
   std::string out;
   uecp::FrameParser frames;
   std::size_t listener = SIZE_MAX;  // index of its listener, if any
+  uint64_t heard_ns = 0;  // when its last whole command came (or it connected)
+  bool closing = false;   // to be closed at the end of this turn
 };
 
 struct Listener {

@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <utility>
 
 #include "common/cli.h"
+#include "common/text.h"
 #include "encode/alsa_output.h"
 #include "encode/mpx_output.h"
 #include "encode/output.h"
@@ -40,6 +42,9 @@ const char kLiveHelp[] =
     "that carries it. Listeners bind 127.0.0.1 unless an address is given; port 0\n"
     "picks a free port, and every listener prints its address on standard error.\n"
     "At most 4 clients per listener, lines up to 1023 bytes, UECP frames up to 261.\n"
+    "A client that sends no whole command for --idle-timeout seconds (default 60) is\n"
+    "closed, and when a listener is full a new client takes the place of the one\n"
+    "silent longest, once that one has been silent for 2 s.\n"
     "Output forms: hex, blocks, bits, and mpx (the signal as raw s16le samples, its\n"
     "options as without --live; --realtime paces it by the clock). With --realtime a\n"
     "reader that falls behind never holds up the clock or the control channels:\n"
@@ -108,7 +113,8 @@ uint64_t monotonic_ns() {
 
 class Live {
  public:
-  Live(LiveStation *station, GroupAppender format) : station_(station), format_(std::move(format)) {}
+  Live(LiveStation *station, GroupAppender format, uint64_t idle_ns)
+      : station_(station), format_(std::move(format)), idle_ns_(idle_ns) {}
   // 0, or the exit status with the message in *error.
   int open(const LiveOptions &l, std::string *error);
   int run(bool realtime);
@@ -123,9 +129,13 @@ class Live {
   bool write_output(bool block);
   void drain_output();
   void send_group(bool realtime);
+  void close_idle(uint64_t now);
+  void let_go(Connection &c, const char *why);
+  int idle_wait_ms(uint64_t now) const;
 
   LiveStation *station_;
   GroupAppender format_;
+  uint64_t idle_ns_;  // 0: clients are never closed for silence
   std::size_t group_bytes_ = 0;  // output of one group (of MPX, within a sample)
   std::vector<Listener> listeners_;
   std::vector<Connection> conns_;
@@ -176,8 +186,10 @@ int Live::open(const LiveOptions &l, std::string *error) {
   return kExitOk;
 }
 
-void Live::answer(Connection &c, const std::string &text) {
-  if (text.empty()) return;
+void Live::answer(Connection &c, const std::string &reply) {
+  if (reply.empty()) return;
+  // A refusal may quote the client's bytes: shown as UTF-8 or \xHH.
+  const std::string text = printable(reply);
   if (c.socket) {
     c.out += text;
     c.out += '\n';
@@ -197,6 +209,7 @@ void Live::take_lines(Connection &c, const char *p, std::size_t n) {
       c.in.clear();
     }
     if (nl == nullptr) break;
+    c.heard_ns = monotonic_ns();
     if (!c.discarding) answer(c, station_->command(c.in.data(), c.in.size()));
     c.discarding = false;
     c.in.clear();
@@ -218,6 +231,7 @@ bool only_acks(const uecp::Frame &f) {
 
 void Live::on_frame(void *ctx, const uecp::Frame &f) {
   Live *self = static_cast<Live *>(ctx);
+  self->current_->heard_ns = monotonic_ns();
   if (only_acks(f)) return;
   const uecp::Response r =
       f.status == uecp::Response::kOk ? self->station_->uecp_message(f.message, f.message_len) : f.status;
@@ -229,6 +243,15 @@ void Live::on_frame(void *ctx, const uecp::Frame &f) {
 void Live::accept_client(Listener &l, std::size_t index) {
   const int fd = accept(l.fd, nullptr, nullptr);
   if (fd < 0) return;
+  const uint64_t now = monotonic_ns();
+  if (l.clients >= kMaxClients) {
+    // Silent clients never lock a new one out: the one silent longest gives way.
+    Connection *oldest = nullptr;
+    for (Connection &c : conns_) {
+      if (c.listener == index && !c.closing && (oldest == nullptr || c.heard_ns < oldest->heard_ns)) oldest = &c;
+    }
+    if (oldest != nullptr && now - oldest->heard_ns >= kGiveWayAfterNs) let_go(*oldest, "ERR closed: silent, and a new client came");
+  }
   if (l.clients >= kMaxClients) {
     static const char kBusy[] = "ERR too many clients\n";
     if (l.protocol == Protocol::kLines) (void)!send(fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -245,8 +268,39 @@ void Live::accept_client(Listener &l, std::size_t index) {
   c.socket = true;
   c.protocol = l.protocol;
   c.listener = index;
+  c.heard_ns = now;
   ++l.clients;
   conns_.push_back(std::move(c));
+}
+
+// Closes a client at the end of the turn, its place free at once; a line
+// client is told why.
+void Live::let_go(Connection &c, const char *why) {
+  if (c.protocol == Protocol::kLines) {
+    const std::string text = std::string(why) + "\n";
+    (void)!send(c.fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+  c.closing = true;
+  if (c.listener != SIZE_MAX) --listeners_[c.listener].clients;
+  c.listener = SIZE_MAX;
+}
+
+void Live::close_idle(uint64_t now) {
+  if (idle_ns_ == 0) return;
+  for (Connection &c : conns_) {
+    if (c.socket && !c.closing && now - c.heard_ns >= idle_ns_) let_go(c, "ERR closed: idle");
+  }
+}
+
+// Milliseconds until the next client falls idle (-1: none will).
+int Live::idle_wait_ms(uint64_t now) const {
+  if (idle_ns_ == 0) return -1;
+  uint64_t first = UINT64_MAX;
+  for (const Connection &c : conns_) {
+    if (c.socket && !c.closing) first = std::min(first, c.heard_ns + idle_ns_);
+  }
+  if (first == UINT64_MAX) return -1;
+  return first <= now ? 0 : static_cast<int>(std::min<uint64_t>((first - now) / 1000000ULL + 1, 60000));
 }
 
 bool Live::flush_client(Connection &c) {
@@ -349,6 +403,12 @@ int Live::run(bool realtime) {
       }
     } else if (out_nonblocking_ && out_.size() >= kOutputAhead) {
       timeout = nullptr;  // the reader sets the pace
+      const int idle_ms = idle_wait_ms(now);
+      if (idle_ms >= 0) {
+        wait.tv_sec = idle_ms / 1000;
+        wait.tv_nsec = static_cast<long>(idle_ms % 1000) * 1000000L;
+        timeout = &wait;
+      }
     }
     fds.clear();
     for (const Listener &l : listeners_) fds.push_back({l.fd, POLLIN, 0});
@@ -365,19 +425,20 @@ int Live::run(bool realtime) {
         if (fds[at].revents & POLLIN) accept_client(listeners_[i], i);
       }
       const std::size_t conn_count = fds.size() - listeners_.size() - (wait_output ? 1 : 0);
-      std::vector<bool> done(conns_.size(), false);
       for (std::size_t i = 0; i < conn_count; ++i, ++at) {
         Connection &c = conns_[i];
         const short ev = fds[at].revents;
-        if (ev & (POLLIN | POLLHUP | POLLERR)) done[i] = !serve(c);
-        if (!done[i] && c.socket) done[i] = !flush_client(c);
+        if (c.closing) continue;
+        if (ev & (POLLIN | POLLHUP | POLLERR)) c.closing = !serve(c);
+        if (!c.closing && c.socket) c.closing = !flush_client(c);
       }
-      for (std::size_t i = conns_.size(); i-- > 0;) {
-        if (i >= done.size() || !done[i]) continue;
-        if (conns_[i].listener != SIZE_MAX) --listeners_[conns_[i].listener].clients;
-        close_connection(&conns_[i]);
-        conns_.erase(conns_.begin() + static_cast<std::ptrdiff_t>(i));
-      }
+    }
+    close_idle(monotonic_ns());
+    for (std::size_t i = conns_.size(); i-- > 0;) {
+      if (!conns_[i].closing) continue;
+      if (conns_[i].listener != SIZE_MAX) --listeners_[conns_[i].listener].clients;
+      close_connection(&conns_[i]);
+      conns_.erase(conns_.begin() + static_cast<std::ptrdiff_t>(i));
     }
     if (realtime) {
       // Every group whose time has come, against the start: no drift.
@@ -425,11 +486,15 @@ void add_live_options(CLI::App *encode, LiveOptions &l) {
       ->allow_extra_args(false);
   encode->add_option("--uecp", l.uecp, "With --live: UECP (SPB 490) frames on tcp:[ADDRESS:]PORT")
       ->allow_extra_args(false);
+  encode->add_option("--idle-timeout", l.idle_timeout_s,
+                     "With --live: close TCP clients that send no whole command for this many\n"
+                     "seconds (default 60; 0 never)")
+      ->check(CLI::Range(0.0, 86400.0));
 }
 
 int run_live(const EncodeOptions &o, const LiveOptions &l) {
   if (!l.live) {
-    error_message("--realtime, --control and --uecp need --live");
+    error_message("--realtime, --control, --uecp and --idle-timeout need --live");
     return kExitUsage;
   }
   if (o.cycle || o.groups != 0) {
@@ -473,7 +538,8 @@ int run_live(const EncodeOptions &o, const LiveOptions &l) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
-  Live live(&station, std::move(format));
+  const double idle_s = l.idle_timeout_s >= 0 ? l.idle_timeout_s : kIdleTimeoutDefaultS;
+  Live live(&station, std::move(format), static_cast<uint64_t>(idle_s * 1e9));
   LiveOptions with_rate = l;
   with_rate.device_rate_hz = static_cast<unsigned>(std::lround(o.mpx.rate_hz));
   const int opened = live.open(with_rate, &error);

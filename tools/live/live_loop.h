@@ -17,9 +17,10 @@ struct LiveOptions {
   std::vector<std::string> uecp;      // tcp:[ADDRESS:]PORT
   std::string device;                 // --output mpx: an ALSA playback device
   unsigned device_rate_hz = 0;        // the MPX rate it plays
+  double idle_timeout_s = -1;         // clients silent this long are closed; 0 never; -1 not given (60)
 };
 
-// Adds --live, --realtime, --control and --uecp to the encode command.
+// Adds --live, --realtime, --control, --uecp and --idle-timeout to the encode command.
 void add_live_options(CLI::App *encode, LiveOptions &l);
 // The help text of the line commands and UECP message codes.
 extern const char kLiveHelp[];

@@ -61,7 +61,7 @@ inline std::string temp_dir() {
 }
 
 inline std::string write_file(const std::string &name, const std::string &content) {
-  const std::string path = temp_dir() + "/" + name;
+  std::string path = temp_dir() + "/" + name;
   std::ofstream(path, std::ios::binary) << content;
   return path;
 }

@@ -339,7 +339,7 @@ TEST(CliEncode, OutOfRangeValuesAreRefusedWithAClearMessage) {
       {"--pi 0x1234 --pty 32", "--pty must be a whole number from 0 to 31"},
       {"--pi 0x1234 --pty -1", "--pty must be"},
       {"--pi 0x1234 --ms loud", "--ms must be music or speech"},
-      {"--pi 0x1234 --ps 'BAD \xFF'", "--ps holds a byte that is not UTF-8"},
+      {"--pi 0x1234 --ps 'BAD \xFF'", "--ps holds invalid UTF-8 (a byte that starts no character: FF)"},
       {"--pi 0x1234 --ps SHORT --ps-scroll 2", "--ps with --ps-scroll takes 8 to 16 characters"},
       {"--pi 0x1234 --ps 'TWELVE CHARS' --ps-scroll 0", "--ps-scroll step must be"},
       {"--pi 0x1234 --ps 'TWELVE CHARS' --ps-scroll 2,16", "--ps-scroll delay must be"},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/block_records.h"
+#include "common/charset.h"
 #include "common/input.h"
 #include "common/rds_info.h"
 #include "common/text.h"
@@ -170,6 +171,43 @@ TEST(CommonInput, TextOrRecordsFromTheFirstLine) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(zel::tool::looks_like_text(reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size()), c.text);
   }
+}
+
+// Overlong forms were taken ("RT \xC0\xAFoverlong" went on air as
+// "/overlong"), and a surrogate was called a character the RDS set lacks:
+// the one decoder is strict, and says what is wrong.
+TEST(CommonText, OverlongUtf8AndSurrogatesAreInvalid) {
+  const struct {
+    std::string text;
+    const char *bad;  // null: taken
+  } cases[] = {
+      {"K\xC3\xB6ln \xE2\x82\xAC", nullptr},  // Köln €: two and three bytes
+      {"\xC0\xAFoverlong", "invalid UTF-8 (an overlong form: C0 AF)"},
+      {"\xC1\xBF", "invalid UTF-8 (an overlong form: C1 BF)"},
+      {"\xE0\x80\xAF", "invalid UTF-8 (an overlong form: E0 80 AF)"},
+      {"\xE0\x9F\xBF", "invalid UTF-8 (an overlong form: E0 9F BF)"},
+      {"\xF0\x8F\xBF\xBF", "invalid UTF-8 (an overlong form: F0 8F BF BF)"},
+      {"\xED\xA0\x80", "invalid UTF-8 (a surrogate, which is no character: ED A0 80)"},
+      {"\xED\xBF\xBF", "invalid UTF-8 (a surrogate, which is no character: ED BF BF)"},
+      {"\xF4\x90\x80\x80", "invalid UTF-8 (a code point above U+10FFFF: F4 90 80 80)"},
+      {"\xF5\x80\x80\x80", "invalid UTF-8 (a code point above U+10FFFF: F5 80 80 80)"},
+      {"a\x80", "invalid UTF-8 (a byte that starts no character: 80)"},
+      {"\xFF", "invalid UTF-8 (a byte that starts no character: FF)"},
+      {"\xE2\x82", "invalid UTF-8 (a truncated sequence: E2 82)"},
+      {"\xE2\x82x", "invalid UTF-8 (a truncated sequence: E2 82 78)"},
+      // Well-formed at the edges, but not in the RDS set.
+      {"\xED\x9F\xBF", "'\xED\x9F\xBF', which the RDS character set lacks"},
+      {"\xF4\x8F\xBF\xBF", "'\xF4\x8F\xBF\xBF', which the RDS character set lacks"},
+  };
+  for (const auto &c : cases) {
+    std::string rds, bad;
+    EXPECT_EQ(zel::tool::utf8_to_rds(c.text, &rds, &bad), c.bad == nullptr) << zel::tool::printable(c.text);
+    if (c.bad != nullptr) {
+      EXPECT_EQ(bad, c.bad);
+    }
+  }
+  // Messages show what is not UTF-8 as bytes.
+  EXPECT_EQ(zel::tool::printable("/\xC0\xAF \xED\xA0\x80"), "/\\xC0\\xAF \\xED\\xA0\\x80");
 }
 
 TEST(CommonText, MessagesShowControlBytesEscaped) {

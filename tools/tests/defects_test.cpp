@@ -3,6 +3,7 @@
 #include "cli_harness.h"
 
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -143,6 +144,28 @@ TEST(Defects, TwoStationsInOneFileAreTwoReports) {
   EXPECT_EQ(pi, "0xD312");
 }
 
+// The second station had the first one's PTY and TP: the decoder, which
+// reports changes only, went on from the first station's values, and the
+// new station's report showed "PTY -", "TP/TA -" and no music/speech.
+TEST(Defects, ASecondStationKeepsItsPtyAndTpTa) {
+  const std::string two = "( \"$Z\" encode --pi 0x1234 --pty 5 --tp --ps AAA --groups 100; "
+                          "\"$Z\" encode --pi 0x5678 --pty 5 --tp --ps BBB --groups 100 ) | \"$Z\" decode ";
+  const Result summary = sh(two + "--output summary");
+  const std::size_t second = summary.out.find("-- station 2\n");
+  ASSERT_NE(second, std::string::npos) << summary.out;
+  for (const char *line : {"PTY          5 Educate", "TP/TA        TP on, TA off", "Music/speech music"})
+    EXPECT_NE(summary.out.find(line, second), std::string::npos) << line << "\n" << summary.out;
+  // Every event once per station, in raw mode as well.
+  for (const char *mode : {"", "--raw "}) {
+    const auto all = lines(sh(two + mode).out);
+    for (const char *event : {"pi", "pty", "tp_ta", "ms"}) {
+      std::multiset<std::string> stations;
+      for (const json &e : events_of(all, event)) stations.insert(e["pi"].get<std::string>());
+      EXPECT_EQ(stations, (std::multiset<std::string>{"0x1234", "0x5678"})) << mode << event;
+    }
+  }
+}
+
 TEST(Defects, EncoderRefusesWhatIsNotMeantAndNamesTheKey) {
   const char *const cases[][2] = {
       {"--ps ''", "--ps must not be empty"},
@@ -225,6 +248,34 @@ TEST(Defects, StrayControlBytesInATextLogAreBadLinesNotBinary) {
   const Result none = zelrds("decode --input blocks", std::string("\x20\x41\x42\x30\x43\x44", 6));
   EXPECT_EQ(none.status, 65);
   EXPECT_NE(none.err.find("frame no group"), std::string::npos) << none.err;
+}
+
+// ASCII bits with stray bytes between them were taken for block records by
+// auto-detection, and the garbage groups that framed by chance printed
+// events; an empty input exited 0 in silence. Both are named now, and no
+// event comes from a guess.
+TEST(Defects, JunkBetweenBitsIsNoBlockRecordsAndEmptyInputIsNamed) {
+  const Result bits = zelrds("encode --pi 0x1234 --ps JUNK --groups 1000 --output bits");
+  ASSERT_EQ(bits.status, 0);
+  std::mt19937 rng(7);
+  std::string junk;
+  for (const char c : bits.out) {
+    junk += c;
+    if (rng() % 2 == 0) junk += static_cast<char>(rng() % 0x30);
+  }
+  const Result guessed = zelrds("decode", junk);
+  EXPECT_EQ(guessed.status, 65);
+  EXPECT_EQ(guessed.out, "");
+  EXPECT_NE(guessed.err.find("<stdin>: neither a hex log, block records, bits nor a WAV or FLAC file"),
+            std::string::npos)
+      << guessed.err;
+  // A receiver's records with a lost block now and then are still taken.
+  std::string records = zelrds("encode --pi 0x1234 --ps JUNK --groups 40 --output blocks").out;
+  for (std::size_t at = 30; at + 3 < records.size(); at += 57) records.erase(at, 3);
+  EXPECT_NE(zelrds("decode --events ps", records).out.find("JUNK"), std::string::npos);
+  const Result empty = zelrds("decode", "");
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.err, "<stdin>: empty: no group\n");
 }
 
 TEST(Defects, UnreadableStationFileIsNoInput) {

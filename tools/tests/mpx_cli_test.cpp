@@ -22,7 +22,7 @@ std::string hex_summary() {
 }
 
 // A 16-bit PCM WAV header of its own, for a file of 16-bit samples.
-std::string wav(const std::string &pcm, int rate, int channels) {
+std::string wav(const std::string &pcm, uint32_t rate, uint32_t channels) {
   auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
   auto u16 = [](uint32_t v) { return std::string{char(v), char(v >> 8)}; };
   const auto n = static_cast<uint32_t>(pcm.size());
@@ -58,6 +58,7 @@ TEST(CliMpx, RoundTripGivesTheHexPathsValues) {
       {"raw 228k file", "--output mpx > {out}.raw", "--input mpx --rate 228000 {out}.raw"},
       {"wav 192k pilot", "--output mpx --rate 192000 --pilot --file {out}.wav", "{out}.wav"},
       {"wav on stdin", "--output mpx --file {out}.wav", "--input mpx - < {out}.wav"},
+      {"flac on stdin", "--output mpx --pilot --file {out}.flac", "- < {out}.flac"},
       {"flac 228k pilot", "--output mpx --pilot --rds-level 0.03 --file {out}.flac", "--input mpx {out}.flac"},
       {"flac 192k", "--output mpx --rate 192000 --file {out}.flac", "{out}.flac"},
       // A full multiplex.
@@ -166,6 +167,51 @@ TEST(CliMpx, LiveSignalPlaysOnAnAlsaDevice) {
   EXPECT_NE(bad.err.find("cannot open the sound device 'nosuch'"), std::string::npos) << bad.err;
 }
 
+// A WAV file on standard input was read whole before a sample was decoded:
+// a live stream (sox ... -t wav - | zelrds decode) printed nothing and grew
+// without bound. Fed in pieces of 256 KiB, 0.2 s apart, the station's PI
+// comes out while most of the file is still to come.
+TEST(CliMpx, WavOnStandardInputIsDecodedAsItArrives) {
+  const std::string f = temp_dir() + "/live.wav", out = temp_dir() + "/live.out";
+  ASSERT_EQ(zelrds("encode --pi 0xD311 --ps LIVE --groups 140 --output mpx --file " + f).status, 0);
+  const Result r = sh("f='" + f + "'; out='" + out + "'; : > \"$out\"; size=$(wc -c < \"$f\"); sent=0; "
+                      "{ while [ $sent -lt $size ] && ! grep -q '\"pi\"' \"$out\"; do "
+                      "tail -c +$((sent + 1)) \"$f\" | head -c 262144; sent=$((sent + 262144)); sleep 0.2; done; "
+                      "[ $sent -lt $size ] && echo \"PI with $sent of $size bytes sent\" >&2; } "
+                      "| \"$Z\" decode --events pi > \"$out\"; cat \"$out\"");
+  EXPECT_NE(r.out.find("\"pi\":\"0xD311\""), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.err.find("PI with "), std::string::npos) << r.err;
+}
+
+// Signals that hold nothing to decode, and damaged headers: each named for
+// what it is. A pilot notched out to 0.01 % was "pilot locked"; a signal
+// without RDS was counted as "Bad lines 1"; a header with a rate of 0 or
+// 4e9 gave only libsndfile's "SF_INFO struct incomplete".
+TEST(CliMpx, NotchedPilotsSilentSignalsAndDamagedRatesAreNamed) {
+  const std::string station = "\"$Z\" encode --pi 0xD311 --groups 60 --output mpx ";
+  const std::string dec = " | \"$Z\" decode --input mpx --rate 228000 --output summary";
+  const std::string pcm(4000, '\0');
+  const struct {
+    std::string cmd;
+    int status;
+    const char *out, *err;
+  } cases[] = {
+      {station + "--pilot --pilot-level 0.0001" + dec, 0, "pilot none, 0.01 %", ""},
+      {station + "--pilot" + dec, 0, "pilot locked, 9.00 %", ""},
+      {"head -c 100000 /dev/zero" + dec, 65, "Bad signals  1", "zelrds: 1 signal without RDS or refused"},
+      {"\"$Z\" decode " + write_file("rate0.wav", wav(pcm, 0, 1)), 65, "",
+       "its header gives a sample rate of 0 Hz"},
+      {"\"$Z\" decode < " + write_file("rate4e9.wav", wav(pcm, 4000000000, 1)), 65, "",
+       "its header gives a sample rate of 4000000000 Hz"},
+  };
+  for (const auto &c : cases) {
+    const Result r = sh(c.cmd);
+    EXPECT_EQ(r.status, c.status) << c.cmd << "\n" << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << c.cmd << "\n" << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.cmd << "\n" << r.err;
+  }
+}
+
 TEST(CliMpx, ChannelChoosesTheSignal) {
   const Result raw = zelrds(std::string("encode ") + kStation + " --output mpx");
   ASSERT_EQ(raw.status, 0) << raw.err;
@@ -206,6 +252,11 @@ TEST(CliMpx, RefusedOptionsAndInputs) {
       {"encode --pi 0x1234 --pilot", 64, "--pilot sets the signal"},
       {"encode --pi 0x1234 --output mpx --rds-level 2", 64, "--rds-level"},
       {"encode --pi 0x1234 --output mpx --audio-level 1.5", 64, "--audio-level"},
+      // Levels above full deviation between them (peaks of 4.09 were sent).
+      {"encode --pi 0x1234 --output mpx --pilot --rds-level 1 --pilot-level 1", 64,
+       "the levels add up to 2 of full deviation (RDS 1, pilot 1): at most 1"},
+      {"encode --pi 0x1234 --output mpx --audio " + stereo_programme() + " --rds-level 0.1", 64,
+       "the levels add up to 1.04 of full deviation (RDS 0.1, pilot 0.09, audio 0.85)"},
       {"encode --pi 0x1234 --output mpx --preemphasis 60", 64, "--preemphasis"},
       {"encode --pi 0x1234 --output mpx --audio " + dir + "/none.wav", 66, "cannot read"},
       {"encode --pi 0x1234 --output mpx --audio " + mono, 65, "not stereo"},

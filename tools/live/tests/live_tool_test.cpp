@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tool_process.h"
@@ -478,6 +479,77 @@ TEST(LiveTool, HostileClientsNeverStallTheOutput) {
   EXPECT_EQ(r.tool.stop(SIGTERM), 0);
 }
 
+// "RT \xC0\xAFoverlong" was answered OK and sent "/overlong"; a surrogate
+// was called a character the RDS set lacks. Refused as invalid UTF-8, the
+// bytes shown escaped, and nothing changed.
+TEST(LiveTool, OverlongUtf8InALineCommandIsRefused) {
+  Running r;
+  ASSERT_NO_FATAL_FAILURE(r.start());
+  const struct {
+    const char *line, *answer;
+  } cases[] = {
+      {"RT \xC0\xAFoverlong", "ERR RT '\\xC0\\xAFoverlong' holds invalid UTF-8 (an overlong form: C0 AF)"},
+      {"PS \xE0\x80\xAFx", "ERR PS holds invalid UTF-8 (an overlong form: E0 80 AF)"},
+      {"PS \xED\xA0\x80", "ERR PS holds invalid UTF-8 (a surrogate, which is no character: ED A0 80)"},
+      {"RT?", "OK Old text here"},
+      {"PS?", "OK ABCDEFGH"},
+  };
+  for (const auto &c : cases) {
+    r.lines.send_bytes(std::string(c.line) + "\n");
+    EXPECT_EQ(r.lines.line(), c.answer) << c.line;
+  }
+  EXPECT_EQ(r.tool.stop(SIGTERM), 0);
+}
+
+// Four clients that connected and said nothing locked the listener out for
+// good: every fifth got "ERR too many clients". Now the one silent longest
+// (2 s or more without a whole command) gives way to the new client, which
+// is served at once.
+TEST(LiveTool, SilentClientsGiveWayToANewOne) {
+  Running r;
+  ASSERT_NO_FATAL_FAILURE(r.start());
+  Client silent[3];
+  for (Client &c : silent) ASSERT_TRUE(c.connect_to(r.line_port));
+  // Half a line, a byte at a time, is no command: the sender stays silent.
+  for (const char b : std::string("PS HAL")) silent[0].send_bytes(std::string(1, b));
+  r.lines.send_bytes("PTY?\n");
+  EXPECT_EQ(r.lines.line(), "OK 5");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  r.lines.send_bytes("PTY?\n");
+  EXPECT_EQ(r.lines.line(), "OK 5");
+  Client fresh;
+  ASSERT_TRUE(fresh.connect_to(r.line_port));
+  fresh.send_bytes("PTY?\n");
+  EXPECT_EQ(fresh.line(), "OK 5");
+  // The one silent longest (the first to connect) is told so and closed;
+  // the others are kept.
+  EXPECT_EQ(silent[0].line(), "ERR closed: silent, and a new client came");
+  EXPECT_EQ(silent[0].line(), "");
+  for (Client *c : {&silent[1], &silent[2], &r.lines}) {
+    c->send_bytes("PTY?\n");
+    EXPECT_EQ(c->line(), "OK 5");
+  }
+  EXPECT_EQ(r.tool.stop(SIGTERM), 0);
+}
+
+// With --idle-timeout a client silent that long is closed (default 60 s);
+// one that keeps sending is not.
+TEST(LiveTool, IdleClientsAreClosed) {
+  Running r;
+  ASSERT_NO_FATAL_FAILURE(r.start({"--idle-timeout", "1"}));
+  Client busy;
+  ASSERT_TRUE(busy.connect_to(r.line_port));
+  for (int i = 0; i < 6; ++i) {
+    busy.send_bytes("PTY?\n");
+    EXPECT_EQ(busy.line(), "OK 5");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  EXPECT_EQ(r.lines.line(), "ERR closed: idle");
+  EXPECT_EQ(r.lines.line(), "");  // and the end of the stream
+  EXPECT_TRUE(r.uecp.frame().empty());
+  EXPECT_EQ(r.tool.stop(SIGTERM), 0);
+}
+
 namespace {
 
 // The names of whole PS transmissions: segments 0..3 in a row.
@@ -724,7 +796,10 @@ struct PacedPipe {
   std::size_t line = 0;
   // After the reader stops: until the pipe takes no further line, and until
   // the tool's own backlog is full as well.
-  Seconds full() const { return Seconds(static_cast<double>(bytes / line) / kGroupsPerSecond); }
+  Seconds full() const {
+    const std::size_t whole_lines = bytes / line;
+    return Seconds(static_cast<double>(whole_lines) / kGroupsPerSecond);
+  }
   Seconds dropping() const { return full() + Seconds(kBacklogGroups / kGroupsPerSecond); }
   // What the waits allow: twice that, and 5 s for a loaded machine.
   Seconds limit() const { return 2 * dropping() + Seconds(5); }

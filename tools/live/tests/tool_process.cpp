@@ -88,6 +88,7 @@ bool ToolProcess::start(const std::vector<std::string> &args) {
   argv_s.push_back(ZELRDS_TOOL_PATH);
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char *> argv;
+  argv.reserve(argv_s.size() + 1);
   for (std::string &a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
   const int r = posix_spawnp(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
