@@ -56,6 +56,10 @@ std::string encode_station(const Station &st, long groups, bool cycle,
   const MinuteClock clock(st.ct, st.ct_second, 0);
   bool ct_due = ct && st.ct_second == 0;  // a start on the minute is a change
   bool ct_on = false;
+  // The extension's groups, when any is given, in slots of the stream
+  // (continuous mode only: a cycle is the basic encoder's).
+  zel_rdsex_ctrl ext;
+  const bool with_ext = ext_record(st, &ext);
   long g = 0;
   while (g < groups) {
     long n = groups - g < kBatch ? groups - g : kBatch;
@@ -73,7 +77,12 @@ std::string encode_station(const Station &st, long groups, bool cycle,
       ZEL_RdsEncSetFeatMask(st.features);
     }
     auto count = static_cast<uint8_t>(n);
-    const uint8_t r = ZEL_RdsEncode(&count, buf, ZEL_RDSE_MODE_CONTINUOUS);
+    uint8_t r = ZEL_RDSE_FULL;
+    if (with_ext) {
+      for (long k = 0; k < n && r == ZEL_RDSE_FULL; ++k) r = ZEL_RdsExEncode(&ext, buf + k * ZEL_RDSE_GROUP_BYTES);
+    } else {
+      r = ZEL_RdsEncode(&count, buf, ZEL_RDSE_MODE_CONTINUOUS);
+    }
     if (r != ZEL_RDSE_FULL) return stopped(r);
     for (long k = 0; k < n; ++k) {
       const uint8_t *group = buf + k * ZEL_RDSE_GROUP_BYTES;

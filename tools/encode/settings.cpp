@@ -78,6 +78,20 @@ const std::vector<Setting> kSettings = {
   {"features", SettingKind::kFeatures, 0, 0, {}, {},
    "Groups to send: ps, af, rt, ptyn, ct, rtplus, code_table (default: those whose\n"
    "values are given; each one named needs its value)", false},
+  // The encoder extension's, sent when given.
+  {"ecc", SettingKind::kHex16, 1, 0xFF, number(&Station::ecc), {},
+   "Extended country code, hex 0x01..0xFF (group 1A; E0 with a PI of country D is\n"
+   "Germany; default none)", false},
+  {"lang", SettingKind::kNumber, 0, 127, number(&Station::lang), {},
+   "Language code 0..127 (group 1A; 9 English, 8 German; default none)", false},
+  {"di", SettingKind::kNumber, 0, 15, number(&Station::di), {},
+   "Decoder identification flags: the sum of 1 stereo, 2 artificial head, 4 compressed,\n"
+   "8 dynamic PTY (default 0)", false},
+  {"lps", SettingKind::kUtf8, 1, ZEL_RDSEX_LONG_PS_LEN, text(&Station::lps, &Station::lps_given), {},
+   "Long PS, up to 32 bytes of UTF-8 (group 15A; default none)", false},
+  {"ert", SettingKind::kUtf8, 1, ZEL_RDSEX_ERT_LEN, text(&Station::ert, &Station::ert_given), {},
+   "Enhanced RadioText, up to 128 bytes of UTF-8 (ODA 0x6552 on group 12A; default\n"
+   "none)", false},
 };
 // clang-format on
 
@@ -278,7 +292,9 @@ std::string take_hex16(Station &st, const Setting &s, const std::string &value, 
   // PI 0 identifies no programme, and a receiver never confirms it.
   long v = 0;
   if (hex.empty() || hex.size() > 4 || !parse_long(hex, 16, &v) || v < s.lo || v > s.hi) {
-    return shown + " must be a hex code 0x0001 to 0xFFFF, got " + quoted(value);
+    char range[32];
+    std::snprintf(range, sizeof range, "0x%0*lX to 0x%0*lX", s.hi > 0xFF ? 4 : 2, s.lo, s.hi > 0xFF ? 4 : 2, s.hi);
+    return shown + " must be a hex code " + range + ", got " + quoted(value);
   }
   st.*s.field.number = static_cast<int>(v);
   return {};
@@ -385,6 +401,32 @@ std::string take_features(Station &st, const Setting &, const std::string &value
   return {};
 }
 
+// UTF-8 sent as UTF-8: checked by the one decoder, cut at a character's
+// start to fit (with a note).
+std::string take_utf8(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *note) {
+  if (value.empty()) return shown + " must not be empty";
+  std::size_t fit = 0;
+  for (std::size_t i = 0; i < value.size();) {
+    char32_t cp = 0;
+    const char *why = nullptr;
+    const std::size_t len = next_utf8(value, i, &cp, &why);
+    if (len == 0) return shown + " holds invalid UTF-8 (" + why + ")";
+    if (i + len <= static_cast<std::size_t>(s.hi)) fit = i + len;
+    i += len;
+  }
+  std::string text = value;
+  if (value.size() > static_cast<std::size_t>(s.hi)) {
+    if (note == nullptr) {
+      return shown + " takes at most " + std::to_string(s.hi) + " bytes, got " + std::to_string(value.size());
+    }
+    add_note(note, shown + ": cut from " + std::to_string(value.size()) + " to " + std::to_string(fit) + " bytes");
+    text.resize(fit);
+  }
+  st.*s.field.text = text;
+  st.*s.field.given = true;
+  return {};
+}
+
 // Indexed by SettingKind: row i holds kind i.
 struct KindParser {
   SettingKind kind;
@@ -396,12 +438,13 @@ constexpr KindParser kParsers[] = {
     {SettingKind::kText, take_text},     {SettingKind::kScroll, take_scroll},
     {SettingKind::kFrequencies, take_frequencies}, {SettingKind::kRtItem, take_rt_item},
     {SettingKind::kTime, take_time},     {SettingKind::kFeatures, take_features},
+    {SettingKind::kUtf8, take_utf8},
 };
 constexpr bool parsers_in_kind_order() {
   for (std::size_t i = 0; i < std::size(kParsers); ++i) {
     if (static_cast<std::size_t>(kParsers[i].kind) != i) return false;
   }
-  return std::size(kParsers) == static_cast<std::size_t>(SettingKind::kFeatures) + 1;
+  return std::size(kParsers) == static_cast<std::size_t>(SettingKind::kUtf8) + 1;
 }
 static_assert(parsers_in_kind_order(), "one parser per kind of setting, in the order of SettingKind");
 
@@ -544,6 +587,22 @@ zel_rdse_rt rt_record(const Station &st) {
 
 uint8_t ta_ms_byte(const Station &st) {
   return static_cast<uint8_t>((st.ta ? ZEL_RDSE_TA : 0) | (st.music ? ZEL_RDSE_MUSIC : 0));
+}
+
+bool ext_record(const Station &st, zel_rdsex_ctrl *x) {
+  ZEL_RdsExInit(x);
+  if (st.ecc >= 0) x->features |= ZEL_RDSEX_FEAT_ECC, x->ecc = static_cast<uint8_t>(st.ecc);
+  if (st.lang >= 0) x->features |= ZEL_RDSEX_FEAT_LANG, x->lang = static_cast<uint16_t>(st.lang);
+  if (st.di > 0) x->features |= ZEL_RDSEX_FEAT_DI, x->di = static_cast<uint8_t>(st.di);
+  if (st.lps_given) {
+    x->features |= ZEL_RDSEX_FEAT_LONG_PS;
+    ZEL_RdsExSetText(x, 0, reinterpret_cast<const uint8_t *>(st.lps.data()), static_cast<uint8_t>(st.lps.size()));
+  }
+  if (st.ert_given) {
+    x->features |= ZEL_RDSEX_FEAT_ERT;
+    ZEL_RdsExSetText(x, 1, reinterpret_cast<const uint8_t *>(st.ert.data()), static_cast<uint8_t>(st.ert.size()));
+  }
+  return x->features != 0;
 }
 
 std::string to_library(const Station &st) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "zel_rds.h"
+#include "zel_rds_ext_enc.h"
 
 namespace zel::tool {
 
@@ -53,6 +54,10 @@ struct Station {
   int code_table = -1;
   bool features_given = false;
   uint32_t features = 0;
+  // The encoder extension's (zel_rds_ext_enc.h); -1 or empty: not sent.
+  int ecc = -1, lang = -1, di = -1;
+  std::string lps, ert;  // UTF-8
+  bool lps_given = false, ert_given = false;
 };
 
 enum class SettingKind : uint8_t {
@@ -66,6 +71,7 @@ enum class SettingKind : uint8_t {
   kRtItem,     // TEXT[=TYPE], repeatable
   kTime,       // ISO 8601 local time, or now
   kFeatures,   // feature names, comma-separated
+  kUtf8,       // UTF-8 text of lo..hi bytes, sent as UTF-8
 };
 
 // Where a setting's value goes in the Station: the member of its kind's
@@ -113,6 +119,9 @@ zel_rdse_ps ps_record(const std::string &text, uint8_t scroll_step, uint8_t scro
 zel_rdse_af af_record(const Station &st);
 zel_rdse_rt rt_record(const Station &st);
 uint8_t ta_ms_byte(const Station &st);  // TA in bit 1, music in bit 0
+// The encoder extension's record of the station (features on for the
+// values given); false when none is given (the basic encoder alone).
+bool ext_record(const Station &st, zel_rdsex_ctrl *x);
 // Hands the station to the library's encoder (ZEL_RdsEncEnable and the
 // values); "" or the message when the encoder refuses.
 std::string to_library(const Station &st);

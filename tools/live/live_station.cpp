@@ -143,6 +143,10 @@ bool clear_by_off(Station &st, const std::string &name) {
     st.has_ct = st.ct_now = false;
   } else if (name == "code_table") {
     st.code_table = -1;
+  } else if (name == "ecc" || name == "lang" || name == "di") {
+    (name == "ecc" ? st.ecc : name == "lang" ? st.lang : st.di) = -1;
+  } else if (name == "lps" || name == "ert") {
+    (name == "lps" ? st.lps_given : st.ert_given) = false;
   } else {
     return false;
   }
@@ -429,6 +433,7 @@ bool LiveStation::start(const Station &st, std::string *error) {
   *error = to_library(st);
   if (!error->empty()) return false;
   st_ = st;
+  ext_on_ = ext_record(st, &ext_);
   if (st.has_ct) {
     clock_.on = true;
     clock_.time = MinuteClock(st.ct, st.ct_second, 0);
@@ -455,6 +460,15 @@ void LiveStation::push_mask() {
 // again restarts its transmission with the A/B flag flipped, so those go
 // only when they changed.
 void LiveStation::push(const Station &a, const Station &b) {
+  if (a.ecc != b.ecc || a.lang != b.lang || a.di != b.di || a.lps_given != b.lps_given || a.lps != b.lps ||
+      a.ert_given != b.ert_given || a.ert != b.ert) {
+    // The stream's rhythm holds; the texts start from their first segment.
+    zel_rdsex_ctrl x;
+    ext_on_ = ext_record(b, &x);
+    x.slot = ext_.slot;
+    x.turn = ext_.turn;
+    ext_ = x;
+  }
   if (a.pi != b.pi) {
     const auto pi = static_cast<uint16_t>(b.pi);
     ZEL_RdsEncSetValue(ZEL_RDSE_VAL_PI, &pi);
@@ -579,7 +593,7 @@ std::string LiveStation::query(const std::string &name, bool *ok) const {
         std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(dps_.dwell_groups) * kGroupSeconds);
         return buf;
       case LiveField::kDi:
-        return "0";
+        return std::to_string(st_.di > 0 ? st_.di : 0);
       case LiveField::kGroups:
         return std::to_string(groups_);
       case LiveField::kDropped:
@@ -654,7 +668,7 @@ std::string LiveStation::set(const std::string &name, const std::string &value) 
         return "OK";
       }
       case LiveField::kDi:
-        return value == "0" ? "OK" : "ERR DI: this encoder sends decoder identification 0 only";
+        break;  // the settings' di
       case LiveField::kGroups:
         return "ERR GROUPS can only be asked (GROUPS?)";
       case LiveField::kDropped:
@@ -754,7 +768,11 @@ void LiveStation::encode_group(uint8_t *out) {
     dps_.next_group = groups_ + dps_.dwell_groups;
   }
   uint8_t count = 1;
-  ZEL_RdsEncode(&count, out, ZEL_RDSE_MODE_CONTINUOUS);
+  if (ext_on_) {
+    ZEL_RdsExEncode(&ext_, out);
+  } else {
+    ZEL_RdsEncode(&count, out, ZEL_RDSE_MODE_CONTINUOUS);
+  }
   if (ct_due_ && zel_rds_group_type_equal(zel_rds_out_group_type(out), kGroup4A) != 0) {
     ct_due_ = false;
     push_mask();

@@ -16,6 +16,7 @@
 #include "encode/minute_clock.h"
 #include "encode/settings.h"
 #include "live/uecp.h"
+#include "zel_rds_ext_enc.h"
 
 namespace zel::tool {
 
@@ -90,6 +91,8 @@ class LiveStation {
   uint64_t groups_ = 0;
   uint64_t dropped_ = 0;
   uint64_t underruns_ = 0;
+  zel_rdsex_ctrl ext_{};  // the extension's groups (ext_on_: any given)
+  bool ext_on_ = false;
   std::function<std::string(const std::string &, const std::string &)> signal_;
 };
 

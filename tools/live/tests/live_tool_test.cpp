@@ -906,6 +906,15 @@ TEST(LiveTool, MiniRdsScriptRunsUnchanged) {
       {"AF s 87.6 94.2", "OK", [](const Group &g) { return g.is_0(); }, is_group(0, 0)},
       {"AF c", "OK", [](const Group &g) { return g.is_0(); }, is_group(0, 1)},
       {"TA ON", "OK", [](const Group &g) { return g.is_0(); }, [](const Group &g) { return g.ta(); }},
+      // The encoder extension's: DI 1 (stereo, d0, in segment 3), ECC, long PS.
+      {"DI 1", "OK", [](const Group &g) { return g.is_0(); },
+       [](const Group &g) { return ((g.blk[1] >> ZEL_RDS_B_DI_SHIFT) & 1u) == (zel_rds_b_ps_segment(g.blk[1]) == 3); }},
+      {"ECC E0", "OK", is_group(1, 0), [](const Group &g) { return (g.blk[2] & 0xFF) == 0xE0; }},
+      {"LPS Radio \xC3\xBC", "OK", is_group(15, 0), [](const Group &g) {
+         // "Radi", "o ü" (C3 BC), then the carriage return.
+         const unsigned seg = g.blk[1] & 7u;
+         return seg == 0 ? g.blk[2] == 0x5261 : seg == 1 ? g.blk[2] == 0x6F20 && g.blk[3] == 0xC3BC : g.blk[2] == 0x0D20;
+       }},
   };
   for (const Step &st : steps) {
     const Span s = line_change(r.lines, st.command);
