@@ -95,7 +95,7 @@ std::string af_list(const std::vector<uint16_t> &af) {
 
 // The settings of the live encoder alone; every other name is a setting of
 // the encoder's table (PS_SCROLL for ps_scroll), checked there.
-enum class LiveField { kDynamicPs, kDwell, kDi, kGroups, kDropped, kAb, kUnderruns, kStatus };
+enum class LiveField { kDynamicPs, kDwell, kDi, kGroups, kDropped, kAb, kUnderruns, kStatus, kStereo };
 struct LiveSetting {
   const char *name;
   LiveField field;
@@ -109,6 +109,7 @@ constexpr LiveSetting kLiveSettings[] = {
     {"AB", LiveField::kAb},
     {"UNDERRUNS", LiveField::kUnderruns},
     {"STATUS", LiveField::kStatus},
+    {"ST", LiveField::kStereo},
 };
 
 const LiveSetting *find_live_setting(const std::string &name) {
@@ -594,6 +595,8 @@ std::string LiveStation::query(const std::string &name, bool *ok) const {
         return buf;
       case LiveField::kDi:
         return std::to_string(st_.di > 0 ? st_.di : 0);
+      case LiveField::kStereo:
+        return std::to_string(st_.di > 0 ? st_.di & 1 : 0);
       case LiveField::kGroups:
         return std::to_string(groups_);
       case LiveField::kDropped:
@@ -669,6 +672,14 @@ std::string LiveStation::set(const std::string &name, const std::string &value) 
       }
       case LiveField::kDi:
         break;  // the settings' di
+      case LiveField::kStereo: {
+        // MiniRDS's ST: the stereo flag (d0) of the DI flags.
+        if (value != "0" && value != "1") return "ERR ST must be 0 or 1, got '" + value + "'";
+        Station st = st_;
+        st.di = ((st.di > 0 ? st.di : 0) & ~1) | (value == "1" ? 1 : 0);
+        error = apply(st);
+        return error.empty() ? "OK" : "ERR " + error;
+      }
       case LiveField::kGroups:
         return "ERR GROUPS can only be asked (GROUPS?)";
       case LiveField::kDropped:

@@ -909,6 +909,8 @@ TEST(LiveTool, MiniRdsScriptRunsUnchanged) {
       // The encoder extension's: DI 1 (stereo, d0, in segment 3), ECC, long PS.
       {"DI 1", "OK", [](const Group &g) { return g.is_0(); },
        [](const Group &g) { return ((g.blk[1] >> ZEL_RDS_B_DI_SHIFT) & 1u) == (zel_rds_b_ps_segment(g.blk[1]) == 3); }},
+      {"ST 0", "OK", [](const Group &g) { return g.is_0(); },
+       [](const Group &g) { return ((g.blk[1] >> ZEL_RDS_B_DI_SHIFT) & 1u) == 0; }},
       {"ECC E0", "OK", is_group(1, 0), [](const Group &g) { return (g.blk[2] & 0xFF) == 0xE0; }},
       {"LPS Radio \xC3\xBC", "OK", is_group(15, 0), [](const Group &g) {
          // "Radi", "o ü" (C3 BC), then the carriage return.
