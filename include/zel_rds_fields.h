@@ -107,6 +107,23 @@ ZEL_RDS_FIELD uint8_t zel_rds_b_rt_segment(uint16_t b) { return ZEL_RDS_FIELD_CA
 ZEL_RDS_FIELD uint8_t zel_rds_b_low(uint16_t b) {
   return ZEL_RDS_FIELD_CAST(uint8_t, b & ZEL_RDS_B_LOW_MASK);
 }
+
+/* Block B of 0A and 0B with the decoder identification flag of its segment
+ * (C1 C0 = 0 carries d3, 3 carries d0) set from the four flags d3..d0. */
+ZEL_RDS_FIELD uint16_t zel_rds_b_with_di(uint16_t b, unsigned flags) {
+  return ZEL_RDS_FIELD_CAST(uint16_t, (b & ~(1u << ZEL_RDS_B_DI_SHIFT)) |
+                                          ((flags >> (3u - (b & 3u))) & 1u) << ZEL_RDS_B_DI_SHIFT);
+}
+
+/* Block C of group 1A: L VVV dddddddddddd (linkage actuator, variant, its
+ * twelve bits: in variant 0 four bits of paging and the extended country
+ * code, in variant 3 the language code). */
+#define ZEL_RDS_1A_VARIANT_SHIFT 12u
+#define ZEL_RDS_1A_VARIANT_ECC 0u
+#define ZEL_RDS_1A_VARIANT_LANGUAGE 3u
+ZEL_RDS_FIELD uint16_t zel_rds_c_1a_make(unsigned variant, unsigned data) {
+  return ZEL_RDS_FIELD_CAST(uint16_t, (variant & 7u) << ZEL_RDS_1A_VARIANT_SHIFT | (data & 0xFFFu));
+}
 /* Bits 15..11: group number * 2 + version B, 0..31. */
 ZEL_RDS_FIELD uint8_t zel_rds_b_type_index(uint16_t b) {
   return ZEL_RDS_FIELD_CAST(uint8_t, b >> ZEL_RDS_B_TYPE_SHIFT);

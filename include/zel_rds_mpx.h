@@ -180,13 +180,31 @@ typedef struct zel_rds_mod_config {
   double audio_rate_hz;   /* rate of the audio callback (8 kHz..192 kHz) */
   float rds_level;        /* peak of the RDS signal */
   float pilot_level;      /* 0: no pilot */
-  float audio_level;      /* peak of L+R and L-R together */
+  float audio_level;      /* the audio's share: peak of L+R and L-R together
+                             (a full-scale channel after pre-emphasis) */
   uint8_t preemphasis_us; /* 0 none, 50 or 75 */
   uint8_t rsvd[3];
   zel_rds_group_cback groups; /* REQUIRED */
   zel_rds_audio_cback audio;  /* null: no audio, no stereo subcarrier */
   void *ctx;                  /* handed to both callbacks */
 } zel_rds_mod_config;
+
+/* The audio path, per channel: pre-emphasis, a band filter flat (gain 1)
+ * up to 15 kHz (or 0.42 x the audio rate below 36 kHz) and 60 dB down from
+ * 18.5 kHz, resampling to the output rate, then a look-ahead limiter (one
+ * gain for both channels, 2 ms ahead, 50 ms release) that keeps each channel
+ * within full scale: the audio never exceeds audio_level, so pilot and RDS
+ * keep their levels and the total stays within rds_level + pilot_level +
+ * audio_level. The audio is delayed by the look-ahead. */
+
+/* What a modulator has done, for a host's report. */
+typedef struct zel_rds_mod_stats {
+  uint64_t samples; /* samples made */
+  uint64_t limited; /* of them, samples whose audio the limiter turned down */
+  uint64_t clipped; /* 16-bit samples clipped at full scale */
+  float min_gain;   /* the limiter's lowest gain (1: it never acted) */
+  float peak;       /* the largest magnitude of a sample made */
+} zel_rds_mod_stats;
 
 /* Fills a configuration with the defaults: 228 kHz, the default levels,
  * 50 us, no callbacks. */
@@ -203,9 +221,22 @@ ZEL_RDS_MPX_EXPORT void ZEL_RdsModDestroy(zel_rds_mod *m);
 /* Writes the next n samples of the composite signal to out. */
 ZEL_RDS_MPX_EXPORT void ZEL_RdsModGenerate(zel_rds_mod *m, float *out, size_t n);
 /* The same as signed 16-bit samples: full scale 1.0 is 32767, peaks beyond
- * it (pre-emphasised audio) clipped, the form of a sound card or a WAV
+ * it clipped (counted in the statistics), the form of a sound card or a WAV
  * file. */
 ZEL_RDS_MPX_EXPORT void ZEL_RdsModGenerateS16(zel_rds_mod *m, int16_t *out, size_t n);
+/* Changes the levels while running (a transmitter's operator turning the
+ * pilot, RDS or programme down), from the next sample; nothing allocated.
+ * Returns 1, or 0 with nothing changed when a level is outside 0..1 or
+ * they add up to more than full deviation (as ZEL_RdsModCreate). */
+ZEL_RDS_MPX_EXPORT uint8_t ZEL_RdsModSetLevels(zel_rds_mod *m, float rds_level, float pilot_level, float audio_level);
+/* Corrects the sample clock of the device that plays the signal: with ppm
+ * set, the signal is made for a device that runs ppm parts per million
+ * fast (its samples come out at rate x (1 + ppm / 1e6)), so that pilot,
+ * RDS and audio come out at their true frequencies. Returns 1, or 0 with
+ * nothing changed beyond +-1000 ppm. */
+ZEL_RDS_MPX_EXPORT uint8_t ZEL_RdsModSetClockPpm(zel_rds_mod *m, double ppm);
+/* The counters since the modulator was created. */
+ZEL_RDS_MPX_EXPORT void ZEL_RdsModStats(const zel_rds_mod *m, zel_rds_mod_stats *out);
 
 /* ======================================================================== */
 /* Layout of the records that cross the interface.                          */
@@ -232,6 +263,11 @@ ZEL_RDS_MPX_STATIC_ASSERT(sizeof(zel_rds_rx_stats) == 64 &&
                               offsetof(zel_rds_rx_stats, blocks_sent) == 48 &&
                               offsetof(zel_rds_rx_stats, block_error_rate) == 56,
                           "zel_rds_rx_stats");
+ZEL_RDS_MPX_STATIC_ASSERT(sizeof(zel_rds_mod_stats) == 32 &&
+                              offsetof(zel_rds_mod_stats, clipped) == 16 &&
+                              offsetof(zel_rds_mod_stats, min_gain) == 24 &&
+                              offsetof(zel_rds_mod_stats, peak) == 28,
+                          "zel_rds_mod_stats");
 ZEL_RDS_MPX_STATIC_ASSERT(offsetof(zel_rds_mod_config, rds_level) == 16 &&
                               offsetof(zel_rds_mod_config, preemphasis_us) == 28 &&
                               offsetof(zel_rds_mod_config, groups) == 32 &&

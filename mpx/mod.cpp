@@ -9,6 +9,7 @@
 #include <new>
 
 #include "biphase.h"
+#include "limiter.h"
 #include "sine_table.h"
 #include "zel_rds_bits.h"
 #include "zel_rds_mpx.h"
@@ -23,12 +24,27 @@ constexpr unsigned kPulsePhaseBits = 10;
 constexpr unsigned kPulsePhases = 1u << kPulsePhaseBits;
 constexpr unsigned kPulseTaps = 2 * kPulseSpanBits;  // symbols that overlap a sample
 constexpr unsigned kPilotCyclesPerBitLog2 = 4;       // 19000 / 1187.5 = 16
-// Audio arrives in chunks of this many frames (pre-emphasis, band limit and
-// resampling run per chunk).
+// Audio arrives in chunks of this many frames (pre-emphasis, band limit,
+// resampling and the limiter run per chunk).
 constexpr unsigned kAudioChunk = 256;
-constexpr unsigned kAudioTaps = 63;
-constexpr double kAudioTopHz = 15000.0;  // the top of broadcast audio
+// The band filter: flat (within 0.01 dB) up to the top of broadcast audio,
+// 60 dB down before the pilot's protected band; at low audio rates the same
+// shape below half the rate.
+constexpr double kAudioTopHz = 15000.0;
+constexpr double kAudioStopHz = 18500.0;
+constexpr double kAudioTopShare = 0.42;  // of the audio rate, when 15 kHz is beyond it
+constexpr float kAudioStop_dB = 60.0f;
+constexpr unsigned kAudioMaxTaps = 401;
+// The resampler's filter: cut at half the audio rate, steep enough to pass
+// the band (up to 0.42 x the rate) flat and to stop its images (from 0.58 x).
+constexpr unsigned kResampSemiLength = 16;
+constexpr float kResampCutoff = 0.499f;
+// The limiter: looks 2 ms ahead (its attack, and the audio's delay),
+// releases with a time constant of 50 ms.
+constexpr double kLimiterLookahead_s = 0.002;
+constexpr double kLimiterRelease_s = 0.05;
 constexpr double kMaxRateHz = 2e6;
+constexpr double kMaxClockPpm = 1000;  // a sound card's clock is off by far less
 constexpr double kPi = 3.14159265358979323846;
 
 // First-order pre-emphasis (1 + s tau) / (1 + s tau_p) by the bilinear
@@ -85,6 +101,8 @@ struct zel_rds_mod {
   size_t fifo_len = 0, fifo_pos = 0, fifo_cap = 0;
   float chunk[2 * kAudioChunk];
   uint8_t audio_done = 0;
+  zel::mpx::Limiter limiter;
+  zel_rds_mod_stats stats;
 };
 
 namespace {
@@ -127,6 +145,28 @@ void refill_audio(zel_rds_mod *m) {
     }
     m->fifo_len = out;  // both channels resample alike
   }
+  for (size_t i = 0; i < m->fifo_len; ++i) m->limiter.step(m->fifo[0] + i, m->fifo[1] + i);
+}
+
+// The band filter at the audio rate, normalised to a gain of 1 at 0 Hz;
+// returns the taps written to h (at most kAudioMaxTaps).
+unsigned design_band(double audio_rate_hz, float *h) {
+  double top = kAudioTopHz, stop = kAudioStopHz;
+  if (top > kAudioTopShare * audio_rate_hz) top = kAudioTopShare * audio_rate_hz;
+  if (stop > 0.5 * audio_rate_hz) stop = 0.5 * audio_rate_hz;
+  const float df = static_cast<float>((stop - top) / audio_rate_hz);
+  unsigned n = estimate_req_filter_len(df, kAudioStop_dB) | 1u;
+  if (n > kAudioMaxTaps) n = kAudioMaxTaps;
+  liquid_firdes_kaiser(n, static_cast<float>(0.5 * (top + stop) / audio_rate_hz), kAudioStop_dB, 0.0f, h);
+  double sum = 0;
+  for (unsigned i = 0; i < n; ++i) sum += static_cast<double>(h[i]);
+  for (unsigned i = 0; i < n; ++i) h[i] = static_cast<float>(static_cast<double>(h[i]) / sum);
+  return n;
+}
+
+// The pilot phase's step per sample at a rate: cycles, 32-bit fraction.
+uint64_t pilot_step(double rate_hz) {
+  return static_cast<uint64_t>(std::llround(ZEL_RDS_PILOT_HZ / rate_hz * 4294967296.0));
 }
 
 // Rounding in a sum of levels that add up to full deviation exactly.
@@ -166,7 +206,7 @@ zel_rds_mod *ZEL_RdsModCreate(const zel_rds_mod_config *cfg) {
   zel_rds_mod *m = new (std::nothrow) zel_rds_mod;
   if (!m) return nullptr;
   m->cfg = *cfg;
-  m->step = static_cast<uint64_t>(std::llround(ZEL_RDS_PILOT_HZ / cfg->sample_rate_hz * 4294967296.0));
+  m->step = pilot_step(cfg->sample_rate_hz);
   for (unsigned t = 0; t < kPulseTaps; ++t)
     for (unsigned ph = 0; ph < kPulsePhases; ++ph) {
       // Tap t weighs the symbol centred t - span bits before the current
@@ -175,20 +215,23 @@ zel_rds_mod *ZEL_RdsModCreate(const zel_rds_mod_config *cfg) {
       m->pulse[t * kPulsePhases + ph] = static_cast<float>(zel::mpx::biphase_pulse(pos));
     }
   m->rds_scale = static_cast<float>(cfg->rds_level / zel::mpx::biphase_peak_bound());
+  std::memset(&m->stats, 0, sizeof m->stats);
+  m->stats.min_gain = 1;
   for (float &s : m->sym) s = next_symbol(m);
   if (cfg->audio) {
     const double rate = cfg->sample_rate_hz / cfg->audio_rate_hz;
-    m->fifo_cap = static_cast<size_t>(std::ceil(rate)) * kAudioChunk + 16;
-    double top = kAudioTopHz;
-    if (top > 0.45 * cfg->audio_rate_hz) top = 0.45 * cfg->audio_rate_hz;
-    float h[kAudioTaps];
-    liquid_firdes_kaiser(kAudioTaps, static_cast<float>(top / cfg->audio_rate_hz), 60.0f, 0.0f, h);
-    bool ok = true;
+    // Room for the clock correction's faster rate too.
+    m->fifo_cap = static_cast<size_t>(std::ceil(rate * (1 + kMaxClockPpm * 1e-6))) * kAudioChunk + 16;
+    float h[kAudioMaxTaps];
+    const unsigned taps = design_band(cfg->audio_rate_hz, h);
+    const double fs = cfg->sample_rate_hz;
+    bool ok = m->limiter.create(static_cast<size_t>(std::lround(kLimiterLookahead_s * fs)),
+                                static_cast<float>(1 - std::exp(-1 / (kLimiterRelease_s * fs))));
     for (unsigned c = 0; c < 2; ++c) {
       AudioChannel &a = m->ch[c];
       a.pre.design(cfg->preemphasis_us * 1e-6, cfg->audio_rate_hz);
-      a.band = firfilt_rrrf_create(h, kAudioTaps);
-      a.resamp = resamp_rrrf_create(static_cast<float>(rate), 8, 0.45f, 60.0f, 32);
+      a.band = firfilt_rrrf_create(h, taps);
+      a.resamp = resamp_rrrf_create(static_cast<float>(rate), kResampSemiLength, kResampCutoff, kAudioStop_dB, 32);
       m->fifo[c] = new (std::nothrow) float[m->fifo_cap];
       ok = ok && a.band && a.resamp && m->fifo[c];
     }
@@ -207,6 +250,7 @@ void ZEL_RdsModDestroy(zel_rds_mod *m) {
     if (m->ch[c].resamp) resamp_rrrf_destroy(m->ch[c].resamp);
     delete[] m->fifo[c];
   }
+  m->limiter.destroy();
   delete m;
 }
 
@@ -238,7 +282,10 @@ void ZEL_RdsModGenerate(zel_rds_mod *m, float *out, size_t n) {
       x += audio_level * 0.5f * ((l + r) + (l - r) * zel::mpx::sine(2u * pilot_phase));
     }
     out[i] = x;
+    const float mag = std::fabs(x);
+    if (mag > m->stats.peak) m->stats.peak = mag;
   }
+  m->stats.samples += n;
 }
 
 void ZEL_RdsModGenerateS16(zel_rds_mod *m, int16_t *out, size_t n) {
@@ -250,10 +297,42 @@ void ZEL_RdsModGenerateS16(zel_rds_mod *m, int16_t *out, size_t n) {
     ZEL_RdsModGenerate(m, x, k);
     for (size_t i = 0; i < k; ++i) {
       const float v = x[i] * 32767.0f;
+      if (v > 32767.0f || v < -32768.0f) ++m->stats.clipped;
       out[done + i] = static_cast<int16_t>(std::lrint(v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : v));
     }
     done += k;
   }
+}
+
+uint8_t ZEL_RdsModSetLevels(zel_rds_mod *m, float rds_level, float pilot_level, float audio_level) {
+  auto level_ok = [](float v) { return v >= 0 && v <= 1; };
+  if (!level_ok(rds_level) || !level_ok(pilot_level) || !level_ok(audio_level)) return 0;
+  zel_rds_mod_config c = m->cfg;
+  c.rds_level = rds_level;
+  c.pilot_level = pilot_level;
+  c.audio_level = audio_level;
+  if (ZEL_RdsModPeak(&c) > 1.0f + kLevelSlack) return 0;
+  m->cfg.rds_level = rds_level;
+  m->cfg.pilot_level = pilot_level;
+  m->cfg.audio_level = audio_level;
+  m->rds_scale = static_cast<float>(rds_level / zel::mpx::biphase_peak_bound());
+  return 1;
+}
+
+uint8_t ZEL_RdsModSetClockPpm(zel_rds_mod *m, double ppm) {
+  if (!(ppm >= -kMaxClockPpm && ppm <= kMaxClockPpm)) return 0;
+  const double rate = m->cfg.sample_rate_hz * (1 + ppm * 1e-6);
+  m->step = pilot_step(rate);
+  if (m->cfg.audio) {
+    for (AudioChannel &a : m->ch) resamp_rrrf_set_rate(a.resamp, static_cast<float>(rate / m->cfg.audio_rate_hz));
+  }
+  return 1;
+}
+
+void ZEL_RdsModStats(const zel_rds_mod *m, zel_rds_mod_stats *out) {
+  *out = m->stats;
+  out->limited = m->limiter.limited;
+  out->min_gain = m->limiter.min_gain;
 }
 
 }  // extern "C"

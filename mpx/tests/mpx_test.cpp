@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -20,12 +21,29 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// A loud song's master, made up: bass, a chord, a synth line sweeping
+// 2..12 kHz and noise bursts (drums), driven 4 dB past full scale and
+// clipped there, as loud records are; left and right differ.
+float song_sample(unsigned channel, double t, std::mt19937 &gen) {
+  const double c = channel ? 0.3 : 0;
+  const double beat = std::fmod(t, 0.25);
+  std::uniform_real_distribution<double> noise(-1, 1);
+  double v = 0.45 * std::sin(2 * M_PI * 55 * t + c) +
+             0.15 * (std::sin(2 * M_PI * 220 * t) + std::sin(2 * M_PI * 277.2 * t + c) + std::sin(2 * M_PI * 329.6 * t)) +
+             0.3 * std::sin(2 * M_PI * (2000 + 5000 * (1 - std::cos(2 * M_PI * 0.3 * t))) * t + 2 * c) +
+             0.6 * std::exp(-beat * 30) * noise(gen);
+  v *= 1.6;
+  return static_cast<float>(v > 1 ? 1 : v < -1 ? -1 : v);
+}
+
 // The sender's side of a test: every group the modulator asked for, kept,
-// and a stereo programme of two tones (1 kHz left, 5 kHz right, near full
-// scale); one context for both callbacks.
+// and a stereo programme: two tones (1 kHz left, 5 kHz right, near full
+// scale) or a loud song; one context for both callbacks.
 struct Sender {
   Bytes groups;
   double audio_rate = 44100;
+  bool song = false;
+  std::mt19937 gen{11};
   uint64_t frame = 0;
   static void group(uint8_t *g, void *ctx) {
     zel::test::next_group(g, nullptr);
@@ -36,6 +54,11 @@ struct Sender {
     auto *s = static_cast<Sender *>(ctx);
     for (size_t i = 0; i < frames; ++i, ++s->frame) {
       const double t = static_cast<double>(s->frame) / s->audio_rate;
+      if (s->song) {
+        lr[2 * i] = song_sample(0, t, s->gen);
+        lr[2 * i + 1] = song_sample(1, t, s->gen);
+        continue;
+      }
       lr[2 * i] = static_cast<float>(0.9 * std::sin(2 * M_PI * 1000 * t));
       lr[2 * i + 1] = static_cast<float>(0.9 * std::sin(2 * M_PI * 5000 * t));
     }
@@ -48,7 +71,10 @@ struct Link {
   double rx_rate = 0;  // 0: the sender's rate
   bool pilot = true;
   bool audio = false;
+  double audio_rate = 44100;
+  bool song = false;  // the loud song rather than the two tones
   uint8_t preemphasis_us = 50;
+  double correct_ppm = 0;  // ZEL_RdsModSetClockPpm
   double seconds = 8;
   zel::tool::ChannelSettings channel;
   // Seconds {from, to} of the received signal replaced by this value.
@@ -61,6 +87,7 @@ struct Result {
   Bytes rx_records;
   zel_rds_sync sync{};
   zel_rds_demod_stats stats{};
+  zel_rds_mod_stats mod{};
   double blocks_sent = 0;
 };
 
@@ -81,6 +108,8 @@ Result run(const Link &l) {
   Result r;
   zel::test::start_encoder(zel::test::Station{});
   Sender sent;
+  sent.audio_rate = l.audio_rate;
+  sent.song = l.song;
   zel_rds_mod_config cfg;
   ZEL_RdsModDefaults(&cfg);
   cfg.sample_rate_hz = l.tx_rate;
@@ -95,8 +124,12 @@ Result run(const Link &l) {
   zel_rds_mod *m = ZEL_RdsModCreate(&cfg);
   EXPECT_NE(m, nullptr);
   if (!m) return r;
+  if (l.correct_ppm != 0) {
+    EXPECT_EQ(ZEL_RdsModSetClockPpm(m, l.correct_ppm), 1);
+  }
   std::vector<float> x(static_cast<std::size_t>(l.seconds * l.tx_rate));
   ZEL_RdsModGenerate(m, x.data(), x.size());
+  ZEL_RdsModStats(m, &r.mod);
   ZEL_RdsModDestroy(m);
   ZEL_RdsEncDisable();
 
@@ -233,6 +266,12 @@ Link stereo(Link l, uint8_t preemphasis_us = 50) {
   l.preemphasis_us = preemphasis_us;
   return l;
 }
+Link loud_song(double audio_rate) {
+  Link l = stereo(rate(228000, 0));
+  l.audio_rate = audio_rate;
+  l.song = true;
+  return l;
+}
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Mpx, CleanLink, testing::Values(
@@ -247,7 +286,9 @@ INSTANTIATE_TEST_SUITE_P(Mpx, CleanLink, testing::Values(
     CleanCase{"noPilotCarrierPlus10HzClockPlus100ppm", with(rate(228000, 0), 10, 100, false)},
     CleanCase{"stereoAudio", stereo(rate(228000, 0))},
     CleanCase{"stereoAudioAt192k75us", stereo(rate(192000, 0), 75)},
-    CleanCase{"stereoAudioNoPreemphasis", stereo(rate(228000, 0), 0)}),
+    CleanCase{"stereoAudioNoPreemphasis", stereo(rate(228000, 0), 0)},
+    CleanCase{"loudSongAt44k", loud_song(44100)},
+    CleanCase{"loudSongAt48k", loud_song(48000)}),
     name_of);
 // clang-format on
 
@@ -297,6 +338,14 @@ TEST(MpxStats, LevelsAndOffsetsAsSent) {
   EXPECT_EQ(r.stats.pilot_locks, 1u);
   EXPECT_NEAR(r.stats.carrier_offset_hz, 57000 * 80e-6, 0.5);
   EXPECT_NEAR(r.stats.clock_offset_ppm, 80, 30);
+  // The same clock corrected by the modulator: pilot, subcarrier and bit
+  // clock where they belong, with stereo audio.
+  Link fixed = stereo(with(rate(228000, 0), 0, 80));
+  fixed.correct_ppm = 80;
+  const Result c = run(fixed);
+  EXPECT_NEAR(c.stats.carrier_offset_hz, 0, 0.5);
+  EXPECT_NEAR(c.stats.clock_offset_ppm, 0, 30);
+  EXPECT_EQ(c.sync.lost, 0u);
   // Without the pilot, a subcarrier 7 Hz off.
   const Result np = run(with(rate(192000, 0), 7, 0, false));
   EXPECT_EQ(np.stats.pilot_locked, 0);
@@ -337,6 +386,94 @@ TEST(MpxModulator, SpectrumInsideMaskAndLevelsAsSet) {
     (std::fabs(f - 57000) <= 2400 ? in : out) += std::norm(acc);
   }
   EXPECT_LT(out / (in + out), 0.002) << "power outside 57 kHz +-2.4 kHz";
+}
+
+// The audio gain is 1 (within 0.1 dB) from 30 Hz to the top of the band
+// (15 kHz, or 0.42 x the audio rate below 36 kHz) at every audio rate:
+// a 0.5-peak tone on both channels, no pre-emphasis, audio level 1.
+TEST(MpxModulator, AudioGainIsOneAtEveryRateAndTone) {
+  struct Tone {
+    double hz, rate;
+    uint64_t n = 0;
+    static size_t fill(float *lr, size_t frames, void *ctx) {
+      auto *t = static_cast<Tone *>(ctx);
+      for (size_t i = 0; i < frames; ++i, ++t->n)
+        lr[2 * i] = lr[2 * i + 1] = static_cast<float>(0.5 * std::sin(2 * M_PI * t->hz * static_cast<double>(t->n) / t->rate));
+      return frames;
+    }
+  };
+  constexpr double kFs = 228000;
+  for (const double rate : {8000.0, 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0}) {
+    const double top = std::min(15000.0, 0.42 * rate);
+    for (const double hz : {30.0, 1000.0, 0.7 * top, top}) {
+      Tone tone{hz, rate};
+      zel_rds_mod_config cfg;
+      ZEL_RdsModDefaults(&cfg);
+      cfg.groups = zel::test::next_group;
+      cfg.audio = Tone::fill;
+      cfg.audio_rate_hz = rate;
+      cfg.ctx = &tone;
+      cfg.rds_level = cfg.pilot_level = 0;
+      cfg.audio_level = 1;
+      cfg.preemphasis_us = 0;
+      zel_rds_mod *m = ZEL_RdsModCreate(&cfg);
+      ASSERT_NE(m, nullptr);
+      // Skip the filters' start, then whole periods (within a sample) of the tone.
+      std::vector<float> x(static_cast<std::size_t>(kFs * 0.2));
+      ZEL_RdsModGenerate(m, x.data(), x.size());
+      const auto n = static_cast<std::size_t>(std::lround(std::ceil(0.3 * hz) / hz * kFs));
+      x.resize(n);
+      ZEL_RdsModGenerate(m, x.data(), n);
+      ZEL_RdsModDestroy(m);
+      std::complex<double> acc = 0;
+      for (std::size_t i = 0; i < n; ++i) acc += static_cast<double>(x[i]) * std::polar(1.0, -2 * M_PI * hz * static_cast<double>(i) / kFs);
+      const double gain_db = 20 * std::log10(2 * std::abs(acc) / static_cast<double>(n) / 0.5);
+      EXPECT_NEAR(gain_db, 0, 0.1) << rate << " Hz audio, " << hz << " Hz tone";
+    }
+  }
+}
+
+// A loud song (the clean links above decode it with no block error): the
+// limiter acts, no sample leaves full scale, and pilot and RDS stay within
+// 0.5 dB of their levels.
+TEST(MpxModulator, LoudSongKeepsPilotAndRdsLevels) {
+  for (const double rate : {44100.0, 48000.0}) {
+    Link l = loud_song(rate);
+    l.seconds = 6;
+    const Result r = run(l);
+    EXPECT_GT(r.mod.limited, r.mod.samples / 20) << rate;
+    EXPECT_LT(r.mod.min_gain, 0.7f) << rate;
+    EXPECT_LE(r.mod.peak, ZEL_RDS_MPX_RDS_LEVEL + ZEL_RDS_MPX_PILOT_LEVEL + ZEL_RDS_MPX_AUDIO_LEVEL + 1e-5f) << rate;
+    EXPECT_NEAR(20 * std::log10(r.stats.rds_level / ZEL_RDS_MPX_RDS_LEVEL), 0, 0.5) << rate;
+    EXPECT_NEAR(20 * std::log10(r.stats.pilot_level / ZEL_RDS_MPX_PILOT_LEVEL), 0, 0.5) << rate;
+    EXPECT_EQ(r.sync.lost, 0u) << rate;
+  }
+}
+
+// Levels changed while running take effect from the next sample; levels
+// out of range and clock corrections beyond 1000 ppm are refused.
+TEST(MpxModulator, LevelsAndClockChangeWhileRunning) {
+  constexpr double kFs = 228000;
+  zel::test::start_encoder(zel::test::Station{});
+  zel_rds_mod *m = zel::test::make_modulator(kFs, true);
+  ASSERT_NE(m, nullptr);
+  auto pilot = [&] {
+    std::vector<float> x(static_cast<std::size_t>(kFs / 2));
+    ZEL_RdsModGenerate(m, x.data(), x.size());
+    std::complex<double> p = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) p += static_cast<double>(x[i]) * std::polar(1.0, -2 * M_PI * 19000 * static_cast<double>(i) / kFs);
+    return 2 * std::abs(p) / static_cast<double>(x.size());
+  };
+  EXPECT_NEAR(pilot(), ZEL_RDS_MPX_PILOT_LEVEL, 0.001);
+  EXPECT_EQ(ZEL_RdsModSetLevels(m, 0.03f, 0.05f, 0.5f), 1);
+  EXPECT_NEAR(pilot(), 0.05, 0.001);
+  for (const auto &bad : {std::array<float, 3>{1.5f, 0.05f, 0.5f}, {0.03f, -0.1f, 0.5f}, {0.03f, 0.05f, NAN}, {0.6f, 0.6f, 0.0f}})
+    EXPECT_EQ(ZEL_RdsModSetLevels(m, bad[0], bad[1], bad[2]), 0);
+  EXPECT_NEAR(pilot(), 0.05, 0.001);
+  EXPECT_EQ(ZEL_RdsModSetClockPpm(m, 1000.5), 0);
+  EXPECT_EQ(ZEL_RdsModSetClockPpm(m, NAN), 0);
+  ZEL_RdsModDestroy(m);
+  ZEL_RdsEncDisable();
 }
 
 // Pre-emphasis raises a 10 kHz tone in L+R as (1 + s tau) does (with the

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The signal layer against independent programs, both directions:
 #  - our MPX (192 and 228 kHz, with and without pilot, with stereo audio)
-#    decoded by redsea to the station's PI, PS, RadioText and clock time;
+#    decoded by redsea to the station's PI, PS, RadioText and clock time,
+#    and the encoder extension's ECC, language, DI flags, long PS and eRT;
 #  - MiniRDS's MPX decoded by ours to the PI, PS and RadioText it was given.
 # Both through the zelrds tool's own MPX forms (encode --output mpx, decode
 # --input mpx). Usage: peers_check.sh ZELRDS REDSEA MINIRDS
@@ -38,6 +39,20 @@ for case in "228000 --pilot" "192000 --pilot" "192000" "228000 --audio $work/ste
   expect "$work/redsea.json" RadioText "\"radiotext\":\"$rt\""
   expect "$work/redsea.json" "clock time" '"clock_time":"2026-12-24T19:00:00+01:00"'
 done
+
+# The encoder extension's groups from our MPX: country (ECC with the PI's
+# nibble), language, DI flags, long PS and eRT, all UTF-8 beyond RDS's set.
+lps='Bayern 1 – München' ert='Jetzt läuft: Ein Lied – schön'
+"$tool" encode --groups 240 --output mpx --rate 228000 --pilot --pi 0xD311 --ps "$ps" --ecc E0 --lang 8 \
+  --di 9 --lps "$lps" --ert "$ert" --file "$work/ext.wav"
+"$redsea" -f "$work/ext.wav" >"$work/redsea_ext.json"
+echo "ours (encoder extension) -> redsea at 228000 Hz --pilot:"
+expect "$work/redsea_ext.json" "country (ECC)" '"country":"de"'
+expect "$work/redsea_ext.json" language '"language":"German"'
+expect "$work/redsea_ext.json" "DI stereo" '"di":{"stereo":true}'
+expect "$work/redsea_ext.json" "DI dynamic PTY" '"di":{"dynamic_pty":true}'
+expect "$work/redsea_ext.json" "long PS" "\"long_ps\":\"$lps\""
+expect "$work/redsea_ext.json" eRT "\"enhanced_radiotext\":\"$ert\""
 
 (cd "$work" && MINIRDS_WAV="$work/minirds.wav" MINIRDS_SECONDS=12 "$minirds" -i C201 -s 'MINI RDS' -r 'Text from MiniRDS' -p 1 >/dev/null 2>&1)
 "$tool" decode --input mpx "$work/minirds.wav" >"$work/ours.json"

@@ -92,6 +92,34 @@ void append_rds_text(std::string &out, const uint8_t *text, std::size_t n, uint8
   for (std::size_t i = 0; i < n && text[i] != 0; ++i) append_utf8(out, rds_char(text[i], code_table));
 }
 
+namespace {
+
+// ASCII forms of characters that G0 lacks and texts from the web and from
+// music libraries are full of.
+struct Transliteration {
+  char32_t cp;
+  const char *ascii;
+};
+// clang-format off
+constexpr Transliteration kAscii[] = {
+  {U'\u2010', "-"}, {U'\u2011', "-"}, {U'\u2012', "-"}, {U'\u2013', "-"}, {U'\u2014', "-"}, {U'\u2015', "-"},
+  {U'\u2212', "-"}, {U'\u2018', "'"}, {U'\u2019', "'"}, {U'\u201A', "'"}, {U'\u201B', "'"}, {U'\u2032', "'"},
+  {U'\u201C', "\""}, {U'\u201D', "\""}, {U'\u201E', "\""}, {U'\u201F', "\""}, {U'\u2033', "\""},
+  {U'\u00AB', "\""}, {U'\u00BB', "\""}, {U'\u2039', "<"}, {U'\u203A', ">"}, {U'\u2026', "..."},
+  {U'\u2022', "*"}, {U'\u00B7', "."}, {U'\u00A0', " "}, {U'\u2002', " "}, {U'\u2003', " "},
+  {U'\u2009', " "}, {U'\u202F', " "}, {U'\u00A6', "|"}, {U'\u2122', "TM"},
+};
+// clang-format on
+
+const char *ascii_form(char32_t cp) {
+  for (const Transliteration &t : kAscii) {
+    if (t.cp == cp) return t.ascii;
+  }
+  return "?";
+}
+
+}  // namespace
+
 std::size_t next_utf8(const std::string &s, std::size_t i, char32_t *cp, const char **why) {
   const auto at = [&](std::size_t k) { return static_cast<uint8_t>(s[i + k]); };
   const uint8_t c = at(0);
@@ -140,8 +168,9 @@ std::size_t next_utf8(const std::string &s, std::size_t i, char32_t *cp, const c
   return len;
 }
 
-bool utf8_to_rds(const std::string &utf8, std::string *rds, std::string *bad) {
+bool utf8_to_rds(const std::string &utf8, std::string *rds, std::string *bad, std::string *replaced) {
   rds->clear();
+  if (replaced != nullptr) replaced->clear();
   std::size_t i = 0;
   while (i < utf8.size()) {
     char32_t cp = 0;
@@ -164,6 +193,13 @@ bool utf8_to_rds(const std::string &utf8, std::string *rds, std::string *bad) {
     // The space at 0x7F and 0xFF stands for unassigned places: a space is 0x20.
     for (int b = 0; b < 224 && found < 0; ++b) {
       if (kG0[b] == cp) found = b + kFirstPrintable;
+    }
+    if (found < 0 && replaced != nullptr) {
+      const char *ascii = ascii_form(cp);
+      *replaced += std::string(replaced->empty() ? "" : ", ") + "'" + utf8.substr(i, len) + "' as '" + ascii + "'";
+      *rds += ascii;
+      i += len;
+      continue;
     }
     if (found < 0) {
       *bad = "'" + utf8.substr(i, len) + "', which the RDS character set lacks";

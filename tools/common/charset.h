@@ -29,8 +29,12 @@ std::size_t next_utf8(const std::string &s, std::size_t i, char32_t *cp, const c
 
 // Turns UTF-8 text into RDS G0 bytes. False when the text is not UTF-8 or
 // holds a character that G0 lacks; *bad then names it ("invalid UTF-8 (an
-// overlong form: C0 AF)", "'x', which the RDS character set lacks").
-bool utf8_to_rds(const std::string &utf8, std::string *rds, std::string *bad);
+// overlong form: C0 AF)", "'x', which the RDS character set lacks"). With
+// `replaced`, a character that G0 lacks is sent in its ASCII form where it
+// has one (typographic dashes and quotes, the ellipsis, spaces of other
+// widths) or as '?', and *replaced lists each such change ("'–' as '-'");
+// text that is not UTF-8 is still refused.
+bool utf8_to_rds(const std::string &utf8, std::string *rds, std::string *bad, std::string *replaced = nullptr);
 
 // Appends the UTF-8 encoding of one code point.
 void append_utf8(std::string &out, char32_t cp);

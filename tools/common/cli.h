@@ -70,6 +70,8 @@ int run_decode(const DecodeOptions &o);
 // Prints "zelrds: error: ..." on standard error, control characters of the
 // message escaped.
 void error_message(const std::string &msg);
+// The same as "zelrds: note: ...", for what was done but should be known.
+void note_message(const std::string &msg);
 
 // Writes the buffer to standard output; false when that fails.
 bool write_stdout(std::string &buf);

@@ -1,5 +1,6 @@
 #include "common/rds_info.h"
 
+#include <cctype>
 #include <cstdio>
 #include <iterator>
 
@@ -171,10 +172,24 @@ long af_khz(uint16_t freq, uint8_t band) {
   return band == ZEL_RDS_BAND_FM ? freq * 10L : static_cast<long>(freq);
 }
 
+// NRSC-4-B, Annex D: PI 0x1000..0x54A7 are K + three letters, 0x54A8..0x994F
+// W + three letters, counted in base 26 from KAAA and WAAA.
+constexpr uint16_t kFirstK = 0x1000, kFirstW = 0x54A8, kLastW = 0x994F;
+
+int rbds_pi(const std::string &call_sign) {
+  if (call_sign.size() != 4) return -1;
+  const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(call_sign[0])));
+  if (first != 'K' && first != 'W') return -1;
+  int n = 0;
+  for (std::size_t i = 1; i < 4; ++i) {
+    const int c = std::toupper(static_cast<unsigned char>(call_sign[i]));
+    if (c < 'A' || c > 'Z') return -1;
+    n = n * 26 + (c - 'A');
+  }
+  return (first == 'W' ? kFirstW : kFirstK) + n;
+}
+
 std::string rbds_call_sign(uint16_t pi) {
-  // NRSC-4-B, Annex D: PI 0x1000..0x54A7 are K + three letters, 0x54A8..0x994F
-  // W + three letters, counted in base 26 from KAAA and WAAA.
-  constexpr uint16_t kFirstK = 0x1000, kFirstW = 0x54A8, kLastW = 0x994F;
   if (pi < kFirstK || pi > kLastW) return {};
   const bool w = pi >= kFirstW;
   unsigned n = pi - (w ? kFirstW : kFirstK);
@@ -192,6 +207,44 @@ const char *pty_long_name(uint8_t pty, bool rbds) { return pty < ZEL_RDS_PTY_COU
 int pty_of_name(const char *name) {
   for (int i = 0; i < 64; ++i) {
     if (zel_rds_pty_name_tbl[i] == name) return i / 2;
+  }
+  return -1;
+}
+
+namespace {
+
+std::string name_key(const std::string &s) {
+  std::string k;
+  for (const char c : s) {
+    if (std::isalnum(static_cast<unsigned char>(c))) k.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  return k;
+}
+
+// One set's match: whole names first, then a prefix of one type's names only.
+int pty_in_set(const std::string &key, unsigned set) {
+  int prefixed = -1;
+  bool ambiguous = false;
+  for (unsigned pty = 0; pty < ZEL_RDS_PTY_COUNT; ++pty) {
+    for (const std::string &name : {name_key(zel_rds_pty_name_tbl[2 * pty + set]), name_key(kPtyLong[set][pty])}) {
+      if (name == key) return static_cast<int>(pty);
+      if (name.compare(0, key.size(), key) == 0) {
+        ambiguous = ambiguous || (prefixed >= 0 && prefixed != static_cast<int>(pty));
+        prefixed = static_cast<int>(pty);
+      }
+    }
+  }
+  return ambiguous ? -1 : prefixed;
+}
+
+}  // namespace
+
+int pty_by_name(const std::string &name) {
+  const std::string key = name_key(name);
+  if (key.empty()) return -1;
+  for (unsigned set = 0; set < 2; ++set) {
+    const int pty = pty_in_set(key, set);
+    if (pty >= 0) return pty;
   }
   return -1;
 }

@@ -38,6 +38,8 @@ long af_khz(uint16_t freq, uint8_t band);
 // The call sign an RBDS PI code stands for (NRSC-4 PI assignment for K and
 // W stations), or empty when the PI is not in those ranges.
 std::string rbds_call_sign(uint16_t pi);
+// The inverse: the PI of a four-letter K or W call sign (any case), or -1.
+int rbds_pi(const std::string &call_sign);
 // The coverage area of an RDS PI code (its second nibble).
 const char *pi_area(uint16_t pi);
 
@@ -46,6 +48,11 @@ const char *pty_long_name(uint8_t pty, bool rbds);
 // The programme type number of a name pointer from zel_rds_pty_name_tbl,
 // or -1.
 int pty_of_name(const char *name);
+// The programme type a station's operator names: a short (8-character) or
+// long name of the RDS set, else of the RBDS set, in any case, spaces and
+// punctuation left out, whole or a prefix that only one type's names start
+// with ("ROCK" is RDS 11, Rock music; "TOP40" RBDS 9). -1 when none fits.
+int pty_by_name(const std::string &name);
 // The language of a language code (group 1A variant 3), or null.
 const char *language_name(uint8_t code);
 // The country of an extended country code and the PI's country nibble, or

@@ -98,6 +98,11 @@ void error_message(const std::string &msg) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+void note_message(const std::string &msg) {
+  const std::string line = "zelrds: note: " + printable(msg) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 bool write_stdout(std::string &buf) {
   if (buf.empty()) return true;
   const std::size_t wrote = std::fwrite(buf.data(), 1, buf.size(), stdout);

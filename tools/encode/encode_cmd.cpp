@@ -56,6 +56,10 @@ std::string encode_station(const Station &st, long groups, bool cycle,
   const MinuteClock clock(st.ct, st.ct_second, 0);
   bool ct_due = ct && st.ct_second == 0;  // a start on the minute is a change
   bool ct_on = false;
+  // The extension's groups, when any is given, in slots of the stream
+  // (continuous mode only: a cycle is the basic encoder's).
+  zel_rdsex_ctrl ext;
+  const bool with_ext = ext_record(st, &ext);
   long g = 0;
   while (g < groups) {
     long n = groups - g < kBatch ? groups - g : kBatch;
@@ -73,7 +77,12 @@ std::string encode_station(const Station &st, long groups, bool cycle,
       ZEL_RdsEncSetFeatMask(st.features);
     }
     auto count = static_cast<uint8_t>(n);
-    const uint8_t r = ZEL_RdsEncode(&count, buf, ZEL_RDSE_MODE_CONTINUOUS);
+    uint8_t r = ZEL_RDSE_FULL;
+    if (with_ext) {
+      for (long k = 0; k < n && r == ZEL_RDSE_FULL; ++k) r = ZEL_RdsExEncode(&ext, buf + k * ZEL_RDSE_GROUP_BYTES);
+    } else {
+      r = ZEL_RdsEncode(&count, buf, ZEL_RDSE_MODE_CONTINUOUS);
+    }
     if (r != ZEL_RDSE_FULL) return stopped(r);
     for (long k = 0; k < n; ++k) {
       const uint8_t *group = buf + k * ZEL_RDSE_GROUP_BYTES;
@@ -133,6 +142,10 @@ void add_encode_command(CLI::App &app, EncodeOptions &o) {
       cmd->add_option("--pilot-level", m.pilot_level,
                                         "MPX: pilot as a share of full deviation (default 0.09)")
                             ->check(CLI::Range(0.0, 1.0)),
+      cmd->add_option("--audio-level", m.audio_level,
+                      "MPX: the audio's share of full deviation (default 0.85); a limiter keeps the\n"
+                      "pre-emphasised programme within it")
+          ->check(CLI::Range(0.0, 1.0)),
       cmd->add_option("--preemphasis", m.preemphasis_us,
                                         "MPX: pre-emphasis of the audio, 50 (default, Europe) or 75 us (Americas), 0 none")
                             ->check(CLI::IsMember({0, 50, 75})),
@@ -150,9 +163,10 @@ void add_encode_command(CLI::App &app, EncodeOptions &o) {
 }
 
 int station_from_options(const EncodeOptions &o, Station *st) {
-  std::string error;
+  std::string error, note;
+  // Texts are fitted rather than refused; what was changed is noted.
   if (!o.config.empty()) {
-    const FileResult r = read_station_file(o.config, *st, &error);
+    const FileResult r = read_station_file(o.config, *st, &error, &note);
     if (r != FileResult::kOk) {
       error_message(error);
       return r == FileResult::kUnreadable ? kExitInput : kExitData;
@@ -163,30 +177,36 @@ int station_from_options(const EncodeOptions &o, Station *st) {
     if (it == o.values.end() || it->second.empty()) continue;
     clear_setting(*st, s.name);
     for (const std::string &v : it->second) {
-      error = apply_setting(*st, s.name, v, option_name(s));
+      error = apply_setting(*st, s.name, v, option_name(s), &note);
       if (!error.empty()) {
         error_message(error);
         return kExitUsage;
       }
     }
   }
-  error = finish_station(*st);
+  error = finish_station(*st, &note);
   if (!error.empty()) {
     error_message(error);
     // A value given on the command line is a usage error; one read from a
     // station file is bad data.
     return o.config.empty() ? kExitUsage : kExitData;
   }
+  if (!note.empty()) note_message(note);
   return kExitOk;
 }
 
-int run_encode(const EncodeOptions &o) {
+int check_signal_options(const EncodeOptions &o) {
   for (const CLI::Option *opt : o.signal_options) {
     if (o.output != "mpx" && opt->count() > 0) {
       error_message(opt->get_name() + " sets the signal of --output mpx");
       return kExitUsage;
     }
   }
+  return kExitOk;
+}
+
+int run_encode(const EncodeOptions &o) {
+  if (check_signal_options(o) != kExitOk) return kExitUsage;
   if (o.cycle && o.groups != 0) {
     error_message("--groups and --cycle exclude each other");
     return kExitUsage;

@@ -44,6 +44,9 @@ std::string encode_station(const Station &st, long groups, bool cycle,
 // The station of the command line (a station file first, then the options),
 // checked; 0, or the exit status after the message is printed.
 int station_from_options(const EncodeOptions &o, Station *st);
+// kExitOk, or kExitUsage with the message printed when a signal option is
+// given without --output mpx.
+int check_signal_options(const EncodeOptions &o);
 
 void add_encode_command(CLI::App &app, EncodeOptions &o);
 int run_encode(const EncodeOptions &o);

@@ -13,7 +13,9 @@
 #include <sndfile.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +31,11 @@ std::unique_ptr<GroupWriter> make_mpx_writer(const MpxOutputSettings &, std::str
   *error = "this zelrds was built without the signal library (liquid-dsp, libsndfile): no --output mpx";
   *status = kExitUsage;
   return nullptr;
+}
+
+GroupAppender make_mpx_appender(const MpxOutputSettings &s, std::string *error, int *status, SignalCommand *) {
+  make_mpx_writer(s, error, status);
+  return {};
 }
 
 #else
@@ -57,6 +64,7 @@ class MpxWriter : public BufferedWriter {
     ZEL_RdsModDefaults(&cfg);
     cfg.sample_rate_hz = s.rate_hz;
     cfg.rds_level = s.rds_level;
+    cfg.audio_level = s.audio_level;
     // Stereo audio needs its pilot.
     cfg.pilot_level = s.pilot || !s.audio.empty() ? s.pilot_level : 0;
     cfg.preemphasis_us = static_cast<uint8_t>(s.preemphasis_us);
@@ -89,7 +97,7 @@ class MpxWriter : public BufferedWriter {
         };
         *error = "the levels add up to " + num(ZEL_RdsModPeak(&cfg)) + " of full deviation (RDS " + num(cfg.rds_level) +
                  ", pilot " + num(cfg.pilot_level) + (cfg.audio != nullptr ? ", audio " + num(cfg.audio_level) : "") +
-                 "): at most 1; lower --rds-level or --pilot-level";
+                 "): at most 1; lower --rds-level, --pilot-level or --audio-level";
         *status = kExitUsage;
         return false;
       }
@@ -104,6 +112,7 @@ class MpxWriter : public BufferedWriter {
     ZEL_RdsModDestroy(mod_);
     mod_ = nullptr;
     cfg_ = cfg;
+    start_audio_level_ = static_cast<double>(cfg.audio_level);
     if (!s.file.empty()) {
       SF_INFO info{};
       info.samplerate = static_cast<int>(s.rate_hz);
@@ -121,19 +130,74 @@ class MpxWriter : public BufferedWriter {
     per_group_ = s.rate_hz * ZEL_RDS_GROUP_BITS / ZEL_RDS_BIT_RATE;
     return true;
   }
-  ~MpxWriter() override { ZEL_RdsModDestroy(mod_); }
+  ~MpxWriter() override {
+    if (!finished_) report();
+    ZEL_RdsModDestroy(mod_);
+  }
+
+  // A live change of the signal (make_mpx_appender).
+  std::string command(const std::string &name, const std::string &value) {
+    char *end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    const bool number = !value.empty() && *end == '\0' && std::isfinite(v);
+    struct Level {
+      const char *name;
+      float *level;
+      double lo, hi, scale;  // the value times scale is the level
+    };
+    const Level levels[] = {
+        {"RDS_LEVEL", &cfg_.rds_level, 0, 1, 1},
+        {"PILOT_LEVEL", &cfg_.pilot_level, 0, 1, 1},
+        {"AUDIO_LEVEL", &cfg_.audio_level, 0, 1, 1},
+        {"VOL", &cfg_.audio_level, 0, 100, start_audio_level_ / 100},
+    };
+    for (const Level &l : levels) {
+      if (name != l.name) continue;
+      if (!number || v < l.lo || v > l.hi) {
+        return "ERR " + name + " must be a number from " + std::to_string(static_cast<int>(l.lo)) + " to " +
+               std::to_string(static_cast<int>(l.hi)) + ", got '" + value + "'";
+      }
+      const float was = *l.level;
+      *l.level = static_cast<float>(v * l.scale);
+      if (ZEL_RdsModPeak(&cfg_) > 1.0f + 1e-6f) {
+        *l.level = was;
+        return "ERR the levels would add up to more than full deviation";
+      }
+      if (mod_ != nullptr) ZEL_RdsModSetLevels(mod_, cfg_.rds_level, cfg_.pilot_level, cfg_.audio_level);
+      return "OK";
+    }
+    if (name != "PPM") return {};
+    if (!number || v < -1000 || v > 1000) return "ERR PPM must be a number from -1000 to 1000, got '" + value + "'";
+    ppm_ = v;
+    if (mod_ != nullptr) ZEL_RdsModSetClockPpm(mod_, ppm_);
+    return "OK";
+  }
+
+  // The live loop's form: the samples go to its buffer rather than to
+  // standard output.
+  bool append(const uint8_t *group, std::string *out) {
+    target_ = out;
+    const bool ok = write(group);
+    target_ = &out_;
+    return ok;
+  }
 
   bool write(const uint8_t *group) override {
     std::array<uint8_t, ZEL_RDSE_GROUP_BYTES> g;
     std::memcpy(g.data(), group, g.size());
     queue_.push_back(g);
-    if (mod_ == nullptr && (mod_ = ZEL_RdsModCreate(&cfg_)) == nullptr) return ok_ = false;
+    if (mod_ == nullptr) {
+      if ((mod_ = ZEL_RdsModCreate(&cfg_)) == nullptr) return ok_ = false;
+      if (ppm_ != 0) ZEL_RdsModSetClockPpm(mod_, ppm_);
+    }
     owed_ += per_group_;
     return produce(kAhead * per_group_);
   }
 
   bool finish() override {
     if (ok_) produce(0);
+    report();
+    finished_ = true;
     if (file_) {
       sf_write_sync(file_.get());
       file_.reset();
@@ -162,10 +226,29 @@ class MpxWriter : public BufferedWriter {
         le_[2 * i] = static_cast<char>(v & 0xFF);
         le_[2 * i + 1] = static_cast<char>(v >> 8);
       }
-      out_.append(le_.data(), 2 * n);
-      flushed();
+      target_->append(le_.data(), 2 * n);
+      if (target_ == &out_) flushed();
     }
     return ok_;
+  }
+
+  // What the limiter and the 16-bit samples' bound did, on standard error.
+  void report() const {
+    if (mod_ == nullptr) return;
+    zel_rds_mod_stats st;
+    ZEL_RdsModStats(mod_, &st);
+    char line[160];
+    if (st.limited > 0) {
+      std::snprintf(line, sizeof line, "limiter: programme audio turned down on %.1f %% of the samples, by up to %.1f dB",
+                    100.0 * static_cast<double>(st.limited) / static_cast<double>(st.samples),
+                    -20 * std::log10(static_cast<double>(st.min_gain)));
+      note_message(line);
+    }
+    if (st.clipped > 0) {
+      std::snprintf(line, sizeof line, "%llu samples clipped at full scale",
+                    static_cast<unsigned long long>(st.clipped));
+      note_message(line);
+    }
   }
 
   static void next_group(uint8_t *group, void *ctx) {
@@ -186,6 +269,9 @@ class MpxWriter : public BufferedWriter {
 
   zel_rds_mod_config cfg_{};
   zel_rds_mod *mod_ = nullptr;
+  std::string *target_ = &out_;
+  bool finished_ = false;
+  double start_audio_level_ = 0, ppm_ = 0;
   SndPtr audio_, file_;
   std::deque<std::array<uint8_t, ZEL_RDSE_GROUP_BYTES>> queue_;
   std::array<uint8_t, ZEL_RDSE_GROUP_BYTES> last_{};
@@ -206,6 +292,18 @@ std::unique_ptr<GroupWriter> make_mpx_writer(const MpxOutputSettings &s, std::st
   auto w = std::make_unique<MpxWriter>();
   if (!w->open(s, error, status)) return nullptr;
   return w;
+}
+
+GroupAppender make_mpx_appender(const MpxOutputSettings &s, std::string *error, int *status, SignalCommand *command) {
+  if (!s.file.empty()) {
+    *error = "--live writes the signal as raw samples on standard output, not to --file";
+    *status = kExitUsage;
+    return {};
+  }
+  auto w = std::make_shared<MpxWriter>();
+  if (!w->open(s, error, status)) return {};
+  if (command != nullptr) *command = [w](const std::string &name, const std::string &value) { return w->command(name, value); };
+  return [w](const uint8_t *group, std::string *out) { w->append(group, out); };
 }
 
 #endif

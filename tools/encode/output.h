@@ -5,6 +5,7 @@
 #define ZELRDS_TOOLS_ENCODE_OUTPUT_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,8 @@ class BufferedWriter : public GroupWriter {
 // Appends one group in a text or record form to a buffer of the caller's;
 // the encode command and the live loop write through the same formatters.
 using GroupFormatter = void (*)(const uint8_t *group, std::string *out);
+// The same with a state of its own (the MPX signal, mpx_output.h).
+using GroupAppender = std::function<void(const uint8_t *group, std::string *out)>;
 
 // The formatter of "hex" (the lines decode reads), "blocks" (3-byte block
 // records, the third block C' in version B) or "bits" (ASCII 0/1,

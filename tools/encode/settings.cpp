@@ -1,5 +1,6 @@
 #include "encode/settings.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -48,8 +49,8 @@ SettingField items(std::vector<Station::Item> Station::*m) {
 // clang-format off
 const std::vector<Setting> kSettings = {
   {"pi", SettingKind::kHex16, 1, 0xFFFF, number(&Station::pi), {},
-   "Programme identification, hex 0x0001..0xFFFF (required)", false},
-  {"pty", SettingKind::kNumber, 0, 31, number(&Station::pty), {}, "Programme type 0..31 (default 0, none)", false},
+   "Programme identification, hex 0x0001..0xFFFF or an RBDS call sign such as WABC (required)", false},
+  {"pty", SettingKind::kNumber, 0, 31, number(&Station::pty), {}, "Programme type 0..31 or its name, RDS or RBDS (Rock, News, Top 40; default 0, none)", false},
   {"tp", SettingKind::kFlag, 0, 1, flag(&Station::tp), {}, "Traffic programme flag (default off)", false},
   {"ta", SettingKind::kFlag, 0, 1, flag(&Station::ta), {}, "Traffic announcement flag (default off)", false},
   {"ms", SettingKind::kChoice, 0, 0, flag(&Station::music), {"music", "speech"}, "music or speech (default music)",
@@ -77,6 +78,20 @@ const std::vector<Setting> kSettings = {
   {"features", SettingKind::kFeatures, 0, 0, {}, {},
    "Groups to send: ps, af, rt, ptyn, ct, rtplus, code_table (default: those whose\n"
    "values are given; each one named needs its value)", false},
+  // The encoder extension's, sent when given.
+  {"ecc", SettingKind::kHex16, 1, 0xFF, number(&Station::ecc), {},
+   "Extended country code, hex 0x01..0xFF (group 1A; E0 with a PI of country D is\n"
+   "Germany; default none)", false},
+  {"lang", SettingKind::kNumber, 0, 127, number(&Station::lang), {},
+   "Language code 0..127 (group 1A; 9 English, 8 German; default none)", false},
+  {"di", SettingKind::kNumber, 0, 15, number(&Station::di), {},
+   "Decoder identification flags: the sum of 1 stereo, 2 artificial head, 4 compressed,\n"
+   "8 dynamic PTY (default 0)", false},
+  {"lps", SettingKind::kUtf8, 1, ZEL_RDSEX_LONG_PS_LEN, text(&Station::lps, &Station::lps_given), {},
+   "Long PS, up to 32 bytes of UTF-8 (group 15A; default none)", false},
+  {"ert", SettingKind::kUtf8, 1, ZEL_RDSEX_ERT_LEN, text(&Station::ert, &Station::ert_given), {},
+   "Enhanced RadioText, up to 128 bytes of UTF-8 (ODA 0x6552 on group 12A; default\n"
+   "none)", false},
 };
 // clang-format on
 
@@ -115,9 +130,28 @@ std::string range_message(const std::string &shown, long lo, long hi, const std:
          quoted(v);
 }
 
-std::string rds_bytes(const std::string &shown, const std::string &utf8, std::string *out) {
-  std::string bad;
-  if (!utf8_to_rds(utf8, out, &bad)) return shown + " holds " + bad;
+// Appends one change to a note.
+void add_note(std::string *note, const std::string &what) {
+  if (note != nullptr) *note += (note->empty() ? "" : "; ") + what;
+}
+
+// The RDS bytes of a text; with a note, characters that RDS lacks are
+// replaced (and noted) rather than refused.
+std::string rds_bytes(const std::string &shown, const std::string &utf8, std::string *out, std::string *note = nullptr) {
+  std::string bad, replaced;
+  if (!utf8_to_rds(utf8, out, &bad, note != nullptr ? &replaced : nullptr)) return shown + " holds " + bad;
+  if (!replaced.empty()) add_note(note, shown + ": sent " + replaced);
+  return {};
+}
+
+// Cuts a text to max characters; with no note, that is refused.
+std::string fit_length(const std::string &shown, std::string *bytes, std::size_t max, std::string *note) {
+  if (bytes->size() <= max) return {};
+  if (note == nullptr) {
+    return shown + " takes at most " + std::to_string(max) + " characters, got " + std::to_string(bytes->size());
+  }
+  add_note(note, shown + ": cut from " + std::to_string(bytes->size()) + " to " + std::to_string(max) + " characters");
+  bytes->resize(max);
   return {};
 }
 
@@ -194,7 +228,7 @@ std::string parse_ct(const std::string &shown, const std::string &s, Station &st
   return {};
 }
 
-std::string parse_rt_item(const std::string &shown, const std::string &arg, Station::Item *item) {
+std::string parse_rt_item(const std::string &shown, const std::string &arg, Station::Item *item, std::string *note) {
   std::string text = arg;
   const std::size_t eq = arg.rfind('=');
   if (eq != std::string::npos) {
@@ -213,7 +247,9 @@ std::string parse_rt_item(const std::string &shown, const std::string &arg, Stat
     text = arg.substr(0, eq);
   }
   if (text.empty()) return shown + ": an item needs some text";
-  return rds_bytes(shown + " " + quoted(text), text, &item->text);
+  std::string err = rds_bytes(shown + " " + quoted(text), text, &item->text, note);
+  if (err.empty()) err = fit_length(shown, &item->text, ZEL_RDS_RT_LEN, note);
+  return err;
 }
 
 std::string parse_af(const std::string &shown, const std::string &list, std::vector<uint16_t> *af) {
@@ -241,28 +277,44 @@ std::string parse_af(const std::string &shown, const std::string &list, std::vec
 
 // Takes the value of setting s into st: "" when taken, else the message,
 // naming the setting as `shown`.
-using Parser = std::string (*)(Station &st, const Setting &s, const std::string &value, const std::string &shown);
+// With a note, texts are fitted rather than refused (apply_setting).
+using Parser = std::string (*)(Station &st, const Setting &s, const std::string &value, const std::string &shown,
+                               std::string *note);
 
-std::string take_hex16(Station &st, const Setting &s, const std::string &value, const std::string &shown) {
+std::string take_hex16(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *) {
+  // An RBDS station gives its PI as its call sign.
+  if (s.field.number == &Station::pi && rbds_pi(value) > 0) {
+    st.pi = rbds_pi(value);
+    return {};
+  }
   std::string hex = value;
   if (hex.size() > 2 && (hex.compare(0, 2, "0x") == 0 || hex.compare(0, 2, "0X") == 0)) hex = hex.substr(2);
   // PI 0 identifies no programme, and a receiver never confirms it.
   long v = 0;
   if (hex.empty() || hex.size() > 4 || !parse_long(hex, 16, &v) || v < s.lo || v > s.hi) {
-    return shown + " must be a hex code 0x0001 to 0xFFFF, got " + quoted(value);
+    char range[32];
+    std::snprintf(range, sizeof range, "0x%0*lX to 0x%0*lX", s.hi > 0xFF ? 4 : 2, s.lo, s.hi > 0xFF ? 4 : 2, s.hi);
+    return shown + " must be a hex code " + range + ", got " + quoted(value);
   }
   st.*s.field.number = static_cast<int>(v);
   return {};
 }
 
-std::string take_number(Station &st, const Setting &s, const std::string &value, const std::string &shown) {
+std::string take_number(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *) {
   long v = 0;
-  if (!parse_long(value, 10, &v) || v < s.lo || v > s.hi) return range_message(shown, s.lo, s.hi, value);
+  const bool whole = parse_long(value, 10, &v);
+  const bool word = !value.empty() && std::isalpha(static_cast<unsigned char>(value[0]));
+  if (!whole && word && s.field.number == &Station::pty) {
+    v = pty_by_name(value);
+    if (v < 0) return shown + " must be 0..31 or a programme type's name (RDS or RBDS), got " + quoted(value);
+  } else if (!whole || v < s.lo || v > s.hi) {
+    return range_message(shown, s.lo, s.hi, value);
+  }
   st.*s.field.number = static_cast<int>(v);
   return {};
 }
 
-std::string take_flag(Station &st, const Setting &s, const std::string &value, const std::string &shown) {
+std::string take_flag(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *) {
   bool on;
   if (value == "1" || value == "true" || value == "on") {
     on = true;
@@ -275,7 +327,7 @@ std::string take_flag(Station &st, const Setting &s, const std::string &value, c
   return {};
 }
 
-std::string take_choice(Station &st, const Setting &s, const std::string &value, const std::string &shown) {
+std::string take_choice(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *) {
   if (value != s.choices[0] && value != s.choices[1]) {
     return shown + " must be " + s.choices[0] + " or " + s.choices[1] + ", got " + quoted(value);
   }
@@ -283,22 +335,23 @@ std::string take_choice(Station &st, const Setting &s, const std::string &value,
   return {};
 }
 
-std::string take_text(Station &st, const Setting &s, const std::string &value, const std::string &shown) {
+std::string take_text(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *note) {
   std::string bytes;
   if (value.empty()) return shown + " must not be empty";
-  std::string err = rds_bytes(shown, value, &bytes);
-  if (!err.empty()) return err;
-  // The PS length depends on scrolling: finish_station checks it.
-  if (s.field.text != &Station::ps && bytes.size() > static_cast<std::size_t>(s.hi)) {
-    return shown + " takes at most " + std::to_string(s.hi) + " characters, got " + std::to_string(bytes.size());
+  std::string err = rds_bytes(shown, value, &bytes, note);
+  // The PS length depends on scrolling: finish_station checks it (a PS is
+  // cut here only to the longest it can be).
+  if (err.empty() && (s.field.text != &Station::ps || note != nullptr)) {
+    err = fit_length(shown, &bytes, static_cast<std::size_t>(s.hi), note);
   }
+  if (!err.empty()) return err;
   if (s.field.text != &Station::ps) bytes.resize(kPsLen, ' ');
   st.*s.field.text = bytes;
   st.*s.field.given = true;
   return {};
 }
 
-std::string take_scroll(Station &st, const Setting &, const std::string &value, const std::string &shown) {
+std::string take_scroll(Station &st, const Setting &, const std::string &value, const std::string &shown, std::string *) {
   const std::vector<std::string> parts = split(value, ',');
   if (parts.empty() || parts.size() > 2) return shown + " takes STEP or STEP,DELAY, got " + quoted(value);
   long v = 0;
@@ -314,26 +367,26 @@ std::string take_scroll(Station &st, const Setting &, const std::string &value, 
   return {};
 }
 
-std::string take_frequencies(Station &st, const Setting &s, const std::string &value, const std::string &shown) {
+std::string take_frequencies(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *) {
   return parse_af(shown, value, &(st.*s.field.freqs));
 }
 
-std::string take_rt_item(Station &st, const Setting &s, const std::string &value, const std::string &shown) {
+std::string take_rt_item(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *note) {
   std::vector<Station::Item> &list = st.*s.field.items;
   if (list.size() >= static_cast<std::size_t>(s.hi)) {
     return shown + ": at most " + std::to_string(s.hi) + " items, got " + std::to_string(list.size() + 1);
   }
   Station::Item item;
-  std::string err = parse_rt_item(shown, value, &item);
+  const std::string err = parse_rt_item(shown, value, &item, note);
   if (err.empty()) list.push_back(item);
   return err;
 }
 
-std::string take_time(Station &st, const Setting &, const std::string &value, const std::string &shown) {
+std::string take_time(Station &st, const Setting &, const std::string &value, const std::string &shown, std::string *) {
   return parse_ct(shown, value, st);
 }
 
-std::string take_features(Station &st, const Setting &, const std::string &value, const std::string &shown) {
+std::string take_features(Station &st, const Setting &, const std::string &value, const std::string &shown, std::string *) {
   st.features = ZEL_RDSE_FEAT_PS;
   st.features_given = true;
   for (const std::string &f : split(value, ',')) {
@@ -348,6 +401,32 @@ std::string take_features(Station &st, const Setting &, const std::string &value
   return {};
 }
 
+// UTF-8 sent as UTF-8: checked by the one decoder, cut at a character's
+// start to fit (with a note).
+std::string take_utf8(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *note) {
+  if (value.empty()) return shown + " must not be empty";
+  std::size_t fit = 0;
+  for (std::size_t i = 0; i < value.size();) {
+    char32_t cp = 0;
+    const char *why = nullptr;
+    const std::size_t len = next_utf8(value, i, &cp, &why);
+    if (len == 0) return shown + " holds invalid UTF-8 (" + why + ")";
+    if (i + len <= static_cast<std::size_t>(s.hi)) fit = i + len;
+    i += len;
+  }
+  std::string text = value;
+  if (value.size() > static_cast<std::size_t>(s.hi)) {
+    if (note == nullptr) {
+      return shown + " takes at most " + std::to_string(s.hi) + " bytes, got " + std::to_string(value.size());
+    }
+    add_note(note, shown + ": cut from " + std::to_string(value.size()) + " to " + std::to_string(fit) + " bytes");
+    text.resize(fit);
+  }
+  st.*s.field.text = text;
+  st.*s.field.given = true;
+  return {};
+}
+
 // Indexed by SettingKind: row i holds kind i.
 struct KindParser {
   SettingKind kind;
@@ -359,12 +438,13 @@ constexpr KindParser kParsers[] = {
     {SettingKind::kText, take_text},     {SettingKind::kScroll, take_scroll},
     {SettingKind::kFrequencies, take_frequencies}, {SettingKind::kRtItem, take_rt_item},
     {SettingKind::kTime, take_time},     {SettingKind::kFeatures, take_features},
+    {SettingKind::kUtf8, take_utf8},
 };
 constexpr bool parsers_in_kind_order() {
   for (std::size_t i = 0; i < std::size(kParsers); ++i) {
     if (static_cast<std::size_t>(kParsers[i].kind) != i) return false;
   }
-  return std::size(kParsers) == static_cast<std::size_t>(SettingKind::kFeatures) + 1;
+  return std::size(kParsers) == static_cast<std::size_t>(SettingKind::kUtf8) + 1;
 }
 static_assert(parsers_in_kind_order(), "one parser per kind of setting, in the order of SettingKind");
 
@@ -385,12 +465,13 @@ std::string option_name(const Setting &s) {
   return o;
 }
 
-std::string apply_setting(Station &st, const std::string &name, const std::string &value, const std::string &shown_in) {
+std::string apply_setting(Station &st, const std::string &name, const std::string &value, const std::string &shown_in,
+                          std::string *note) {
   const Setting *s = find_setting(name);
   if (s == nullptr) return "unknown setting " + quoted(name);
   const std::size_t kind = static_cast<std::size_t>(s->kind);
   if (kind >= std::size(kParsers)) return "unknown setting " + quoted(name);
-  return kParsers[kind].parse(st, *s, value, shown_in.empty() ? name : shown_in);
+  return kParsers[kind].parse(st, *s, value, shown_in.empty() ? name : shown_in, note);
 }
 
 void clear_setting(Station &st, const std::string &name) {
@@ -398,8 +479,28 @@ void clear_setting(Station &st, const std::string &name) {
   if (s != nullptr && s->field.items != nullptr) (st.*s->field.items).clear();
 }
 
-std::string finish_station(Station &st) {
+std::string finish_station(Station &st, std::string *note) {
   if (st.pi == 0) return "--pi is required (the station's PI code, for example 0xD311)";
+  if (note != nullptr) {
+    fit_length("--ps", &st.ps, st.scroll_step != 0 ? kPsTextMax : kPsLen, note);
+    // The items joined by " - ": the last ones cut or left out to fit.
+    std::size_t used = 0, kept = 0;
+    for (; kept < st.rt.size(); ++kept) {
+      used += kept == 0 ? 0 : kSeparatorLen;
+      if (used >= ZEL_RDS_RT_LEN) break;
+      const std::size_t room = ZEL_RDS_RT_LEN - used;
+      if (st.rt[kept].text.size() > room) {
+        add_note(note, "--rt: item " + std::to_string(kept + 1) + " cut to " + std::to_string(room) +
+                           " characters, to fit 64 with the items before it");
+        st.rt[kept].text.resize(room);
+      }
+      used += st.rt[kept].text.size();
+    }
+    if (kept < st.rt.size()) {
+      add_note(note, "--rt: " + std::to_string(st.rt.size() - kept) + " item(s) left out, beyond 64 characters");
+      st.rt.resize(kept);
+    }
+  }
   if (st.scroll_step != 0) {
     if (st.ps.size() < kPsLen || st.ps.size() > kPsTextMax) {
       return "--ps with --ps-scroll takes 8 to 16 characters, got " + std::to_string(st.ps.size());
@@ -486,6 +587,22 @@ zel_rdse_rt rt_record(const Station &st) {
 
 uint8_t ta_ms_byte(const Station &st) {
   return static_cast<uint8_t>((st.ta ? ZEL_RDSE_TA : 0) | (st.music ? ZEL_RDSE_MUSIC : 0));
+}
+
+bool ext_record(const Station &st, zel_rdsex_ctrl *x) {
+  ZEL_RdsExInit(x);
+  if (st.ecc >= 0) x->features |= ZEL_RDSEX_FEAT_ECC, x->ecc = static_cast<uint8_t>(st.ecc);
+  if (st.lang >= 0) x->features |= ZEL_RDSEX_FEAT_LANG, x->lang = static_cast<uint16_t>(st.lang);
+  if (st.di > 0) x->features |= ZEL_RDSEX_FEAT_DI, x->di = static_cast<uint8_t>(st.di);
+  if (st.lps_given) {
+    x->features |= ZEL_RDSEX_FEAT_LONG_PS;
+    ZEL_RdsExSetText(x, 0, reinterpret_cast<const uint8_t *>(st.lps.data()), static_cast<uint8_t>(st.lps.size()));
+  }
+  if (st.ert_given) {
+    x->features |= ZEL_RDSEX_FEAT_ERT;
+    ZEL_RdsExSetText(x, 1, reinterpret_cast<const uint8_t *>(st.ert.data()), static_cast<uint8_t>(st.ert.size()));
+  }
+  return x->features != 0;
 }
 
 std::string to_library(const Station &st) {

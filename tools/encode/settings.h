@@ -13,6 +13,12 @@
 //
 // apply_setting names the setting in its message as `shown` (for example
 // "--pty" or "station.json: pty"); by default as the setting's name.
+//
+// Operators' texts: with a `note`, a text longer than its field is cut to
+// fit and a character outside the RDS character set is sent in its ASCII
+// form (or as '?'), and the note says what was changed (empty when
+// nothing was); without one (UECP) such a text is refused. A programme
+// type is a number or a name (pty_by_name).
 #ifndef ZELRDS_TOOLS_ENCODE_SETTINGS_H
 #define ZELRDS_TOOLS_ENCODE_SETTINGS_H
 
@@ -21,6 +27,7 @@
 #include <vector>
 
 #include "zel_rds.h"
+#include "zel_rds_ext_enc.h"
 
 namespace zel::tool {
 
@@ -47,6 +54,10 @@ struct Station {
   int code_table = -1;
   bool features_given = false;
   uint32_t features = 0;
+  // The encoder extension's (zel_rds_ext_enc.h); -1 or empty: not sent.
+  int ecc = -1, lang = -1, di = -1;
+  std::string lps, ert;  // UTF-8
+  bool lps_given = false, ert_given = false;
 };
 
 enum class SettingKind : uint8_t {
@@ -60,6 +71,7 @@ enum class SettingKind : uint8_t {
   kRtItem,     // TEXT[=TYPE], repeatable
   kTime,       // ISO 8601 local time, or now
   kFeatures,   // feature names, comma-separated
+  kUtf8,       // UTF-8 text of lo..hi bytes, sent as UTF-8
 };
 
 // Where a setting's value goes in the Station: the member of its kind's
@@ -92,20 +104,24 @@ std::string option_name(const Setting &s);
 
 // Applies one setting given as text; "" when taken, else the message.
 std::string apply_setting(Station &st, const std::string &name, const std::string &value,
-                          const std::string &shown = "");
+                          const std::string &shown = "", std::string *note = nullptr);
 // Forgets a repeatable setting's values (the command line replaces those of
 // a station file).
 void clear_setting(Station &st, const std::string &name);
 // The checks that take several settings (PS length with scrolling, RT
 // length, features without their values); fills the default feature set.
-// "" when the station is complete.
-std::string finish_station(Station &st);
+// "" when the station is complete. With a note, a PS or RadioText too long
+// for the station's settings is cut to fit, and the note says so.
+std::string finish_station(Station &st, std::string *note = nullptr);
 // The library's value records of the settings (a host that changes them
 // while encoding sets them one by one). rt_record points into st.
 zel_rdse_ps ps_record(const std::string &text, uint8_t scroll_step, uint8_t scroll_delay);
 zel_rdse_af af_record(const Station &st);
 zel_rdse_rt rt_record(const Station &st);
 uint8_t ta_ms_byte(const Station &st);  // TA in bit 1, music in bit 0
+// The encoder extension's record of the station (features on for the
+// values given); false when none is given (the basic encoder alone).
+bool ext_record(const Station &st, zel_rdsex_ctrl *x);
 // Hands the station to the library's encoder (ZEL_RdsEncEnable and the
 // values); "" or the message when the encoder refuses.
 std::string to_library(const Station &st);

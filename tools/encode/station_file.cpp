@@ -28,7 +28,7 @@ std::string list(const nlohmann::json &v) {
 
 }  // namespace
 
-FileResult read_station_file(const std::string &path, Station &st, std::string *error) {
+FileResult read_station_file(const std::string &path, Station &st, std::string *error, std::string *note) {
   struct stat sb;
   if (::stat(path.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode)) {
     *error = "cannot read '" + path + "': Is a directory";
@@ -45,10 +45,11 @@ FileResult read_station_file(const std::string &path, Station &st, std::string *
     *error = "cannot read '" + path + "'";
     return FileResult::kUnreadable;
   }
-  return read_station_json(text.str(), path, st, error);
+  return read_station_json(text.str(), path, st, error, note);
 }
 
-FileResult read_station_json(const std::string &text, const std::string &path, Station &st, std::string *error) {
+FileResult read_station_json(const std::string &text, const std::string &path, Station &st, std::string *error,
+                             std::string *note) {
   const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded()) {
     *error = path + ": not JSON";
@@ -89,11 +90,11 @@ FileResult read_station_json(const std::string &text, const std::string &path, S
           value = item.value("text", std::string());
           if (item.contains("rtplus")) value += "=" + scalar(item["rtplus"]);
         }
-        err = apply_setting(st, key, value, shown);
+        err = apply_setting(st, key, value, shown, note);
         if (!err.empty()) break;
       }
     } else {
-      err = apply_setting(st, key, list(v), shown);
+      err = apply_setting(st, key, list(v), shown, note);
     }
     if (!err.empty()) {
       *error = err;

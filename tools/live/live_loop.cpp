@@ -14,11 +14,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "common/cli.h"
 #include "common/text.h"
+#include "encode/alsa_output.h"
+#include "encode/mpx_output.h"
 #include "encode/output.h"
 #include "live/channels.h"
 #include "live/line_command.h"
@@ -40,7 +45,8 @@ const char kLiveHelp[] =
     "A client that sends no whole command for --idle-timeout seconds (default 60) is\n"
     "closed, and when a listener is full a new client takes the place of the one\n"
     "silent longest, once that one has been silent for 2 s.\n"
-    "Output forms: hex, blocks and bits (--output mpx is refused). With --realtime a\n"
+    "Output forms: hex, blocks, bits, and mpx (the signal as raw s16le samples, its\n"
+    "options as without --live; --realtime paces it by the clock). With --realtime a\n"
     "reader that falls behind never holds up the clock or the control channels:\n"
     "once 12 groups (1 s) wait unread beyond what the pipe or socket holds, each\n"
     "further group is dropped whole; DROPPED? tells how many, and standard error\n"
@@ -56,7 +62,14 @@ const char kLiveHelp[] =
     "  DPS TEXT|OFF     dynamic PS: the text eight characters at a time, word by word\n"
     "  DPS_DWELL 1..60  seconds each dynamic-PS frame stays (default 4)\n"
     "  GROUPS?          groups encoded so far (a change now is on air from that group)\n"
-    "  DROPPED?         groups left out of an output that was not read (--realtime)\n\n"
+    "  DROPPED?         groups left out of an output that was not read (--realtime)\n"
+    "  UNDERRUNS?       underruns of the sound device (--device)\n"
+    "  STATUS?          groups, dropped, underruns\n"
+    "  RDS_LEVEL, PILOT_LEVEL, AUDIO_LEVEL 0..1; VOL 0..100 (% of the audio level);\n"
+    "  PPM -1000..1000  with --output mpx: the signal's levels and clock correction\n"
+    "  AB               the RadioText again with the other A/B flag\n"
+    "MiniRDS's forms are taken: PTY ROCK (a name), AF s 87.6 94.2, AF c, PTYN -.\n"
+    "A text too long or with characters RDS lacks is fitted and answered OK note: ...\n\n"
     "UECP (SPB 490) message element codes taken, data set 0 or 255, programme\n"
     "service 0; every frame is acknowledged (MEC 0x18 with response code 0, or the\n"
     "code and the frame's sequence counter; a frame of acknowledgements only is\n"
@@ -100,8 +113,8 @@ uint64_t monotonic_ns() {
 
 class Live {
  public:
-  Live(LiveStation *station, GroupFormatter format, uint64_t idle_ns)
-      : station_(station), format_(format), idle_ns_(idle_ns) {}
+  Live(LiveStation *station, GroupAppender format, uint64_t idle_ns)
+      : station_(station), format_(std::move(format)), idle_ns_(idle_ns) {}
   // 0, or the exit status with the message in *error.
   int open(const LiveOptions &l, std::string *error);
   int run(bool realtime);
@@ -121,13 +134,14 @@ class Live {
   int idle_wait_ms(uint64_t now) const;
 
   LiveStation *station_;
-  GroupFormatter format_;
+  GroupAppender format_;
   uint64_t idle_ns_;  // 0: clients are never closed for silence
-  std::size_t group_bytes_ = 0;  // output of one group
+  std::size_t group_bytes_ = 0;  // output of one group (of MPX, within a sample)
   std::vector<Listener> listeners_;
   std::vector<Connection> conns_;
   Connection *current_ = nullptr;  // the connection whose frames are parsed
   std::string out_;
+  std::unique_ptr<AlsaSink> sink_;  // --device: the samples played there
   bool out_nonblocking_ = false;
   int out_flags_ = -1;
   int in_flags_ = -1;
@@ -156,6 +170,10 @@ int Live::open(const LiveOptions &l, std::string *error) {
     Listener li;
     if (!open_listener(ep, Protocol::kUecp, &li, error)) return kExitUnavailable;
     listeners_.push_back(li);
+  }
+  if (!l.device.empty()) {
+    sink_ = open_alsa_sink(l.device, l.device_rate_hz, error);
+    return sink_ ? kExitOk : kExitIo;
   }
   // A pipe or socket on the output is written without blocking, so that
   // commands are served while its reader is slow; a file or a terminal takes
@@ -318,6 +336,13 @@ bool Live::serve(Connection &c) {
 }
 
 bool Live::write_output(bool block) {
+  if (sink_) {
+    // The device's clock sets the pace: this waits while its buffer is full.
+    const uint64_t before = sink_->underruns();
+    const bool ok = sink_->write(&out_);
+    station_->count_underruns(sink_->underruns() - before);
+    return ok;
+  }
   while (!out_.empty()) {
     const ssize_t w = write(STDOUT_FILENO, out_.data(), out_.size());
     if (w < 0) {
@@ -358,7 +383,8 @@ void Live::send_group(bool realtime) {
     return;
   }
   format_(group, &out_);
-  group_bytes_ = out_.size() - before;  // the same for every group of a form
+  const std::size_t bytes = out_.size() - before;  // the same for every group of a form
+  if (bytes > group_bytes_) group_bytes_ = bytes;
 }
 
 int Live::run(bool realtime) {
@@ -427,12 +453,17 @@ int Live::run(bool realtime) {
   if (out_nonblocking_) fcntl(STDOUT_FILENO, F_SETFL, out_flags_);
   if (in_flags_ >= 0) fcntl(STDIN_FILENO, F_SETFL, in_flags_);
   ok = ok && write_output(true);
+  if (ok && sink_) sink_->drain();
   for (Connection &c : conns_) close_connection(&c);
   for (Listener &l : listeners_) close(l.fd);
   if (station_->groups_dropped() != 0) {
     std::fprintf(stderr, "zelrds: %llu of %llu groups dropped: the output was not read in time\n",
                  static_cast<unsigned long long>(station_->groups_dropped()),
                  static_cast<unsigned long long>(station_->groups_sent()));
+  }
+  if (station_->underruns() != 0) {
+    std::fprintf(stderr, "zelrds: %llu underruns of the sound device\n",
+                 static_cast<unsigned long long>(station_->underruns()));
   }
   if (!ok) {
     error_message(std::string("cannot write the output: ") + std::strerror(errno));
@@ -446,6 +477,9 @@ int Live::run(bool realtime) {
 void add_live_options(CLI::App *encode, LiveOptions &l) {
   encode->add_flag("--live", l.live, "Keep sending until stopped, controlled while it runs (see below)");
   encode->add_flag("--realtime", l.realtime, "With --live: 11.4 groups a second, paced by the clock");
+  encode->add_option("--device", l.device,
+                     "With --live --output mpx: play the signal on this ALSA device (default, hw:0,\n"
+                     "plughw:1...), mono 16-bit at --rate, paced by the device's clock");
   encode->add_option("--control", l.control,
                      "With --live: line commands from - (standard input), a named pipe or file,\n"
                      "or tcp:[ADDRESS:]PORT; may be given several times")
@@ -467,17 +501,31 @@ int run_live(const EncodeOptions &o, const LiveOptions &l) {
     error_message("--live sends until stopped: --groups and --cycle do not go with it");
     return kExitUsage;
   }
-  const GroupFormatter format = group_formatter(o.output);
-  if (format == nullptr) {
-    // MPX would put the modulator into the loop, paced by the sound device:
-    // not done, `encode --output mpx` writes a whole run instead.
-    error_message("--live writes hex lines, block records or bits, not --output " + o.output);
+  if (check_signal_options(o) != kExitOk) return kExitUsage;
+  if (!l.device.empty() && (o.output != "mpx" || l.realtime)) {
+    error_message("--device plays --output mpx, paced by the device's clock (without --realtime)");
+    return kExitUsage;
+  }
+  GroupAppender format = group_formatter(o.output);
+  SignalCommand signal;
+  if (o.output == "mpx") {
+    // The signal as raw samples, paced by its reader or by --realtime.
+    std::string why;
+    int refused = kExitUsage;
+    format = make_mpx_appender(o.mpx, &why, &refused, &signal);
+    if (!format) {
+      error_message(why);
+      return refused;
+    }
+  } else if (group_formatter(o.output) == nullptr) {
+    error_message("--live writes hex lines, block records, bits or the MPX signal, not --output " + o.output);
     return kExitUsage;
   }
   Station st;
   const int status = station_from_options(o, &st);
   if (status != kExitOk) return status;
   LiveStation station;
+  station.set_signal_command(signal);
   std::string error;
   if (!station.start(st, &error)) {
     error_message(error);
@@ -491,8 +539,10 @@ int run_live(const EncodeOptions &o, const LiveOptions &l) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   const double idle_s = l.idle_timeout_s >= 0 ? l.idle_timeout_s : kIdleTimeoutDefaultS;
-  Live live(&station, format, static_cast<uint64_t>(idle_s * 1e9));
-  const int opened = live.open(l, &error);
+  Live live(&station, std::move(format), static_cast<uint64_t>(idle_s * 1e9));
+  LiveOptions with_rate = l;
+  with_rate.device_rate_hz = static_cast<unsigned>(std::lround(o.mpx.rate_hz));
+  const int opened = live.open(with_rate, &error);
   if (opened != kExitOk) {
     error_message(error);
     return opened;

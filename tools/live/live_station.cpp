@@ -95,7 +95,7 @@ std::string af_list(const std::vector<uint16_t> &af) {
 
 // The settings of the live encoder alone; every other name is a setting of
 // the encoder's table (PS_SCROLL for ps_scroll), checked there.
-enum class LiveField { kDynamicPs, kDwell, kDi, kGroups, kDropped };
+enum class LiveField { kDynamicPs, kDwell, kDi, kGroups, kDropped, kAb, kUnderruns, kStatus, kStereo };
 struct LiveSetting {
   const char *name;
   LiveField field;
@@ -106,6 +106,10 @@ constexpr LiveSetting kLiveSettings[] = {
     {"DI", LiveField::kDi},
     {"GROUPS", LiveField::kGroups},
     {"DROPPED", LiveField::kDropped},
+    {"AB", LiveField::kAb},
+    {"UNDERRUNS", LiveField::kUnderruns},
+    {"STATUS", LiveField::kStatus},
+    {"ST", LiveField::kStereo},
 };
 
 const LiveSetting *find_live_setting(const std::string &name) {
@@ -120,7 +124,12 @@ std::string lower(std::string s) {
   return s;
 }
 
-// "NAME OFF" takes a setting away where the station can be without it.
+// "NAME OFF" takes a setting away where the station can be without it, as
+// do MiniRDS's "PTYN -" and "AF c".
+bool clears(const std::string &name, const std::string &value) {
+  return is_off(value) || (name == "ptyn" && value == "-") || (name == "af" && upper(value) == "C");
+}
+
 bool clear_by_off(Station &st, const std::string &name) {
   if (name == "ps_scroll") {
     st.scroll_step = st.scroll_delay = 0;
@@ -135,10 +144,27 @@ bool clear_by_off(Station &st, const std::string &name) {
     st.has_ct = st.ct_now = false;
   } else if (name == "code_table") {
     st.code_table = -1;
+  } else if (name == "ecc" || name == "lang" || name == "di") {
+    (name == "ecc" ? st.ecc : name == "lang" ? st.lang : st.di) = -1;
+  } else if (name == "lps" || name == "ert") {
+    (name == "lps" ? st.lps_given : st.ert_given) = false;
   } else {
     return false;
   }
   return true;
+}
+
+std::vector<std::string> split_blanks(const std::string &s) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < s.size()) {
+    while (at < s.size() && (s[at] == ' ' || s[at] == '\t')) ++at;
+    std::size_t end = at;
+    while (end < s.size() && s[end] != ' ' && s[end] != '\t') ++end;
+    if (end > at) words.push_back(s.substr(at, end - at));
+    at = end;
+  }
+  return words;
 }
 
 // Flags and music/speech as transmitter scripts write them (ON, 1; M, S).
@@ -150,6 +176,11 @@ std::string script_value(const std::string &name, const std::string &v) {
   } else if (name == "ms") {
     if (u == "1" || u == "M" || u == "MUSIC") return "music";
     if (u == "0" || u == "S" || u == "SPEECH") return "speech";
+  } else if (name == "af" && (u.compare(0, 2, "S ") == 0)) {
+    // MiniRDS's "AF s 87.6 94.2": the list set, separated by spaces.
+    std::string list;
+    for (const std::string &f : split_blanks(v.substr(2))) list += (list.empty() ? "" : ",") + f;
+    return list;
   }
   return v;
 }
@@ -403,6 +434,7 @@ bool LiveStation::start(const Station &st, std::string *error) {
   *error = to_library(st);
   if (!error->empty()) return false;
   st_ = st;
+  ext_on_ = ext_record(st, &ext_);
   if (st.has_ct) {
     clock_.on = true;
     clock_.time = MinuteClock(st.ct, st.ct_second, 0);
@@ -429,6 +461,15 @@ void LiveStation::push_mask() {
 // again restarts its transmission with the A/B flag flipped, so those go
 // only when they changed.
 void LiveStation::push(const Station &a, const Station &b) {
+  if (a.ecc != b.ecc || a.lang != b.lang || a.di != b.di || a.lps_given != b.lps_given || a.lps != b.lps ||
+      a.ert_given != b.ert_given || a.ert != b.ert) {
+    // The stream's rhythm holds; the texts start from their first segment.
+    zel_rdsex_ctrl x;
+    ext_on_ = ext_record(b, &x);
+    x.slot = ext_.slot;
+    x.turn = ext_.turn;
+    ext_ = x;
+  }
   if (a.pi != b.pi) {
     const auto pi = static_cast<uint16_t>(b.pi);
     ZEL_RdsEncSetValue(ZEL_RDSE_VAL_PI, &pi);
@@ -466,8 +507,8 @@ void LiveStation::push(const Station &a, const Station &b) {
   }
 }
 
-std::string LiveStation::apply(Station st) {
-  const std::string error = finish_station(st);
+std::string LiveStation::apply(Station st, std::string *note) {
+  const std::string error = finish_station(st, note);
   if (!error.empty()) return line_message(error);
   const bool clock_changed = st.has_ct != st_.has_ct || st.ct_now != st_.ct_now || st.ct.mjd != st_.ct.mjd ||
                              st.ct.hour != st_.ct.hour || st.ct.minute != st_.ct.minute || st.ct.lto != st_.ct.lto ||
@@ -553,11 +594,21 @@ std::string LiveStation::query(const std::string &name, bool *ok) const {
         std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(dps_.dwell_groups) * kGroupSeconds);
         return buf;
       case LiveField::kDi:
-        return "0";
+        return std::to_string(st_.di > 0 ? st_.di : 0);
+      case LiveField::kStereo:
+        return std::to_string(st_.di > 0 ? st_.di & 1 : 0);
       case LiveField::kGroups:
         return std::to_string(groups_);
       case LiveField::kDropped:
         return std::to_string(dropped_);
+      case LiveField::kAb:
+        *ok = false;
+        return "AB can only be sent (AB flips the RadioText's A/B flag)";
+      case LiveField::kUnderruns:
+        return std::to_string(underruns_);
+      case LiveField::kStatus:
+        return "groups " + std::to_string(groups_) + ", dropped " + std::to_string(dropped_) + ", underruns " +
+               std::to_string(underruns_);
     }
   }
   const std::string key = lower(name);
@@ -601,6 +652,10 @@ std::string LiveStation::query(const std::string &name, bool *ok) const {
 
 std::string LiveStation::set(const std::string &name, const std::string &value) {
   std::string error;
+  if (signal_) {
+    const std::string answer = signal_(name, value);
+    if (!answer.empty()) return answer;
+  }
   if (const LiveSetting *l = find_live_setting(name)) {
     switch (l->field) {
       case LiveField::kDynamicPs:
@@ -616,36 +671,64 @@ std::string LiveStation::set(const std::string &name, const std::string &value) 
         return "OK";
       }
       case LiveField::kDi:
-        return value == "0" ? "OK" : "ERR DI: this encoder sends decoder identification 0 only";
+        break;  // the settings' di
+      case LiveField::kStereo: {
+        // MiniRDS's ST: the stereo flag (d0) of the DI flags.
+        if (value != "0" && value != "1") return "ERR ST must be 0 or 1, got '" + value + "'";
+        Station st = st_;
+        st.di = ((st.di > 0 ? st.di : 0) & ~1) | (value == "1" ? 1 : 0);
+        error = apply(st);
+        return error.empty() ? "OK" : "ERR " + error;
+      }
       case LiveField::kGroups:
         return "ERR GROUPS can only be asked (GROUPS?)";
       case LiveField::kDropped:
         return "ERR DROPPED can only be asked (DROPPED?)";
+      case LiveField::kUnderruns:
+      case LiveField::kStatus:
+        return "ERR " + name + " can only be asked (" + name + "?)";
+      case LiveField::kAb: {
+        // The RadioText sent again with the other A/B flag: receivers
+        // clear their display.
+        if (st_.rt.empty()) return "ERR AB: no RadioText on air";
+        rt_toggle_ = true;
+        error = apply(st_);
+        rt_toggle_ = false;
+        return error.empty() ? "OK" : "ERR " + error;
+      }
     }
   }
   const std::string key = lower(name);
   if (find_setting(key) == nullptr) return "ERR unknown setting '" + name + "'";
   Station st = st_;
-  if (!(is_off(value) && clear_by_off(st, key))) {
+  // Texts too long or with characters RDS lacks are fitted, sent, and the
+  // answer says what was changed.
+  std::string note;
+  if (!(clears(key, value) && clear_by_off(st, key))) {
     if (key == "rt") {
       clear_setting(st, key);
       for (const std::string &item : rt_items(value)) {
-        error = apply_setting(st, key, item, name);
+        error = apply_setting(st, key, item, name, &note);
         if (!error.empty()) break;
       }
     } else {
-      error = apply_setting(st, key, script_value(key, value), name);
+      error = apply_setting(st, key, script_value(key, value), name, &note);
     }
     if (!error.empty()) return "ERR " + error;
   }
-  error = apply(st);
-  return error.empty() ? "OK" : "ERR " + error;
+  error = apply(st, &note);
+  if (!error.empty()) return "ERR " + error;
+  return note.empty() ? "OK" : "OK note: " + line_message(note);
 }
 
 std::string LiveStation::command(const char *line, std::size_t len) {
   LineCommand cmd;
   std::string error;
-  if (!parse_command_line(line, len, &cmd, &error)) return "ERR " + error;
+  if (!parse_command_line(line, len, &cmd, &error)) {
+    // MiniRDS's AB stands alone.
+    if (cmd.name != "AB" || error.compare(0, 14, "AB needs a val") != 0) return "ERR " + error;
+    cmd.kind = LineCommand::Kind::kSet;
+  }
   switch (cmd.kind) {
     case LineCommand::Kind::kNone:
       return "";
@@ -696,7 +779,11 @@ void LiveStation::encode_group(uint8_t *out) {
     dps_.next_group = groups_ + dps_.dwell_groups;
   }
   uint8_t count = 1;
-  ZEL_RdsEncode(&count, out, ZEL_RDSE_MODE_CONTINUOUS);
+  if (ext_on_) {
+    ZEL_RdsExEncode(&ext_, out);
+  } else {
+    ZEL_RdsEncode(&count, out, ZEL_RDSE_MODE_CONTINUOUS);
+  }
   if (ct_due_ && zel_rds_group_type_equal(zel_rds_out_group_type(out), kGroup4A) != 0) {
     ct_due_ = false;
     push_mask();

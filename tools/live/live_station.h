@@ -8,12 +8,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "encode/minute_clock.h"
 #include "encode/settings.h"
 #include "live/uecp.h"
+#include "zel_rds_ext_enc.h"
 
 namespace zel::tool {
 
@@ -44,6 +47,14 @@ class LiveStation {
   // Groups encoded but left out of an output that was not read in time.
   void count_dropped(uint64_t groups = 1) { dropped_ += groups; }
   uint64_t groups_dropped() const { return dropped_; }
+  // The signal's own live commands (levels, clock), tried before the
+  // station's settings (make_mpx_appender).
+  void set_signal_command(std::function<std::string(const std::string &, const std::string &)> c) {
+    signal_ = std::move(c);
+  }
+  // Underruns of a sound device that plays the signal.
+  void count_underruns(uint64_t n) { underruns_ += n; }
+  uint64_t underruns() const { return underruns_; }
 
  private:
   struct Clock {
@@ -62,7 +73,7 @@ class LiveStation {
 
   // Checks the station across its settings and puts it on air; the
   // message, or "" when taken.
-  std::string apply(Station st);
+  std::string apply(Station st, std::string *note = nullptr);
   void push(const Station &old_st, const Station &st);
   void push_ps(const std::string &text, uint8_t step, uint8_t delay);
   void push_mask();
@@ -79,6 +90,10 @@ class LiveStation {
   uint32_t mask_ = 0;     // feature mask last given to the library
   uint64_t groups_ = 0;
   uint64_t dropped_ = 0;
+  uint64_t underruns_ = 0;
+  zel_rdsex_ctrl ext_{};  // the extension's groups (ext_on_: any given)
+  bool ext_on_ = false;
+  std::function<std::string(const std::string &, const std::string &)> signal_;
 };
 
 }  // namespace zel::tool

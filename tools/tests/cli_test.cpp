@@ -288,6 +288,47 @@ TEST(CliHexOutput, BlocksNotReceivedAreDashesNotEmptyOrLeftOver) {
 
 // ---- Encode: every value checked before it reaches the library ------------
 
+// An operator's text that is too long or holds characters RDS lacks is cut
+// or sent in its ASCII form, and a note says so (a now-playing script that
+// was refused left the old text on air); so is a station file's. A
+// programme type may be named, in the RDS or the RBDS set.
+TEST(CliEncode, OperatorsTextsAreFittedAndNoted) {
+  const struct {
+    const char *args;
+    const char *note;  // "": none
+    const char *line;  // of the decoded summary
+  } cases[] = {
+      {"--ps 'NINE CHAR'", "--ps: cut from 9 to 8 characters", "PS           \"NINE CHA\""},
+      {"--ps 'SEVENTEEN CHARS!!' --ps-scroll 2", "--ps: cut from 17 to 16 characters", "PI           0x1234"},
+      {"--ps 'SNOW \xE2\x98\x83'", "sent '\xE2\x98\x83' as '?'", "PS           \"SNOW ?  \""},
+      {"--rt 'Now \xE2\x80\x93 \xE2\x80\x9CSong\xE2\x80\x9D'", "'\xE2\x80\x93' as '-', '\xE2\x80\x9C' as '\"'",
+       "RadioText    \"Now - \"Song\"\""},
+      {"--rt 0123456789012345678901234567890123456789 --rt 01234567890123456789012",
+       "--rt: item 2 cut to 21 characters", "RadioText    \"0123456789012345678901234567890123456789 - 012345678901234567890\""},
+      {"--ptyn NINECHARS", "--ptyn: cut from 9 to 8 characters", "PTYN         \"NINECHAR\""},
+      {"--pty ROCK", "", "PTY          11 "},
+      {"--pty 'top 40'", "", "PTY          9 "},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = sh(std::string("\"$Z\" encode --pi 0x1234 --groups 200 ") + c.args + " 2>" + temp_dir() +
+                        "/note.txt | \"$Z\" decode --output summary");
+    const std::string err = slurp(temp_dir() + "/note.txt");
+    ASSERT_EQ(r.status, 0) << err;
+    if (*c.note != 0) {
+      EXPECT_EQ(err.rfind("zelrds: note: ", 0), 0u) << err;
+      EXPECT_NE(err.find(c.note), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+  }
+  const std::string file = write_file("fitted.json", "{\"pi\": \"0x1234\", \"ps\": \"RADIO \u2013 1\"}");
+  const Result f = zelrds("encode --groups 8 --config " + file);
+  EXPECT_EQ(f.status, 0);
+  EXPECT_NE(f.err.find("fitted.json: ps: sent '\xE2\x80\x93' as '-'"), std::string::npos) << f.err;
+}
+
 TEST(CliEncode, OutOfRangeValuesAreRefusedWithAClearMessage) {
   struct Case {
     const char *args;
@@ -300,10 +341,8 @@ TEST(CliEncode, OutOfRangeValuesAreRefusedWithAClearMessage) {
       {"--pi 0x1234 --pty 32", "--pty must be a whole number from 0 to 31"},
       {"--pi 0x1234 --pty -1", "--pty must be"},
       {"--pi 0x1234 --ms loud", "--ms must be music or speech"},
-      {"--pi 0x1234 --ps 'NINE CHAR'", "--ps takes at most 8 characters"},
-      {"--pi 0x1234 --ps 'SNOW \xE2\x98\x83'", "--ps holds '\xE2\x98\x83', which the RDS character set lacks"},
+      {"--pi 0x1234 --ps 'BAD \xFF'", "--ps holds invalid UTF-8 (a byte that starts no character: FF)"},
       {"--pi 0x1234 --ps SHORT --ps-scroll 2", "--ps with --ps-scroll takes 8 to 16 characters"},
-      {"--pi 0x1234 --ps 'SEVENTEEN CHARS!!' --ps-scroll 2", "8 to 16 characters"},
       {"--pi 0x1234 --ps 'TWELVE CHARS' --ps-scroll 0", "--ps-scroll step must be"},
       {"--pi 0x1234 --ps 'TWELVE CHARS' --ps-scroll 2,16", "--ps-scroll delay must be"},
       {"--pi 0x1234 --af 87.5", "--af: frequencies are 87.6 to 107.9 MHz"},
@@ -315,12 +354,10 @@ TEST(CliEncode, OutOfRangeValuesAreRefusedWithAClearMessage) {
        "89.3,89.4,89.5,89.6,89.7,89.8,89.9,90.0,90.1",
        "at most 25 frequencies"},
       {"--pi 0x1234 --rt a --rt b --rt c --rt d --rt e", "--rt: at most 4 items"},
-      {"--pi 0x1234 --rt 0123456789012345678901234567890123456789 --rt 01234567890123456789012",
-       "take 66 characters, at most 64 fit"},
       {"--pi 0x1234 --rt Song=64", "RT+ content type must be 1..63"},
       {"--pi 0x1234 --rt Song=0", "RT+ content type must be 1..63"},
       {"--pi 0x1234 --rt =item.title", "an item needs some text"},
-      {"--pi 0x1234 --ptyn NINECHARS", "--ptyn takes at most 8 characters"},
+      {"--pi 0x1234 --pty Rockabilly", "--pty must be 0..31 or a programme type's name"},
       {"--pi 0x1234 --ct yesterday", "--ct must be 'now' or a time"},
       {"--pi 0x1234 --ct 2019-02-29T10:00:00Z", "no such date"},
       {"--pi 0x1234 --ct 2019-05-04T24:00:00Z", "no such date or time"},

@@ -10,6 +10,7 @@
 #include "common/block_records.h"
 #include "common/charset.h"
 #include "common/input.h"
+#include "common/rds_info.h"
 #include "common/text.h"
 #include "hex_log/hex_log.h"
 
@@ -216,3 +217,17 @@ TEST(CommonText, MessagesShowControlBytesEscaped) {
 }
 
 }  // namespace
+
+// RBDS call signs and PI codes, both ways: the ends of the K and W ranges
+// (NRSC-4-B, Annex D), any case, and what is no four-letter K or W call.
+TEST(CommonRbds, CallSignAndPiBothWays) {
+  const struct {
+    const char *call;
+    int pi;
+  } cases[] = {{"KAAA", 0x1000}, {"KZZZ", 0x54A7}, {"WAAA", 0x54A8}, {"WZZZ", 0x994F}, {"wabc", 0x54C4},
+               {"KAA", -1},      {"XABC", -1},     {"K1BC", -1},     {"WABCD", -1}};
+  for (const auto &c : cases) EXPECT_EQ(zel::tool::rbds_pi(c.call), c.pi) << c.call;
+  for (int pi = 0x1000; pi <= 0x994F; ++pi) {
+    ASSERT_EQ(zel::tool::rbds_pi(zel::tool::rbds_call_sign(static_cast<uint16_t>(pi))), pi);
+  }
+}

@@ -61,7 +61,7 @@ TEST(CliMpx, RoundTripGivesTheHexPathsValues) {
       {"flac on stdin", "--output mpx --pilot --file {out}.flac", "- < {out}.flac"},
       {"flac 228k pilot", "--output mpx --pilot --rds-level 0.03 --file {out}.flac", "--input mpx {out}.flac"},
       {"flac 192k", "--output mpx --rate 192000 --file {out}.flac", "{out}.flac"},
-      // A full multiplex; the pre-emphasised audio clips in the file rather than wraps.
+      // A full multiplex.
       {"wav 228k audio", "--output mpx --audio {audio} --file {out}.wav", "{out}.wav"},
       {"raw 192k audio", "--output mpx --rate 192000 --audio {audio}", "--input mpx --rate 192000"},
   };
@@ -92,6 +92,79 @@ TEST(CliMpx, RoundTripGivesTheHexPathsValues) {
               std::string::npos)
         << c.name << "\n" << r.out;
   }
+}
+
+// The defect of the unlimited audio: a full-scale 48 kHz programme (square
+// waves, 1 kHz left, 7 kHz right) clipped most samples and lost the RDS,
+// silently. Now the limiter turns it down, says so, and nothing clips.
+TEST(CliMpx, FullScaleProgrammeIsLimitedAndReported) {
+  std::string pcm;
+  for (int i = 0; i < 3 * 48000; ++i) {
+    for (int period : {48, 7}) {
+      const auto v = static_cast<uint16_t>(i % period < period / 2 ? 32767 : -32767);
+      pcm += static_cast<char>(v & 0xFF);
+      pcm += static_cast<char>(v >> 8);
+    }
+  }
+  const std::string audio = write_file("full_scale.wav", wav(pcm, 48000, 2));
+  for (const char *level : {"", " --audio-level 0.5"}) {
+    const Result r = sh(std::string("\"$Z\" encode ") + kStation + " --output mpx --audio " + audio + level +
+                        " 2>" + temp_dir() + "/err.txt | \"$Z\" decode --output summary --input mpx --rate 228000 -");
+    const std::string err = slurp(temp_dir() + "/err.txt");
+    ASSERT_EQ(r.status, 0) << level << r.err;
+    EXPECT_NE(err.find("zelrds: note: limiter: programme audio turned down on"), std::string::npos) << level << err;
+    EXPECT_EQ(err.find("clipped"), std::string::npos) << level << err;
+    EXPECT_NE(r.out.find("BLER         0.0"), std::string::npos) << level << r.out;
+    EXPECT_EQ(station_part(r.out), station_part(hex_summary())) << level;
+  }
+}
+
+// The live encoder's signal: commands (MiniRDS's forms, a text fitted, the
+// signal's levels and clock) on standard input, raw samples read for 6 s by
+// a reader that then stops, decoded back with the new values and no block
+// lost.
+TEST(CliMpx, LiveSignalTakesCommandsAndDecodesBack) {
+  const std::string raw = temp_dir() + "/live.raw";
+  const Result r = sh("\"$Z\" encode --live --pi 0xD311 --ps OLD --output mpx --rate 192000 --pilot 2>" + temp_dir() +
+                          "/live_err.txt | head -c " + std::to_string(192000 * 2 * 6) + " > " + raw +
+                          " && \"$Z\" decode --input mpx --rate 192000 --output summary " + raw,
+                      "PS LIVEMPX\nRT Live \xE2\x80\x93 on air\nPTY ROCK\nPILOT_LEVEL 0.05\nRDS_LEVEL 0.03\nPPM 20\n"
+                      "VOL 50\nVOL 150\nPPM 2000\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string err = slurp(temp_dir() + "/live_err.txt");
+  EXPECT_NE(err.find("OK note: RT 'Live \xE2\x80\x93 on air': sent '\xE2\x80\x93' as '-'"), std::string::npos) << err;
+  EXPECT_NE(err.find("ERR VOL must be a number from 0 to 100, got '150'"), std::string::npos) << err;
+  EXPECT_NE(err.find("ERR PPM must be a number from -1000 to 1000"), std::string::npos) << err;
+  for (const char *line : {"PS           \"LIVEMPX \"", "RadioText    \"Live - on air\"", "PTY          11 ",
+                           "0 sync losses", "RDS level 2.9", "pilot locked, 5.00 %",
+                           "carrier offset -1.1 Hz"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  }
+}
+
+// The live signal through the real ALSA API without hardware: a file
+// plugin (over the null device) written by the test's own ALSA
+// configuration. The null device keeps no clock, so the tool runs as fast
+// as it can until stopped by SIGINT: a clean stop (status 0), and what was
+// played decodes to the commands' values.
+TEST(CliMpx, LiveSignalPlaysOnAnAlsaDevice) {
+  const std::string dir = temp_dir();
+  const std::string conf = write_file("asound.conf", "pcm.zeltest {\n  type file\n  slave.pcm { type null }\n  file \"" + dir +
+                                                         "/played.raw\"\n  format raw\n}\n");
+  const Result r = sh("printf 'PS ON ALSA\\nRT Played \\342\\200\\223 through ALSA\\nSTATUS?\\n' | ALSA_CONFIG_PATH=" +
+                      conf + " timeout --preserve-status -s INT 0.5 \"$Z\" encode --live --pi 0xD311 --ps OLD --pilot "
+                      "--output mpx --rate 192000 --device zeltest");
+  if (r.err.find("built without ALSA") != std::string::npos) GTEST_SKIP() << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("OK groups "), std::string::npos) << r.err;
+  const Result d = zelrds("decode --input mpx --rate 192000 --output summary " + dir + "/played.raw");
+  for (const char *line : {"PS           \"ON ALSA \"", "RadioText    \"Played - through ALSA\"", "0 sync losses"}) {
+    EXPECT_NE(d.out.find(line), std::string::npos) << line << "\n" << d.out;
+  }
+  const Result bad = sh("ALSA_CONFIG_PATH=" + conf + " \"$Z\" encode --live --pi 0xD311 --output mpx --device nosuch < /dev/null");
+  EXPECT_EQ(bad.status, 74);
+  EXPECT_NE(bad.err.find("cannot open the sound device 'nosuch'"), std::string::npos) << bad.err;
 }
 
 // A WAV file on standard input was read whole before a sample was decoded:
@@ -178,6 +251,7 @@ TEST(CliMpx, RefusedOptionsAndInputs) {
       {"encode --pi 0x1234 --rate 192000", 64, "--rate sets the signal of --output mpx"},
       {"encode --pi 0x1234 --pilot", 64, "--pilot sets the signal"},
       {"encode --pi 0x1234 --output mpx --rds-level 2", 64, "--rds-level"},
+      {"encode --pi 0x1234 --output mpx --audio-level 1.5", 64, "--audio-level"},
       // Levels above full deviation between them (peaks of 4.09 were sent).
       {"encode --pi 0x1234 --output mpx --pilot --rds-level 1 --pilot-level 1", 64,
        "the levels add up to 2 of full deviation (RDS 1, pilot 1): at most 1"},
@@ -187,7 +261,9 @@ TEST(CliMpx, RefusedOptionsAndInputs) {
       {"encode --pi 0x1234 --output mpx --audio " + dir + "/none.wav", 66, "cannot read"},
       {"encode --pi 0x1234 --output mpx --audio " + mono, 65, "not stereo"},
       {"encode --pi 0x1234 --output mpx --file /no/such/dir/x.wav", 74, "cannot write"},
-      {"encode --pi 0x1234 --live --output mpx", 64, "--live writes hex lines, block records or bits"},
+      {"encode --pi 0x1234 --live --output mpx --file " + dir + "/live.wav", 64, "not to --file"},
+      {"encode --pi 0x1234 --live --rate 192000", 64, "--rate sets the signal of --output mpx"},
+      {"encode --pi 0x1234 --live --output mpx --realtime --device default", 64, "paced by the device's clock"},
       {"decode --input mpx " + dir + "/none.raw", 66, "cannot open"},
       {"decode --input mpx --rate 1000 -", 64, "--rate"},
       {"decode --input mpx " + damaged, 65, "not a sound file"},

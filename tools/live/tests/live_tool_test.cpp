@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,7 +257,7 @@ TEST(LiveTool, LineCommandsOverTcpFromTheNextCarryingGroup) {
       [ab](const Group &g) { return rt_is(g, "New song by someone", ab ^ 1); }, "RT");
 
   // Refused: an answer naming the setting, and nothing changes.
-  for (const char *bad : {"PTY 99", "PS ABCDEFGHIJ", "TA MAYBE", "AF 120.0", "NOSUCH 1", "CT 2019-13-01T00:00"}) {
+  for (const char *bad : {"PTY 99", "PS \xFF", "TA MAYBE", "AF 120.0", "NOSUCH 1", "CT 2019-13-01T00:00"}) {
     s = line_change(r.lines, bad);
     EXPECT_EQ(s.reply.compare(0, 4, "ERR "), 0) << bad << ": " << s.reply;
     ASSERT_TRUE(r.tool.read_groups(s.to + kAfter));
@@ -875,4 +877,66 @@ TEST(LiveTool, StopWithAReaderGoneForGood) {
   EXPECT_EQ(tool.stop(SIGTERM, false), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(5));
   EXPECT_NE(tool.err_line("groups dropped"), "");
+}
+
+// A MiniRDS control script, unchanged: its forms of the commands (PTY by
+// name, AF s/c, PTYN -, a bare AB, texts too long or typographic), each
+// answered OK (with a note where a text was fitted) and on air from the
+// next group that carries it.
+TEST(LiveTool, MiniRdsScriptRunsUnchanged) {
+  Running r;
+  ASSERT_NO_FATAL_FAILURE(r.start());
+  auto &all = r.tool.all;
+  ASSERT_TRUE(r.tool.read_groups(200));
+  auto rt_text = [](const std::string &t) { return [t](const Group &g) { return rt_is(g, t, g.ab()); }; };
+  auto is_group = [](unsigned number, unsigned version_b) {
+    return [=](const Group &g) { return g.type() == zel_rds_group_type_index(zel_rds_group_type_make(number, version_b)); };
+  };
+  const struct Step {
+    const char *command, *reply;
+    std::function<bool(const Group &)> carries, now;
+  } steps[] = {
+      {"PS Hello World!", "OK note: PS: cut from 12 to 8 characters", [](const Group &g) { return g.is_0(); },
+       [](const Group &g) { return ps_is(g, "Hello Wo"); }},
+      {"RT Now \xE2\x80\x93 \xE2\x80\x9CSong\xE2\x80\x9D by Artist", "OK note: RT 'Now", [](const Group &g) { return g.is_2a(); },
+       rt_text("Now - \"Song\" by Artist")},
+      {"PTY ROCK", "OK", every, [](const Group &g) { return g.pty() == 11; }},
+      {"PTYN CHR", "OK", is_group(10, 0), [](const Group &) { return true; }},
+      {"PTYN -", "OK", every, [&](const Group &g) { return !is_group(10, 0)(g); }},
+      {"AF s 87.6 94.2", "OK", [](const Group &g) { return g.is_0(); }, is_group(0, 0)},
+      {"AF c", "OK", [](const Group &g) { return g.is_0(); }, is_group(0, 1)},
+      {"TA ON", "OK", [](const Group &g) { return g.is_0(); }, [](const Group &g) { return g.ta(); }},
+      // The encoder extension's: DI 1 (stereo, d0, in segment 3), ECC, long PS.
+      {"DI 1", "OK", [](const Group &g) { return g.is_0(); },
+       [](const Group &g) { return ((g.blk[1] >> ZEL_RDS_B_DI_SHIFT) & 1u) == (zel_rds_b_ps_segment(g.blk[1]) == 3); }},
+      {"ST 0", "OK", [](const Group &g) { return g.is_0(); },
+       [](const Group &g) { return ((g.blk[1] >> ZEL_RDS_B_DI_SHIFT) & 1u) == 0; }},
+      {"ECC E0", "OK", is_group(1, 0), [](const Group &g) { return (g.blk[2] & 0xFF) == 0xE0; }},
+      {"LPS Radio \xC3\xBC", "OK", is_group(15, 0), [](const Group &g) {
+         // "Radi", "o ü" (C3 BC), then the carriage return.
+         const unsigned seg = g.blk[1] & 7u;
+         return seg == 0 ? g.blk[2] == 0x5261 : seg == 1 ? g.blk[2] == 0x6F20 && g.blk[3] == 0xC3BC : g.blk[2] == 0x0D20;
+       }},
+  };
+  for (const Step &st : steps) {
+    const Span s = line_change(r.lines, st.command);
+    EXPECT_EQ(s.reply.compare(0, std::strlen(st.reply), st.reply), 0) << st.command << ": " << s.reply;
+    ASSERT_TRUE(r.tool.read_groups(s.to + kAfter));
+    std::size_t carrying = 0;
+    for (std::size_t i = s.to; i < all.size(); ++i) {
+      if (!st.carries(all[i])) continue;
+      ++carrying;
+      ASSERT_TRUE(st.now(all[i])) << st.command << ": group " << i;
+    }
+    EXPECT_GT(carrying, 0u) << st.command;
+  }
+  // AB alone: the same RadioText again with the other A/B flag.
+  const unsigned ab = ab_before(all, all.size());
+  const Span s = line_change(r.lines, "AB");
+  EXPECT_EQ(s.reply, "OK");
+  ASSERT_TRUE(r.tool.read_groups(s.to + kAfter));
+  expect_switch(
+      all, s.from, s.to, [](const Group &g) { return g.is_2a(); },
+      [ab](const Group &g) { return rt_is(g, "Now - \"Song\" by Artist", ab); },
+      [ab](const Group &g) { return rt_is(g, "Now - \"Song\" by Artist", ab ^ 1); }, "AB", s.from);
 }
