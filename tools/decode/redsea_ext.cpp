@@ -5,7 +5,6 @@
 
 #include "common/tmc_tables.h"
 #include "decode/ext_json.h"
-#include "zel_rds_fields.h"
 
 namespace zel::tool {
 namespace {
@@ -19,10 +18,6 @@ constexpr uint8_t kTimeFirstHours = 96, kTimeFirstDay = 201, kTimeFirstMonth = 2
 constexpr unsigned kQuarterMinutes = 15, kHoursPerDay = 24;
 // Speed limit advice: code n is n * 5 km/h.
 constexpr unsigned kSpeedStepKmh = 5;
-// Block C of 3A: bits 15..14 the variant of the TMC announcement.
-constexpr unsigned kVariantShift = 14;
-constexpr unsigned kVariantWidth = 2;
-constexpr unsigned kVariantServiceCodes = 0, kVariantService = 1;
 
 const char *const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                  "July",    "August",   "September", "October", "November", "December"};
@@ -89,10 +84,9 @@ Json redsea_tmc_message(const zel_rdsx_tmc_msg &m, const EventContext &ctx) {
   return o;
 }
 
-Json redsea_tmc_system(const zel_rdsx_tmc_system &s, uint16_t block_c) {
+Json redsea_tmc_system(const zel_rdsx_tmc_system &s) {
   Json o = Json::object();
-  const unsigned variant = zel::fields::get_bits<kVariantWidth>(block_c, kVariantShift);
-  if (variant == kVariantServiceCodes && (s.seen & ZEL_RDSX_TMC_SEEN_V0) != 0) {
+  if ((s.seen & ZEL_RDSX_TMC_SEEN_V0) != 0) {
     o["is_encrypted"] = s.ltn == 0;
     if (s.ltn != 0) o["location_table"] = s.ltn;
     o["is_on_alt_freqs"] = s.afi != 0;
@@ -101,7 +95,8 @@ Json redsea_tmc_system(const zel_rdsx_tmc_system &s, uint16_t block_c) {
       if (name != nullptr) scope.push_back(name);
     }
     o["scope"] = scope;
-  } else if (variant == kVariantService && (s.seen & ZEL_RDSX_TMC_SEEN_V1) != 0) {
+  }
+  if ((s.seen & ZEL_RDSX_TMC_SEEN_V1) != 0) {
     o["service_id"] = s.sid;
     o["gap"] = tmc_gap_groups(s.gap);
   }

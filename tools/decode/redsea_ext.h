@@ -16,9 +16,9 @@ namespace zel::tool {
 // "tmc.message": codes and values as sent; the description, urgency and
 // directionality only where the event list (--tmc-events) has the events.
 nlohmann::ordered_json redsea_tmc_message(const zel_rdsx_tmc_msg &m, const EventContext &ctx);
-// "tmc.system_info" of a 3A announcement, the keys of its block C variant
-// (bits 15..14); empty when the variant's values are not known.
-nlohmann::ordered_json redsea_tmc_system(const zel_rdsx_tmc_system &s, uint16_t block_c);
+// "tmc.system_info": the values of both announcement variants received so
+// far (redsea prints those of the group's own variant on each 3A group).
+nlohmann::ordered_json redsea_tmc_system(const zel_rdsx_tmc_system &s);
 // "alt_frequencies_b": the tuned frequency, the same programme's others
 // and the regional variants (when there are any), in kHz.
 nlohmann::ordered_json redsea_af_b(const zel_rdsx_af_b &a);

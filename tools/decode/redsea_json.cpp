@@ -222,8 +222,8 @@ void RedseaJsonWriter::end_group() {
   if (l.has_tmc_system) {
     const zel_rdsx_tmc_system &s = l.tmc_system;
     Json tmc = l.fields.contains("tmc") ? l.fields["tmc"] : Json::object();
-    if (l.ok[1] && zel_rds_b_type_index(l.blk[1]) == kType3A && l.ok[2]) {
-      Json info = redsea_tmc_system(s, l.blk[2]);
+    if (l.ok[1] && zel_rds_b_type_index(l.blk[1]) == kType3A) {
+      Json info = redsea_tmc_system(s);
       if (!info.empty()) tmc["system_info"] = info;
     } else if (s.provider_seen == 3) {
       tmc["service_provider"] = utf8_text(s.provider, sizeof s.provider);
