@@ -1,5 +1,6 @@
 #include "decode/ext_json.h"
 
+#include <array>
 #include <iterator>
 
 #include <nlohmann/json.hpp>
@@ -12,20 +13,17 @@ namespace zel::tool {
 namespace {
 
 void write_tmc_system(JsonOut &j, const zel_rdsx_tmc_system &s, const EventContext & /*ctx*/) {
-  // Gap codes 0..3: groups between the messages of a service.
-  static const int kGapGroups[4] = {3, 5, 8, 11};
-  static const char *const kScopes[4] = {"urban", "regional", "national", "international"};
   j.kv_hex16("aid", s.aid).kv("group", group_name(s.grp_type));
   if ((s.seen & ZEL_RDSX_TMC_SEEN_V0) != 0) {
     j.kv("location_table", s.ltn).kv_bool("afi", s.afi != 0).kv("mode", s.mode);
     j.begin_array("scope");
-    for (int k = 3; k >= 0; --k) {
-      if ((s.scope >> k & 1u) != 0) j.str(kScopes[k]);
+    for (const char *name : tmc_scopes(s.scope)) {
+      if (name != nullptr) j.str(name);
     }
     j.end_array();
   }
   if ((s.seen & ZEL_RDSX_TMC_SEEN_V1) != 0) {
-    j.kv("service_id", s.sid).kv("gap_groups", kGapGroups[s.gap & 3]);
+    j.kv("service_id", s.sid).kv("gap_groups", tmc_gap_groups(s.gap));
     if (s.mode == 1) j.kv("ta", s.ta).kv("tw", s.tw).kv("td", s.td);
   }
   if (s.provider_seen == 3) j.kv("provider", utf8_text(s.provider, sizeof s.provider));
@@ -178,6 +176,23 @@ std::string ucs2_text(const uint8_t *text, std::size_t n) {
   for (std::size_t i = 0; i + 1 < n; i += 2) {
     const char32_t c = static_cast<char32_t>(text[i] << 8 | text[i + 1]);
     append_utf8(out, c >= 0xD800 && c <= 0xDFFF ? kReplacement : c);
+  }
+  return out;
+}
+
+int tmc_gap_groups(uint8_t gap) {
+  // Gap codes 0..3: groups between the messages of a service.
+  static const int kGapGroups[4] = {3, 5, 8, 11};
+  return kGapGroups[gap & 3];
+}
+
+std::array<const char *, 4> tmc_scopes(uint8_t scope) {
+  // Scope bits 3..0, the widest first.
+  static const char *const kScopes[4] = {"international", "national", "regional", "urban"};
+  std::array<const char *, 4> out{};
+  unsigned n = 0;
+  for (int k = 3; k >= 0; --k) {
+    if ((scope >> k & 1u) != 0) out[n++] = kScopes[3 - k];
   }
   return out;
 }

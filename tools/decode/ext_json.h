@@ -3,6 +3,7 @@
 #ifndef ZELRDS_TOOLS_EXT_JSON_H
 #define ZELRDS_TOOLS_EXT_JSON_H
 
+#include <array>
 #include <string>
 
 #include "common/events.h"
@@ -21,6 +22,12 @@ std::string ucs2_text(const uint8_t *text, std::size_t n);
 // The urgency of a TMC message: the first event's default (event list),
 // moved by the message's control codes; 0 when unknown.
 char tmc_urgency(char base, int shift);
+
+// The groups between a TMC service's messages, from its gap code 0..3.
+int tmc_gap_groups(uint8_t gap);
+// The names of the scope bits set ("national", "regional"), the widest
+// first, null after the last.
+std::array<const char *, 4> tmc_scopes(uint8_t scope);
 
 }  // namespace zel::tool
 

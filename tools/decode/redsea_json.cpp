@@ -8,8 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "common/charset.h"
+#include "decode/ext_json.h"
 #include "common/rds_info.h"
 #include "common/rtplus_items.h"
+#include "decode/redsea_ext.h"
 #include "zel_rds_fields.h"
 
 namespace zel::tool {
@@ -22,7 +24,10 @@ constexpr unsigned kBlocks = 4;
 constexpr uint8_t kLevelUnusable = 3;
 
 // Group type indexes (block B bits 15..11: group number * 2 + version B).
-constexpr uint8_t kType0A = 0, kType0B = 1, kType1A = 2, kType3A = 6, kType14A = 28, kType14B = 29, kType15B = 31;
+constexpr uint8_t kType0A = 0, kType0B = 1, kType1A = 2, kType3A = 6, kType6A = 12, kType14A = 28, kType14B = 29,
+                  kType15B = 31;
+// Block B of 6A: bits 4..0 the in-house data beside blocks C and D.
+constexpr uint16_t kLow5Mask = 0x1F;
 
 // redsea names the DI bit of each PS segment: segment 0 carries d3.
 constexpr const char *kDiNames[4] = {"dynamic_pty", "compressed", "artificial_head", "stereo"};
@@ -132,6 +137,9 @@ struct RedseaJsonWriter::Line {
   bool ok[kBlocks] = {false, false, false, false};
   Json fields = Json::object();  // from events
   Json on = Json::object();      // other network, from events
+  Json af_b;                     // a method-B list part with its regional variants
+  bool has_tmc_system = false;   // a TMC system information event came
+  zel_rdsx_tmc_system tmc_system{};
 };
 
 RedseaJsonWriter::RedseaJsonWriter(std::string &out, const EventContext &ctx, bool partial)
@@ -194,6 +202,8 @@ void RedseaJsonWriter::end_group() {
       named["oda_group"] = group_type_name(zel_rds_b_low(b));
       for (auto &it : app.items()) named[it.key()] = it.value();
       app = named;
+    } else if (type == kType6A && l.ok[2] && l.ok[3]) {
+      o["in_house_data"] = Json::array({b & kLow5Mask, l.blk[2], l.blk[3]});
     } else if ((type == kType14A || type == kType14B) && l.ok[3]) {
       // Block D of 14A and 14B: the other network's PI; block B bit 4 its TP.
       const std::string on_pi = hex16(l.blk[3]);
@@ -209,6 +219,18 @@ void RedseaJsonWriter::end_group() {
     }
   }
   if (!l.on.empty()) l.fields["other_network"] = l.on;
+  if (l.has_tmc_system) {
+    const zel_rdsx_tmc_system &s = l.tmc_system;
+    Json tmc = l.fields.contains("tmc") ? l.fields["tmc"] : Json::object();
+    if (l.ok[1] && zel_rds_b_type_index(l.blk[1]) == kType3A) {
+      Json info = redsea_tmc_system(s);
+      if (!info.empty()) tmc["system_info"] = info;
+    } else if (s.provider_seen == 3) {
+      tmc["service_provider"] = utf8_text(s.provider, sizeof s.provider);
+    }
+    if (!tmc.empty()) l.fields["tmc"] = tmc;
+  }
+  if (!l.af_b.is_null()) l.fields["alt_frequencies_b"] = l.af_b;
   // An announcement is shown only with its group's application group type.
   if (l.fields.contains("open_data_app") && !l.fields["open_data_app"].contains("oda_group")) {
     l.fields.erase("open_data_app");
@@ -218,6 +240,8 @@ void RedseaJsonWriter::end_group() {
   out_ += '\n';
   l.fields = Json::object();
   l.on = Json::object();
+  l.af_b = Json();
+  l.has_tmc_system = false;
 }
 
 void RedseaJsonWriter::on_event(uint8_t event, const void *payload) {
@@ -266,12 +290,15 @@ void RedseaJsonWriter::on_event(uint8_t event, const void *payload) {
       break;
     }
     case ZEL_RDS_EVT_SLC: {
-      // IEC 62106, 1A block C variants: 0 paging and ECC, 3 the language code.
-      constexpr uint8_t kVariantEcc = 0, kVariantLanguage = 3;
+      // IEC 62106, 1A block C variants: 0 paging and ECC, 3 the language
+      // code, 7 the emergency warning identification.
+      constexpr uint8_t kVariantEcc = 0, kVariantLanguage = 3, kVariantEws = 7;
       const auto &s = *static_cast<const zel_rds_slc_evt *>(payload);
       if (s.variant == kVariantEcc && ctx_.has_station) {
         const char *name = country_name(s.ecc, ctx_.station_pi);
         if (const char *iso = name != nullptr ? iso_country(name) : nullptr) f["country"] = iso;
+      } else if (s.variant == kVariantEws) {
+        f["ews"] = s.data;
       } else if (s.variant == kVariantLanguage) {
         if (const char *name = language_name(static_cast<uint8_t>(s.data & 0xFF))) f["language"] = name;
       }
@@ -339,6 +366,18 @@ void RedseaJsonWriter::on_event(uint8_t event, const void *payload) {
       }
       break;
     }
+    case kEvtTmcSystem:
+      line_->tmc_system = *static_cast<const zel_rdsx_tmc_system *>(payload);
+      line_->has_tmc_system = true;
+      break;
+    case kEvtTmcMessage: {
+      Json &tmc = f["tmc"];
+      tmc["message"] = redsea_tmc_message(*static_cast<const zel_rdsx_tmc_msg *>(payload), ctx_);
+      break;
+    }
+    case kEvtAfB:
+      line_->af_b = redsea_af_b(*static_cast<const zel_rdsx_af_b *>(payload));
+      break;
     default:
       break;
   }

@@ -12,6 +12,7 @@
 #include "common/input.h"
 #include "common/rds_info.h"
 #include "common/text.h"
+#include "decode/redsea_ext.h"
 #include "hex_log/hex_log.h"
 
 namespace {
@@ -230,4 +231,20 @@ TEST(CommonRbds, CallSignAndPiBothWays) {
   for (int pi = 0x1000; pi <= 0x994F; ++pi) {
     ASSERT_EQ(zel::tool::rbds_pi(zel::tool::rbds_call_sign(static_cast<uint16_t>(pi))), pi);
   }
+}
+
+// TMC stop time codes in redsea's words, at the edges of each range.
+TEST(RedseaTmcTime, EachRangeOfCodes) {
+  struct Case {
+    uint8_t code;
+    const char *text;
+  };
+  const Case cases[] = {
+      {0, "00:00"},       {71, "17:45"},         {95, "23:45"},
+      {96, "after 0 days at 00:00"},             {135, "after 1 day at 15:00"},
+      {200, "after 4 days at 08:00"},            {201, "day 1 of the month"},
+      {231, "day 31 of the month"},              {232, "mid-January"},
+      {248, "mid-September"},                    {255, "end of December"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(zel::tool::redsea_tmc_time(c.code), c.text) << int(c.code);
 }

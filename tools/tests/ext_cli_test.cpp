@@ -137,6 +137,31 @@ TEST(CliExt, TmcTablesNameThePlaceAndTheEvent) {
       << s.out;
 }
 
+// redsea's shapes: the message's codes always, its words with the tables.
+TEST(CliExt, RedseaJsonTmcMessageAndSystemInformation) {
+  const std::string log = write_file("tmc.hex", kTmcAnnounce + kTmcAnnounce + kTmc501 + kTmc501);
+  const json bare = {{"event_codes", {501}}, {"location", 31807}, {"extent", "-2"}};
+  json words = bare;
+  words["description"] = "Right lane closed.";
+  words["direction"] = "single";
+  words["urgency"] = "U";
+  const std::pair<std::string, json> cases[] = {{"", bare}, {tmc_tables(), words}};
+  for (const auto &[tables, want] : cases) {
+    const Result r = zelrds("decode --json redsea " + tables + " " + log);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<json> msg, sys;
+    for (const json &l : lines(r.out)) {
+      if (l.contains("tmc") && l["tmc"].contains("message")) msg.push_back(l["tmc"]["message"]);
+      if (l.contains("tmc") && l["tmc"].contains("system_info")) sys.push_back(l["tmc"]["system_info"]);
+    }
+    ASSERT_EQ(msg.size(), 1u) << r.out;
+    EXPECT_EQ(msg[0], want) << tables;
+    ASSERT_EQ(sys.size(), 1u) << r.out;  // both variants, once confirmed
+    EXPECT_EQ(sys[0], json({{"is_encrypted", false}, {"location_table", 1}, {"is_on_alt_freqs", true},
+                            {"scope", {"national", "regional"}}, {"service_id", 15}, {"gap", 5}}));
+  }
+}
+
 TEST(CliExt, BadTmcTablesAreRefusedWithTheLine) {
   const std::string log = write_file("tmc.hex", kTmc501);
   struct Case {

@@ -15,7 +15,9 @@ some groups that we print and the other way round). For every pair:
     the values listed in KNOWN_FALSE (redsea's values shown false in the
     README); lists of alternative frequencies compare as sets;
   - every key path we print must be one that redsea prints somewhere, in the
-    same shape.
+    same shape;
+  - every TMC message we print is compared whole with redsea's messages at
+    its location (MESSAGE below).
 Measured against the true pairs (redsea -R prints each group's blocks): of
 the 29140 pairs, 28860 are right; a wrong one pairs two groups of the same
 group fields within a run of alike groups.
@@ -47,9 +49,19 @@ KNOWN_FALSE = {
     # EON AF 0x83 0xCD: 0xCD (205) is the filler code, no frequency; redsea
     # lists 100.6 MHz twice.
     ("pl_3ABC_20190504_223623.hex", "other_network.alt_frequencies", "[100600, 100600]"),
+    # Method-B list of 93.5 MHz with the pair 0x3C 0x3C (93.5 MHz twice):
+    # the tuned frequency is no regional variant of itself; redsea lists it
+    # as one.
+    ("de_D311_20190504_150513.hex", "alt_frequencies_b.regional_variants", "[98300, 91200, 93500]"),
 }
 # Groups back in which redsea's value of a key still counts as the current one.
 LAG = 100
+# A TMC message is also compared whole: where redsea printed messages at
+# its location, one of them must have every key both print equal, except
+# that redsea lists only the events before a message's first separator
+# (ALERT-C label 14), so its event codes may be the first of ours.
+MESSAGE = "tmc.message."
+PLACE = ("tmc.message.location", "tmc.message.encrypted_location")
 
 
 def flatten(o, prefix=""):
@@ -78,6 +90,18 @@ def same_value(k, a, b):
     return a == b
 
 
+def same_message(ours, theirs):
+    for k, v in ours.items():
+        if k not in theirs:
+            continue
+        w = theirs[k]
+        if k.endswith("event_codes") and w == v[: len(w)]:
+            continue
+        if w != v:
+            return False
+    return True
+
+
 def signature(f):
     return json.dumps({k: f.get(k) for k in GROUP_KEYS if k != "callsign"}, sort_keys=True)
 
@@ -101,6 +125,7 @@ def main():
         return 1 if os.environ.get("CI") else 0
     problems = []
     pairs = compared = 0
+    message_counts = {}
     agree = {}
     peer = {}
     vocabulary = {}  # every key path redsea prints, with the shapes of its values
@@ -124,6 +149,8 @@ def main():
                     problems.append(f"{f}: key {k} is not one redsea prints")
                 elif shape(v) not in vocabulary[k] and not shape(v).startswith("list"):
                     problems.append(f"{f}: {k} is {shape(v)}, redsea's {sorted(vocabulary[k])}")
+        messages = [{k: v for k, v in t.items() if k.startswith(MESSAGE)} for t in theirs]
+        messages = [u for u in messages if u]
         recent = {}  # key -> [(redsea line, value)] of the last LAG lines
         for i, t in enumerate(theirs):
             for k, v in t.items():
@@ -148,9 +175,18 @@ def main():
                     a[0 if same else 1] += 1
                     if not same:
                         problems.append(f"{f}: redsea line {block.b + n + 1}: {k} ours {o[k]!r}, redsea {t[k]!r}")
+                mine = {k: v for k, v in o.items() if k.startswith(MESSAGE)}
+                if mine:
+                    same_place = [u for u in messages if any(u.get(k) == mine.get(k) for k in PLACE if k in mine)]
+                    found = any(same_message(mine, u) for u in same_place)
+                    w = "none at its place" if not same_place else "equal" if found else "differ"
+                    message_counts[w] = message_counts.get(w, 0) + 1
+                    if same_place and not found:
+                        problems.append(f"{f}: redsea line {block.b + n + 1}: no TMC message of redsea's like ours, {mine}")
     print(f"{len(files)} captures, {pairs} groups paired, {compared} other values compared")
     for k, (same, differ) in sorted(agree.items()):
         print(f"  {k:40} {same:6} equal {differ:4} differ")
+    print("  TMC messages (whole): " + ", ".join(f"{n} {w}" for w, n in sorted(message_counts.items())))
     for p in problems[: None if args.verbose else 40]:
         print("  " + p)
     print("ok" if not problems else f"{len(problems)} differences")
