@@ -130,7 +130,10 @@ ZEL_RDS_MPX_EXPORT void ZEL_RdsDemodStats(const zel_rds_demod *d, zel_rds_demod_
  * carrier loop, matched filter, symbol timing, differential decoding) after
  * the shared front end and pilot loop; stream 0 gives the same bits as
  * ZEL_RdsDemodCreate's. Each bit goes to on_bit with its stream number.
- * More than one stream needs a rate of at least ZEL_RDS2_MIN_RATE_HZ.
+ * More than one stream needs a rate of at least ZEL_RDS2_MIN_RATE_HZ. The
+ * bits of streams 1-3 are handed out only while the stream's level is at
+ * least a tenth of the strongest stream's (a stream not sent shows only its
+ * neighbours' faint leakage, which would decode as theirs).
  * Returns null when the rate or streams is out of range, on_bit is null or
  * memory is short. */
 typedef void (*zel_rds_stream_bit_cback)(uint8_t stream, uint8_t bit, float soft, void *ctx);
@@ -248,6 +251,14 @@ ZEL_RDS_MPX_EXPORT void ZEL_RdsModGenerate(zel_rds_mod *m, float *out, size_t n)
  * it (pre-emphasised audio) clipped, the form of a sound card or a WAV
  * file. */
 ZEL_RDS_MPX_EXPORT void ZEL_RdsModGenerateS16(zel_rds_mod *m, int16_t *out, size_t n);
+/* RDS2: sends stream 1, 2 or 3 on its subcarrier (ZEL_RDS2_SUBCARRIER*_HZ,
+ * each turned by a quarter cycle more than the one below it), with the
+ * groups that groups(ctx) hands out, at the RDS level of the configuration;
+ * a null groups stops the stream. Returns 0, or -1 (nothing changed) when
+ * the stream is not 1-3, the rate is below ZEL_RDS2_MIN_RATE_HZ, or the
+ * levels with every stream sent would exceed full deviation. Allocates
+ * nothing; call it between ZEL_RdsModGenerate calls. */
+ZEL_RDS_MPX_EXPORT int ZEL_RdsModSetStream(zel_rds_mod *m, uint8_t stream, zel_rds_group_cback groups, void *ctx);
 
 /* ======================================================================== */
 /* Layout of the records that cross the interface.                          */

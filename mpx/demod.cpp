@@ -3,6 +3,7 @@
 // loop (decision-directed Costas with a frequency-locked helper) -> matched
 // filter of the biphase symbol -> symbol timing (early-late, with a check
 // against the half-bit ambiguity of biphase) -> differential decoding.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 // liquid-dsp takes std::complex when <complex> comes first.
@@ -189,6 +190,18 @@ void reset_state(zel_rds_demod *d) {
   d->samples = 0;
 }
 
+// An RDS2 stream is taken as sent while its level is at least this share of
+// the strongest stream's: a branch whose stream is not sent sees only its
+// neighbours' leakage (4.75 kHz away, some 70 dB down), whose bits would
+// otherwise decode as theirs on a clean signal.
+constexpr float kPresentShare = 0.1f;
+
+bool present(const zel_rds_demod *d, const Branch *b) {
+  float strongest = 0;
+  for (unsigned s = 0; s < d->streams; ++s) strongest = std::max(strongest, d->branch[s].level);
+  return b->level >= kPresentShare * strongest;
+}
+
 // One symbol at the timing loop's centre: carrier and timing updates, the
 // half-bit check, differential decoding.
 void symbol(const zel_rds_demod *d, Branch *b) {
@@ -235,6 +248,7 @@ void symbol(const zel_rds_demod *d, Branch *b) {
   // Differential decoding: a change of sign is a 1.
   const float soft = re * b->prev_re;
   b->prev_re = re;
+  if (b->stream > 0 && !present(d, b)) return;
   ++b->bits;
   const uint8_t bit = soft < 0 ? 1 : 0;
   if (d->on_stream_bit)
