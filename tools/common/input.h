@@ -66,6 +66,14 @@ class RecordFeed {
   // Records of a stream that does not show group slots (a receiver's
   // record stream), any number of whole records.
   virtual bool records(const uint8_t *records, std::size_t n) = 0;
+  // Records of an RDS2 stream (1-3) of a receiver; ignored unless a feed
+  // shows them.
+  virtual bool stream_records(uint8_t stream, const uint8_t *records, std::size_t n) {
+    (void)stream;
+    (void)records;
+    (void)n;
+    return true;
+  }
 };
 
 // What the forms report on standard error, and where.
