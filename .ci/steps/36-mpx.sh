@@ -15,8 +15,9 @@ zelrds=build/tools/zelrds
 [ -x "$zelrds" ] || zelrds_build build >/dev/null
 redsea=$(scripts/peers.sh redsea)
 minirds=$(scripts/peers.sh minirds)
+minirds2=$(scripts/peers.sh minirds-rds2)
 echo "mpx: peers ready in $((SECONDS - t0)) s"
-bash mpx/tests/peers_check.sh "$zelrds" "$redsea" "$minirds"
+bash mpx/tests/peers_check.sh "$zelrds" "$redsea" "$minirds" "$minirds2"
 
 fuzzer=${ZELRDS_FUZZ_BUILD_DIR:-build-fuzz}/mpx/zelrds_fuzz_mpx
 secs=${ZELRDS_FUZZ_MPX_SECONDS:-20}
