@@ -3,7 +3,9 @@
 // is gone, how often a setting takes a random or a damaged block for a good
 // one, and how a stream at a high bit error rate keeps its sync.
 //
-// Usage: zelrds_bits_rates [RANDOM_MBITS]   (default 1000: a billion bits)
+// Usage: zelrds_bits_rates [RANDOM_MBITS [soft]]   (default 1000: a billion
+// bits; with a second argument only the tables of blocks by level)
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -210,11 +212,158 @@ void time_to_sync() {
   }
 }
 
+// A differentially coded channel of antipodal symbols in white noise, as
+// the demodulator sees it (one matched-filter sample a channel bit): a data
+// bit is the product of two successive samples, negative for a 1. The
+// noise is set so that the hard decisions have the given bit error rate
+// (2p(1-p) for a channel bit error rate p).
+struct Channel {
+  std::vector<uint8_t> hard;
+  std::vector<int8_t> soft;
+};
+double q_function(double x) { return 0.5 * std::erfc(x / std::sqrt(2.0)); }
+Channel differential_channel(const std::vector<uint8_t> &bits, double ber, uint64_t seed) {
+  const double p = (1 - std::sqrt(1 - 2 * ber)) / 2;
+  double lo = 0.01, hi = 100;  // 1 / sigma, by bisection on Q(1 / sigma) = p
+  for (int i = 0; i < 100; ++i) {
+    const double mid = (lo + hi) / 2;
+    (q_function(mid) > p ? lo : hi) = mid;
+  }
+  const double sigma = 1 / lo;
+  std::mt19937_64 rng(seed);
+  std::normal_distribution<double> noise(0, sigma);
+  Channel ch;
+  ch.hard.resize(bits.size());
+  ch.soft.resize(bits.size());
+  double level = 1;  // the channel symbol before
+  double prev = level + noise(rng);
+  for (std::size_t i = 0; i < bits.size(); ++i) {
+    if (bits[i] != 0) level = -level;
+    const double y = level + noise(rng);
+    const double v = std::round(y * prev * 32);
+    ch.soft[i] = static_cast<int8_t>(v > 127 ? 127 : v < -127 ? -127 : v);
+    ch.hard[i] = y * prev < 0 ? 1 : 0;
+    prev = y;
+  }
+  return ch;
+}
+
+// Delivered blocks by error level, and how many of them are not what was
+// sent, per setting, on hard and on soft input from the same channel.
+struct ByLevel {
+  const std::vector<uint16_t> *sent;
+  uint64_t at_bit = 0;
+  uint64_t n[4] = {0, 0, 0, 0}, wrong[4] = {0, 0, 0, 0};
+  std::vector<uint8_t> call;
+};
+void collect_by_level(const uint8_t *rec, void *ctx) {
+  auto &call = static_cast<ByLevel *>(ctx)->call;
+  call.insert(call.end(), rec, rec + ZEL_RDS_RECORD_BYTES);
+}
+void check_by_level(ByLevel &c) {
+  const std::size_t n = c.call.size() / ZEL_RDS_RECORD_BYTES;
+  uint64_t index = (c.at_bit + 13 - 26 + (n > 1 ? 1 : 0)) / 26;
+  for (std::size_t i = n; i-- > 0;) {
+    const uint8_t *rec = &c.call[i * ZEL_RDS_RECORD_BYTES];
+    const uint16_t info = static_cast<uint16_t>((rec[1] << 8) | rec[2]);
+    const unsigned level = (rec[0] >> 2) & 3u;
+    ++c.n[level];
+    if (index < c.sent->size() && info != (*c.sent)[index]) ++c.wrong[level];
+    if (i > 0) index -= (place(rec) - place(rec - ZEL_RDS_RECORD_BYTES)) & 3u;
+  }
+  c.call.clear();
+}
+void rated_blocks(std::size_t groups) {
+  std::vector<uint16_t> sent;
+  const std::vector<uint8_t> clean = clean_bits(groups, &sent);
+  std::printf("blocks by level on a differential channel in white noise (%zu blocks): share of blocks sent "
+              "delivered at each level, and P(wrong) of those\n",
+              sent.size());
+  for (double ber : {1e-3, 1e-2, 3e-2}) {
+    const Channel ch = differential_channel(clean, ber, 6);
+    for (int input = 0; input < 2; ++input) {
+      for (int set = 0; set < 3; ++set) {
+        zel_rds_sync s;
+        ZEL_RdsSyncInit(&s, kSettings[set]);
+        ByLevel c;
+        c.sent = &sent;
+        for (c.at_bit = 0; c.at_bit < clean.size(); ++c.at_bit) {
+          if (input == 0) {
+            ZEL_RdsSyncBits(&s, ch.hard.data() + c.at_bit, 1, ZEL_RDS_BITS_UNPACKED, collect_by_level, &c);
+          } else {
+            ZEL_RdsSyncSoft(&s, ch.soft.data() + c.at_bit, 1, collect_by_level, &c);
+          }
+          check_by_level(c);
+        }
+        std::printf("  BER %.0e %s, correction %s:", ber, input == 0 ? "hard" : "soft", kSettingNames[set]);
+        for (int l = 0; l < 4; ++l) {
+          std::printf(" L%d %.2f %% P(wrong) %.1e;", l, 100.0 * c.n[l] / sent.size(),
+                      c.n[l] ? static_cast<double>(c.wrong[l]) / c.n[l] : 0.0);
+        }
+        std::printf(" losses %u\n", s.lost);
+      }
+    }
+  }
+}
+
+// The soft search on blocks at their place (ideal framing): P(wrong) of the
+// pattern kept by its margin, as a log-likelihood ratio in half nats from
+// the channel's own scale; the table that sets the soft ratings.
+void soft_calibration(std::size_t groups) {
+  std::vector<uint16_t> sent;
+  const std::vector<uint8_t> clean = clean_bits(groups, &sent);
+  constexpr int kBuckets = 12;  // 0-1, 2-3, ... 22 and more half nats
+  for (double ber : {1e-3, 1e-2, 3e-2, 6e-2, 1e-1}) {
+    const Channel ch = differential_channel(clean, ber, 7);
+    // The scale from the soft values signed to the bits sent.
+    double sum = 0, square = 0;
+    for (std::size_t i = 0; i < clean.size(); ++i) {
+      const double v = clean[i] != 0 ? -ch.soft[i] : ch.soft[i];
+      sum += v;
+      square += v * v;
+    }
+    const double mean = sum / clean.size(), var = square / clean.size() - mean * mean;
+    uint64_t n[kBuckets] = {}, wrong[kBuckets] = {}, clean_n = 0, clean_wrong = 0;
+    for (std::size_t b = 0; b < sent.size(); ++b) {
+      uint32_t block = 0;
+      uint8_t rel[ZEL_RDS_BLOCK_BITS];
+      for (unsigned i = 0; i < ZEL_RDS_BLOCK_BITS; ++i) {
+        const int8_t v = ch.soft[b * 26 + i];
+        block = (block << 1) | (v < 0 ? 1u : 0u);
+        rel[i] = static_cast<uint8_t>(v < 0 ? -v : v);
+      }
+      static const uint16_t kOff[4] = {ZEL_RDS_OFFSET_A, ZEL_RDS_OFFSET_B, ZEL_RDS_OFFSET_C, ZEL_RDS_OFFSET_D};
+      zel_rds_soft_fix fix;
+      if (zel_rds_soft_search(block, rel, kOff[b % 4], ZEL_RDS_CORRECT_2, &fix) == 0) continue;
+      if (fix.errors == 0) {
+        ++clean_n;
+        clean_wrong += fix.info != sent[b];
+        continue;
+      }
+      const double half_nats = 2 * 2 * mean / var * fix.margin;
+      const int k = half_nats >= 2.0 * (kBuckets - 1) ? kBuckets - 1 : static_cast<int>(half_nats / 2);
+      ++n[k];
+      wrong[k] += fix.info != sent[b];
+    }
+    std::printf("soft search at BER %.0e: blocks that fit as received %.2f %% of blocks, P(wrong) %.1e; "
+                "corrected by margin (half nats): ",
+                ber, 100.0 * clean_n / sent.size(), clean_n ? static_cast<double>(clean_wrong) / clean_n : 0.0);
+    for (int k = 0; k < kBuckets; ++k) {
+      std::printf("%d+ %.2f %% %.1e; ", 2 * k, 100.0 * n[k] / sent.size(),
+                  n[k] ? static_cast<double>(wrong[k]) / n[k] : 0.0);
+    }
+    std::printf("\n");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   const uint64_t mbits = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000;
   random_blocks();
+  soft_calibration(400000);
+  rated_blocks(250000);
+  if (argc > 2) return 0;  // the soft tables only
   damaged_blocks();
   loss_after_fade();
   time_to_sync();

@@ -51,6 +51,22 @@ constexpr unsigned seen_chain(uint32_t e) { return e & 3u; }
 constexpr uint32_t kBlockNoMask = 0x00FFFFFFu;
 static_assert(ZEL_RDS_SYNC_CHAIN == 3, "a search entry holds the two blocks before the third");
 
+constexpr unsigned kRelRing = sizeof(zel_rds_sync{}.rel);
+static_assert((kRelRing & (kRelRing - 1)) == 0 && kRelRing > ZEL_RDS_BLOCK_BITS + 2, "a window and a slip");
+constexpr uint32_t kMaxSoftMean = 127u * 256u;
+constexpr uint32_t kMaxSoftSquare = 127u * 127u * 256u;
+// Blocks over which the scale of soft values is averaged.
+constexpr int32_t kScaleBlocks = 16;
+// Least log-likelihood ratio, in half nats, between the pattern kept and the
+// next for level 0 by the share of recent blocks not received error-free
+// (kNoiseSteps, x65535), and for levels 1 and 2 (measured: bench/README.md).
+constexpr uint32_t kLevel0HalfNats[] = {ZEL_RDS_SOFT_LEVEL0_HALF_NATS};
+constexpr uint32_t kNoiseSteps[] = {65535u / 4, 65535u / 2, 65535u * 7 / 10};
+static_assert(std::size(kLevel0HalfNats) == std::size(kNoiseSteps) + 1, "a level-0 ratio per noise step");
+constexpr uint32_t kRunHalfNats = 2;
+constexpr uint32_t kRunCap = 60;  // beyond it nothing reaches level 1 anyway
+constexpr uint32_t kLevelHalfNats[3] = {0, ZEL_RDS_SOFT_LEVEL1_HALF_NATS, ZEL_RDS_SOFT_LEVEL2_HALF_NATS};
+
 constexpr uint32_t kLossHiBits = ZEL_RDS_SYNC_LOSS_WINDOW - 32;
 static_assert(ZEL_RDS_SYNC_LOSS_WINDOW > 32 && ZEL_RDS_SYNC_LOSS_WINDOW <= 64, "window in two words");
 
@@ -70,23 +86,134 @@ void deliver(zel_rds_sync *s, uint8_t id, uint16_t info, uint8_t level, const Si
   out.on_block(rec, out.ctx);
 }
 
-void start_search(zel_rds_sync *s) {
-  s->state = ZEL_RDS_SYNC_SEARCHING;
+// The search runs in sync as well (a chain found at another framing takes
+// over from a failing one); it starts afresh on every change of state.
+void restart_chains(zel_rds_sync *s) {
   std::memset(s->seen, 0, sizeof s->seen);
   std::memset(s->seen_info, 0, sizeof s->seen_info);
-  s->block_no = 0;
-  s->phase = 0;
-  s->syndrome = zel_rds_syndrome(s->reg & kBlockMask);
+}
+
+void start_search(zel_rds_sync *s) {
+  s->state = ZEL_RDS_SYNC_SEARCHING;
+  s->phase = s->search_phase;
+  restart_chains(s);
+}
+
+// Reliabilities of the 26 bits of the window that ended `shift` bits ago,
+// in the order sent.
+void window_rel(const zel_rds_sync *s, unsigned shift, uint8_t *out) {
+  for (unsigned i = 0; i < ZEL_RDS_BLOCK_BITS; ++i)
+    out[i] = s->rel[(s->rel_at - shift - (ZEL_RDS_BLOCK_BITS - 1 - i)) & (kRelRing - 1u)];
+}
+
+// Learns the scale of the reliabilities from a decoded block: the mean and
+// mean square of its soft values signed to the decoded bits (a moving
+// average over about 16 blocks; the first block sets it).
+void learn_scale(zel_rds_sync *s, unsigned shift, uint32_t errors) {
+  uint8_t r[ZEL_RDS_BLOCK_BITS];
+  window_rel(s, shift, r);
+  int32_t sum = 0;
+  uint32_t square = 0;
+  for (unsigned i = 0; i < ZEL_RDS_BLOCK_BITS; ++i) {
+    const bool wrong = ((errors >> (ZEL_RDS_BLOCK_BITS - 1 - i)) & 1u) != 0;
+    sum += wrong ? -int32_t{r[i]} : int32_t{r[i]};
+    square += uint32_t{r[i]} * r[i];
+  }
+  // 32-bit arithmetic throughout (no 64-bit helpers on a Cortex-M0+): sums
+  // of 26 values up to 127, and their squares, times 256.
+  const int32_t mean = sum <= 0 ? 0 : sum * 256 / static_cast<int32_t>(ZEL_RDS_BLOCK_BITS);
+  const auto sq = static_cast<int32_t>(square * 256u / ZEL_RDS_BLOCK_BITS);
+  if (s->soft_square == 0) {
+    s->soft_mean = static_cast<uint32_t>(mean);
+    s->soft_square = static_cast<uint32_t>(sq);
+    return;
+  }
+  s->soft_mean = static_cast<uint32_t>(static_cast<int32_t>(s->soft_mean) +
+                                       (mean - static_cast<int32_t>(s->soft_mean)) / kScaleBlocks);
+  s->soft_square = static_cast<uint32_t>(static_cast<int32_t>(s->soft_square) +
+                                         (sq - static_cast<int32_t>(s->soft_square)) / kScaleBlocks);
+}
+
+bool soft_window(const zel_rds_sync *s) { return s->soft_bits > ZEL_RDS_BLOCK_BITS && s->soft_square != 0; }
+
+// The error level of a soft correction whose pattern is `margin` (in
+// reliability units) cheaper than the next: the gap as a log-likelihood
+// ratio, 2 m / v times the margin for soft values of mean m and variance v.
+uint8_t soft_level(const zel_rds_sync *s, uint32_t margin, uint32_t bonus_half_nats) {
+  // In 32 bits: mean < 2^15, margin < 2^12, var < 2^22, need < 2^8.
+  const uint32_t mean = s->soft_mean;
+  const uint32_t sq = s->soft_square;
+  uint32_t var = sq > mean * mean / 256 ? sq - mean * mean / 256 : 0;
+  if (var == 0) var = 1;
+  const uint32_t ratio_x2 = 2u * 2u * mean * margin;  // 2 x log-likelihood ratio x var
+  unsigned step = 0;
+  while (step < std::size(kNoiseSteps) && s->unclean >= kNoiseSteps[step]) ++step;
+  // Blocks in a row not received error-free are evidence that the signal is
+  // gone (noise fits no offset), where the learnt scale overstates every
+  // bit: levels 0 and 1 take 2 half nats more for each beyond the second.
+  uint32_t run = s->unclean_run > 2 ? s->unclean_run - 2u : 0u;
+  if (run > kRunCap) run = kRunCap;
+  for (uint8_t level = 0; level < 3; ++level) {
+    const uint32_t need = (level == 0 ? kLevel0HalfNats[step] : kLevelHalfNats[level]) +
+                          (level < 2 ? kRunHalfNats * run : 0u);
+    if (ratio_x2 + bonus_half_nats * var >= need * var) return level;
+  }
+  return 3;
+}
+
+// Blocks A and B lately received error-free (known[]): a word is added
+// unless already there, in place of the oldest.
+// Known as a whole word (2), by its bits 15..5 at place B (1), or not (0).
+constexpr uint16_t kTypeMask = 0xFFE0u;  // block B: GGGG V T PPPPP
+unsigned known_as(const zel_rds_sync *s, unsigned place, uint16_t info) {
+  unsigned k = 0;
+  for (uint16_t w : s->known[place]) {
+    if (w == 0) continue;
+    if (w == info) return 2;
+    if (place == 1 && (w & kTypeMask) == (info & kTypeMask)) k = 1;
+  }
+  return k;
+}
+bool is_known(const zel_rds_sync *s, unsigned place, uint16_t info) { return known_as(s, place, info) == 2; }
+void note_known(zel_rds_sync *s, unsigned place, uint16_t info) {
+  if (place > 1 || info == 0 || is_known(s, place, info)) return;
+  const unsigned shift = place * 4;
+  const unsigned at = (s->known_at >> shift) & 0xFu;
+  s->known[place][at] = info;
+  const unsigned next = (at + 1) % ZEL_RDS_SOFT_KNOWN;
+  s->known_at = static_cast<uint8_t>((s->known_at & ~(0xFu << shift)) | (next << shift));
+}
+static_assert(ZEL_RDS_SOFT_KNOWN <= 16, "an index in four bits");
+
+unsigned place_of(const Place &p) {
+  for (unsigned i = 0; i < 4; ++i) {
+    if (kPlaces[i].id == p.id) return i;
+  }
+  return 2;  // C'
+}
+
+// The prior of a correction into a known word: only when the next pattern
+// (of this offset, and the other offset's best) is no known word.
+uint32_t known_bonus(const zel_rds_sync *s, unsigned place, const zel_rds_soft_fix &best,
+                     const zel_rds_soft_fix &other, bool has_other) {
+  if (place > 1) return 0;
+  const unsigned k = known_as(s, place, best.info);
+  if (k == 0) return 0;
+  if (best.next_found != 0 && known_as(s, place, best.next_info) >= k) return 0;
+  if (has_other && other.found != 0 && known_as(s, place, other.info) >= k) return 0;
+  return k == 2 ? ZEL_RDS_SOFT_KNOWN_HALF_NATS : ZEL_RDS_SOFT_KNOWN_TYPE_HALF_NATS;
 }
 
 // Sync on the third block of a chain: the two before it were found without
 // error as well, so they are delivered first, in stream order.
 void lock(zel_rds_sync *s, unsigned k, const Sink &out) {
-  const uint32_t prev = s->seen[s->phase];
-  const uint32_t prev_info = s->seen_info[s->phase];
+  const uint32_t prev = s->seen[s->search_phase];
+  const uint32_t prev_info = s->seen_info[s->search_phase];
   const uint16_t info = static_cast<uint16_t>(block_info(s->reg));
   const Offset &o = kOffsets[k];
+  if (s->state == ZEL_RDS_SYNC_LOCKED) ++s->lost;  // a takeover
   s->state = ZEL_RDS_SYNC_LOCKED;
+  restart_chains(s);
   s->phase = 0;
   s->expect = static_cast<uint8_t>((o.place + 1) & 3u);
   s->fail_lo = s->fail_hi = 0;
@@ -94,9 +221,36 @@ void lock(zel_rds_sync *s, unsigned k, const Sink &out) {
   s->last_failed = 0;
   s->version_b = o.place == 2 ? o.id == ZEL_RDS_BLK_CP : o.place == 1 && block_b_version_b(info);
   ++s->acquired;
+  if (s->soft_bits >= ZEL_RDS_BLOCK_BITS) learn_scale(s, 0, 0);
+  note_known(s, kOffsets[seen_before(prev)].place, static_cast<uint16_t>(prev_info >> 16));
+  note_known(s, kOffsets[seen_offset(prev)].place, static_cast<uint16_t>(prev_info & 0xFFFFu));
+  note_known(s, o.place, info);
   deliver(s, kOffsets[seen_before(prev)].id, static_cast<uint16_t>(prev_info >> 16), 0, out);
   deliver(s, kOffsets[seen_offset(prev)].id, static_cast<uint16_t>(prev_info & 0xFFFFu), 0, out);
   deliver(s, o.id, info, 0, out);
+}
+
+// Blocks in a row that the framing did not receive error-free before a
+// chain may take over: on a cycle shift the chain's first two blocks were
+// judged at the wrong place; a single failed block lets a damaged block that
+// fits another offset (a few 1- and 2-bit errors do) join a false chain.
+constexpr uint8_t kTakeOverAfter = 2;
+
+// In sync, a chain of error-free blocks completed at this bit with offset
+// kOffsets[k] takes over when it disagrees with the framing (another bit
+// phase, or another place in the cycle: blocks lost or inserted) and the
+// framing's last kTakeOverAfter blocks were not received error-free. Without this the framing would hold on for
+// about 50 blocks until the loss of sync, and lose every block of the new
+// framing meanwhile.
+bool takes_over(const zel_rds_sync *s, unsigned k) {
+  // The framing's next block ends at this bit when 25 of its bits were in.
+  const bool agrees = s->phase == ZEL_RDS_BLOCK_BITS - 1 && s->expect == kOffsets[k].place;
+  // One bit off at the same place is a slip, which the framing follows by
+  // itself; repeated data fits windows one bit off more often than noise.
+  const bool one_off = (s->phase == ZEL_RDS_BLOCK_BITS - 2 || s->phase == ZEL_RDS_BLOCK_BITS) &&
+                       s->expect == kOffsets[k].place;
+  if (one_off) return false;
+  return !agrees && s->unclean_run >= kTakeOverAfter;
 }
 
 // A search entry as the search writes them: both offset words in kOffsets
@@ -108,32 +262,40 @@ constexpr bool entry_ok(uint32_t e) {
 // The search: a block without error found at the current bit, its offset
 // word kOffsets[k].
 void found(zel_rds_sync *s, unsigned k, const Sink &out) {
-  const uint32_t prev = s->seen[s->phase];
+  const unsigned ph = s->search_phase;
+  const uint32_t prev = s->seen[ph];
   const uint32_t gap = (s->block_no - seen_block_no(prev)) & kBlockNoMask;
   const uint16_t info = static_cast<uint16_t>(block_info(s->reg));
   if (prev != 0 && entry_ok(prev) && gap >= 1 && gap <= ZEL_RDS_SYNC_MAX_GAP &&
       ((kOffsets[seen_offset(prev)].place + gap) & 3u) == kOffsets[k].place) {
     if (seen_chain(prev) + 1 >= ZEL_RDS_SYNC_CHAIN) {
-      lock(s, k, out);
+      if (s->state == ZEL_RDS_SYNC_SEARCHING || takes_over(s, k)) {
+        lock(s, k, out);
+        return;
+      }
+      // In sync and agreeing (or the framing holds): the chain goes on.
+      s->seen[ph] = seen_entry(s->block_no, k, seen_offset(prev), ZEL_RDS_SYNC_CHAIN - 1);
+      s->seen_info[ph] = (s->seen_info[ph] << 16) | info;
       return;
     }
-    s->seen[s->phase] = seen_entry(s->block_no, k, seen_offset(prev), seen_chain(prev) + 1);
-    s->seen_info[s->phase] = (s->seen_info[s->phase] << 16) | info;
+    s->seen[ph] = seen_entry(s->block_no, k, seen_offset(prev), seen_chain(prev) + 1);
+    s->seen_info[ph] = (s->seen_info[ph] << 16) | info;
     return;
   }
-  s->seen[s->phase] = seen_entry(s->block_no, k, 0, 1);
-  s->seen_info[s->phase] = info;
+  s->seen[ph] = seen_entry(s->block_no, k, 0, 1);
+  s->seen_info[ph] = info;
 }
 
 inline void search_bit(zel_rds_sync *s, unsigned bit, const Sink &out) {
-  s->reg = (s->reg << 1) | bit;
   const unsigned leaving = (s->reg >> ZEL_RDS_BLOCK_BITS) & 1u;
   const uint16_t syn = static_cast<uint16_t>(times_x(s->syndrome) ^ bit ^ (leaving != 0 ? kLeaving : 0u));
   s->syndrome = syn;
-  if (++s->phase == ZEL_RDS_BLOCK_BITS) {
-    s->phase = 0;
+  if (++s->search_phase == ZEL_RDS_BLOCK_BITS) {
+    s->search_phase = 0;
     s->block_no = (s->block_no + 1) & kBlockNoMask;
   }
+  // While searching, phase is the search's (as the record's members say).
+  if (s->state == ZEL_RDS_SYNC_SEARCHING) s->phase = s->search_phase;
   for (unsigned k = 0; k < std::size(kOffsets); ++k) {
     if (syn == kOffsets[k].offset) {
       found(s, k, out);
@@ -160,6 +322,43 @@ int exact_fit(uint32_t window, const Place *cand, unsigned ncand) {
   return -1;
 }
 
+// True when a window fits, as received, the offset word of a place other
+// than `place`.
+bool fits_elsewhere(uint32_t window, unsigned place) {
+  const uint16_t syn = zel_rds_syndrome(window);
+  for (const Offset &o : kOffsets) {
+    if (o.place != place && syn == o.offset) return true;
+  }
+  return false;
+}
+
+// The soft search against each candidate offset: the cheapest pattern, rated
+// by its gap to the next (of either offset).
+void soft_correct(zel_rds_sync *s, uint32_t window, const Place *cand, unsigned ncand, int *c, uint8_t *level,
+                  uint16_t *info, uint32_t *errors) {
+  uint8_t r[ZEL_RDS_BLOCK_BITS];
+  window_rel(s, 1, r);
+  zel_rds_soft_fix fix[2] = {};
+  int best = -1;
+  for (unsigned k = 0; k < ncand; ++k) {
+    if (zel_rds_soft_search(window, r, cand[k].offset, s->correction, &fix[k]) == 0) continue;
+    if (best < 0 || fix[k].cost < fix[best].cost) best = static_cast<int>(k);
+  }
+  if (best < 0) return;
+  uint32_t margin = fix[best].margin;
+  const unsigned other = best == 0 ? 1u : 0u;
+  if (other < ncand && fix[other].found != 0 && uint32_t{fix[other].cost} - fix[best].cost < margin)
+    margin = uint32_t{fix[other].cost} - fix[best].cost;
+  const zel_rds_soft_fix &next = fix[other < ncand ? other : best];
+  const uint8_t l = soft_level(s, margin, known_bonus(s, place_of(cand[0]), fix[best], next, other < ncand));
+  if (l >= 3) return;
+  *c = best;
+  *level = l;
+  *info = fix[best].info;
+  *errors = fix[best].errors;
+  ++s->soft_fixed;
+}
+
 // In sync: judges the expected block, which ended one bit ago.
 void judge(zel_rds_sync *s, const Sink &out) {
   const unsigned place = s->expect;
@@ -177,8 +376,10 @@ void judge(zel_rds_sync *s, const Sink &out) {
   static const uint8_t kPhaseAfter[3] = {1, 2, 0};
   unsigned used = kOnTime;
   int c = exact_fit(windows[kOnTime], cand, ncand);
+  const bool c_was_exact = c >= 0;
   uint8_t level = 0;
   uint16_t info = 0;
+  uint32_t errors = 0;
   if (c < 0) {
     // A slip shows as an error-free block one bit early or late after the
     // block that held the lost or inserted bit, which failed. Data that
@@ -195,6 +396,15 @@ void judge(zel_rds_sync *s, const Sink &out) {
       used = early >= 0 ? kEarly : kLate;
       c = early >= 0 ? early : late;
       ++s->slips;
+    } else if (early < 0 && s->unclean_run >= kTakeOverAfter && fits_elsewhere(windows[kOnTime], place)) {
+      // After blocks in a row not received error-free it fits another
+      // place's offset word as received: the cycle moved (a block lost),
+      // and no correction makes it this place's block. (After one, that fit
+      // is as likely a 1- or 2-bit error at one of the few places whose
+      // syndrome is the difference of two offset words.)
+    } else if (early < 0 && soft_window(s)) {
+      // Neither, with reliabilities: the most likely pattern.
+      soft_correct(s, windows[kOnTime], cand, ncand, &c, &level, &info, &errors);
     } else if (early < 0) {
       // Neither: the shortest burst that the setting corrects.
       for (unsigned k = 0; k < ncand; ++k) {
@@ -208,7 +418,13 @@ void judge(zel_rds_sync *s, const Sink &out) {
       }
     }
   }
-  if (level == 0 || level == 3) info = static_cast<uint16_t>(block_info(windows[used]));
+  // As received unless corrected (a soft correction may be rated 0).
+  const bool corrected = level < 3 && !c_was_exact;
+  if (!corrected) info = static_cast<uint16_t>(block_info(windows[used]));
+  const int32_t unclean_now = c_was_exact ? 0 : 65535;
+  s->unclean = static_cast<uint16_t>(static_cast<int32_t>(s->unclean) +
+                                     (unclean_now - static_cast<int32_t>(s->unclean)) / 16);
+  s->unclean_run = c_was_exact ? 0 : static_cast<uint8_t>(s->unclean_run < 255 ? s->unclean_run + 1 : 255);
   const uint8_t id = cand[c].id;
   s->phase = kPhaseAfter[used];
   if (level < 3) {
@@ -217,6 +433,8 @@ void judge(zel_rds_sync *s, const Sink &out) {
   }
   s->expect = static_cast<uint8_t>((place + 1) & 3u);
   s->last_failed = level != 0;
+  if (level == 0 && used == kOnTime && soft_window(s)) learn_scale(s, 1, errors);
+  if (c_was_exact) note_known(s, place, info);
   deliver(s, id, info, level, out);
   if (note_failure(s, level >= 2)) {
     ++s->lost;
@@ -233,11 +451,15 @@ void judge(zel_rds_sync *s, const Sink &out) {
 // than all 26 on every call, which cost 4 % of the search's time.
 bool consistent(const zel_rds_sync *s) {
   if (s->correction > ZEL_RDS_CORRECT_5) return false;
+  // The search runs in sync too: its fields hold in both states.
+  if (s->search_phase >= ZEL_RDS_BLOCK_BITS || s->syndrome > kCheckMask) return false;
+  // The learnt scale: means of values up to 127 and their squares, x256.
+  if (s->soft_mean > kMaxSoftMean || s->soft_square > kMaxSoftSquare) return false;
   if (s->state == ZEL_RDS_SYNC_LOCKED) {
     return s->expect <= 3 && s->phase < kJudgeAt && s->failed <= ZEL_RDS_SYNC_LOSS_FAILED &&
            (s->fail_hi >> kLossHiBits) == 0;
   }
-  return s->state == ZEL_RDS_SYNC_SEARCHING && s->phase < ZEL_RDS_BLOCK_BITS && s->syndrome <= kCheckMask;
+  return s->state == ZEL_RDS_SYNC_SEARCHING && s->phase == s->search_phase;
 }
 
 void check_on_entry(zel_rds_sync *s) {
@@ -245,16 +467,27 @@ void check_on_entry(zel_rds_sync *s) {
   s->correction = valid_correction(s->correction);
   s->fail_lo = s->fail_hi = 0;
   s->failed = 0;
+  s->search_phase = 0;
+  s->phase = 0;
+  s->soft_mean = s->soft_square = 0;
+  s->syndrome = zel_rds_syndrome(s->reg & kBlockMask);
   start_search(s);
 }
 
 inline void step(zel_rds_sync *s, unsigned bit, const Sink &out) {
-  if (s->state == ZEL_RDS_SYNC_SEARCHING) {
-    search_bit(s, bit, out);
-    return;
-  }
   s->reg = (s->reg << 1) | bit;
-  if (++s->phase == kJudgeAt) judge(s, out);
+  const uint32_t acquired = s->acquired;
+  search_bit(s, bit, out);
+  // A framing (re)gained at this bit counts its block's bits from the next.
+  if (s->state == ZEL_RDS_SYNC_LOCKED && acquired == s->acquired && ++s->phase == kJudgeAt) judge(s, out);
+}
+
+// A bit with its reliability (0: none).
+inline void soft_step(zel_rds_sync *s, int8_t v, const Sink &out) {
+  s->rel_at = static_cast<uint8_t>((s->rel_at + 1u) & (kRelRing - 1u));
+  s->rel[s->rel_at] = static_cast<uint8_t>(v < 0 ? (v == -128 ? 127 : -v) : v);
+  if (s->soft_bits < kRelRing) ++s->soft_bits;
+  step(s, v < 0 ? 1u : 0u, out);
 }
 
 }  // namespace
@@ -279,6 +512,7 @@ ZEL_RDS_EXPORT void ZEL_RdsSyncBits(zel_rds_sync *s, const uint8_t *data, uint32
   const Sink out = {on_block, ctx};
   if (format != ZEL_RDS_BITS_UNPACKED && format != ZEL_RDS_BITS_PACKED) return;
   check_on_entry(s);
+  if (count != 0) s->soft_bits = 0;
   if (format == ZEL_RDS_BITS_UNPACKED) {
     for (uint32_t i = 0; i < count; ++i) step(s, data[i] & 1u, out);
   } else if (format == ZEL_RDS_BITS_PACKED) {
@@ -286,6 +520,14 @@ ZEL_RDS_EXPORT void ZEL_RdsSyncBits(zel_rds_sync *s, const uint8_t *data, uint32
   } else {
     return;
   }
+  s->bits += count;
+}
+
+ZEL_RDS_EXPORT void ZEL_RdsSyncSoft(zel_rds_sync *s, const int8_t *soft, uint32_t count,
+                                    zel_rds_block_cback on_block, void *ctx) {
+  const Sink out = {on_block, ctx};
+  check_on_entry(s);
+  for (uint32_t i = 0; i < count; ++i) soft_step(s, soft[i], out);
   s->bits += count;
 }
 

@@ -68,7 +68,7 @@ void check_state(const zel_rds_sync &s, uint64_t bits, std::size_t records, bool
 void damage(zel_rds_sync &s, uint8_t at, uint8_t x) {
   constexpr std::size_t kCountersFrom = offsetof(zel_rds_sync, bits);
   constexpr std::size_t kCountersTo = offsetof(zel_rds_sync, syndrome);
-  constexpr std::size_t kStateBytes = offsetof(zel_rds_sync, reserved) - (kCountersTo - kCountersFrom);
+  constexpr std::size_t kStateBytes = sizeof(zel_rds_sync) - (kCountersTo - kCountersFrom);
   std::size_t off = static_cast<std::size_t>(at) * 7u % kStateBytes;
   if (off >= kCountersFrom) off += kCountersTo - kCountersFrom;
   reinterpret_cast<uint8_t *>(&s)[off] ^= x;
@@ -105,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   bool damaged = false, just_damaged = false;  // any damage; one since the last record
   for (unsigned call = 0; off < len && call < kMaxCalls; ++call) {
     uint8_t format = ZEL_RDS_BITS_PACKED;
+    bool soft = false;
     std::size_t n = kDefaultChunk;
     uint32_t nbits = 0;
     if (k != 0) {
@@ -129,21 +130,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
             ZEL_RdsSyncSetCorrection(&ref, setting);
           }
           continue;
-        default: n = (arg + 1u) * 16u; break;
+        default:
+          // Soft values (one signed byte a bit) when bit 5 is set.
+          soft = (arg & 0x20u) != 0;
+          n = ((arg & 0x1Fu) + 1u) * 16u;
+          break;
       }
     }
     if (n > len - off) n = len - off;
     if (nbits == 0 || nbits > 8 * n) nbits = format == ZEL_RDS_BITS_PACKED ? static_cast<uint32_t>(8 * n) : static_cast<uint32_t>(n);
+    if (soft) nbits = static_cast<uint32_t>(n);
     // An exact copy of the call's bytes, so that a read past them is caught.
     std::vector<uint8_t> buf(stream + off, stream + off + n);
     const std::size_t before = got.bytes.size();
     const uint32_t acquired = s.acquired;
-    ZEL_RdsSyncBits(&s, buf.empty() ? nullptr : buf.data(), nbits, format, collect, &got);
+    if (soft) {
+      std::vector<int8_t> values(buf.size());
+      std::memcpy(values.data(), buf.data(), buf.size());
+      ZEL_RdsSyncSoft(&s, values.empty() ? nullptr : values.data(), nbits, collect, &got);
+      for (uint32_t i = 0; i < nbits; ++i) ZEL_RdsSyncSoft(&ref, &values[i], 1, collect, &want);
+    } else {
+      ZEL_RdsSyncBits(&s, buf.empty() ? nullptr : buf.data(), nbits, format, collect, &got);
+    }
     // A damaged field may move the cycle on (expect) as an acquisition does.
     check_cycle(got.bytes, before, got.bytes.size(), s.acquired != acquired || just_damaged);
     if (got.bytes.size() != before) just_damaged = false;
     // The reference: the same bits one at a time.
-    for (uint32_t i = 0; i < nbits; ++i) {
+    // A call of no bits checks the record on entry too.
+    if (nbits == 0) ZEL_RdsSyncBits(&ref, nullptr, 0, ZEL_RDS_BITS_UNPACKED, collect, &want);
+    for (uint32_t i = 0; i < nbits && !soft; ++i) {
       const uint8_t bit = format == ZEL_RDS_BITS_PACKED ? static_cast<uint8_t>((buf[i >> 3] >> (7 - (i & 7))) & 1u)
                                                         : static_cast<uint8_t>(buf[i] & 1u);
       ZEL_RdsSyncBits(&ref, &bit, 1, ZEL_RDS_BITS_UNPACKED, collect, &want);

@@ -35,6 +35,16 @@
  *    800,000 blocks at 5e-2 (2 bits).
  *  - Time to sync on a clean stream entered at any bit: the first record
  *    after 89 bits on average, at most 103 (4.4 blocks on average at 1e-2).
+ *  - The probability that a block delivered at a level is wrong, on a
+ *    differentially coded channel in white noise whose hard decisions have
+ *    a bit error rate of 1e-3 / 1e-2 / 3e-2 (1e6 blocks each):
+ *      hard, none:    level 0  0 / 2.3e-6 / 4.8e-5
+ *      hard, 2 bits:  level 0 as none; level 1  7.5e-4 / 6.9e-3 / 2.3e-2
+ *      hard, 5 bits:  as 2 bits; level 2  0.60 / 0.57 / 0.60
+ *      soft (2 or 5): level 0  0 / 3.2e-6 / 4.9e-5; level 1  1.7e-3 /
+ *                     2.6e-3 / 7.5e-3; level 2  - / 0.099 / 0.098
+ *    with soft input blocks at level 0 are 99.94 / 94.0 / 79.3 % of those
+ *    sent (hard 98.7 / 87.3 / 66.1 %).
  */
 #ifndef ZEL_RDS_BITS_H
 #define ZEL_RDS_BITS_H
@@ -124,6 +134,36 @@ typedef void (*zel_rds_block_cback)(const uint8_t *record, void *ctx);
  * delivered with level 3, since on a noisy signal about one damaged block in
  * 500 fits a window one bit off by chance. */
 
+/* Soft decisions. A block that fails its checkword is corrected by
+ * Chase's second algorithm: the hard decision is tried with every
+ * combination of its ZEL_RDS_SOFT_FLIPS least reliable bits inverted (2^8
+ * trials), each trial completed by a single-bit correction, and the burst
+ * that the setting corrects is a candidate as well; of the error patterns
+ * that fit the offset word, the one whose bits are the least reliable in
+ * sum is kept. */
+#define ZEL_RDS_SOFT_FLIPS 8u
+/* Soft ratings: a soft correction is delivered at level 0, 1 or 2 when the
+ * pattern kept is more likely than the next by at least a log-likelihood
+ * ratio (in half nats: e^(ratio / 2) to one), else as received with level
+ * 3. Level 0 takes the ratio at which a correction is as seldom wrong as a
+ * block received error-free at the same noise (measured: bench/README.md),
+ * by the share of the recent blocks not received error-free: below 25 %,
+ * 25 to 50 %, 50 to 70 %, 70 % and more. Levels 1 and 2 take the ratios at
+ * which a correction is as seldom wrong as a hard 1-2-bit correction and
+ * about five times more often. */
+#define ZEL_RDS_SOFT_LEVEL0_HALF_NATS 16u, 12u, 10u, 8u
+#define ZEL_RDS_SOFT_LEVEL1_HALF_NATS 4u
+#define ZEL_RDS_SOFT_LEVEL2_HALF_NATS 2u
+/* Blocks A and B repeat (the PI; a station's few group types, segments and
+ * flags): a soft correction of either into one of the last
+ * ZEL_RDS_SOFT_KNOWN distinct words received error-free at that place,
+ * while the next pattern's word is none of them, is that much likelier (a
+ * prior, in half nats); for block B, one whose group type, version, TP and
+ * PTY (bits 15..5) are those of a known word, less so. */
+#define ZEL_RDS_SOFT_KNOWN 16u
+#define ZEL_RDS_SOFT_KNOWN_HALF_NATS 8u
+#define ZEL_RDS_SOFT_KNOWN_TYPE_HALF_NATS 6u
+
 /* The synchroniser's state, owned by the caller. Every member is plain
  * data: a record may be copied, and the counters are read by the host
  * between calls (they wrap at 2^32). */
@@ -149,7 +189,18 @@ typedef struct zel_rds_sync {
   uint8_t failed;        /* failed blocks in the loss window */
   uint8_t version_b;     /* in sync: the last block B said version B */
   uint8_t last_failed;   /* in sync: the last block was not received without error */
-  uint8_t reserved[3];   /* 0 */
+  uint8_t search_phase;  /* bit phase 0..25 of the search, which runs in sync too
+                            (while searching, phase is the same) */
+  uint8_t soft_bits;     /* how many of the last bits came with reliabilities (at most 32) */
+  uint8_t rel_at;        /* rel[] index of the newest bit */
+  uint8_t rel[32];       /* reliabilities of the last 32 bits (ZEL_RdsSyncSoft) */
+  uint32_t soft_mean;    /* soft input: mean soft value of a decoded bit, signed to its value, x256 */
+  uint32_t soft_square;  /* ... its mean square, x256 */
+  uint32_t soft_fixed;   /* counter: blocks corrected by the soft search */
+  uint16_t unclean;      /* in sync: share of the recent blocks not received error-free, x65535 */
+  uint8_t unclean_run;   /* in sync: blocks in a row not received error-free (at most 255) */
+  uint8_t known_at;      /* next entry of known[] to replace, A in bits 3..0, B in bits 7..4 */
+  uint16_t known[2][ZEL_RDS_SOFT_KNOWN]; /* blocks A and B lately received error-free, 0 = none */
 } zel_rds_sync;
 
 /* Starts a synchroniser afresh: searching, counters at 0. A correction
@@ -179,6 +230,40 @@ ZEL_RDS_EXPORT void ZEL_RdsSyncBits(zel_rds_sync *s, const uint8_t *data, uint32
 ZEL_RDS_EXPORT uint8_t zel_rds_correct(uint32_t block, uint16_t offset, uint8_t correction,
                                        uint16_t *info);
 
+
+/* The result of a soft search. */
+typedef struct zel_rds_soft_fix {
+  uint32_t errors; /* the bits inverted, block bit 0 (the last sent) in bit 0 */
+  uint16_t info;   /* the information word, corrected */
+  uint16_t cost;   /* the reliabilities of the inverted bits, summed */
+  uint16_t margin; /* the cost of the next most likely pattern (found, or a bound
+                      on those not tried) less this one's; 65535 when the block
+                      fits as received */
+  uint16_t next_info; /* the information word of the next pattern found */
+  uint8_t found;   /* 1 when a pattern fits */
+  uint8_t next_found; /* 1 when a next pattern was found (else margin is a bound) */
+  uint8_t rsvd[2];
+} zel_rds_soft_fix;
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_soft_fix) == 16, "zel_rds_soft_fix");
+
+/* The soft search on one 26-bit block against one offset word: rel[i] is
+ * the reliability of the block's i-th bit as sent (rel[0] that of block
+ * bit 25), larger for a surer bit. With ZEL_RDS_CORRECT_NONE only a block
+ * that fits as received is taken; ZEL_RDS_CORRECT_5 adds bursts of 3 to 5
+ * bits as candidates. Returns out->found. */
+ZEL_RDS_EXPORT uint8_t zel_rds_soft_search(uint32_t block, const uint8_t *rel, uint16_t offset,
+                                           uint8_t correction, zel_rds_soft_fix *out);
+
+/* Feeds bits with their reliabilities, one signed value a bit: negative for
+ * a 1 and positive for a 0, as the demodulator's soft values, the magnitude
+ * the bit's reliability on any scale (the synchroniser learns the scale from
+ * the blocks it decodes). A block that fails its checkword and whose bits all
+ * came this way is corrected by the soft search and rated by how much more
+ * likely the pattern kept is than the next one (the soft ratings above);
+ * otherwise as by ZEL_RdsSyncBits, with which calls may alternate. */
+ZEL_RDS_EXPORT void ZEL_RdsSyncSoft(zel_rds_sync *s, const int8_t *soft, uint32_t count,
+                                    zel_rds_block_cback on_block, void *ctx);
+
 ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_sync, seen) == 16 &&
                           offsetof(zel_rds_sync, seen_info) == 120 &&
                           offsetof(zel_rds_sync, bits) == 224 &&
@@ -187,7 +272,9 @@ ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_sync, seen) == 16 &&
                           offsetof(zel_rds_sync, syndrome) == 260 &&
                           offsetof(zel_rds_sync, version_b) == 267 &&
                           offsetof(zel_rds_sync, last_failed) == 268 &&
-                          sizeof(zel_rds_sync) == 272,
+                          offsetof(zel_rds_sync, rel) == 272 &&
+                          offsetof(zel_rds_sync, soft_mean) == 304 &&
+                          sizeof(zel_rds_sync) == 384,
                       "zel_rds_sync");
 
 #ifdef __cplusplus

@@ -29,11 +29,25 @@ struct zel_rds_rx {
 
 namespace {
 
+// The demodulator's soft value (about 1 for a clean bit) as the
+// synchroniser's signed reliability: 32 steps to a clean bit leave room for
+// the surest; the sign stays the hard decision's, and a NaN is no
+// reliability.
+int8_t soft_value(uint8_t bit, float soft) {
+  float v = soft * 32.0f;
+  if (!(v > -127.0f)) v = v == v ? -127.0f : 0.0f;
+  if (v > 127.0f) v = 127.0f;
+  const auto q = static_cast<int8_t>(v);
+  if (bit != 0) return q < 0 ? q : int8_t{-1};
+  return q > 0 ? q : int8_t{0};
+}
+
 // The one place where the demodulator's decisions reach the synchroniser:
-// the bit and its soft value (the synchroniser takes hard bits so far).
+// the bit with its soft value, so that a block failing its checkword is
+// corrected by the most likely error pattern.
 void take_bit(zel_rds_rx *rx, uint8_t bit, float soft) {
-  (void)soft;
-  ZEL_RdsSyncBits(&rx->sync, &bit, 1, ZEL_RDS_BITS_UNPACKED, rx->on_block, rx->ctx);
+  const int8_t v = soft_value(bit, soft);
+  ZEL_RdsSyncSoft(&rx->sync, &v, 1, rx->on_block, rx->ctx);
 }
 
 void on_bit(uint8_t bit, float soft, void *ctx) { take_bit(static_cast<zel_rds_rx *>(ctx), bit, soft); }

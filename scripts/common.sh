@@ -1,6 +1,7 @@
 # Shared by the scripts: the packages a build needs and a configure+build step.
 ZELRDS_BUILD_PACKAGES=(cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev python3
-  libliquid-dev libsndfile1-dev)
+  libliquid-dev libsndfile1-dev
+  python3-dev pybind11-dev python3-numpy python3-pytest python3-matplotlib tmux)
 # The bare-metal builds and their emulator (.ci/steps/45-embedded.sh, bench/embedded.sh).
 ZELRDS_EMBEDDED_PACKAGES=(gcc-arm-none-eabi libstdc++-arm-none-eabi-dev libnewlib-arm-none-eabi
   qemu-system-arm)

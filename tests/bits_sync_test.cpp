@@ -312,6 +312,58 @@ TEST_F(BitsRoundTrip, GapOfNoise) {
   }
 }
 
+// A block dropped from the stream (its bits never came) shifts the group
+// cycle. The framing used to hold on, failing, until the loss of sync some
+// 50 blocks later, and the new framing's blocks were lost meanwhile; as the
+// default counted fewer failed blocks before the drop (2-bit bursts
+// corrected), it held on longer than no correction and kept fewer blocks
+// (1,629 error-free blocks against 1,852 on a real noisy stream). Now the
+// first chain of the new framing takes over: every setting keeps every
+// block after the drop.
+TEST_F(BitsRoundTrip, DroppedBlockCostFiftyBlocks) {
+  Bits cut = bits;
+  const std::size_t drop = 100 * 4 + 1;  // block B of group 100
+  std::size_t bursts = 0;
+  for (std::size_t blk = 5; blk < drop; blk += 10, ++bursts) {
+    cut[blk * ZEL_RDS_BLOCK_BITS + 7] ^= 1u;
+    cut[blk * ZEL_RDS_BLOCK_BITS + 8] ^= 1u;
+  }
+  cut.erase(cut.begin() + static_cast<std::ptrdiff_t>(drop * ZEL_RDS_BLOCK_BITS),
+            cut.begin() + static_cast<std::ptrdiff_t>((drop + 1) * ZEL_RDS_BLOCK_BITS));
+  cut.push_back(0);  // brings out the last block
+  const uint32_t sent = kGroups * 4 - 1;
+  for (uint8_t setting : {ZEL_RDS_CORRECT_NONE, ZEL_RDS_CORRECT_2, ZEL_RDS_CORRECT_5}) {
+    SCOPED_TRACE(int{setting});
+    SyncRun run(setting);
+    run.feed(cut);
+    EXPECT_EQ(run.sync.by_level[0], sent - bursts);
+    EXPECT_EQ(run.sync.lost, 1u) << "the new framing took over";
+    // The corrected bursts, and perhaps a block judged at the wrong place
+    // before the takeover (no group of those has block B at level 0).
+    if (setting != ZEL_RDS_CORRECT_NONE) {
+      EXPECT_GE(run.sync.by_level[1], bursts);
+      EXPECT_LE(run.sync.by_level[1], bursts + 2);
+    }
+  }
+}
+
+// A clean signal entered at each bit of a group: every group from the first
+// whose block A comes whole reaches the decoder whole.
+TEST_F(BitsRoundTrip, AcquisitionAtEveryBitOfAGroup) {
+  constexpr std::size_t kFed = 4;  // groups
+  for (std::size_t skip = 0; skip < ZEL_RDS_GROUP_BITS; ++skip) {
+    SCOPED_TRACE(skip);
+    Bits part(bits.begin() + static_cast<std::ptrdiff_t>(skip),
+              bits.begin() + static_cast<std::ptrdiff_t>(kFed * ZEL_RDS_GROUP_BITS + 1));
+    SyncRun run;
+    run.feed(part);
+    const std::size_t first = skip == 0 ? 0 : 1;
+    EXPECT_EQ(run.first_group(skip), first);
+    EXPECT_EQ(run.decoder_input(), group_records(std::vector<uint8_t>(groups.begin(), groups.begin() + kFed * 8),
+                                                 first));
+  }
+}
+
 // The loss rule at its boundary: more than 45 failed blocks among the last
 // 50, blocks damaged so that no setting corrects them.
 TEST_F(BitsRoundTrip, SyncLostOnTheFortySixthFailedBlock) {

@@ -44,6 +44,13 @@ def norm(s):
     return "".join(c if ord(c) < 128 else "\u00bf" for c in s)
 
 
+def captures(data):
+    """The captures in the folder that have redsea's output beside them (redsea/<file>.jsonl)."""
+    peer_dir = os.path.join(data, "redsea")
+    return sorted(f for f in os.listdir(data) if f.endswith(".hex")
+                  and os.path.exists(os.path.join(peer_dir, f + ".jsonl")))
+
+
 def redsea_values(path, counts=None):
     vals = {k: set() for k in KINDS}
     with open(path, encoding="utf-8") as f:
@@ -99,7 +106,7 @@ def tool_values(tool, path, raw, rbds):
             if not t or abs(int(t[-6:-3])) * 60 + int(t[-2:]) > 14 * 60:
                 impossible.append(line)
         elif e == "eon":
-            vals["eon_pi"].add(o["pi_on"])
+            vals["eon_pi"].add(o["other_network"]["pi"])
         elif e == "af_list":
             if o.get("method") == "B":
                 vals["af"].add(("B", o["tuned_khz"], frozenset(o["same_programme_khz"])))
@@ -191,8 +198,7 @@ def main():
     args = ap.parse_args()
 
     peer_dir = os.path.join(args.data, "redsea")
-    files = sorted(f for f in os.listdir(args.data) if f.endswith(".hex")
-                   and os.path.exists(os.path.join(peer_dir, f + ".jsonl")))
+    files = captures(args.data)
     if not files:
         print("no captures with redsea output in", args.data)
         return 0

@@ -29,6 +29,7 @@ struct DecodeArgs {
   std::string events = "all";
   std::string input = "auto";
   std::string output = "jsonl";
+  std::string json = "events";
   std::string correction;  // empty: the library's default
   int error_level = -1;
   int error_level_cd = -1;
@@ -60,13 +61,33 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                   "bits, the library's default) or 5 (up to 5 bits, which takes more damaged blocks for good)")
       ->check(CLI::IsMember({"none", "2", "5"}));
   cmd->add_option("--output", a.output,
-                  "Output: jsonl (default, one JSON object per event), summary (with bits also\n"
-                  "the synchroniser's figures and the block error rate; with mpx also the signal's\n"
-                  "figures: RDS and pilot level, carrier and clock offset, sync losses), or hex (the\n"
-                  "groups as the decoder receives them, from any input: four hex blocks a line, ----\n"
-                  "for a block not received or uncorrectable, as RDS Spy and redsea write them; a\n"
-                  "group with no usable block is left out)")
-      ->check(CLI::IsMember({"jsonl", "summary", "hex"}));
+                  "Output: jsonl (default, also on a terminal; one JSON object per event), summary\n"
+                  "(with bits also the synchroniser's figures and the block error rate; with mpx\n"
+                  "also the signal's figures: RDS and pilot level, carrier and clock offset, sync\n"
+                  "losses), hex (the groups as the decoder receives them, from any input: four hex\n"
+                  "blocks a line, ---- for a block not received or uncorrectable, as RDS Spy and\n"
+                  "redsea write them; a group with no usable block is left out) or live (a station\n"
+                  "panel redrawn in place on a terminal: PI, PS, PTY, TP/TA, RadioText and RT+\n"
+                  "items, AF, clock time, the block error rate as a bar, the signal level for mpx;\n"
+                  "plain \"name: value\" lines on a change when standard output is no terminal)")
+      ->check(CLI::IsMember({"jsonl", "summary", "hex", "live"}));
+  cmd->add_option("--json", a.json,
+                  "JSON Lines style: events (default: one object per event, other networks'\n"
+                  "values under \"eon\" events) or redsea (one object per group, in the key names\n"
+                  "and shapes of redsea's output)")
+      ->check(CLI::IsMember({"events", "redsea"}));
+  cmd->add_flag("--timestamp", o.timestamp,
+                "Add the wall clock (ISO 8601, milliseconds, local offset) to every line:\n"
+                "\"timestamp\" (redsea style: \"rx_time\")");
+  cmd->add_flag("--time-from-start", o.time_from_start,
+                "Add \"time_from_start\" to every line: seconds from the start of the input\n"
+                "(MPX: of the signal read; else group slots times 104 bits at 1187.5 bit/s)");
+  cmd->add_flag("--bler", o.bler,
+                "Add \"bler\" to every line: the percentage of blocks lost or uncorrectable over\n"
+                "the last 12 group slots");
+  cmd->add_flag("--partial", o.partial,
+                "Also print RadioText while it is incomplete, as it grows (\"complete\": false;\n"
+                "redsea style: \"partial_radiotext\")");
   cmd->add_flag("--raw", o.raw,
                 "Every event the library raises, unfiltered (by default a value is printed only\n"
                 "once the groups bear it out, and repeated values once)");
@@ -199,7 +220,9 @@ int main(int argc, char **argv) {
     }
     dec.output = dec_args.output == "summary" ? zel::tool::OutputFormat::kSummary
                  : dec_args.output == "hex"   ? zel::tool::OutputFormat::kHex
+                 : dec_args.output == "live"  ? zel::tool::OutputFormat::kLive
                                               : zel::tool::OutputFormat::kJsonl;
+    dec.json = dec_args.json == "redsea" ? zel::tool::JsonStyle::kRedsea : zel::tool::JsonStyle::kEvents;
     std::string error;
     if (!zel::tool::parse_event_list(dec_args.events, &dec.mask, &dec.selected, &error)) {
       zel::tool::error_message("--events: " + error);

@@ -49,4 +49,10 @@ for lib in zelrds zelrds_mpx; do
   "$prefix/${lib}_pc_static"
 done
 ! PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags zelrds zelrds_mpx | grep -q SHARED_LIBRARY
+# The Python module, where the build has it: importable from the prefix alone.
+if [ -f "$dir/python/zelrds/__init__.py" ]; then
+  PYTHONPATH="$prefix/lib/python3/dist-packages" /usr/bin/python3 -c \
+    'import zelrds; g = zelrds.encode({"pi": "0xD311", "ps": "BAYERN 1"}, groups=40); assert [e["ps"] for e in zelrds.decode_groups(g) if e["event"] == "ps"] == ["BAYERN 1"]'
+  echo "install ok: the Python module"
+fi
 echo "install ok: both libraries, shared and static, through the CMake package and pkg-config"

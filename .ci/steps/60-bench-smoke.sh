@@ -22,6 +22,11 @@ ZELRDS_BENCH_RUNS=1 bench/tool_bench.sh "$dir" 20000
 bench/footprint.sh --check-readme "$dir-footprint" | tail -n 1
 # MiniRDS's group function against the encoder, linked from the peer folder.
 bench/minirds.sh "$dir" | tail -n 1
+# The sweep of correct and false groups, once: 5 s of MiniRDS's signal at
+# one SNR (the full sweep is bench/mpx/sweep.sh, by hand; bench/README.md).
+if [ -x "$dir/bench/zelrds_rx_levels" ] && [ -x "$dir/tools/zelrds" ]; then
+  ZELRDS_SWEEP_SIGNALS=minirds ZELRDS_SWEEP_CONDITIONS=white bench/mpx/sweep.sh "$dir" 5 -2 | tail -n 4
+fi
 # The live encoder's pacing for two seconds (about 2 s on 2 cores).
 # Only a run that fails fails the step: a loaded machine may miss the target.
 if [ -x "$dir/bench/zelrds_live_jitter" ]; then "$dir/bench/zelrds_live_jitter" 2 || [ $? -eq 2 ]; fi

@@ -29,7 +29,10 @@ enum Exit : int { ZELCLI_EXIT_TABLE(ZELCLI_EXIT_ENUM) };
 std::string exit_status_help();
 
 enum class InputFormat { kAuto, kHex, kBlocks, kBits, kMpx };
-enum class OutputFormat { kJsonl, kSummary, kHex };
+enum class OutputFormat { kJsonl, kSummary, kHex, kLive };
+// The JSON Lines: one object per event (ours), or one per group in redsea's
+// key names and shapes.
+enum class JsonStyle { kEvents, kRedsea };
 
 struct DecodeOptions {
   std::vector<std::string> files;  // empty or "-": standard input
@@ -45,6 +48,11 @@ struct DecodeOptions {
   uint8_t correction = ZEL_RDS_CORRECT_DEFAULT;  // bits: the synchroniser's setting
   double rate_hz = 171000;  // mpx: the rate of raw samples
   int channel = 1;          // mpx: the channel of a sound file, from 1
+  JsonStyle json = JsonStyle::kEvents;
+  bool timestamp = false;        // the wall clock on every line
+  bool time_from_start = false;  // the position in the input on every line
+  bool bler = false;             // the block error rate on every line
+  bool partial = false;          // RadioText also while it is incomplete
   std::string tmc_locations;  // a TMC location table folder (.DAT files), or empty
   std::string tmc_events;     // a TMC event list file, or empty
 };

@@ -41,6 +41,11 @@ struct EventContext {
   uint16_t station_pi = 0;     // the PI of the station the events belong to
   const char *rx_time = nullptr;  // receive time of the line being decoded, if the log has one
   std::size_t rx_time_len = 0;
+  // Asked for on every line (--timestamp, --time-from-start, --bler); empty
+  // or negative when not.
+  std::string wall_time;         // ISO 8601 wall clock when the group was decoded
+  double time_from_start = -1;   // seconds from the start of the input to the group
+  int bler = -1;                 // block error rate over the last groups, percent
   const TmcTables *tmc = nullptr;  // TMC locations and events, when given
   uint8_t tmc_ltn = 0;             // location table of the station's TMC service, 0 unknown
 };

@@ -1,5 +1,6 @@
 #include "common/json_out.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/charset.h"
@@ -7,6 +8,14 @@
 namespace zel::tool {
 
 JsonOut &JsonOut::str(const char *s) { return str(s, std::strlen(s)); }
+
+JsonOut &JsonOut::fixed(double v, int digits) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+  value_prefix();
+  out_.append(buf);
+  return *this;
+}
 
 JsonOut &JsonOut::str(const char *s, std::size_t n) {
   static const char kHex[] = "0123456789abcdef";

@@ -36,6 +36,8 @@ class JsonOut {
   // built); trim drops trailing spaces. A 0 byte ends the text.
   JsonOut &rds(const uint8_t *text, std::size_t n, uint8_t code_table, bool trim);
   JsonOut &num(long long v);
+  // A number with the given digits after the point.
+  JsonOut &fixed(double v, int digits);
   JsonOut &boolean(bool v) { value_prefix(); out_.append(v ? "true" : "false"); return *this; }
   JsonOut &null() { value_prefix(); out_.append("null"); return *this; }
   // A 16-bit code as "0xABCD", the way PI codes and AIDs are written.

@@ -55,8 +55,13 @@ struct NameState {
   bool has_candidate;
   uint8_t passed[9];
   bool has_passed;
-  uint8_t best;  // most pairs of the candidate that stood twice at once
   PairHistory<4> hist;
+  // Each pair's current run of equal receptions, by the layer's group clock:
+  // a name passes only when the runs of its four pairs overlap, so that its
+  // pairs were received together (a dynamic name's new first pair beside
+  // the old word's other pairs is no name).
+  uint64_t run_from[4];
+  uint64_t run_last[4];
 };
 
 struct RtState {

@@ -16,34 +16,42 @@ void name_pass(NameState &n, Emit &e, uint8_t event) {
   e.pass(event, &out);
 }
 
+// The four pairs' runs overlap: the latest start of one is not after the
+// earliest end of another.
+bool together(const NameState &n) {
+  uint64_t from = 0, last = UINT64_MAX;
+  for (unsigned k = 0; k < 4; ++k) {
+    from = n.run_from[k] > from ? n.run_from[k] : from;
+    last = n.run_last[k] < last ? n.run_last[k] : last;
+  }
+  return from <= last;
+}
+
 void name_check(NameState &n, Emit &e, uint8_t event) {
   if (!n.has_candidate) return;
-  const unsigned twice = n.hist.twice(n.candidate, 4);
-  if (twice > n.best) n.best = static_cast<uint8_t>(twice);
-  if (twice == 4) name_pass(n, e, event);
+  if (n.hist.twice(n.candidate, 4) == 4 && together(n)) name_pass(n, e, event);
 }
 
 }  // namespace
 
 void name_evidence(NameState &n, Emit &e, unsigned pair, uint16_t value, uint8_t event) {
   if (pair == 0 && is_designator(value)) return;
+  if (pair < 4) {
+    if (n.hist.count[pair] == 0 || n.hist.value[pair] != value) n.run_from[pair] = e.groups;
+    n.run_last[pair] = e.groups;
+  }
   n.hist.note(pair, value);
   name_check(n, e, event);
 }
 
+// A name that gives way to another before each of its pairs came twice is
+// not shown: half a name received is no evidence of the other half (on a
+// weak signal with a dynamic name, such names were a new word's segments
+// beside an old one's).
 void name_candidate(NameState &n, Emit &e, const uint8_t *text, uint8_t event) {
-  if (n.has_candidate) {
-    unsigned changed_pairs = 0;
-    for (unsigned k = 0; k < 4; ++k) {
-      if (std::memcmp(n.candidate + 2 * k, text + 2 * k, 2) != 0) ++changed_pairs;
-    }
-    constexpr unsigned kNewName = 3, kHalf = 2;
-    if (changed_pairs >= kNewName && n.best >= kHalf) name_pass(n, e, event);
-  }
   std::memcpy(n.candidate, text, kNameLen);
   n.candidate[kNameLen] = 0;
   n.has_candidate = true;
-  n.best = 0;
   name_check(n, e, event);
 }
 

@@ -3,9 +3,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+
+#include <sys/time.h>
+#include <unistd.h>
 
 #include "confirm/checker.h"
 #include "decode/events_json.h"
+#include "decode/live_view.h"
+#include "decode/redsea_json.h"
 
 namespace zel::tool {
 namespace {
@@ -21,6 +27,28 @@ constexpr auto kFlushAfter = std::chrono::milliseconds(250);
 constexpr unsigned kClockCalls = 8;
 
 Confirmer *g_confirm = nullptr;
+// With --partial: where the library's incomplete RadioTexts go past the layer.
+EventSink *g_partial = nullptr;
+
+// The air time of one group: 104 bits at 1187.5 bit/s.
+constexpr double kGroupSeconds = 104 / 1187.5;
+
+// The wall clock as ISO 8601 with milliseconds and the local offset.
+std::string wall_clock() {
+  struct timeval tv;
+  ::gettimeofday(&tv, nullptr);
+  struct tm local;
+  const time_t secs = tv.tv_sec;
+  ::localtime_r(&secs, &local);
+  char date[32], zone[8];
+  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+  std::strftime(zone, sizeof zone, "%z", &local);
+  char ms[8];
+  std::snprintf(ms, sizeof ms, ".%03u", static_cast<unsigned>(tv.tv_usec / 1000) % 1000u);
+  // %z writes +hhmm; ISO 8601 extended form is +hh:mm.
+  const std::string z(zone);
+  return std::string(date) + ms + (z.size() == 5 ? z.substr(0, 3) + ":" + z.substr(3) : z);
+}
 
 }  // namespace
 
@@ -30,10 +58,29 @@ class DecodeSession::Fanout : public EventSink {
  public:
   Fanout(const DecodeOptions &o, std::string &out, EventContext &ctx, EventSink *extra, bool &new_station)
       : o_(o), ctx_(ctx), extra_(extra), new_station_(new_station) {
-    if (o.output == OutputFormat::kJsonl) json_ = std::make_unique<JsonEventWriter>(out, ctx, o.selected);
+    if (o.output == OutputFormat::kJsonl && o.json == JsonStyle::kRedsea) {
+      redsea_ = std::make_unique<RedseaJsonWriter>(out, ctx, o.partial);
+    } else if (o.output == OutputFormat::kJsonl) {
+      json_ = std::make_unique<JsonEventWriter>(out, ctx, o.selected);
+    } else if (o.output == OutputFormat::kLive) {
+      live_ = std::make_unique<LiveView>(stdout, ctx, ::isatty(STDOUT_FILENO) == 1);
+    }
+  }
+  void end_stream() {
+    if (live_) live_->end_stream();
+  }
+  bool ok() const { return !live_ || live_->ok(); }
+  void begin_group(const uint8_t *records, std::size_t n) {
+    if (redsea_) redsea_->begin_group(records, n);
+  }
+  void end_group() {
+    if (redsea_) redsea_->end_group();
+    if (live_) live_->end_group();
   }
   void on_event(uint8_t event, const void *payload) override {
     if (json_) json_->on_event(event, payload);
+    if (redsea_) redsea_->on_event(event, payload);
+    if (live_) live_->on_event(event, payload);
     if (o_.output == OutputFormat::kSummary) {
       if (stations_.empty()) start_station();
       stations_.back().station->on_event(event, payload);
@@ -42,11 +89,13 @@ class DecodeSession::Fanout : public EventSink {
   }
   void on_new_station() override {
     new_station_ = true;
+    if (live_) live_->on_new_station();
     if (o_.output == OutputFormat::kSummary) start_station();
   }
   void begin_stream(const Stats *stats) {
     stats_ = stats;
     stations_.clear();
+    if (live_) live_->set_stats(stats);
   }
   std::string report() const {
     std::string r;
@@ -76,6 +125,8 @@ class DecodeSession::Fanout : public EventSink {
   EventSink *extra_;
   bool &new_station_;
   std::unique_ptr<JsonEventWriter> json_;
+  std::unique_ptr<RedseaJsonWriter> redsea_;
+  std::unique_ptr<LiveView> live_;
   std::vector<Part> stations_;
   const Stats *stats_ = nullptr;
 };
@@ -97,16 +148,22 @@ DecodeSession::DecodeSession(const DecodeOptions &o, std::string &out, bool stre
   confirm_ = std::make_unique<Confirmer>(*fanout_, ctx_, o.raw);
   if (o.output == OutputFormat::kHex) hex_ = std::make_unique<HexGroupWriter>(out);
   g_confirm = confirm_.get();
+  g_partial = o.partial && !o.raw ? fanout_.get() : nullptr;
   ZEL_FmRDSInitDecoder();
   ZEL_FmRDSRegister(o.rbds ? 1 : 0, o.mask, &DecodeSession::cback, kAppId);
 }
 
 DecodeSession::~DecodeSession() {
   if (g_confirm == confirm_.get()) g_confirm = nullptr;
+  if (g_partial == fanout_.get()) g_partial = nullptr;
 }
 
 void DecodeSession::cback(uint8_t event, void *payload, uint8_t /*app_id*/) {
   if (event == ZEL_RDS_EVT_REGISTER || g_confirm == nullptr) return;
+  if (event == ZEL_RDS_EVT_RT && g_partial != nullptr && static_cast<const zel_rds_rt_evt *>(payload)->complete == 0) {
+    g_partial->on_event(event, payload);
+    return;
+  }
   g_confirm->on_event(event, payload);
 }
 
@@ -157,9 +214,40 @@ void DecodeSession::begin_stream() {
   new_station_ = false;
   stats_ = Stats();
   fanout_->begin_stream(&stats_);
+  slots_ = 0;
+  window_fill_ = 0;
+  window_next_ = 0;
+}
+
+void DecodeSession::note_slot(const uint8_t *records, std::size_t n) {
+  // The blocks of the group slot that arrived usable (error level below
+  // uncorrectable), each position once.
+  unsigned seen = 0;
+  for (std::size_t i = 0; i + ZEL_RDS_RECORD_BYTES <= n; i += ZEL_RDS_RECORD_BYTES) {
+    const uint8_t id = zel_rds_rec_id(records[i]);
+    const unsigned pos = id == ZEL_RDS_BLK_A ? 0 : id == ZEL_RDS_BLK_B ? 1 : id == ZEL_RDS_BLK_D ? 3 : 2;
+    if (zel_rds_rec_level(records[i]) < 3) seen |= 1u << pos;
+  }
+  unsigned good = 0;
+  for (unsigned b = 0; b < 4; ++b) good += seen >> b & 1u;
+  window_[window_next_] = static_cast<uint8_t>(4 - good);
+  window_next_ = (window_next_ + 1) % kBlerGroups;
+  if (window_fill_ < kBlerGroups) ++window_fill_;
+  if (o_.bler || o_.output == OutputFormat::kLive) {
+    unsigned bad = 0;
+    for (std::size_t i = 0; i < window_fill_; ++i) bad += window_[i];
+    ctx_.bler = static_cast<int>((100 * bad + 2 * window_fill_) / (4 * window_fill_));
+  }
+  if (o_.time_from_start) {
+    ctx_.time_from_start = stats_.signal.present ? stats_.signal.seconds : static_cast<double>(slots_) * kGroupSeconds;
+  }
+  if (o_.timestamp) ctx_.wall_time = wall_clock();
+  ++slots_;
 }
 
 void DecodeSession::decode_call(uint8_t *records, std::size_t n, bool tick_at_a) {
+  if (!from_line_) note_slot(records, n);
+  fanout_->begin_group(records, n);
   // The evidence first, so that the events of a group find it: the call
   // decodes at most this group. (Read before the call also because the
   // library may rewrite the buffer.)
@@ -189,6 +277,7 @@ void DecodeSession::decode_call(uint8_t *records, std::size_t n, bool tick_at_a)
       confirm_->decoder_reset_for_station();
     }
   }
+  fanout_->end_group();
 }
 
 void DecodeSession::decode_buffer(uint8_t *records, std::size_t n, bool tick_at_a) {
@@ -246,10 +335,13 @@ bool DecodeSession::group(const uint8_t *records, std::size_t n, const char *rx_
     // One whole group per call: nothing cut. A line that lost its block A
     // is no group, and its blocks are not joined to the line before, which
     // the decoder's carry-over would do with a line that lost its end.
+    note_slot(records, n);
     confirm_->tick();
     if (n > 0 && zel_rds_rec_id(records[0]) == ZEL_RDS_BLK_A) {
       std::memcpy(scratch_, records, n);
+      from_line_ = true;
       decode_call(scratch_, n, false);
+      from_line_ = false;
     } else {
       // No group for the decoder, but one for the extension, which reads
       // no block A.
@@ -295,6 +387,8 @@ void DecodeSession::end_stream() {
   if (fill_ > 0) decode_buffer(chunk_.data(), fill_, true);
   fill_ = 0;
   confirm_->finish();
+  fanout_->end_stream();
+  if (!fanout_->ok()) output_ok_ = false;
 }
 
 std::string DecodeSession::report() const { return fanout_->report(); }

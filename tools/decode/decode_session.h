@@ -57,6 +57,8 @@ class DecodeSession : public RecordFeed {
   void decode_call(uint8_t *records, std::size_t n, bool tick_at_a);
   void feed_chunked(const uint8_t *records, std::size_t n);
   bool flush();
+  // Counts a group slot's blocks for --bler and stamps its line.
+  void note_slot(const uint8_t *records, std::size_t n);
   static void cback(uint8_t event, void *payload, uint8_t app_id);
   // The decoder extension's events, numbered after the library's.
   static void ext_cback(uint8_t event, const void *payload, void *user);
@@ -87,6 +89,12 @@ class DecodeSession : public RecordFeed {
   TmcTables tmc_;
   std::string setup_error_;
   Stats stats_;
+  // The block error rate is taken over this many group slots.
+  static constexpr std::size_t kBlerGroups = 12;
+  uint8_t window_[kBlerGroups] = {0};  // blocks lost per slot
+  std::size_t window_fill_ = 0, window_next_ = 0;
+  uint64_t slots_ = 0;
+  bool from_line_ = false;  // decode_call on a log line, already counted
 };
 
 }  // namespace zel::tool

@@ -47,29 +47,32 @@ void write_hex8(JsonOut &j, const char *key, uint8_t v) {
   j.key(key).str(s, sizeof s);
 }
 
+// The item's name, then its values under "other_network", with the other
+// network's PI: no key of the station's own ("ps", "pi", "ta") holds another
+// network's value.
 void write_eon(JsonOut &j, const zel_rds_eon_evt &e, const EventContext &ctx) {
   // Unit of EON mapped frequencies: 100 kHz.
   constexpr long kMappedUnitKhz = 100;
-  j.kv_hex16("pi_on", e.pi_on);
+  static const char *const kItems[] = {"ps", "af", "mapped_frequency", "pin", "pty", "ta", "tp_ta", "linkage"};
+  static_assert(ZEL_RDS_EON_PS == 0 && ZEL_RDS_EON_LINK == 7, "items in sub-type order");
+  if (e.sub_type < std::size(kItems)) j.kv("item", kItems[e.sub_type]);
+  j.begin_object("other_network").kv_hex16("pi", e.pi_on);
   switch (e.sub_type) {
     case ZEL_RDS_EON_PS:
-      j.kv("item", "ps").key("ps").rds(e.p_ps, kNameLen, ctx.code_table, false);
+      j.key("ps").rds(e.p_ps, kNameLen, ctx.code_table, false);
       break;
     case ZEL_RDS_EON_AF:
-      j.kv("item", "af");
       write_af(j, e.af.freq, e.af.band, e.af.num_af <= ZEL_RDS_AF_MAX ? e.af.num_af : 0);
       break;
     case ZEL_RDS_EON_MAPPED:
-      j.kv("item", "mapped_frequency")
-          .kv("tuned_kilohertz", e.tuned_freq * kMappedUnitKhz)
+      j.kv("tuned_kilohertz", e.tuned_freq * kMappedUnitKhz)
           .kv("mapped_kilohertz", e.mapped_freq * kMappedUnitKhz);
       break;
     case ZEL_RDS_EON_PIN:
-      j.kv("item", "pin").kv("day", e.day).kv("hour", e.hour).kv("minute", e.minute);
+      j.kv("day", e.day).kv("hour", e.hour).kv("minute", e.minute);
       break;
     case ZEL_RDS_EON_PTY: {
       const int pty = pty_of_name(e.p_pty_name);
-      j.kv("item", "pty");
       if (pty >= 0) {
         write_pty_fields(j, static_cast<uint8_t>(pty), e.p_pty_name, ctx.rbds);
       } else {
@@ -78,14 +81,13 @@ void write_eon(JsonOut &j, const zel_rds_eon_evt &e, const EventContext &ctx) {
       break;
     }
     case ZEL_RDS_EON_TA:
-      j.kv("item", "ta").kv_bool("ta", e.ta != 0);
+      j.kv_bool("ta", e.ta != 0);
       break;
     case ZEL_RDS_EON_TP_TA:
-      j.kv("item", "tp_ta").kv_bool("tp", (e.tp_ta & ZEL_RDS_TP) != 0).kv_bool("ta", (e.tp_ta & ZEL_RDS_TA) != 0);
+      j.kv_bool("tp", (e.tp_ta & ZEL_RDS_TP) != 0).kv_bool("ta", (e.tp_ta & ZEL_RDS_TA) != 0);
       break;
     case ZEL_RDS_EON_LINK:
-      j.kv("item", "linkage")
-          .kv_bool("la", e.la != 0)
+      j.kv_bool("la", e.la != 0)
           .kv_bool("eg", e.eg != 0)
           .kv_bool("ils", e.ils != 0)
           .kv("lsn", (e.lsn_hi & 0xF) << 8 | e.lsn_lo);
@@ -94,6 +96,7 @@ void write_eon(JsonOut &j, const zel_rds_eon_evt &e, const EventContext &ctx) {
       j.kv("sub_type", e.sub_type);
       break;
   }
+  j.end_object();
 }
 
 void write_oda_fields(JsonOut &j, const zel_rds_oda_evt &e) {
@@ -250,6 +253,9 @@ void format_event(std::string &out, uint8_t event, const void *payload, const Ev
   // be told apart.
   if (event != ZEL_RDS_EVT_PI && ctx.has_station) j.kv_hex16("pi", ctx.station_pi);
   if (ctx.rx_time != nullptr) j.key("rx_time").str(ctx.rx_time, ctx.rx_time_len);
+  if (!ctx.wall_time.empty()) j.kv("timestamp", ctx.wall_time);
+  if (ctx.time_from_start >= 0) j.key("time_from_start").fixed(ctx.time_from_start, 3);
+  if (ctx.bler >= 0) j.kv("bler", ctx.bler);
   if (event < ZEL_RDS_EVT_COUNT) {
     kWriters[event](j, payload, ctx);
   } else {

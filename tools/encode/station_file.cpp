@@ -45,7 +45,11 @@ FileResult read_station_file(const std::string &path, Station &st, std::string *
     *error = "cannot read '" + path + "'";
     return FileResult::kUnreadable;
   }
-  const nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+  return read_station_json(text.str(), path, st, error);
+}
+
+FileResult read_station_json(const std::string &text, const std::string &path, Station &st, std::string *error) {
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded()) {
     *error = path + ": not JSON";
     return FileResult::kBad;

@@ -14,6 +14,8 @@ enum class FileResult { kOk, kUnreadable, kBad };
 // Applies the file's settings to st; on failure *error names the file and
 // the key.
 FileResult read_station_file(const std::string &path, Station &st, std::string *error);
+// The same from the file's text; path names it in the messages.
+FileResult read_station_json(const std::string &text, const std::string &path, Station &st, std::string *error);
 
 }  // namespace zel::tool
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <regex>
 #include <ctime>
 
 namespace {
@@ -682,8 +683,15 @@ TEST(CliReal, EveryCaptureDecodesToTheValuesItsReadmeLists) {
     if (c.ptyn != nullptr) {
       EXPECT_EQ(values_of(all, "ptyn", "ptyn").count(c.ptyn), 1u) << c.ptyn;
     }
-    const std::set<std::string> eon = values_of(all, "eon", "pi_on");
+    std::set<std::string> eon;
+    for (const json &e : events_of(all, "eon")) eon.insert(e["other_network"]["pi"].get<std::string>());
     for (const char *pi : c.eon) EXPECT_EQ(eon.count(pi), 1u) << pi;
+    // Another network's name is no PS of the station's ("jq 'select(.ps)'").
+    for (const json &e : all) {
+      if (e.contains("ps")) {
+        EXPECT_EQ(e["event"], "ps") << e;
+      }
+    }
     EXPECT_EQ(!events_of(all, "rtplus").empty(), c.rtplus);
   }
   if (decoded == 0) ZELCLI_NO_CAPTURES(ZELRDS_REAL_DATA_DIR);
@@ -712,3 +720,66 @@ TEST(CliReal, WeakSignalGivesOnePsWhereTheLibraryRulesGiveMany) {
 }
 
 }  // namespace
+
+// --timestamp, --time-from-start, --bler and --partial, in both JSON styles.
+TEST(CliLineStamps, EveryLineCarriesTheStampsAskedFor) {
+  // Lines of events come from slots 3 (PI) and 4 (PS) only; redsea's from
+  // every slot. The figures of the first and the last line.
+  struct Style {
+    const char *args;
+    const char *wall_key;
+    int first_bler, last_bler;  // 3 blocks lost: in 4 slots 19 %, in 5 15 %, alone 75 %
+    int last_slot;
+  };
+  const Style styles[] = {{"", "timestamp", 19, 15, 4}, {"--json redsea", "rx_time", 75, 0, 12}};
+  // A group slot with three blocks lost, then three PS cycles whole.
+  const std::string in = "D311 ---- ---- ----\n" + bayern_hex(3);
+  const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)");
+  for (const Style &s : styles) {
+    SCOPED_TRACE(s.args);
+    const Result r = zelrds(std::string("decode --raw --timestamp --time-from-start --bler ") + s.args, in);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto all = lines(r.out);
+    ASSERT_FALSE(all.empty());
+    double last = -1;
+    for (const json &e : all) {
+      EXPECT_TRUE(std::regex_match(e.at(s.wall_key).get<std::string>(), iso)) << e;
+      EXPECT_GE(e.at("time_from_start").get<double>(), last) << e;
+      last = e.at("time_from_start").get<double>();
+      EXPECT_LE(e.at("bler").get<int>(), 100) << e;
+    }
+    // Over the last 12 slots: 0 % once 12 whole groups follow.
+    EXPECT_EQ(all.front()["bler"], s.first_bler) << all.front();
+    EXPECT_EQ(all.back()["bler"], s.last_bler) << all.back();
+    // Slots of 104 bits before the last line's.
+    EXPECT_NEAR(last, s.last_slot * 104 / 1187.5, 1e-3);
+  }
+  // Two of the RadioText's segments: shown only with --partial, as it grows.
+  const std::string rt = "D311 2400 4865 6C6C\nD311 2401 6F20 776F\n";
+  struct Partial {
+    const char *args;
+    const char *key;
+  };
+  const Partial partial[] = {{"--events radiotext", "radiotext"}, {"--json redsea", "partial_radiotext"}};
+  for (const Partial &p : partial) {
+    SCOPED_TRACE(p.args);
+    std::set<std::string> seen;
+    for (const json &e : lines(zelrds(std::string("decode --partial ") + p.args, rt).out)) {
+      if (e.contains(p.key)) seen.insert(e[p.key].get<std::string>());
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"Hell", "Hello wo"}));
+    for (const json &e : lines(zelrds(std::string("decode ") + p.args, rt).out)) EXPECT_FALSE(e.contains(p.key)) << e;
+  }
+}
+
+// --output live into a pipe: one "name: value" line per value as it
+// changes (the panel itself: tools/tests/live_tmux.sh, under tmux).
+TEST(CliLive, PlainLinesWhenTheOutputIsNoTerminal) {
+  const std::string rt = "D311 2400 4865 6C6C\nD311 2401 6F20 776F\nD311 2402 726C 640D\n";
+  const Result r = zelrds("decode --output live", bayern_hex(2) + rt + rt + bayern_hex(1));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "pi: 0xD311\npty: 0 No programme type\ntp_ta: TP on  TA off\nps: BAYERN 1\n"
+                   "radiotext: Hello world\n")
+      << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}

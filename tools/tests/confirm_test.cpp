@@ -237,10 +237,32 @@ TEST(ConfirmPs, NamesCountOnceEveryPairCameTwice) {
        {"PI D311", BAYERN, "PS BAYERN 1", "D311 0408 E0CD 4241 /0002", "D311 0409 E0CD 5945 /0002",
         "D311 040A E0CD 524E /0002", "D311 040B E0CD 2031 /0002"},
        {"pi D311"}},
-      {"a name that gives way to another counts when half of it had come twice",
+      // Half a name received is no evidence of the other half: on a weak
+      // signal with a dynamic name such names were made of two words.
+      {"a name that gives way to another before each pair came twice is not shown",
        {"PI D311", BAYERN, "PS BAYERN 1", "D311 0408 E0CD 4241", "D311 0409 E0CD 5945", "D311 0408 E0CD 4E45",
         "D311 0409 E0CD 5753", "D311 040A E0CD 2020", "D311 040B E0CD 2020", "PS NEWS"},
-       {"pi D311", "ps BAYERN 1"}},
+       {"pi D311"}},
+  });
+}
+
+// A dynamic name on a weak signal showed names made of segments of two
+// words ("Grw     "): the new word's first pair came twice while the other
+// pairs were lost, and the old word's pairs still stood twice. A name passes
+// only when the runs of its four pairs overlap.
+TEST(ConfirmPs, DynamicPsMixedName) {
+  run_cases({
+      {"the new first pair beside the old word's pairs",
+       {"PI D311", "D311 0408 E0CD 4752", "D311 0409 E0CD 5545", "D311 040A E0CD 4E20", "D311 040B E0CD 2020",
+        "PS GRUEN", "D311 0408 E0CD 4752", "D311 0409 E0CD 5545", "D311 040A E0CD 4E20", "D311 040B E0CD 2020",
+        "D311 0408 E0CD 5745", "x 3", "D311 0408 E0CD 5745", "PS WEUEN"},
+       {"pi D311", "ps GRUEN   "}},
+      {"the new word received whole, twice",
+       {"PI D311", "D311 0408 E0CD 4752", "D311 0409 E0CD 5545", "D311 040A E0CD 4E20", "D311 040B E0CD 2020",
+        "PS GRUEN", "D311 0408 E0CD 4752", "D311 0409 E0CD 5545", "D311 040A E0CD 4E20", "D311 040B E0CD 2020",
+        "D311 0408 E0CD 5745", "D311 0409 E0CD 5354", "D311 040A E0CD 2020", "D311 040B E0CD 2020", "PS WEST",
+        "D311 0408 E0CD 5745", "D311 0409 E0CD 5354", "D311 040A E0CD 2020", "D311 040B E0CD 2020"},
+       {"pi D311", "ps GRUEN   ", "ps WEST    "}},
   });
 }
 

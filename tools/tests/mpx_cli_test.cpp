@@ -330,11 +330,12 @@ TEST(CliMpx, DemoRunsTheFmChainWithItsBlockErrorRate) {
                         "RadioText    \"Morning Drive - Rain Song", "pilot locked"}) {
     EXPECT_NE(a.out.find(s), std::string::npos) << s << "\n" << a.out;
   }
-  // Seed 1 at the default 14 dB loses 29 of 481 blocks (0.0603), at 13 and
-  // 15 dB 0.108 and 0.037: a few blocks either way are allowed, for
-  // arithmetic that rounds otherwise elsewhere.
+  // Seed 1 at the default 14 dB loses 20 of 481 blocks (0.0416; 29, 0.0603,
+  // before the synchroniser took the demodulator's soft values): a few
+  // blocks either way are allowed, for arithmetic that rounds otherwise
+  // elsewhere.
   const double bler = number_after(a.out, "block error rate ");
-  EXPECT_NEAR(bler, 0.0603, 0.01) << a.out;
+  EXPECT_NEAR(bler, 0.0416, 0.01) << a.out;
   EXPECT_EQ(number_after(a.out, "BLER         "), bler) << a.out;
   const Result b = zelrds("demo --groups 40 --cnr 10");
   const Result c = zelrds("demo --groups 40 --cnr 10");

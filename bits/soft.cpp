@@ -1,0 +1,169 @@
+// Soft-decision correction of one block (Chase's second algorithm): the
+// hard decision is tried with every combination of its least reliable bits
+// inverted, each trial is completed by a single-bit correction, and of the
+// error patterns that make the block fit its offset word the one whose
+// inverted bits are the least reliable in sum (the most likely one when a
+// reliability is a log-likelihood ratio) is kept. The gap to the next most
+// likely pattern found says how sure the choice is.
+#include "bit_layer.h"
+
+namespace zel::bits {
+namespace {
+
+static_assert(ZEL_RDS_SOFT_FLIPS <= 10, "2^10 trials a block at most");
+
+constexpr uint16_t remainder_of_x(unsigned n) {
+  uint16_t r = 1;
+  for (unsigned i = 0; i < n; ++i) r = times_x(r);
+  return r;
+}
+
+// The syndrome of an error in block bit p: x^p mod g(x).
+struct BitSyndromes {
+  uint16_t of[ZEL_RDS_BLOCK_BITS];
+};
+constexpr BitSyndromes make_bit_syndromes() {
+  BitSyndromes t{};
+  for (unsigned p = 0; p < ZEL_RDS_BLOCK_BITS; ++p) t.of[p] = remainder_of_x(p);
+  return t;
+}
+constexpr BitSyndromes kBit = make_bit_syndromes();
+
+// The block bit whose single error has syndrome d, or -1.
+int single_error(uint16_t d) {
+  for (unsigned p = 0; p < ZEL_RDS_BLOCK_BITS; ++p) {
+    if (kBit.of[p] == d) return static_cast<int>(p);
+  }
+  return -1;
+}
+
+// The best two distinct error patterns found so far.
+struct Best {
+  uint32_t mask[2] = {0, 0};
+  uint32_t cost[2] = {UINT32_MAX, UINT32_MAX};
+  void offer(uint32_t mask_in, uint32_t cost_in) {
+    if (mask_in == mask[0] && cost[0] != UINT32_MAX) return;
+    if (cost_in < cost[0]) {
+      mask[1] = mask[0];
+      cost[1] = cost[0];
+      mask[0] = mask_in;
+      cost[0] = cost_in;
+    } else if (cost_in < cost[1] && mask_in != mask[1]) {
+      mask[1] = mask_in;
+      cost[1] = cost_in;
+    }
+  }
+};
+
+uint32_t pattern_cost(uint32_t mask, const uint8_t *rel_of_bit) {
+  uint32_t c = 0;
+  for (unsigned p = 0; p < ZEL_RDS_BLOCK_BITS; ++p) c += ((mask >> p) & 1u) != 0 ? rel_of_bit[p] : 0u;
+  return c;
+}
+
+}  // namespace
+}  // namespace zel::bits
+
+using namespace zel::bits;
+
+extern "C" {
+
+ZEL_RDS_EXPORT uint8_t zel_rds_soft_search(uint32_t block, const uint8_t *rel, uint16_t offset, uint8_t correction,
+                                           zel_rds_soft_fix *out) {
+  block &= kBlockMask;
+  out->errors = 0;
+  out->info = static_cast<uint16_t>(block_info(block));
+  out->cost = 0;
+  out->margin = 0;
+  out->next_info = out->info;
+  out->found = 0;
+  out->next_found = 0;
+  out->rsvd[0] = out->rsvd[1] = 0;
+  const uint16_t diff = static_cast<uint16_t>((zel_rds_syndrome(block) ^ offset) & kCheckMask);
+  if (diff == 0) {
+    out->found = 1;
+    out->margin = UINT16_MAX;
+    return 1;
+  }
+  if (correction == ZEL_RDS_CORRECT_NONE) return 0;
+  // Reliability by block bit (bit 25 came first).
+  uint8_t r[ZEL_RDS_BLOCK_BITS];
+  for (unsigned i = 0; i < ZEL_RDS_BLOCK_BITS; ++i) r[ZEL_RDS_BLOCK_BITS - 1 - i] = rel[i];
+  // The least reliable bits, by selection (26 x ZEL_RDS_SOFT_FLIPS steps).
+  uint8_t weak[ZEL_RDS_SOFT_FLIPS];
+  uint32_t taken = 0;
+  for (unsigned k = 0; k < ZEL_RDS_SOFT_FLIPS; ++k) {
+    unsigned best = 0;
+    unsigned best_rel = 256;
+    for (unsigned p = 0; p < ZEL_RDS_BLOCK_BITS; ++p) {
+      if (((taken >> p) & 1u) == 0 && r[p] < best_rel) {
+        best = p;
+        best_rel = r[p];
+      }
+    }
+    weak[k] = static_cast<uint8_t>(best);
+    taken |= 1u << best;
+  }
+  Best b;
+  // Trials in Gray-code order: each inverts one more or one fewer weak bit.
+  uint32_t mask = 0;
+  uint32_t cost = 0;
+  uint16_t syn = diff;
+  for (uint32_t n = 0; n < (1u << ZEL_RDS_SOFT_FLIPS); ++n) {
+    if (n != 0) {
+      unsigned k = 0;
+      while (((n >> k) & 1u) == 0) ++k;  // the bit that changes from Gray(n-1) to Gray(n)
+      const unsigned p = weak[k];
+      mask ^= 1u << p;
+      cost = (mask >> p) & 1u ? cost + r[p] : cost - r[p];
+      syn = static_cast<uint16_t>(syn ^ kBit.of[p]);
+    }
+    if (syn == 0) {
+      b.offer(mask, cost);
+      continue;
+    }
+    const int p = single_error(syn);
+    if (p >= 0) {
+      const uint32_t bit = 1u << p;
+      b.offer(mask ^ bit, (mask & bit) != 0 ? cost - r[p] : cost + r[p]);
+    }
+  }
+  // The burst the hard decision would correct is a candidate as well.
+  uint16_t hard_info = 0;
+  if (zel_rds_correct(block, offset, correction, &hard_info) < 3) {
+    // Its pattern: the information bits it changed and, from the checkword
+    // those give, the check bits.
+    const uint32_t fixed = (uint32_t{hard_info} << kCheckBits) | zel_rds_checkword(hard_info, offset);
+    const uint32_t m = (fixed ^ block) & kBlockMask;
+    b.offer(m, pattern_cost(m, r));
+  }
+  if (b.cost[0] == UINT32_MAX) return 0;
+  out->errors = b.mask[0];
+  out->info = static_cast<uint16_t>(block_info(block ^ b.mask[0]));
+  out->cost = static_cast<uint16_t>(b.cost[0]);
+  // A pattern not tried has at least two bits outside the weak ones: its
+  // cost is at least that of the two least reliable bits left out, which
+  // bounds the gap when no pattern that cheap was found.
+  unsigned left[2] = {255, 255};
+  for (unsigned p = 0; p < ZEL_RDS_BLOCK_BITS; ++p) {
+    if (((taken >> p) & 1u) != 0) continue;
+    if (r[p] < left[0]) {
+      left[1] = left[0];
+      left[0] = r[p];
+    } else if (r[p] < left[1]) {
+      left[1] = r[p];
+    }
+  }
+  uint32_t next = b.cost[1];
+  if (next != UINT32_MAX) {
+    out->next_found = 1;
+    out->next_info = static_cast<uint16_t>(block_info(block ^ b.mask[1]));
+  }
+  if (left[0] + left[1] < next) next = left[0] + left[1];
+  if (next < b.cost[0]) next = b.cost[0];
+  out->margin = static_cast<uint16_t>(next - b.cost[0]);
+  out->found = 1;
+  return 1;
+}
+
+}  // extern "C"
