@@ -83,46 +83,49 @@ void fill_stats(const zel_rds_rx *rx, const zel_rds_sync &s, zel_rds_rx_stats *o
   out->block_error_rate = bler < 0 ? 0 : bler;
 }
 
-}  // namespace
-
-zel_rds_rx *ZEL_RdsRxCreate(double sample_rate_hz, uint8_t correction, zel_rds_block_cback on_block, void *ctx) {
-  if (on_block == nullptr) return nullptr;
+// A receiver without its demodulator yet: settings and synchronisers.
+zel_rds_rx *new_rx(double sample_rate_hz, uint8_t correction) {
   auto *rx = new (std::nothrow) zel_rds_rx{};
   if (rx == nullptr) return nullptr;
-  rx->demod = ZEL_RdsDemodCreate(sample_rate_hz, on_bit, rx);
-  if (rx->demod == nullptr) {
-    delete rx;
-    return nullptr;
-  }
   rx->correction = correction;
   rx->rate_hz = sample_rate_hz;
-  rx->on_block = on_block;
-  rx->ctx = ctx;
   rx->streams = 1;
   init_syncs(rx);
   return rx;
 }
 
+// The receiver, or null (and freed) when its demodulator was refused.
+zel_rds_rx *with_demod(zel_rds_rx *rx) {
+  if (rx->demod != nullptr) return rx;
+  delete rx;
+  return nullptr;
+}
+
+}  // namespace
+
+zel_rds_rx *ZEL_RdsRxCreate(double sample_rate_hz, uint8_t correction, zel_rds_block_cback on_block, void *ctx) {
+  if (on_block == nullptr) return nullptr;
+  zel_rds_rx *rx = new_rx(sample_rate_hz, correction);
+  if (rx == nullptr) return nullptr;
+  rx->on_block = on_block;
+  rx->ctx = ctx;
+  rx->demod = ZEL_RdsDemodCreate(sample_rate_hz, on_bit, rx);
+  return with_demod(rx);
+}
+
 zel_rds_rx *ZEL_RdsRxCreateStreams(double sample_rate_hz, uint8_t correction, uint8_t streams,
                                    zel_rds_stream_block_cback on_block, void *ctx) {
   if (on_block == nullptr) return nullptr;
-  auto *rx = new (std::nothrow) zel_rds_rx{};
+  zel_rds_rx *rx = new_rx(sample_rate_hz, correction);
   if (rx == nullptr) return nullptr;
-  rx->demod = ZEL_RdsDemodCreateStreams(sample_rate_hz, streams, on_stream_bit, rx);
-  if (rx->demod == nullptr) {
-    delete rx;
-    return nullptr;
-  }
-  rx->correction = correction;
-  rx->rate_hz = sample_rate_hz;
   rx->streams = streams;
   rx->on_stream_block = on_block;
   rx->stream_ctx = ctx;
   for (uint8_t i = 0; i < ZEL_RDS_STREAMS; ++i) rx->tap[i] = StreamTap{rx, i};
   rx->on_block = on_tap_block;
   rx->ctx = &rx->tap[0];
-  init_syncs(rx);
-  return rx;
+  rx->demod = ZEL_RdsDemodCreateStreams(sample_rate_hz, streams, on_stream_bit, rx);
+  return with_demod(rx);
 }
 
 void ZEL_RdsRxDestroy(zel_rds_rx *rx) {
