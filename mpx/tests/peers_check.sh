@@ -58,7 +58,7 @@ if [ -n "$minirds2" ]; then
     if [ "$lines" -ge 55 ]; then echo "  ok   stream $n: $lines of 60 groups"; else echo "  FAIL stream $n: $lines of 60 groups"; status=1; fi
   done
   (cd "$work" && MINIRDS_WAV="$work/minirds2.wav" MINIRDS_SECONDS=12 "$minirds2" -i C201 -s 'MINI RDS' -p 1 >/dev/null 2>&1)
-  "$tool" decode --input mpx --output summary "$work/minirds2.wav" >"$work/summary2.txt"
+  "$tool" decode --input mpx --rds2 --output summary "$work/minirds2.wav" >"$work/summary2.txt"
   rds2=$(sed -n 's/^RDS2 *//p' "$work/summary2.txt")
   echo "MiniRDS RDS2 -> ours ($rds2):"
   expect "$work/summary2.txt" "stream 0" 'BLER         0.0'

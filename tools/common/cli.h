@@ -48,6 +48,7 @@ struct DecodeOptions {
   uint8_t correction = ZEL_RDS_CORRECT_DEFAULT;  // bits: the synchroniser's setting
   double rate_hz = 171000;  // mpx: the rate of raw samples
   int channel = 1;          // mpx: the channel of a sound file, from 1
+  bool rds2 = false;        // mpx: the RDS2 streams 1-3 as well
   JsonStyle json = JsonStyle::kEvents;
   bool timestamp = false;        // the wall clock on every line
   bool time_from_start = false;  // the position in the input on every line

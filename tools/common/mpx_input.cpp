@@ -199,7 +199,7 @@ class MpxInput : public InputForm {
     const std::size_t head_n = in.peek(&head);
     if (looks_like_sound_file(head, head_n)) return read_sound(in, note, feed, st);
     if (s_.channel != 1) return refuse(note, st, "raw samples are mono; --channel needs a WAV or FLAC file");
-    MpxReceiver rx(s_.rate_hz, s_.correction);
+    MpxReceiver rx(s_.rate_hz, s_.correction, s_.rds2);
     if (!rx.ok()) return refuse(note, st, "the demodulator refuses the sample rate");
     Run run(rx, note, feed, st, s_.progress);
     const uint8_t *p;
@@ -304,7 +304,7 @@ class MpxInput : public InputForm {
     if (s_.channel > info.channels)
       return refuse(note, st, "--channel " + std::to_string(s_.channel) + ": the file has " +
                                   std::to_string(info.channels) + " channel(s)");
-    MpxReceiver rx(info.samplerate, s_.correction);
+    MpxReceiver rx(info.samplerate, s_.correction, s_.rds2);
     if (!rx.ok())
       return refuse(note, st, "sample rate " + std::to_string(info.samplerate) + " Hz: the demodulator needs " +
                                   std::to_string(static_cast<int>(ZEL_RDS_MPX_MIN_RATE_HZ)) + " Hz to 2 MHz");

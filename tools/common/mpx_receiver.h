@@ -16,10 +16,11 @@ namespace zel::tool {
 
 class MpxReceiver {
  public:
-  // Every stream the rate carries: stream 0, and the RDS2 streams 1-3 from
-  // ZEL_RDS2_MIN_RATE_HZ.
-  MpxReceiver(double rate_hz, uint8_t correction)
-      : rx_(ZEL_RdsRxCreateStreams(rate_hz, correction, rate_hz >= ZEL_RDS2_MIN_RATE_HZ ? ZEL_RDS_STREAMS : 1,
+  // Stream 0, and with rds2 the RDS2 streams 1-3 when the rate carries
+  // them (from ZEL_RDS2_MIN_RATE_HZ).
+  MpxReceiver(double rate_hz, uint8_t correction, bool rds2 = false)
+      : rx_(ZEL_RdsRxCreateStreams(rate_hz, correction,
+                                   rds2 && rate_hz >= ZEL_RDS2_MIN_RATE_HZ ? ZEL_RDS_STREAMS : 1,
                                    &MpxReceiver::keep, this)) {}
   ~MpxReceiver() { ZEL_RdsRxDestroy(rx_); }
   MpxReceiver(const MpxReceiver &) = delete;

@@ -56,7 +56,9 @@ struct RoundTrip {
 TEST(CliMpx, Rds2StreamsAsGroupLinesAndTheirErrorRates) {
   const std::string f = temp_dir() + "/rds2.wav";
   ASSERT_EQ(sh(std::string("\"$Z\" encode ") + kStation + " --output mpx --pilot --rds2 --file " + f).status, 0);
-  const Result lines = sh("\"$Z\" decode " + f);
+  const Result plain = sh("\"$Z\" decode " + f);
+  EXPECT_EQ(plain.out.find("\"stream\""), std::string::npos);
+  const Result lines = sh("\"$Z\" decode --rds2 " + f);
   ASSERT_EQ(lines.status, 0) << lines.err;
   for (int n = 1; n <= 3; ++n) {
     const std::string head = "{\"stream\":" + std::to_string(n) + ",\"blocks\":[\"0xD311\",";
@@ -65,7 +67,7 @@ TEST(CliMpx, Rds2StreamsAsGroupLinesAndTheirErrorRates) {
     EXPECT_GE(count, 76u) << n << "\n" << lines.out.substr(0, 2000);
   }
   EXPECT_EQ(lines.out.find("\"stream\":0"), std::string::npos);
-  const Result summary = sh("\"$Z\" decode --output summary " + f);
+  const Result summary = sh("\"$Z\" decode --rds2 --output summary " + f);
   EXPECT_NE(summary.out.find("RDS2         stream 1 BLER 0.0"), std::string::npos) << summary.out;
   EXPECT_NE(summary.out.find(", stream 3 BLER 0.0"), std::string::npos) << summary.out;
   const Result low = sh(std::string("\"$Z\" encode ") + kStation + " --output mpx --rds2 --rate 150000 > /dev/null");
