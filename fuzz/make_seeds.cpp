@@ -391,6 +391,25 @@ void emit_live_seeds(const std::string &out) {
 }
 
 }  // namespace
+// The groups as block records and in V4L2's byte order (LSB, MSB, block
+// number), behind the records harness's flags byte; a lost block is left
+// out.
+void emit_records_seeds(const std::string &out, const std::vector<Group> &groups, const std::string &name) {
+  std::vector<uint8_t> blocks = {0}, v4l2 = {1};
+  for (const Group &g : groups) {
+    const bool version_b = (g.blk[1] & 0x0800u) != 0;
+    const uint8_t ids[4] = {0, 1, static_cast<uint8_t>(version_b ? 4 : 2), 3};
+    for (int b = 0; b < 4; ++b) {
+      if (g.lost[b]) continue;
+      const auto msb = static_cast<uint8_t>(g.blk[b] >> 8), lsb = static_cast<uint8_t>(g.blk[b] & 0xFF);
+      blocks.insert(blocks.end(), {static_cast<uint8_t>(ids[b] << 4), msb, lsb});
+      v4l2.insert(v4l2.end(), {lsb, msb, ids[b]});
+    }
+    if (blocks.size() > kToolSeedBytes) break;
+  }
+  emit(out + "/records", "blocks-" + name, blocks);
+  emit(out + "/records", "v4l2-" + name, v4l2);
+}
 
 int main(int argc, char **argv) {
   if (argc != 3) {
@@ -399,7 +418,7 @@ int main(int argc, char **argv) {
   }
   const std::string captures = argv[1];
   const std::string out = argv[2];
-  for (const char *sub : {"", "/stream", "/groups", "/encoder", "/roundtrip", "/tool", "/bits", "/live_lines", "/live_uecp"}) {
+  for (const char *sub : {"", "/stream", "/groups", "/encoder", "/roundtrip", "/tool", "/bits", "/records", "/live_lines", "/live_uecp"}) {
     mkdir((out + sub).c_str(), 0755);  // an existing folder is fine
   }
   std::vector<std::string> logs;
@@ -415,6 +434,7 @@ int main(int argc, char **argv) {
     const std::string station = name.substr(0, name.size() - 4);
     emit_groups(out, station, load_hex(captures + "/" + name), rbds);
     emit_tool_seed(out, captures + "/" + name, station, static_cast<uint8_t>(g_written % 256));
+    emit_records_seeds(out, load_hex(captures + "/" + name), station);
   }
   if (logs.empty()) {
     std::fprintf(stderr, "%s: no captures in %s; seeding from the encoder only\n", argv[0],
@@ -430,6 +450,7 @@ int main(int argc, char **argv) {
     emit_groups(out, "encoder-" + std::to_string(i), groups, false);
     if (i == 0) emit_hostile_seeds(out, groups);
     if (i < 2) emit_tool_bits_seed(out, groups, "bits-encoder-" + std::to_string(i), static_cast<uint8_t>(i << 3));
+    if (i < 2) emit_records_seeds(out, groups, "encoder-" + std::to_string(i));
   }
   emit_encoder_seeds(out);
   emit_roundtrip_seeds(out);

@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <complex>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -21,6 +22,7 @@
 #include "encode/station_file.h"
 #include "zel_rds_bits.h"
 #include "zel_rds_fields.h"
+#include "zel_rds_iq.h"
 #include "zel_rds_mpx.h"
 
 namespace py = pybind11;
@@ -71,6 +73,42 @@ std::string decode_bytes(const py::bytes &data, const std::string &input, bool r
   std::fclose(f);
   return out;
 }
+
+// The signal library's FM front end of one station: complex IQ samples in
+// (complex64 as cf32, or interleaved uint8 as rtl_sdr's cu8), MPX out.
+class FmFrontEnd {
+ public:
+  FmFrontEnd(double iq_rate_hz, double offset_hz) : f_(ZEL_RdsFmCreate(iq_rate_hz, offset_hz)) {
+    if (f_ == nullptr) throw py::value_error("the FM front end refuses the rate or the offset");
+  }
+  ~FmFrontEnd() { ZEL_RdsFmDestroy(f_); }
+  FmFrontEnd(const FmFrontEnd &) = delete;
+  FmFrontEnd &operator=(const FmFrontEnd &) = delete;
+
+  double mpx_rate() const { return ZEL_RdsFmMpxRate(f_); }
+  py::array_t<float> cf32(const py::array_t<std::complex<float>, py::array::c_style | py::array::forcecast> &iq) {
+    if (iq.ndim() != 1) throw py::value_error("iq: a 1-D array");
+    return run(ZEL_RDS_IQ_CF32, iq.data(), static_cast<std::size_t>(iq.size()));
+  }
+  py::array_t<float> cu8(const py::array_t<uint8_t, py::array::c_style | py::array::forcecast> &iq) {
+    if (iq.ndim() != 1 || iq.size() % 2 != 0) throw py::value_error("iq: a 1-D array of I, Q bytes");
+    return run(ZEL_RDS_IQ_CU8, iq.data(), static_cast<std::size_t>(iq.size()) / 2);
+  }
+  double level_db() const {
+    zel_rds_fm_stats s;
+    ZEL_RdsFmStats(f_, &s);
+    return s.level_db;
+  }
+
+ private:
+  py::array_t<float> run(uint8_t format, const void *iq, std::size_t n) {
+    py::array_t<float> out(static_cast<py::ssize_t>(ZEL_RdsFmMaxOut(f_, n)));
+    const std::size_t got = ZEL_RdsFmExecute(f_, format, iq, n, out.mutable_data());
+    out.resize({static_cast<py::ssize_t>(got)});
+    return out;
+  }
+  zel_rds_fm *f_;
+};
 
 // The signal library's receiver (demodulator and bit synchroniser): samples
 // in, block records out; with soft, a second demodulator beside it hands
@@ -212,6 +250,12 @@ PYBIND11_MODULE(_zelrds, m) {
   m.def("decode_bytes", &decode_bytes, py::arg("data"), py::arg("input"), py::arg("raw"), py::arg("rbds"),
         py::arg("style"), py::arg("partial"), py::arg("bler"), py::arg("events"),
         "The tool's decoding of a stream in memory (hex lines, block records or ASCII bits); JSON Lines.");
+  py::class_<FmFrontEnd>(m, "FmFrontEnd", "The signal library's FM front end: IQ samples to MPX.")
+      .def(py::init<double, double>(), py::arg("iq_rate_hz"), py::arg("offset_hz"))
+      .def("mpx_rate", &FmFrontEnd::mpx_rate, "The rate of the MPX samples it writes, Hz.")
+      .def("cf32", &FmFrontEnd::cf32, py::arg("iq"), "Complex float samples in; MPX samples out.")
+      .def("cu8", &FmFrontEnd::cu8, py::arg("iq"), "Interleaved unsigned 8-bit I, Q (rtl_sdr) in; MPX out.")
+      .def("level_db", &FmFrontEnd::level_db, "Power in the channel, dB against full scale.");
   py::class_<Receiver>(m, "Receiver", "The signal library's receiver: MPX samples to block records.")
       .def(py::init<double, int, bool>(), py::arg("rate_hz"), py::arg("correction"), py::arg("soft"))
       .def("feed", &Receiver::feed, py::arg("samples"), "Feeds samples; returns (block records, soft bits).")

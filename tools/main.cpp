@@ -13,7 +13,9 @@
 #include "common/mpx_input.h"
 #include "encode/encode_cmd.h"
 #include "live/live_loop.h"
+#include "scan/scan_cmd.h"
 #include "zel_rds.h"
+#include "zel_rds_iq.h"
 #include "zel_rds_mpx.h"
 
 namespace {
@@ -50,12 +52,32 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                   "checkwords, burst correction), mpx (the FM multiplex signal, the output of an\n"
                   "FM demodulator such as rtl_fm: a WAV or FLAC file, its rate from its header, or\n"
                   "raw signed 16-bit little-endian mono samples at --rate; through the demodulator\n"
-                  "and the bit synchroniser), or auto (default: mpx for a WAV or FLAC file, bits\n"
-                  "when the first 512 bytes hold only 0, 1 and white space with a run of 26 digits\n"
-                  "or more, else hex when the first line holds no control byte, else blocks; bits\n"
-                  "with any other byte in them need --input bits, raw samples --input mpx)")
-      ->check(CLI::IsMember({"auto", "hex", "blocks", "bits", "mpx"}));
-  zel::tool::add_mpx_input_options(cmd, &o.rate_hz, &o.channel, "MPX: ");
+                  "and the bit synchroniser), v4l2 (the RDS records of Linux radio drivers: LSB,\n"
+                  "MSB, block number and error flags, from a file, a pipe or /dev/radioN), or auto\n"
+                  "(default: mpx for a WAV or FLAC file, bits when the first 512 bytes hold only 0,\n"
+                  "1 and white space with a run of 26 digits or more, else hex when the first line\n"
+                  "holds no control byte, else blocks or v4l2, whichever frames groups consistently\n"
+                  "in the first 512 bytes, and neither when both or none do; bits with any other\n"
+                  "byte in them need --input bits, raw samples --input mpx), or iq (a software\n"
+                  "radio's complex samples of one station: raw at --format and --rate, a two-channel\n"
+                  "IQ WAV file, its rate from its header, or a SigMF recording, .sigmf-meta beside\n"
+                  ".sigmf-data, which auto takes by its name; FM-demodulated at --offset, then as mpx)")
+      ->check(CLI::IsMember({"auto", "hex", "blocks", "bits", "mpx", "v4l2", "iq"}));
+  zel::tool::add_mpx_input_options(cmd, &o.rate_hz, &o.channel, "MPX and IQ: ", ZEL_RDS_FM_MAX_RATE_HZ,
+                                   "; IQ: required\nfor raw samples, 200000 to 20000000");
+  const CLI::AsNumberWithUnit hz = zel::tool::hz_option();
+  cmd->add_option("--format", o.iq_format,
+                  "IQ: the samples' format, cu8 (rtl_sdr; the default), cs8, cs16 or cf32 (I, Q\n"
+                  "interleaved, little-endian)")
+      ->check(CLI::IsMember({"cu8", "cs8", "cs16", "cf32"}));
+  cmd->add_option("--offset", o.offset_hz,
+                  "IQ: the station's frequency against the centre of the samples, Hz (default 0)")
+      ->transform(hz);
+  cmd->add_option("--frequency", o.frequency_hz,
+                  "IQ: the frequency of the centre of the samples, Hz (a SigMF recording's own by\n"
+                  "default); each event then carries the station's frequency_hz")
+      ->transform(hz)
+      ->check(CLI::PositiveNumber);
   cmd->add_flag("--rds2", o.rds2,
                 "MPX: the RDS2 streams 1-3 too (66.5, 71.25, 76 kHz; a rate of 160000 or more),\n"
                 "their groups as {\"stream\":N,\"blocks\":[...]} lines, their BLER in the summary");
@@ -134,6 +156,9 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                           "  zelrds encode --pi 0x1234 --output bits | zelrds decode --input bits --output summary\n"
                           "  rtl_fm -M fm -l 0 -A std -p 0 -s 171k -g 20 -F 9 -f 87.9M - | zelrds decode --input mpx\n"
                           "  zelrds decode --output summary --channel 2 recording.flac\n"
+                          "  rtl_sdr -f 99.9M -s 2.4M - | zelrds decode --input iq --format cu8 --rate 2.4M\n"
+                          "  zelrds decode --output summary --offset -300k recording.sigmf-meta\n"
+                          "  zelrds decode --input v4l2 /dev/radio0\n"
                           "  zelrds decode --output hex recording.flac > recording.hex\n\n") +
               zel::tool::exit_status_help());
 }
@@ -154,7 +179,7 @@ int main(int argc, char **argv) {
   CLI::App app{"zelrds: RDS/RBDS decoder and encoder (IEC 62106)", "zelrds"};
   app.require_subcommand(1);
   app.set_version_flag("--version", version_text());
-  app.footer(std::string("Commands: decode, encode, channel, demo, help; 'zelrds COMMAND --help' for each.\n\n") +
+  app.footer(std::string("Commands: decode, encode, scan, channel, demo, help; 'zelrds COMMAND --help' for each.\n\n") +
              zel::tool::exit_status_help());
 
   zel::tool::DecodeOptions dec;
@@ -172,9 +197,11 @@ int main(int argc, char **argv) {
   zel::tool::add_channel_command(app, channel);
   zel::tool::DemoOptions demo;
   zel::tool::add_demo_command(app, demo);
+  zel::tool::ScanOptions scan;
+  zel::tool::add_scan_command(app, scan);
   std::string help_topic;
   CLI::App *help = app.add_subcommand("help", "Show the help of the tool or of a command");
-  help->add_option("COMMAND", help_topic, "decode, encode, channel or demo");
+  help->add_option("COMMAND", help_topic, "decode, encode, scan, channel or demo");
 
   try {
     app.parse(argc, argv);
@@ -194,10 +221,10 @@ int main(int argc, char **argv) {
 
   if (app.got_subcommand(help)) {
     if (help_topic.empty()) return print_info(app.help());
-    for (const char *name : {"decode", "encode", "channel", "demo"}) {
+    for (const char *name : {"decode", "encode", "scan", "channel", "demo"}) {
       if (help_topic == name) return print_info(app.get_subcommand(name)->help());
     }
-    zel::tool::error_message("no command '" + help_topic + "' (decode, encode, channel, demo)");
+    zel::tool::error_message("no command '" + help_topic + "' (decode, encode, scan, channel, demo)");
     return zel::tool::kExitUsage;
   }
   if (app.got_subcommand("decode")) {
@@ -215,11 +242,18 @@ int main(int argc, char **argv) {
                 : dec_args.input == "blocks" ? zel::tool::InputFormat::kBlocks
                 : dec_args.input == "bits"   ? zel::tool::InputFormat::kBits
                 : dec_args.input == "mpx"    ? zel::tool::InputFormat::kMpx
+                : dec_args.input == "v4l2"   ? zel::tool::InputFormat::kV4l2
+                : dec_args.input == "iq"     ? zel::tool::InputFormat::kIq
                                              : zel::tool::InputFormat::kAuto;
     static const std::pair<const char *, uint8_t> kCorrections[] = {
         {"none", ZEL_RDS_CORRECT_NONE}, {"2", ZEL_RDS_CORRECT_2}, {"5", ZEL_RDS_CORRECT_5}};
     for (const auto &c : kCorrections) {
       if (dec_args.correction == c.first) dec.correction = c.second;
+    }
+    dec.rate_given = app.get_subcommand("decode")->count("--rate") > 0;
+    if (dec.rate_given && dec.input != zel::tool::InputFormat::kIq && dec.rate_hz > 2e6) {
+      zel::tool::error_message("--rate: MPX samples go up to 2000000 Hz (IQ samples: --input iq)");
+      return zel::tool::kExitUsage;
     }
     dec.output = dec_args.output == "summary" ? zel::tool::OutputFormat::kSummary
                  : dec_args.output == "hex"   ? zel::tool::OutputFormat::kHex
@@ -240,5 +274,6 @@ int main(int argc, char **argv) {
   }
   if (app.got_subcommand("channel")) return zel::tool::run_channel(channel);
   if (app.got_subcommand("demo")) return zel::tool::run_demo(demo);
+  if (app.got_subcommand("scan")) return zel::tool::run_scan(scan);
   return zel::tool::kExitUsage;
 }

@@ -23,6 +23,9 @@ zelrds \\- RDS/RBDS decoder and encoder (IEC 62106)
 .B zelrds encode
 \\fB\\-\\-pi\\fR \\fICODE\\fR [\\fIOPTIONS\\fR]
 .br
+.B zelrds scan
+[\\fIOPTIONS\\fR] [\\fIFILE\\fR]
+.br
 .B zelrds channel
 [\\fIOPTIONS\\fR] \\fIIN\\fR \\fIOUT\\fR
 .br
@@ -32,7 +35,7 @@ zelrds \\- RDS/RBDS decoder and encoder (IEC 62106)
 .nf
 ${main}.fi
 ")
-foreach(command decode encode channel demo)
+foreach(command decode encode scan channel demo)
   help_as_roff(text ${command})
   string(TOUPPER ${command} upper)
   string(APPEND page ".SH COMMAND: ${upper}\n.nf\n${text}.fi\n")

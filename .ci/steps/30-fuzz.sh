@@ -17,6 +17,7 @@ scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev llvm-14 nlohmann-j
 fuzz_secs=${ZELRDS_FUZZ_SECONDS:-20}
 tool_secs=${ZELRDS_FUZZ_TOOL_SECONDS:-15}
 bits_secs=${ZELRDS_FUZZ_BITS_SECONDS:-15}
+records_secs=${ZELRDS_FUZZ_RECORDS_SECONDS:-8}
 dir=${ZELRDS_FUZZ_BUILD_DIR:-build-fuzz}
 dir=$(mkdir -p "$dir" && cd "$dir" && pwd)
 
@@ -43,15 +44,16 @@ grep -E 'warning:' "$dir/build.log" | sort -u || true
 echo "fuzz: harnesses built in ${SECONDS} s"
 
 rm -rf "$dir/corpus" "$dir/findings"
-mkdir -p "$dir"/corpus/{stream,groups,encoder,roundtrip,tool,bits,live_lines,live_uecp}
+mkdir -p "$dir"/corpus/{stream,groups,encoder,roundtrip,tool,bits,records,live_lines,live_uecp}
 "$dir/fuzz/zelrds_fuzz_seeds" "$captures" "$dir/corpus"
 
 # Longest input per harness: a few hundred groups, a few hundred calls.
 declare -A max_len=([stream]=4096 [groups]=4096 [encoder]=2048 [roundtrip]=1024 [tool]=8192 [bits]=4096
-  [live_lines]=2048 [live_uecp]=2048)
+  [live_lines]=2048 [live_uecp]=2048 [records]=2048)
 status=0
 harnesses=(stream groups encoder roundtrip bits)
 [ -x "$dir/fuzz/zelrds_fuzz_tool" ] && harnesses+=(tool)
+[ -x "$dir/fuzz/zelrds_fuzz_records" ] && harnesses+=(records)
 for live in live_lines live_uecp; do
   if [ -x "$dir/fuzz/zelrds_fuzz_$live" ]; then harnesses+=("$live"); fi
 done
@@ -59,7 +61,7 @@ for name in "${harnesses[@]}"; do
   out="$dir/findings/$name"
   mkdir -p "$out"
   secs=$fuzz_secs
-  case $name in tool | live_*) secs=$tool_secs ;; bits) secs=$bits_secs ;; esac
+  case $name in tool | live_*) secs=$tool_secs ;; bits) secs=$bits_secs ;; records) secs=$records_secs ;; esac
   seeds=$(find "$dir/corpus/$name" -type f | wc -l)
   (cd "$out" && "$dir/fuzz/zelrds_fuzz_$name" -jobs=2 -workers=2 -max_total_time="$secs" \
     -max_len="${max_len[$name]}" -timeout=10 -print_final_stats=1 -artifact_prefix="$out/" \

@@ -1,12 +1,14 @@
 // The signal library allocates only when an object is created: this program
 // replaces the C allocator for the whole process (liquid-dsp included, which
 // a link-time wrap would not reach) and counts the calls while a modulator
-// with stereo audio and a demodulator run. Not built with the sanitizers,
-// which bring their own allocator.
+// with stereo audio, a demodulator and a receiver run, and an IQ front end
+// on a station of the modulator's FM-modulated 200 kHz off the centre. Not
+// built with the sanitizers, which bring their own allocator.
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "zel_rds_iq.h"
 #include "zel_rds_mpx.h"
 
 // glibc's own allocator, which the counting allocator below hands on to.
@@ -72,12 +74,22 @@ int main() {
   // 228 kHz: no resampler in the demodulator; 192 kHz: with one.
   zel_rds_demod *d228 = ZEL_RdsDemodCreate(228000, count_bit, &bits);
   zel_rds_demod *d192 = ZEL_RdsDemodCreate(192000, count_bit, &bits);
+  // The IQ path: 1 MS/s, the front end's two stages.
+  ZEL_RdsModDefaults(&cfg);
+  cfg.groups = one_group;
+  cfg.sample_rate_hz = 1e6;
+  zel_rds_mod *m_iq = ZEL_RdsModCreate(&cfg);
+  zel_rds_fm *fm = ZEL_RdsFmCreate(1e6, 200000);
+  unsigned long iq_bits = 0;
+  zel_rds_demod *d_iq = fm ? ZEL_RdsDemodCreate(ZEL_RdsFmMpxRate(fm), count_bit, &iq_bits) : nullptr;
+  std::vector<float> iq_mpx(100000), iq(2 * iq_mpx.size()), iq_out(fm ? ZEL_RdsFmMaxOut(fm, iq_mpx.size()) : 0);
+  double phase = 0;
   // A receiver (demodulator and synchroniser) on the same signal as 16-bit
   // samples.
   zel_rds_rx *rx = ZEL_RdsRxCreate(228000, ZEL_RDS_CORRECT_DEFAULT, count_block, &blocks);
   std::vector<float> buf(22800);
   std::vector<int16_t> s16(buf.size());
-  if (!m || !d228 || !d192 || !rx) return 1;
+  if (!m || !d228 || !d192 || !rx || !m_iq || !fm || !d_iq) return 1;
   g_counting = true;
   for (int block = 0; block < 50; ++block) {  // 5 s
     ZEL_RdsModGenerate(m, buf.data(), buf.size());
@@ -85,6 +97,15 @@ int main() {
     for (size_t i = 0; i < buf.size(); ++i) s16[i] = static_cast<int16_t>(buf[i] * 30000);
     ZEL_RdsDemodS16(d192, s16.data(), s16.size());
     ZEL_RdsRxS16(rx, s16.data(), s16.size());
+    ZEL_RdsModGenerate(m_iq, iq_mpx.data(), iq_mpx.size());
+    for (size_t i = 0; i < iq_mpx.size(); ++i) {
+      phase += 2 * 3.14159265358979 * (200000 + ZEL_RDS_FM_DEVIATION_HZ * iq_mpx[i]) / 1e6;
+      phase = std::remainder(phase, 2 * 3.14159265358979);
+      iq[2 * i] = static_cast<float>(0.5 * std::cos(phase));
+      iq[2 * i + 1] = static_cast<float>(0.5 * std::sin(phase));
+    }
+    const size_t n = ZEL_RdsFmExecute(fm, ZEL_RDS_IQ_CF32, iq.data(), iq_mpx.size(), iq_out.data());
+    ZEL_RdsDemodFloat(d_iq, iq_out.data(), n);
   }
   ZEL_RdsRxFlush(rx);
   g_counting = false;
@@ -93,7 +114,10 @@ int main() {
   ZEL_RdsDemodDestroy(d228);
   ZEL_RdsDemodDestroy(d192);
   ZEL_RdsRxDestroy(rx);
-  std::printf("allocations while modulating, demodulating and receiving 5 s: %lu (%lu bits, %lu blocks)\n", calls,
-              bits, blocks);
-  return calls == 0 && bits > 5000 && blocks > 150 ? 0 : 1;
+  ZEL_RdsModDestroy(m_iq);
+  ZEL_RdsFmDestroy(fm);
+  ZEL_RdsDemodDestroy(d_iq);
+  std::printf("allocations while modulating, demodulating and receiving 5 s: %lu (%lu bits, %lu blocks; %lu bits through IQ)\n",
+              calls, bits, blocks, iq_bits);
+  return calls == 0 && bits > 5000 && blocks > 150 && iq_bits > 5000 ? 0 : 1;
 }

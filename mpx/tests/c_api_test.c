@@ -1,8 +1,11 @@
 /* The signal library from C99: a modulator's output into a demodulator
- * gives bits at the bit rate, and into a receiver block records. */
+ * gives bits at the bit rate, and into a receiver block records; the IQ
+ * front end and the band channeliser take the rates and offsets they state
+ * and refuse the others. */
 #include <stdio.h>
 #include <string.h>
 
+#include "zel_rds_iq.h"
 #include "zel_rds_mpx.h"
 
 static void one_group(uint8_t *group, void *ctx) {
@@ -21,6 +24,42 @@ static void count_bit(uint8_t bit, float soft, void *ctx) {
   (void)bit;
   (void)soft;
   ++*(unsigned long *)ctx;
+}
+
+/* The front end's and the band's ranges; 0 when both behave. */
+static int iq_ranges(void) {
+  static const struct {
+    double rate_hz, offset_hz, mpx_rate_hz; /* 0: refused */
+  } fm[] = {{2.4e6, 300000, 240000}, {1e6, -370000, 250000}, {250000, 0, 0}, {1e6, 371000, 0}, {3.2e6, 0, 266666.67}};
+  static const struct {
+    double rate_hz;
+    unsigned channels; /* 0: refused */
+    double channel_rate_hz;
+  } band[] = {{2.4e6, 24, 300000}, {1e6, 10, 333333.33}, {2.45e6, 0, 0}, {900000, 0, 0}};
+  size_t i;
+  for (i = 0; i < sizeof fm / sizeof fm[0]; ++i) {
+    zel_rds_fm *f = ZEL_RdsFmCreate(fm[i].rate_hz, fm[i].offset_hz);
+    const double got = f ? ZEL_RdsFmMpxRate(f) : 0;
+    ZEL_RdsFmDestroy(f);
+    if (got < fm[i].mpx_rate_hz - 1 || got > fm[i].mpx_rate_hz + 1) {
+      printf("front end %.0f Hz %+.0f Hz: MPX rate %.2f\n", fm[i].rate_hz, fm[i].offset_hz, got);
+      return 1;
+    }
+  }
+  for (i = 0; i < sizeof band / sizeof band[0]; ++i) {
+    zel_rds_band *b = ZEL_RdsBandCreate(band[i].rate_hz, 0);
+    const unsigned ch = b ? ZEL_RdsBandChannels(b) : 0;
+    const double rate = b ? ZEL_RdsBandChannelRate(b) : 0;
+    ZEL_RdsBandDestroy(b);
+    if (ch != band[i].channels || rate < band[i].channel_rate_hz - 1 || rate > band[i].channel_rate_hz + 1) {
+      printf("band %.0f Hz: %u channels at %.2f Hz\n", band[i].rate_hz, ch, rate);
+      return 1;
+    }
+  }
+  return ZEL_RdsIqSampleBytes(ZEL_RDS_IQ_CU8) == 2 && ZEL_RdsIqSampleBytes(ZEL_RDS_IQ_CF32) == 8 &&
+                 ZEL_RdsIqSampleBytes(ZEL_RDS_IQ_FORMAT_COUNT) == 0
+             ? 0
+             : 1;
 }
 
 int main(void) {
@@ -57,5 +96,5 @@ int main(void) {
     printf("bits %lu\n", bits);
     return 1;
   }
-  return 0;
+  return iq_ranges();
 }

@@ -90,6 +90,29 @@ def test_round_trip_encoder_modulator_receiver_decoder(groups):
     assert sum(p[1].size for p in parts) == 0
 
 
+@pytest.mark.parametrize("fmt", ["complex64", "cu8"])
+def test_iq_round_trip_station_off_the_centre(groups, fmt):
+    # The station's MPX FM-modulated at 75 kHz deviation, 300 kHz above the
+    # centre of a 1.2 MS/s recording, with noise at RF; an empty centre.
+    rate, offset, seconds = 1.2e6, 300e3, 8.0
+    x = zelrds.modulate(groups, rate_hz=rate, samples=int(seconds * rate)).astype(np.float64)
+    t = np.arange(x.size) / rate
+    phase = 2 * np.pi * (75e3 * np.cumsum(x) / rate + offset * t)
+    rng = np.random.default_rng(3)
+    iq = 0.5 * np.exp(1j * phase) + 0.01 * (rng.normal(size=x.size) + 1j * rng.normal(size=x.size))
+    if fmt == "cu8":
+        iq = np.clip(np.round(127.5 + 127 * np.stack([iq.real, iq.imag], axis=1)), 0, 255).astype(np.uint8)
+    else:
+        iq = iq.astype(np.complex64)
+    mpx, mpx_rate = zelrds.fm_demodulate(iq, rate, offset_hz=offset)
+    assert 200e3 <= mpx_rate <= 500e3 and abs(mpx.size - seconds * mpx_rate) < 0.01 * mpx.size
+    r = zelrds.receive_iq(iq, rate, offset_hz=offset, soft=False)
+    assert values(r.events, "ps", "ps") == ["BAYERN 1"]
+    assert r.stats["pilot_locked"]
+    # Nothing at the centre, where no station is.
+    assert zelrds.receive_iq(iq, rate, soft=False).events == []
+
+
 def test_receiver_refuses_a_rate_out_of_range():
     with pytest.raises(ValueError):
         zelrds.Receiver(rate_hz=8000)

@@ -26,7 +26,8 @@ import numpy as np
 from . import _zelrds
 
 __all__ = ["decode_hex", "decode_records", "decode_bits", "decode_groups", "encode", "modulate",
-           "Receiver", "Reception", "receive", "groups_to_hex", "groups_to_records", "RATE_HZ"]
+           "Receiver", "Reception", "receive", "receive_iq", "fm_demodulate", "groups_to_hex",
+           "groups_to_records", "RATE_HZ"]
 
 #: The demodulator's native rate (3 x 57 kHz), and the modulator's default rate.
 RATE_HZ = 228000.0
@@ -178,3 +179,27 @@ def receive(samples: np.ndarray, rate_hz: float = RATE_HZ, *, raw: bool = False,
     records += tail
     soft = np.concatenate([soft, soft_tail])
     return Reception(records, decode_records(records, raw=raw, rbds=rbds, style=style), soft, rx.stats())
+
+
+def fm_demodulate(iq: np.ndarray, iq_rate_hz: float, *, offset_hz: float = 0.0) -> "tuple[np.ndarray, float]":
+    """FM-demodulates the station offset_hz from the centre of an IQ recording.
+
+    iq: complex samples (complex64 or complex128), or interleaved unsigned 8-bit I, Q as
+    rtl_sdr writes them (uint8). Returns (MPX samples as float32, their rate in Hz), with
+    1.0 for the full 75 kHz deviation.
+    """
+    fm = _zelrds.FmFrontEnd(float(iq_rate_hz), float(offset_hz))
+    data = np.asarray(iq)
+    if data.dtype == np.uint8:
+        mpx = fm.cu8(np.ascontiguousarray(data.reshape(-1)))
+    elif np.iscomplexobj(data):
+        mpx = fm.cf32(np.ascontiguousarray(data.reshape(-1), dtype=np.complex64))
+    else:
+        raise ValueError("iq: complex samples or interleaved uint8 I, Q")
+    return mpx, fm.mpx_rate()
+
+
+def receive_iq(iq: np.ndarray, iq_rate_hz: float, *, offset_hz: float = 0.0, **kwargs: Any) -> Reception:
+    """Demodulates and decodes one station of an IQ recording (see fm_demodulate and receive)."""
+    mpx, rate = fm_demodulate(iq, iq_rate_hz, offset_hz=offset_hz)
+    return receive(mpx, rate, **kwargs)

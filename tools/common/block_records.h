@@ -36,6 +36,15 @@ struct SignalFigures {
   double rds2_good[3] = {0, 0, 0};
 };
 
+// The station of an IQ input: where it is and how strong.
+struct IqFigures {
+  bool present = false;
+  double frequency_hz = 0;  // 0: unknown
+  double offset_hz = 0;     // against the centre of the input
+  double rate_hz = 0;       // of the IQ samples
+  float level_db = 0;       // power in its channel against full scale
+};
+
 // Reception figures of one input.
 struct Stats {
   uint64_t lines = 0;        // group slots: log lines, or block A records
@@ -48,6 +57,7 @@ struct Stats {
   uint64_t groups_framed = 0;  // whole groups A B C D in the records
   SyncFigures sync;
   SignalFigures signal;
+  IqFigures iq;
 };
 
 // The records of one group: blocks present[b] with error level level[b];

@@ -28,7 +28,7 @@ enum Exit : int { ZELCLI_EXIT_TABLE(ZELCLI_EXIT_ENUM) };
 // "Exit status: 0 success, 64 ...", for the help texts.
 std::string exit_status_help();
 
-enum class InputFormat { kAuto, kHex, kBlocks, kBits, kMpx };
+enum class InputFormat { kAuto, kHex, kBlocks, kBits, kMpx, kV4l2, kIq };
 enum class OutputFormat { kJsonl, kSummary, kHex, kLive };
 // The JSON Lines: one object per event (ours), or one per group in redsea's
 // key names and shapes.
@@ -49,6 +49,10 @@ struct DecodeOptions {
   double rate_hz = 171000;  // mpx: the rate of raw samples
   int channel = 1;          // mpx: the channel of a sound file, from 1
   bool rds2 = false;        // mpx: the RDS2 streams 1-3 as well
+  bool rate_given = false;  // --rate was given
+  std::string iq_format;    // iq: cu8, cs8, cs16, cf32 (empty: from the file, else cu8)
+  double offset_hz = 0;     // iq: the station against the centre
+  double frequency_hz = 0;  // iq: the centre's frequency (0: from the file or unknown)
   JsonStyle json = JsonStyle::kEvents;
   bool timestamp = false;        // the wall clock on every line
   bool time_from_start = false;  // the position in the input on every line

@@ -41,6 +41,8 @@ struct EventContext {
   uint16_t station_pi = 0;     // the PI of the station the events belong to
   const char *rx_time = nullptr;  // receive time of the line being decoded, if the log has one
   std::size_t rx_time_len = 0;
+  double frequency_hz = 0;        // of the station (an IQ input), 0: not known
+  bool frequency_is_offset = false;  // frequency_hz is its offset from an unknown centre
   // Asked for on every line (--timestamp, --time-from-start, --bler); empty
   // or negative when not.
   std::string wall_time;         // ISO 8601 wall clock when the group was decoded

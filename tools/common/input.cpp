@@ -1,5 +1,8 @@
 #include "common/input.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -56,8 +59,11 @@ class HexLogInput : public InputForm {
   uint8_t level_[4];
 };
 
-class BlockRecordInput : public InputForm {
+class RecordStreamInput : public InputForm {
  public:
+  RecordStreamInput(RecordConverter convert, const char *form, const char *hint)
+      : convert_(convert), form_(form), hint_(hint) {}
+
   ReadEnd read(ByteReader &in, const InputNote &note, RecordFeed &feed, Stats &st) override {
     const uint8_t *p;
     std::size_t n;
@@ -70,32 +76,59 @@ class BlockRecordInput : public InputForm {
       std::size_t i = 0;
       while (carried > 0 && carried < ZEL_RDS_RECORD_BYTES && i < n) carry[carried++] = p[i++];
       if (carried == ZEL_RDS_RECORD_BYTES) {
-        if (!feed.records(carry, carried)) return ReadEnd::kStopped;
+        if (!hand_on(feed, carry, carried)) return ReadEnd::kStopped;
         carried = 0;
       }
       const std::size_t whole = (n - i) / ZEL_RDS_RECORD_BYTES * ZEL_RDS_RECORD_BYTES;
-      if (whole > 0 && !feed.records(p + i, whole)) return ReadEnd::kStopped;
+      if (whole > 0 && !hand_on(feed, p + i, whole)) return ReadEnd::kStopped;
       for (i += whole; i < n; ++i) carry[carried++] = p[i];
     }
     if (total % ZEL_RDS_RECORD_BYTES != 0) {
       ++st.bad_lines;
-      std::fprintf(stderr, "%s: %u trailing bytes form no block record\n", note.name.c_str(),
-                   static_cast<unsigned>(total % ZEL_RDS_RECORD_BYTES));
+      std::fprintf(stderr, "%s: %u trailing bytes form no %s\n", note.name.c_str(),
+                   static_cast<unsigned>(total % ZEL_RDS_RECORD_BYTES), form_singular());
     }
     if (total >= ZEL_RDS_RECORD_BYTES && st.groups_framed == 0) {
       ++st.bad_lines;
-      std::fprintf(stderr,
-                   "%s: %llu bytes of block records frame no group (a text log? --input hex reads it as one)\n",
-                   note.name.c_str(), static_cast<unsigned long long>(total));
+      std::fprintf(stderr, "%s: %llu bytes of %s frame no group%s\n", note.name.c_str(),
+                   static_cast<unsigned long long>(total), form_, hint_);
     }
     return ReadEnd::kDone;
   }
+
+ private:
+  bool hand_on(RecordFeed &feed, const uint8_t *p, std::size_t n) {
+    if (convert_ == nullptr) return feed.records(p, n);
+    converted_.resize(n);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; i += ZEL_RDS_RECORD_BYTES) {
+      if (convert_(p + i, converted_.data() + k)) k += ZEL_RDS_RECORD_BYTES;
+    }
+    return k == 0 || feed.records(converted_.data(), k);
+  }
+  // "block records" -> "block record".
+  const char *form_singular() {
+    singular_ = form_;
+    if (!singular_.empty() && singular_.back() == 's') singular_.pop_back();
+    return singular_.c_str();
+  }
+
+  RecordConverter convert_;
+  const char *form_;
+  const char *hint_;
+  std::vector<uint8_t> converted_;
+  std::string singular_;
 };
 
 }  // namespace
 
 std::unique_ptr<InputForm> make_hex_log_input(const uint8_t level[4]) { return std::make_unique<HexLogInput>(level); }
-std::unique_ptr<InputForm> make_block_record_input() { return std::make_unique<BlockRecordInput>(); }
+std::unique_ptr<InputForm> make_block_record_input() {
+  return make_record_stream_input(nullptr, "block records", " (a text log? --input hex reads it as one)");
+}
+std::unique_ptr<InputForm> make_record_stream_input(RecordConverter convert, const char *form, const char *hint) {
+  return std::make_unique<RecordStreamInput>(convert, form, hint);
+}
 
 bool looks_like_text(const uint8_t *p, std::size_t n) {
   if (n > ByteReader::kPeekBytes) n = ByteReader::kPeekBytes;
@@ -117,23 +150,6 @@ bool looks_like_text(const uint8_t *p, std::size_t n) {
   return true;
 }
 
-bool looks_like_block_records(const uint8_t *p, std::size_t n) {
-  if (n > ByteReader::kPeekBytes) n = ByteReader::kPeekBytes;
-  const std::size_t records = n / ZEL_RDS_RECORD_BYTES;
-  // The place in the cycle of an identity (C' shares C's), or 4: none.
-  auto place = [](uint8_t status) -> unsigned {
-    const unsigned id = (status & ZEL_RDS_BLK_ID_MASK) >> 4;
-    return id == ZEL_RDS_BLK_CP >> 4 ? 2u : id <= 3 ? id : 4u;
-  };
-  std::size_t in_cycle = 0;
-  for (std::size_t r = 0; r < records; ++r) {
-    const unsigned now = place(p[r * ZEL_RDS_RECORD_BYTES]);
-    if (now == 4) return false;
-    if (r > 0 && now == ((place(p[(r - 1) * ZEL_RDS_RECORD_BYTES]) + 1) & 3u)) ++in_cycle;
-  }
-  return records < 2 || 2 * in_cycle >= records - 1;
-}
-
 ByteReader::ByteReader(std::FILE *f) : f_(f), buf_(kReadBytes + kMaxLine) {}
 
 bool ByteReader::fill() {
@@ -144,16 +160,28 @@ bool ByteReader::fill() {
     begin_ = 0;
   }
   if (end_ == buf_.size()) return true;
-  const std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, f_);
-  end_ += got;
-  if (got == 0) {
+  // read() rather than fread(): it returns what a pipe or a device (a
+  // radio's /dev/radioN) has now, where fread() waits for the whole piece.
+  // A stream without a descriptor (fmemopen) is read by fread().
+  const int fd = fileno(f_);
+  if (fd >= 0 && on_wait_) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) == 0) on_wait_();
+  }
+  ssize_t got;
+  do {
+    got = fd >= 0 ? ::read(fd, buf_.data() + end_, buf_.size() - end_)
+                  : static_cast<ssize_t>(std::fread(buf_.data() + end_, 1, buf_.size() - end_, f_));
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) {
     eof_ = true;
-    if (std::ferror(f_)) {
+    if (got < 0 || (fd < 0 && std::ferror(f_))) {
       failed_ = true;
       errno_ = errno;
     }
     return false;
   }
+  end_ += static_cast<std::size_t>(got);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ namespace zel::tool {
 class ByteReader {
  public:
   explicit ByteReader(std::FILE *f);
+
+  // Called before a read that would wait (a pipe or device with nothing
+  // ready yet), so that a live input's output goes out as it is made.
+  void on_wait(std::function<void()> fn) { on_wait_ = std::move(fn); }
 
   // Fills the buffer for format detection; returns the bytes available (at
   // least kPeekBytes unless the input is shorter).
@@ -49,6 +54,7 @@ class ByteReader {
   void skip_line_rest();
 
   std::FILE *f_;
+  std::function<void()> on_wait_;
   std::vector<uint8_t> buf_;
   std::size_t begin_ = 0, end_ = 0;
   bool eof_ = false, failed_ = false, skip_pending_ = false;
@@ -74,6 +80,10 @@ class RecordFeed {
     (void)n;
     return true;
   }
+  // The frequency of the station the records come from (an IQ input), or
+  // its offset from the centre when that is not known: every event is
+  // labelled with it.
+  virtual void station_frequency(double hz, bool absolute) { (void)hz, (void)absolute; }
 };
 
 // What the forms report on standard error, and where.
@@ -96,6 +106,12 @@ class InputForm {
 std::unique_ptr<InputForm> make_hex_log_input(const uint8_t level[4]);
 // A receiver's stream of 3-byte block records.
 std::unique_ptr<InputForm> make_block_record_input();
+// A stream of another receiver's 3-byte records, each turned into a block
+// record by convert (false: the record carries no block, and is left
+// out); form names them in messages, hint follows the message of a stream
+// that frames no group.
+using RecordConverter = bool (*)(const uint8_t *in, uint8_t *record);
+std::unique_ptr<InputForm> make_record_stream_input(RecordConverter convert, const char *form, const char *hint);
 
 // True when the start of the input is a text log rather than block
 // records: the first line that is not blank (within kPeekBytes, after a
@@ -103,13 +119,6 @@ std::unique_ptr<InputForm> make_block_record_input();
 // and B always are.
 bool looks_like_text(const uint8_t *p, std::size_t n);
 
-// True when the start of the input (within kPeekBytes) can be a receiver's
-// block records: every identity is one of A, B, C, D, C', and at least half
-// the records follow the one before in the cycle A B C/C' D (a receiver
-// loses a block now and then; ASCII bits with stray bytes, read as records,
-// are all block D and A and never in the cycle). Inputs of fewer than two
-// records are taken.
-bool looks_like_block_records(const uint8_t *p, std::size_t n);
 
 }  // namespace zel::tool
 

@@ -19,13 +19,20 @@
 
 namespace zel::tool {
 
-void add_mpx_input_options(CLI::App *cmd, double *rate_hz, int *channel, const std::string &prefix) {
+void add_mpx_input_options(CLI::App *cmd, double *rate_hz, int *channel, const std::string &prefix,
+                           double max_rate_hz, const std::string &iq_help) {
   cmd->add_option("--rate", *rate_hz,
-                  prefix + "sample rate of raw samples, Hz (default 171000, as rtl_fm -s 171k writes;\n"
-                  "128000 to 2000000)")
-      ->check(CLI::Range(ZEL_RDS_MPX_MIN_RATE_HZ, 2e6));
+                  prefix + "sample rate of raw samples, Hz, k and M taken (default 171000, as rtl_fm -s\n"
+                  "171k writes; 128000 to 2000000)" + iq_help)
+      ->transform(hz_option())
+      ->check(CLI::Range(ZEL_RDS_MPX_MIN_RATE_HZ, max_rate_hz));
   cmd->add_option("--channel", *channel, prefix + "the channel of a WAV or FLAC file that holds the signal (default 1)")
       ->check(CLI::Range(1, 64));
+}
+
+CLI::AsNumberWithUnit hz_option() {
+  return CLI::AsNumberWithUnit(std::map<std::string, double>{{"k", 1e3}, {"M", 1e6}},
+                               CLI::AsNumberWithUnit::CASE_SENSITIVE, "k|M");
 }
 
 bool looks_like_sound_file(const uint8_t *p, std::size_t n) {

@@ -29,9 +29,15 @@ struct MpxInputSettings {
   bool rds2 = false;        // the RDS2 streams 1-3 as well (from ZEL_RDS2_MIN_RATE_HZ)
 };
 
-// The options of a command that reads MPX: --rate (of raw samples) and
-// --channel (of a sound file); prefix starts their help texts.
-void add_mpx_input_options(CLI::App *cmd, double *rate_hz, int *channel, const std::string &prefix);
+// The options of a command that reads MPX: --rate (of raw samples, k and M
+// taken: 171k) and --channel (of a sound file); prefix starts their help
+// texts. A command that also reads IQ samples takes rates up to
+// max_rate_hz, iq_help saying so.
+void add_mpx_input_options(CLI::App *cmd, double *rate_hz, int *channel, const std::string &prefix,
+                           double max_rate_hz = 2e6, const std::string &iq_help = "");
+
+// The transform of options in Hz: 2.4M, 171k, -200k.
+CLI::AsNumberWithUnit hz_option();
 
 // True when the tool was built with the signal library.
 bool mpx_available();

@@ -8,10 +8,13 @@
 
 #include "common/bits_input.h"
 #include "common/cli.h"
+#include "common/detect.h"
 #include "common/events.h"
 #include "common/input.h"
+#include "common/iq_input.h"
 #include "common/mpx_input.h"
 #include "common/text.h"
+#include "common/v4l2_input.h"
 #include "decode/decode_session.h"
 
 namespace zel::tool {
@@ -42,6 +45,18 @@ bool open_input(const std::string &file, Input *in, std::string *error) {
   in->name = printable(file);
   in->owned = true;
   return true;
+}
+
+// The binary record stream that the start of an input frames groups as;
+// kAuto when it cannot be told.
+InputFormat binary_form(const uint8_t *head, std::size_t n) {
+  if (n > ByteReader::kPeekBytes) n = ByteReader::kPeekBytes;
+  switch (guess_record_form(head, n)) {
+    case RecordGuess::kBlocks: return InputFormat::kBlocks;
+    case RecordGuess::kV4l2: return InputFormat::kV4l2;
+    case RecordGuess::kNone: break;
+  }
+  return InputFormat::kAuto;
 }
 
 int worse(int a, int b) {
@@ -137,6 +152,14 @@ int run_decode(const DecodeOptions &o) {
   const std::unique_ptr<InputForm> hex = make_hex_log_input(o.error_level);
   const std::unique_ptr<InputForm> blocks = make_block_record_input();
   const std::unique_ptr<InputForm> bits = make_bits_input(o.correction);
+  const std::unique_ptr<InputForm> v4l2 = make_v4l2_input();
+  IqInputSettings iq_settings;
+  iq_settings.format = o.iq_format;
+  iq_settings.rate_hz = o.rate_given ? o.rate_hz : 0;
+  iq_settings.offset_hz = o.offset_hz;
+  iq_settings.frequency_hz = o.frequency_hz;
+  iq_settings.correction = o.correction;
+  const std::unique_ptr<InputForm> iq = make_iq_input(iq_settings);
   MpxInputSettings mpx_settings;
   mpx_settings.rate_hz = o.rate_hz;
   mpx_settings.channel = o.channel;
@@ -161,9 +184,14 @@ int run_decode(const DecodeOptions &o) {
     }
     session.begin_stream();
     ByteReader reader(in.f);
+    reader.on_wait([&out] {
+      write_stdout(out);
+      std::fflush(stdout);
+    });
     const uint8_t *head;
     const std::size_t head_n = reader.peek(&head);
     InputFormat kind = o.input;
+    if (kind == InputFormat::kAuto && is_sigmf_path(file)) kind = InputFormat::kIq;
     if (head_n == 0) {
       // Named, so that an empty capture is not taken for a quiet one; the
       // exit status stays 0, as for a log of blank lines.
@@ -172,12 +200,13 @@ int run_decode(const DecodeOptions &o) {
       kind = looks_like_sound_file(head, head_n) && mpx_available() ? InputFormat::kMpx
              : looks_like_bits(head, head_n)                        ? InputFormat::kBits
              : looks_like_text(head, head_n)                        ? InputFormat::kHex
-             : looks_like_block_records(head, head_n)               ? InputFormat::kBlocks
-                                                                    : InputFormat::kAuto;
+                                                                    : binary_form(head, head_n);
       if (kind == InputFormat::kAuto) {
         // A guess that frames no consistent stream would print garbage.
-        std::fprintf(stderr, "%s: neither a hex log, block records, bits nor a WAV or FLAC file (--input names the form)\n",
-                     in.name.c_str());
+        std::fprintf(stderr,
+                     "%s: neither a hex log, block records, bits nor a WAV or FLAC file (nor V4L2 records: no "
+                     "record form frames groups consistently in its first %zu bytes; --input names the form)\n",
+                     in.name.c_str(), head_n < ByteReader::kPeekBytes ? head_n : ByteReader::kPeekBytes);
         ++session.stats().bad_lines;
       }
     }
@@ -195,6 +224,8 @@ int run_decode(const DecodeOptions &o) {
     InputForm &form = kind == InputFormat::kHex    ? *hex
                       : kind == InputFormat::kBits ? *bits
                       : kind == InputFormat::kMpx  ? *mpx
+                      : kind == InputFormat::kV4l2 ? *v4l2
+                      : kind == InputFormat::kIq   ? *iq
                                                    : *blocks;
     const InputNote note = {in.name, o.strict, in.owned ? file.c_str() : nullptr};
     std::fflush(stdout);

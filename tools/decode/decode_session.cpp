@@ -167,6 +167,8 @@ void DecodeSession::cback(uint8_t event, void *payload, uint8_t /*app_id*/) {
   g_confirm->on_event(event, payload);
 }
 
+void DecodeSession::activate() { g_confirm = confirm_.get(); }
+
 void DecodeSession::ext_cback(uint8_t event, const void *payload, void * /*user*/) {
   if (g_confirm != nullptr) g_confirm->on_event(ext_event(event), payload);
 }
@@ -211,6 +213,8 @@ void DecodeSession::begin_stream() {
   confirm_->reset();
   assembler_.clear();
   fill_ = 0;
+  ctx_.frequency_hz = 0;
+  ctx_.frequency_is_offset = false;
   new_station_ = false;
   stats_ = Stats();
   fanout_->begin_stream(&stats_);

@@ -35,10 +35,17 @@ class DecodeSession : public RecordFeed {
 
   // Starts a new stream: the decoder and the layer forget everything.
   void begin_stream();
+  // Makes this session the one the decoder's events go to (a host of
+  // several sessions, one per station, switches between them).
+  void activate();
   bool group(const uint8_t *records, std::size_t n, const char *rx_time, std::size_t rx_time_len) override;
   bool records(const uint8_t *records, std::size_t n) override;
   // JSON Lines: the RDS2 streams' groups as group lines (rds2_lines.h).
   bool stream_records(uint8_t stream, const uint8_t *records, std::size_t n) override;
+  void station_frequency(double hz, bool absolute) override {
+    ctx_.frequency_hz = hz;
+    ctx_.frequency_is_offset = !absolute;
+  }
   // Decodes what is left of the last buffer.
   void end_stream();
 

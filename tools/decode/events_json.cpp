@@ -1,5 +1,6 @@
 #include "decode/events_json.h"
 
+#include <cmath>
 #include <iterator>
 
 #include "common/json_out.h"
@@ -253,6 +254,11 @@ void format_event(std::string &out, uint8_t event, const void *payload, const Ev
   // be told apart.
   if (event != ZEL_RDS_EVT_PI && ctx.has_station) j.kv_hex16("pi", ctx.station_pi);
   if (ctx.rx_time != nullptr) j.key("rx_time").str(ctx.rx_time, ctx.rx_time_len);
+  if (ctx.frequency_is_offset) {
+    j.kv("offset_hz", static_cast<long long>(std::llround(ctx.frequency_hz)));
+  } else if (ctx.frequency_hz > 0) {
+    j.kv("frequency_hz", static_cast<long long>(std::llround(ctx.frequency_hz)));
+  }
   if (!ctx.wall_time.empty()) j.kv("timestamp", ctx.wall_time);
   if (ctx.time_from_start >= 0) j.key("time_from_start").fixed(ctx.time_from_start, 3);
   if (ctx.bler >= 0) j.kv("bler", ctx.bler);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "common/bits_input.h"
+#include "common/iq_input.h"
 #include "common/mpx_input.h"
 #include "common/charset.h"
 #include "common/rds_info.h"
@@ -58,6 +59,7 @@ Stats stats_between(const Stats &from, const Stats &to) {
   d.groups_framed = to.groups_framed - from.groups_framed;
   d.sync = sync_between(from.sync, to.sync);
   d.signal = signal_between(from.signal, to.signal);
+  d.iq = to.iq;
   return d;
 }
 
@@ -310,6 +312,7 @@ struct StationReport::Steps {
     line(out, "Blocks", buf);
     for (const auto &kv : sync_report(stats.sync)) line(out, kv.first.c_str(), kv.second);
     for (const auto &kv : signal_report(stats.signal, stats.sync)) line(out, kv.first.c_str(), kv.second);
+    for (const auto &kv : iq_report(stats.iq)) line(out, kv.first.c_str(), kv.second);
     std::snprintf(buf, sizeof buf, "%" PRIu64, stats.bad_lines);
     line(out, stats.signal.present ? "Bad signals" : "Bad lines", buf);
   }
