@@ -51,6 +51,17 @@ extern "C" {
 /* The lowest sample rate that carries the RDS band (57 kHz + 2.4 kHz). */
 #define ZEL_RDS_MPX_MIN_RATE_HZ 128000.0
 
+/* RDS2 (IEC 62106): up to three more data streams, each with the signal of
+ * stream 0 (same bit rate, blocks and groups) on its own subcarrier, a
+ * multiple of a quarter of the pilot: 3.5, 3.75 and 4 x 19 kHz. Streams are
+ * numbered 0 (57 kHz) to 3. */
+#define ZEL_RDS_STREAMS 4
+#define ZEL_RDS2_SUBCARRIER1_HZ 66500.0
+#define ZEL_RDS2_SUBCARRIER2_HZ 71250.0
+#define ZEL_RDS2_SUBCARRIER3_HZ 76000.0
+/* The lowest sample rate that carries stream 3's band (76 kHz + 2.4 kHz). */
+#define ZEL_RDS2_MIN_RATE_HZ 160000.0
+
 /* Default levels, as shares of full deviation. */
 #define ZEL_RDS_MPX_PILOT_LEVEL 0.09f
 #define ZEL_RDS_MPX_RDS_LEVEL 0.04f
@@ -114,6 +125,25 @@ ZEL_RDS_MPX_EXPORT void ZEL_RdsDemodFloat(zel_rds_demod *d, const float *x, size
 ZEL_RDS_MPX_EXPORT void ZEL_RdsDemodS16(zel_rds_demod *d, const int16_t *x, size_t n);
 ZEL_RDS_MPX_EXPORT void ZEL_RdsDemodStats(const zel_rds_demod *d, zel_rds_demod_stats *out);
 
+/* RDS2: one demodulator for streams 0 to streams - 1 (1 to
+ * ZEL_RDS_STREAMS), each through its own branch (mixer at its subcarrier,
+ * carrier loop, matched filter, symbol timing, differential decoding) after
+ * the shared front end and pilot loop; stream 0 gives the same bits as
+ * ZEL_RdsDemodCreate's. Each bit goes to on_bit with its stream number.
+ * More than one stream needs a rate of at least ZEL_RDS2_MIN_RATE_HZ. The
+ * bits of streams 1-3 are handed out only while the stream's level is at
+ * least a tenth of the strongest stream's (a stream not sent shows only its
+ * neighbours' faint leakage, which would decode as theirs).
+ * Returns null when the rate or streams is out of range, on_bit is null or
+ * memory is short. */
+typedef void (*zel_rds_stream_bit_cback)(uint8_t stream, uint8_t bit, float soft, void *ctx);
+ZEL_RDS_MPX_EXPORT zel_rds_demod *ZEL_RdsDemodCreateStreams(double sample_rate_hz, uint8_t streams,
+                                                            zel_rds_stream_bit_cback on_bit, void *ctx);
+/* One stream's figures (ZEL_RdsDemodStats is stream 0's); the pilot's are
+ * shared, and a stream not demodulated has only them. */
+ZEL_RDS_MPX_EXPORT void ZEL_RdsDemodStreamStats(const zel_rds_demod *d, uint8_t stream,
+                                                zel_rds_demod_stats *out);
+
 /* ======================================================================== */
 /* Receiver: samples in, block records out                                  */
 /* ======================================================================== */
@@ -159,6 +189,21 @@ ZEL_RDS_MPX_EXPORT void ZEL_RdsRxFlush(zel_rds_rx *rx);
  * acquisitions, losses, slips), valid until the receiver is destroyed. */
 ZEL_RDS_MPX_EXPORT const zel_rds_sync *ZEL_RdsRxSync(const zel_rds_rx *rx);
 ZEL_RDS_MPX_EXPORT void ZEL_RdsRxStats(const zel_rds_rx *rx, zel_rds_rx_stats *out);
+
+/* RDS2: a receiver of streams 0 to streams - 1 (ZEL_RdsDemodCreateStreams),
+ * each with its own synchroniser; every block record goes to on_block with
+ * its stream number. Stream 0's records are those of ZEL_RdsRxCreate. The
+ * sample calls, Flush and Reset act on every stream. Returns null as
+ * ZEL_RdsDemodCreateStreams does, or when on_block is null. */
+typedef void (*zel_rds_stream_block_cback)(uint8_t stream, const uint8_t *record, void *ctx);
+ZEL_RDS_MPX_EXPORT zel_rds_rx *ZEL_RdsRxCreateStreams(double sample_rate_hz, uint8_t correction, uint8_t streams,
+                                                      zel_rds_stream_block_cback on_block, void *ctx);
+/* How many streams the receiver decodes (1 for ZEL_RdsRxCreate's). */
+ZEL_RDS_MPX_EXPORT uint8_t ZEL_RdsRxStreams(const zel_rds_rx *rx);
+/* One stream's synchroniser (null for a stream not decoded) and figures
+ * (its block error rate from its synchroniser's counters). */
+ZEL_RDS_MPX_EXPORT const zel_rds_sync *ZEL_RdsRxStreamSync(const zel_rds_rx *rx, uint8_t stream);
+ZEL_RDS_MPX_EXPORT void ZEL_RdsRxStreamStats(const zel_rds_rx *rx, uint8_t stream, zel_rds_rx_stats *out);
 
 /* ======================================================================== */
 /* Modulator                                                                */
@@ -237,6 +282,14 @@ ZEL_RDS_MPX_EXPORT uint8_t ZEL_RdsModSetLevels(zel_rds_mod *m, float rds_level, 
 ZEL_RDS_MPX_EXPORT uint8_t ZEL_RdsModSetClockPpm(zel_rds_mod *m, double ppm);
 /* The counters since the modulator was created. */
 ZEL_RDS_MPX_EXPORT void ZEL_RdsModStats(const zel_rds_mod *m, zel_rds_mod_stats *out);
+/* RDS2: sends stream 1, 2 or 3 on its subcarrier (ZEL_RDS2_SUBCARRIER*_HZ,
+ * each turned by a quarter cycle more than the one below it), with the
+ * groups that groups(ctx) hands out, at the RDS level of the configuration;
+ * a null groups stops the stream. Returns 0, or -1 (nothing changed) when
+ * the stream is not 1-3, the rate is below ZEL_RDS2_MIN_RATE_HZ, or the
+ * levels with every stream sent would exceed full deviation. Allocates
+ * nothing; call it between ZEL_RdsModGenerate calls. */
+ZEL_RDS_MPX_EXPORT int ZEL_RdsModSetStream(zel_rds_mod *m, uint8_t stream, zel_rds_group_cback groups, void *ctx);
 
 /* ======================================================================== */
 /* Layout of the records that cross the interface.                          */

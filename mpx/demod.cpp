@@ -3,6 +3,7 @@
 // loop (decision-directed Costas with a frequency-locked helper) -> matched
 // filter of the biphase symbol -> symbol timing (early-late, with a check
 // against the half-bit ambiguity of biphase) -> differential decoding.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 // liquid-dsp takes std::complex when <complex> comes first.
@@ -76,45 +77,23 @@ struct Loop2 {
 
 float clampf(float v, float lim) { return v > lim ? lim : (v < -lim ? -lim : v); }
 
-}  // namespace
-
-struct zel_rds_demod {
-  zel_rds_bit_cback on_bit;
-  void *ctx;
-  double rate_hz;
-  unsigned decim;
-  double rate1_hz;  // after decimation
-  // Oscillator at the pilot; the subcarrier is its third harmonic.
-  uint32_t pilot_phase;
-  uint32_t pilot_step_nominal;
-  double pilot_freq_adj;  // cycles per input sample, 2^32 units
-  // Decimation: mixing and low-pass folded into two complex band-pass
-  // filters on the real input (at 3 x and 1 x the pilot), evaluated only
-  // at the output instants and turned to baseband there. Coefficients are
-  // in window order (oldest sample first).
-  unsigned taps;
-  float *hist;  // the last taps samples, written twice for one contiguous window
-  unsigned hist_pos;
-  unsigned phase_count;
-  float *bp_rds_re, *bp_rds_im, *bp_pilot_re, *bp_pilot_im;
-  // Pilot loop and lock detector.
-  Loop2 pilot_loop;
-  cf pilot_avg;
-  float pilot_pow;
-  uint8_t pilot_locked;
-  uint32_t pilot_locks;
+// One stream's branch: its subcarrier's band-pass, carrier loop, matched
+// filter, symbol timing and differential decoding. Stream 0 (57 kHz) and the
+// RDS2 streams 1-3 each have one; they share the front end (the sample
+// history) and the pilot loop.
+struct Branch {
+  uint8_t stream;
+  uint32_t quarters;  // subcarrier in quarters of the pilot: 12, 14, 15, 16
+  float *bp_re, *bp_im;
   // Resampler to the symbol stage (null when the decimated rate is already it).
   resamp_crcf resamp;
   // Carrier loop.
-  Loop2 carrier_loop;
   float carrier_phase;  // radians, turned before the matched filter
   cf symbol_turn;       // the loop's phase step, turned after it
   float carrier_freq;   // radians per symbol
   cf prev_sq;
-  // Matched filter (real taps on the complex signal, histories written
-  // twice like the decimator's) and the timing of the next symbol centre
-  // in its output.
-  float matched_taps[kMatchedTaps];
+  // Matched filter histories (written twice like the decimator's) and the
+  // timing of the next symbol centre in its output.
   float matched_re[2 * kMatchedTaps], matched_im[2 * kMatchedTaps];
   unsigned matched_pos;
   cf ring[kRing];
@@ -125,18 +104,76 @@ struct zel_rds_demod {
   float on_energy, half_energy;
   unsigned half_hold;
   float prev_re;
+  uint64_t bits;
+};
+
+}  // namespace
+
+struct zel_rds_demod {
+  zel_rds_bit_cback on_bit;                // stream 0 only (ZEL_RdsDemodCreate)
+  zel_rds_stream_bit_cback on_stream_bit;  // every stream (ZEL_RdsDemodCreateStreams)
+  void *ctx;
+  double rate_hz;
+  unsigned decim;
+  double rate1_hz;  // after decimation
+  // Oscillator at the pilot, in 2^32 units of a cycle; the subcarriers are
+  // its multiples (in quarters, hence the 64 bits: the low 32 are the
+  // pilot's phase).
+  uint64_t pilot_phase;
+  uint32_t pilot_step_nominal;
+  double pilot_freq_adj;  // cycles per input sample, 2^32 units
+  // Decimation: mixing and low-pass folded into complex band-pass filters on
+  // the real input (at each subcarrier and at the pilot), evaluated only at
+  // the output instants and turned to baseband there. Coefficients are in
+  // window order (oldest sample first).
+  unsigned taps;
+  float *hist;  // the last taps samples, written twice for one contiguous window
+  unsigned hist_pos;
+  unsigned phase_count;
+  float *bp_pilot_re, *bp_pilot_im;
+  // Pilot loop and lock detector.
+  Loop2 pilot_loop;
+  cf pilot_avg;
+  float pilot_pow;
+  uint8_t pilot_locked;
+  uint32_t pilot_locks;
+  // Shared by the branches: carrier loop gains, matched filter taps.
+  Loop2 carrier_loop;
+  float matched_taps[kMatchedTaps];
   float peak_bound;  // matched-filter output -> the sender's peak level
-  uint64_t samples, bits;
+  unsigned streams;  // branches in use, stream 0 first
+  Branch branch[ZEL_RDS_STREAMS];
+  uint64_t samples;
 };
 
 namespace {
 
-cf ring_at(const zel_rds_demod *d, double pos) {
+cf ring_at(const Branch *b, double pos) {
   const double fl = std::floor(pos);
   const auto i = static_cast<uint64_t>(fl);
   const float f = static_cast<float>(pos - fl);
-  const cf a = d->ring[i % kRing], b = d->ring[(i + 1) % kRing];
-  return a + (b - a) * f;
+  const cf x = b->ring[i % kRing], y = b->ring[(i + 1) % kRing];
+  return x + (y - x) * f;
+}
+
+void reset_branch(Branch *b) {
+  if (b->resamp) resamp_crcf_reset(b->resamp);
+  b->carrier_phase = 0;
+  b->symbol_turn = 1;
+  b->carrier_freq = 0;
+  b->prev_sq = 0;
+  std::memset(b->matched_re, 0, sizeof b->matched_re);
+  std::memset(b->matched_im, 0, sizeof b->matched_im);
+  b->matched_pos = 0;
+  std::memset(static_cast<void *>(b->ring), 0, sizeof b->ring);
+  b->produced = 0;
+  b->next_centre = kMatchedTaps + kSps;
+  b->clock_drift = 0;
+  b->level = 0;
+  b->on_energy = b->half_energy = 0;
+  b->half_hold = kHalfBitHold;
+  b->prev_re = 0;
+  b->bits = 0;
 }
 
 void reset_state(zel_rds_demod *d) {
@@ -149,36 +186,33 @@ void reset_state(zel_rds_demod *d) {
   d->pilot_pow = 0;
   d->pilot_locked = 0;
   d->pilot_locks = 0;
-  if (d->resamp) resamp_crcf_reset(d->resamp);
-  d->carrier_phase = 0;
-  d->symbol_turn = 1;
-  d->carrier_freq = 0;
-  d->prev_sq = 0;
-  std::memset(d->matched_re, 0, sizeof d->matched_re);
-  std::memset(d->matched_im, 0, sizeof d->matched_im);
-  d->matched_pos = 0;
-  std::memset(static_cast<void *>(d->ring), 0, sizeof d->ring);
-  d->produced = 0;
-  d->next_centre = kMatchedTaps + kSps;
-  d->clock_drift = 0;
-  d->level = 0;
-  d->on_energy = d->half_energy = 0;
-  d->half_hold = kHalfBitHold;
-  d->prev_re = 0;
-  d->samples = d->bits = 0;
+  for (unsigned s = 0; s < d->streams; ++s) reset_branch(&d->branch[s]);
+  d->samples = 0;
+}
+
+// An RDS2 stream is taken as sent while its level is at least this share of
+// the strongest stream's: a branch whose stream is not sent sees only its
+// neighbours' leakage (4.75 kHz away, some 70 dB down), whose bits would
+// otherwise decode as theirs on a clean signal.
+constexpr float kPresentShare = 0.1f;
+
+bool present(const zel_rds_demod *d, const Branch *b) {
+  float strongest = 0;
+  for (unsigned s = 0; s < d->streams; ++s) strongest = std::max(strongest, d->branch[s].level);
+  return b->level >= kPresentShare * strongest;
 }
 
 // One symbol at the timing loop's centre: carrier and timing updates, the
 // half-bit check, differential decoding.
-void symbol(zel_rds_demod *d) {
-  const double c = d->next_centre;
-  const cf y = ring_at(d, c);
-  const cf early = ring_at(d, c - kEarlyLate), late = ring_at(d, c + kEarlyLate);
-  const cf half = ring_at(d, c - kHalfBit);
+void symbol(const zel_rds_demod *d, Branch *b) {
+  const double c = b->next_centre;
+  const cf y = ring_at(b, c);
+  const cf early = ring_at(b, c - kEarlyLate), late = ring_at(b, c + kEarlyLate);
+  const cf half = ring_at(b, c - kHalfBit);
   const float mag = std::sqrt(std::norm(y));
-  d->level += kLevelAlpha * (mag - d->level);
-  const float norm = d->level > 1e-12f ? 1 / d->level : 0;
-  const cf yn = y * norm * d->symbol_turn;
+  b->level += kLevelAlpha * (mag - b->level);
+  const float norm = b->level > 1e-12f ? 1 / b->level : 0;
+  const cf yn = y * norm * b->symbol_turn;
 
   // Carrier: the decision-directed phase error, and the rotation of the
   // squared symbol (free of the data) for frequency pull-in. The phase step
@@ -187,35 +221,40 @@ void symbol(zel_rds_demod *d) {
   const float re = yn.real();
   const float phase_err = clampf(re >= 0 ? yn.imag() : -yn.imag(), 1);
   const cf sq = yn * yn;
-  const float freq_err = clampf((sq * std::conj(d->prev_sq)).imag(), 1) * 0.5f;
-  d->prev_sq = sq;
-  d->carrier_freq = clampf(d->carrier_freq + d->carrier_loop.ki * phase_err + kFllGain * freq_err,
+  const float freq_err = clampf((sq * std::conj(b->prev_sq)).imag(), 1) * 0.5f;
+  b->prev_sq = sq;
+  b->carrier_freq = clampf(b->carrier_freq + d->carrier_loop.ki * phase_err + kFllGain * freq_err,
                            kMaxCarrierRad);
-  d->symbol_turn *= cf(std::cos(d->carrier_loop.kp * phase_err), -std::sin(d->carrier_loop.kp * phase_err));
-  d->symbol_turn /= std::sqrt(std::norm(d->symbol_turn));
+  b->symbol_turn *= cf(std::cos(d->carrier_loop.kp * phase_err), -std::sin(d->carrier_loop.kp * phase_err));
+  b->symbol_turn /= std::sqrt(std::norm(b->symbol_turn));
 
   // Timing: early-late on the matched filter's peak.
   const float timing_err = clampf((std::conj(y) * (late - early)).real() * norm * norm, 2);
-  d->clock_drift = clampf(d->clock_drift + kTimingKi * timing_err, kMaxClockDrift);
-  d->next_centre += kSps + d->clock_drift + kTimingKp * timing_err;
+  b->clock_drift = clampf(b->clock_drift + kTimingKi * timing_err, kMaxClockDrift);
+  b->next_centre += kSps + b->clock_drift + kTimingKp * timing_err;
 
   // Biphase: half a bit off, the samples between symbols carry the energy.
   // Compare the two and move by half a bit when the wrong one wins.
-  d->on_energy += kHalfBitAlpha * (std::norm(yn) - d->on_energy);
-  d->half_energy += kHalfBitAlpha * (std::norm(half * norm) - d->half_energy);
-  if (d->half_hold) {
-    --d->half_hold;
-  } else if (d->half_energy > 1.3f * d->on_energy) {
-    d->next_centre += kHalfBit;
-    d->on_energy = d->half_energy = 0;
-    d->half_hold = kHalfBitHold;
+  b->on_energy += kHalfBitAlpha * (std::norm(yn) - b->on_energy);
+  b->half_energy += kHalfBitAlpha * (std::norm(half * norm) - b->half_energy);
+  if (b->half_hold) {
+    --b->half_hold;
+  } else if (b->half_energy > 1.3f * b->on_energy) {
+    b->next_centre += kHalfBit;
+    b->on_energy = b->half_energy = 0;
+    b->half_hold = kHalfBitHold;
   }
 
   // Differential decoding: a change of sign is a 1.
-  const float soft = re * d->prev_re;
-  d->prev_re = re;
-  ++d->bits;
-  d->on_bit(soft < 0 ? 1 : 0, soft, d->ctx);
+  const float soft = re * b->prev_re;
+  b->prev_re = re;
+  if (b->stream > 0 && !present(d, b)) return;
+  ++b->bits;
+  const uint8_t bit = soft < 0 ? 1 : 0;
+  if (d->on_stream_bit)
+    d->on_stream_bit(b->stream, bit, soft, d->ctx);
+  else
+    d->on_bit(bit, soft, d->ctx);
 }
 
 // Two dot products at once, sum x*a + j sum y*b: a real window with a
@@ -231,40 +270,40 @@ cf dot_pair(const float *x, const float *y, const float *a, const float *b, unsi
 }
 
 // One sample at 16 a bit: carrier rotation, matched filter, timing.
-void symbol_stage(zel_rds_demod *d, cf x) {
-  const float ph = d->carrier_phase;
+void symbol_stage(const zel_rds_demod *d, Branch *b, cf x) {
+  const float ph = b->carrier_phase;
   x *= cf(std::cos(ph), -std::sin(ph));
-  d->carrier_phase += d->carrier_freq * (1.0f / kSps);
-  if (d->carrier_phase > kPi) d->carrier_phase -= static_cast<float>(2 * kPi);
-  if (d->carrier_phase < -kPi) d->carrier_phase += static_cast<float>(2 * kPi);
-  const unsigned pos = d->matched_pos;
-  d->matched_re[pos] = d->matched_re[pos + kMatchedTaps] = x.real();
-  d->matched_im[pos] = d->matched_im[pos + kMatchedTaps] = x.imag();
-  d->matched_pos = pos + 1 == kMatchedTaps ? 0 : pos + 1;
-  const cf y = dot_pair(d->matched_re + d->matched_pos, d->matched_im + d->matched_pos, d->matched_taps,
+  b->carrier_phase += b->carrier_freq * (1.0f / kSps);
+  if (b->carrier_phase > kPi) b->carrier_phase -= static_cast<float>(2 * kPi);
+  if (b->carrier_phase < -kPi) b->carrier_phase += static_cast<float>(2 * kPi);
+  const unsigned pos = b->matched_pos;
+  b->matched_re[pos] = b->matched_re[pos + kMatchedTaps] = x.real();
+  b->matched_im[pos] = b->matched_im[pos + kMatchedTaps] = x.imag();
+  b->matched_pos = pos + 1 == kMatchedTaps ? 0 : pos + 1;
+  const cf y = dot_pair(b->matched_re + b->matched_pos, b->matched_im + b->matched_pos, d->matched_taps,
                         d->matched_taps, kMatchedTaps);
-  d->ring[d->produced % kRing] = y;
-  ++d->produced;
+  b->ring[b->produced % kRing] = y;
+  ++b->produced;
   // The late sample of the next symbol needs the output after it.
-  while (d->next_centre + kEarlyLate + 1 < static_cast<double>(d->produced)) {
-    if (d->next_centre - kHalfBit - 1 < static_cast<double>(d->produced) - kRing) {
+  while (b->next_centre + kEarlyLate + 1 < static_cast<double>(b->produced)) {
+    if (b->next_centre - kHalfBit - 1 < static_cast<double>(b->produced) - kRing) {
       // Fallen behind the ring (only after a wild loop excursion).
-      d->next_centre = static_cast<double>(d->produced);
+      b->next_centre = static_cast<double>(b->produced);
       break;
     }
-    symbol(d);
+    symbol(d, b);
   }
-  if (!std::isfinite(d->carrier_phase) || !std::isfinite(d->carrier_freq) ||
-      !std::isfinite(d->level)) {
-    d->carrier_phase = d->carrier_freq = 0;
-    d->symbol_turn = 1;
-    d->level = 0;
+  if (!std::isfinite(b->carrier_phase) || !std::isfinite(b->carrier_freq) ||
+      !std::isfinite(b->level)) {
+    b->carrier_phase = b->carrier_freq = 0;
+    b->symbol_turn = 1;
+    b->level = 0;
   }
 }
 
-// One decimated pair: the pilot loop, then the RDS branch on to the symbol
-// stage.
-void decimated(zel_rds_demod *d, cf rds, cf pilot) {
+// One decimated output: the pilot loop, then each stream's branch on to its
+// symbol stage.
+void decimated(zel_rds_demod *d, const cf *base, cf pilot) {
   // Pilot: the oscillator's error against the pilot's phase.
   d->pilot_avg += kPilotAlpha * (pilot - d->pilot_avg);
   d->pilot_pow += kPilotAlpha * (std::norm(pilot) - d->pilot_pow);
@@ -280,7 +319,7 @@ void decimated(zel_rds_demod *d, cf rds, cf pilot) {
   if (coherence > kPilotLockCoherence * 0.5f && amp > 0) {
     const float err = clampf(pilot.imag() / amp, 1);
     const double to_cycles = kTwoPow32 / (2 * kPi);
-    d->pilot_phase += static_cast<uint32_t>(static_cast<int64_t>(d->pilot_loop.kp * err * to_cycles));
+    d->pilot_phase += static_cast<uint64_t>(static_cast<int64_t>(d->pilot_loop.kp * err * to_cycles));
     const double lim = kPilotMaxHz / d->rate_hz * kTwoPow32;
     double f = d->pilot_freq_adj + d->pilot_loop.ki * err * to_cycles / d->decim;
     d->pilot_freq_adj = f > lim ? lim : (f < -lim ? -lim : f);
@@ -289,29 +328,38 @@ void decimated(zel_rds_demod *d, cf rds, cf pilot) {
     d->pilot_freq_adj *= 0.999;
   }
 
-  if (!d->resamp) {
-    symbol_stage(d, rds);
-    return;
+  for (unsigned s = 0; s < d->streams; ++s) {
+    Branch *b = &d->branch[s];
+    if (!b->resamp) {
+      symbol_stage(d, b, base[s]);
+      continue;
+    }
+    cf out[4];
+    unsigned n = 0;
+    resamp_crcf_execute(b->resamp, base[s], out, &n);
+    for (unsigned i = 0; i < n; ++i) symbol_stage(d, b, out[i]);
   }
-  cf out[4];
-  unsigned n = 0;
-  resamp_crcf_execute(d->resamp, rds, out, &n);
-  for (unsigned i = 0; i < n; ++i) symbol_stage(d, out[i]);
 }
 
 void feed(zel_rds_demod *d, float x) {
-  const uint32_t p = d->pilot_phase;
-  d->pilot_phase = p + d->pilot_step_nominal + static_cast<uint32_t>(static_cast<int64_t>(d->pilot_freq_adj));
+  const uint64_t p64 = d->pilot_phase;
+  d->pilot_phase = p64 + d->pilot_step_nominal + static_cast<uint64_t>(static_cast<int64_t>(d->pilot_freq_adj));
   const unsigned taps = d->taps;
   d->hist[d->hist_pos] = d->hist[d->hist_pos + taps] = x;
   if (++d->hist_pos == taps) d->hist_pos = 0;
   if (++d->phase_count < d->decim) return;
   d->phase_count = 0;
   const float *w = d->hist + d->hist_pos;
-  const uint32_t p3 = 3u * p;
-  const cf rds = dot_pair(w, w, d->bp_rds_re, d->bp_rds_im, taps) * cf(zel::mpx::cosine(p3), -zel::mpx::sine(p3));
+  const auto p = static_cast<uint32_t>(p64);
+  cf base[ZEL_RDS_STREAMS];
+  for (unsigned s = 0; s < d->streams; ++s) {
+    const Branch &b = d->branch[s];
+    // The subcarrier's phase: quarters x the pilot's, taken modulo a cycle.
+    const auto ps = static_cast<uint32_t>((b.quarters * p64) >> 2);
+    base[s] = dot_pair(w, w, b.bp_re, b.bp_im, taps) * cf(zel::mpx::cosine(ps), -zel::mpx::sine(ps));
+  }
   const cf pilot = dot_pair(w, w, d->bp_pilot_re, d->bp_pilot_im, taps) * cf(zel::mpx::cosine(p), -zel::mpx::sine(p));
-  decimated(d, rds, pilot);
+  decimated(d, base, pilot);
 }
 
 float sanitize(float x) {
@@ -321,16 +369,25 @@ float sanitize(float x) {
   return clampf(x, 64.0f);
 }
 
-}  // namespace
+// Each stream's subcarrier in quarters of the pilot (IEC 62106: 57 kHz for
+// stream 0, 66.5, 71.25 and 76 kHz for the RDS2 streams 1-3).
+constexpr uint32_t kQuarters[ZEL_RDS_STREAMS] = {12, 14, 15, 16};
+static_assert(ZEL_RDS_PILOT_HZ * 12 / 4 == ZEL_RDS_SUBCARRIER_HZ && ZEL_RDS_PILOT_HZ * 14 / 4 == ZEL_RDS2_SUBCARRIER1_HZ &&
+                  ZEL_RDS_PILOT_HZ * 15 / 4 == ZEL_RDS2_SUBCARRIER2_HZ && ZEL_RDS_PILOT_HZ * 16 / 4 == ZEL_RDS2_SUBCARRIER3_HZ,
+              "subcarriers");
 
-extern "C" {
-
-zel_rds_demod *ZEL_RdsDemodCreate(double sample_rate_hz, zel_rds_bit_cback on_bit, void *ctx) {
-  if (!on_bit || !(sample_rate_hz >= ZEL_RDS_MPX_MIN_RATE_HZ && sample_rate_hz <= kMaxRateHz)) return nullptr;
+zel_rds_demod *create(double sample_rate_hz, unsigned streams, zel_rds_bit_cback on_bit,
+                      zel_rds_stream_bit_cback on_stream_bit, void *ctx) {
+  const double min_rate = streams > 1 ? ZEL_RDS2_MIN_RATE_HZ : ZEL_RDS_MPX_MIN_RATE_HZ;
+  if ((!on_bit && !on_stream_bit) || streams < 1 || streams > ZEL_RDS_STREAMS ||
+      !(sample_rate_hz >= min_rate && sample_rate_hz <= kMaxRateHz))
+    return nullptr;
   auto *d = new (std::nothrow) zel_rds_demod();
   if (!d) return nullptr;
   d->on_bit = on_bit;
+  d->on_stream_bit = on_stream_bit;
   d->ctx = ctx;
+  d->streams = streams;
   d->rate_hz = sample_rate_hz;
   d->decim = static_cast<unsigned>(sample_rate_hz / kSymbolRateHz);
   d->rate1_hz = sample_rate_hz / d->decim;
@@ -344,9 +401,14 @@ zel_rds_demod *ZEL_RdsDemodCreate(double sample_rate_hz, zel_rds_bit_cback on_bi
   float *h = new (std::nothrow) float[taps];
   float hm[kMatchedTaps];
   d->hist = new (std::nothrow) float[2 * taps];
-  float **bands[] = {&d->bp_rds_re, &d->bp_rds_im, &d->bp_pilot_re, &d->bp_pilot_im};
   bool ok = h && d->hist;
-  for (float **b : bands) ok = ok && (*b = new (std::nothrow) float[taps]);
+  ok = ok && (d->bp_pilot_re = new (std::nothrow) float[taps]) && (d->bp_pilot_im = new (std::nothrow) float[taps]);
+  for (unsigned s = 0; s < streams; ++s) {
+    Branch &b = d->branch[s];
+    b.stream = static_cast<uint8_t>(s);
+    b.quarters = kQuarters[s];
+    ok = ok && (b.bp_re = new (std::nothrow) float[taps]) && (b.bp_im = new (std::nothrow) float[taps]);
+  }
   if (ok) {
     liquid_firdes_kaiser(taps, static_cast<float>(0.5 / d->decim), kStopDb, 0.0f, h);
     // Unity gain at 0 Hz, and x 2 for the half lost by mixing a real signal.
@@ -357,10 +419,12 @@ zel_rds_demod *ZEL_RdsDemodCreate(double sample_rate_hz, zel_rds_bit_cback on_bi
     for (unsigned i = 0; i < taps; ++i) {
       const double k = taps - 1 - i;
       const double g = 2 * h[taps - 1 - i] / sum;
-      const double w57 = 2 * kPi * ZEL_RDS_SUBCARRIER_HZ / sample_rate_hz * k;
+      for (unsigned s = 0; s < streams; ++s) {
+        const double w = 2 * kPi * ZEL_RDS_PILOT_HZ * kQuarters[s] / 4 / sample_rate_hz * k;
+        d->branch[s].bp_re[i] = static_cast<float>(g * std::cos(w));
+        d->branch[s].bp_im[i] = static_cast<float>(g * std::sin(w));
+      }
       const double w19 = 2 * kPi * ZEL_RDS_PILOT_HZ / sample_rate_hz * k;
-      d->bp_rds_re[i] = static_cast<float>(g * std::cos(w57));
-      d->bp_rds_im[i] = static_cast<float>(g * std::sin(w57));
       d->bp_pilot_re[i] = static_cast<float>(g * std::cos(w19));
       d->bp_pilot_im[i] = static_cast<float>(g * std::sin(w19));
     }
@@ -376,11 +440,17 @@ zel_rds_demod *ZEL_RdsDemodCreate(double sample_rate_hz, zel_rds_bit_cback on_bi
   for (unsigned i = 0; i < kMatchedTaps; ++i)
     d->matched_taps[i] = static_cast<float>(hm[kMatchedTaps - 1 - i] / energy);
   const double ratio = kSymbolRateHz / d->rate1_hz;
-  if (std::fabs(ratio - 1) > 1e-9) d->resamp = resamp_crcf_create(static_cast<float>(ratio), 7, 0.25f, 60.0f, 64);
+  if (std::fabs(ratio - 1) > 1e-9) {
+    for (unsigned s = 0; s < streams; ++s) {
+      Branch &b = d->branch[s];
+      b.resamp = resamp_crcf_create(static_cast<float>(ratio), 7, 0.25f, 60.0f, 64);
+      ok = ok && b.resamp;
+    }
+  }
   d->peak_bound = static_cast<float>(zel::mpx::biphase_peak_bound());
   d->carrier_loop.design(kCarrierBnT);
   d->pilot_loop.design(static_cast<float>(kPilotBnHz / d->rate1_hz));
-  if (!ok || (std::fabs(ratio - 1) > 1e-9 && !d->resamp)) {
+  if (!ok) {
     ZEL_RdsDemodDestroy(d);
     return nullptr;
   }
@@ -388,12 +458,29 @@ zel_rds_demod *ZEL_RdsDemodCreate(double sample_rate_hz, zel_rds_bit_cback on_bi
   return d;
 }
 
+}  // namespace
+
+extern "C" {
+
+zel_rds_demod *ZEL_RdsDemodCreate(double sample_rate_hz, zel_rds_bit_cback on_bit, void *ctx) {
+  if (!on_bit) return nullptr;
+  return create(sample_rate_hz, 1, on_bit, nullptr, ctx);
+}
+
+zel_rds_demod *ZEL_RdsDemodCreateStreams(double sample_rate_hz, uint8_t streams, zel_rds_stream_bit_cback on_bit,
+                                         void *ctx) {
+  if (!on_bit) return nullptr;
+  return create(sample_rate_hz, streams, nullptr, on_bit, ctx);
+}
+
 void ZEL_RdsDemodDestroy(zel_rds_demod *d) {
   if (!d) return;
-  if (d->resamp) resamp_crcf_destroy(d->resamp);
+  for (Branch &b : d->branch) {
+    if (b.resamp) resamp_crcf_destroy(b.resamp);
+    delete[] b.bp_re;
+    delete[] b.bp_im;
+  }
   delete[] d->hist;
-  delete[] d->bp_rds_re;
-  delete[] d->bp_rds_im;
   delete[] d->bp_pilot_re;
   delete[] d->bp_pilot_im;
   delete d;
@@ -411,17 +498,22 @@ void ZEL_RdsDemodS16(zel_rds_demod *d, const int16_t *x, size_t n) {
   d->samples += n;
 }
 
-void ZEL_RdsDemodStats(const zel_rds_demod *d, zel_rds_demod_stats *out) {
+void ZEL_RdsDemodStreamStats(const zel_rds_demod *d, uint8_t stream, zel_rds_demod_stats *out) {
   std::memset(out, 0, sizeof *out);
   out->samples = d->samples;
-  out->bits = d->bits;
-  out->rds_level = d->level * d->peak_bound;
   out->pilot_level = std::sqrt(std::norm(d->pilot_avg));
-  const double pilot_hz = d->pilot_freq_adj / kTwoPow32 * d->rate_hz;
-  out->carrier_offset_hz = static_cast<float>(3 * pilot_hz + d->carrier_freq * ZEL_RDS_BIT_RATE / (2 * kPi));
-  out->clock_offset_ppm = static_cast<float>(-d->clock_drift / kSps * 1e6);
   out->pilot_locked = d->pilot_locked;
   out->pilot_locks = d->pilot_locks;
+  if (stream >= d->streams) return;
+  const Branch &b = d->branch[stream];
+  out->bits = b.bits;
+  out->rds_level = b.level * d->peak_bound;
+  const double pilot_hz = d->pilot_freq_adj / kTwoPow32 * d->rate_hz;
+  out->carrier_offset_hz =
+      static_cast<float>(b.quarters * pilot_hz / 4 + b.carrier_freq * ZEL_RDS_BIT_RATE / (2 * kPi));
+  out->clock_offset_ppm = static_cast<float>(-b.clock_drift / kSps * 1e6);
 }
+
+void ZEL_RdsDemodStats(const zel_rds_demod *d, zel_rds_demod_stats *out) { ZEL_RdsDemodStreamStats(d, 0, out); }
 
 }  // extern "C"

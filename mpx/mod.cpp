@@ -10,6 +10,7 @@
 
 #include "biphase.h"
 #include "limiter.h"
+#include "mod_rds2.h"
 #include "sine_table.h"
 #include "zel_rds_bits.h"
 #include "zel_rds_mpx.h"
@@ -103,6 +104,8 @@ struct zel_rds_mod {
   uint8_t audio_done = 0;
   zel::mpx::Limiter limiter;
   zel_rds_mod_stats stats;
+  // RDS2 streams 1-3 (ZEL_RdsModSetStream).
+  zel::mpx::Rds2Sender<kPulseTaps, kPulsePhaseBits> rds2;
 };
 
 namespace {
@@ -264,6 +267,7 @@ void ZEL_RdsModGenerate(zel_rds_mod *m, float *out, size_t n) {
     const uint32_t pilot_phase = static_cast<uint32_t>(ph);
     const uint64_t bit_pos = ph >> kPilotCyclesPerBitLog2;  // bits, 32-bit fraction
     const uint64_t bit = bit_pos >> 32;
+    if (m->rds2.active && m->bit_index < bit) m->rds2.advance(bit - m->bit_index);
     while (m->bit_index < bit) {
       std::memmove(m->sym, m->sym + 1, sizeof m->sym - sizeof m->sym[0]);
       m->sym[kPulseTaps - 1] = next_symbol(m);
@@ -275,6 +279,7 @@ void ZEL_RdsModGenerate(zel_rds_mod *m, float *out, size_t n) {
       base += m->sym[kPulseTaps - 1 - t] * m->pulse[t * kPulsePhases + frac];
     float x = m->rds_scale * base * zel::mpx::sine(3u * pilot_phase) +
               pilot_level * zel::mpx::sine(pilot_phase);
+    if (m->rds2.active) x += m->rds2.sample(ph, frac, m->pulse, m->rds_scale);
     if (audio) {
       if (m->fifo_pos == m->fifo_len) refill_audio(m);
       const float l = m->fifo[0][m->fifo_pos], r = m->fifo[1][m->fifo_pos];
@@ -311,7 +316,8 @@ uint8_t ZEL_RdsModSetLevels(zel_rds_mod *m, float rds_level, float pilot_level, 
   c.rds_level = rds_level;
   c.pilot_level = pilot_level;
   c.audio_level = audio_level;
-  if (ZEL_RdsModPeak(&c) > 1.0f + kLevelSlack) return 0;
+  // The RDS2 streams being sent take the RDS level each.
+  if (ZEL_RdsModPeak(&c) + static_cast<float>(m->rds2.active) * rds_level > 1.0f + kLevelSlack) return 0;
   m->cfg.rds_level = rds_level;
   m->cfg.pilot_level = pilot_level;
   m->cfg.audio_level = audio_level;
@@ -333,6 +339,17 @@ void ZEL_RdsModStats(const zel_rds_mod *m, zel_rds_mod_stats *out) {
   *out = m->stats;
   out->limited = m->limiter.limited;
   out->min_gain = m->limiter.min_gain;
+}
+
+int ZEL_RdsModSetStream(zel_rds_mod *m, uint8_t stream, zel_rds_group_cback groups, void *ctx) {
+  if (stream < 1 || stream >= ZEL_RDS_STREAMS) return -1;
+  if (groups) {
+    if (m->cfg.sample_rate_hz < ZEL_RDS2_MIN_RATE_HZ) return -1;
+    const unsigned sent = m->rds2.active + (m->rds2.stream[stream - 1].groups == nullptr ? 1u : 0u);
+    if (ZEL_RdsModPeak(&m->cfg) + static_cast<float>(sent) * m->cfg.rds_level > 1.0f + kLevelSlack) return -1;
+  }
+  m->rds2.set(stream, groups, ctx);
+  return 0;
 }
 
 }  // extern "C"

@@ -78,6 +78,9 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                   "default); each event then carries the station's frequency_hz")
       ->transform(hz)
       ->check(CLI::PositiveNumber);
+  cmd->add_flag("--rds2", o.rds2,
+                "MPX: the RDS2 streams 1-3 too (66.5, 71.25, 76 kHz; a rate of 160000 or more),\n"
+                "their groups as {\"stream\":N,\"blocks\":[...]} lines, their BLER in the summary");
   cmd->add_option("--correction", a.correction,
                   "Bits and MPX: how far the synchroniser corrects a block, none, 2 (bursts of up to 2\n"
                   "bits, the library's default) or 5 (up to 5 bits, which takes more damaged blocks for good)")

@@ -15,8 +15,9 @@ zelrds=build/tools/zelrds
 [ -x "$zelrds" ] || zelrds_build build >/dev/null
 redsea=$(scripts/peers.sh redsea)
 minirds=$(scripts/peers.sh minirds)
+minirds2=$(scripts/peers.sh minirds-rds2)
 echo "mpx: peers ready in $((SECONDS - t0)) s"
-bash mpx/tests/peers_check.sh "$zelrds" "$redsea" "$minirds"
+bash mpx/tests/peers_check.sh "$zelrds" "$redsea" "$minirds" "$minirds2"
 # The scan's synthetic band with MiniRDS's signal among ours (5 s).
 ZELRDS_MINIRDS=$minirds build/tools/tests/zelrds_cli_tests --gtest_filter='CliScan.Every*' --gtest_brief=1
 

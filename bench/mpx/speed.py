@@ -40,6 +40,12 @@ with tempfile.TemporaryDirectory() as work:
     subprocess.run([tool] + station + ["--output", "mpx", "--rate", "171000", "--pilot", "--file", wav],
                    check=True)
     ours = cpu([tool, "decode", "--output", "hex", wav])
+    # The same with RDS2 streams 1-3 sent and decoded (each branch runs
+    # whether its stream is there or not).
+    wav2 = os.path.join(work, "mpx171k-rds2.wav")
+    subprocess.run([tool] + station + ["--output", "mpx", "--rate", "171000", "--pilot", "--rds2", "--file", wav2],
+                   check=True)
+    ours_rds2 = cpu([tool, "decode", "--rds2", "--output", "hex", wav2])
     theirs = cpu([redsea, "-x", "-f", wav])
     hexlog = cpu([tool] + station)
     mod = cpu([tool] + station + ["--output", "mpx", "--rate", "228000", "--pilot"])
@@ -60,6 +66,7 @@ with tempfile.TemporaryDirectory() as work:
 print("| what (%g s of signal, one core) | CPU s per s of signal | x real time |" % secs)
 print("|---|---:|---:|")
 for name, t in (("zelrds: decode 171 kHz WAV to hex groups", ours),
+                ("zelrds: decode 171 kHz WAV with RDS2 streams 1-3 (--rds2)", ours_rds2),
                 ("redsea: decode the same WAV to hex groups", theirs),
                 ("zelrds: encode the groups as a hex log (no signal)", hexlog),
                 ("zelrds: modulate 228 kHz s16, pilot + RDS", mod),
@@ -67,3 +74,4 @@ for name, t in (("zelrds: decode 171 kHz WAV to hex groups", ours),
     print("| %s | %.5f | %.0f |" % (name, t / secs, secs / max(t, 1e-9)))
 print()
 print("zelrds decodes %.1f x faster than redsea" % (theirs / max(ours, 1e-9)))
+print("each RDS2 stream costs %.2f x stream 0 alone" % ((ours_rds2 - ours) / 3 / max(ours, 1e-9)))

@@ -3,12 +3,15 @@
 #  - our MPX (192 and 228 kHz, with and without pilot, with stereo audio)
 #    decoded by redsea to the station's PI, PS, RadioText and clock time,
 #    and the encoder extension's ECC, language, DI flags, long PS and eRT;
-#  - MiniRDS's MPX decoded by ours to the PI, PS and RadioText it was given.
+#  - MiniRDS's MPX decoded by ours to the PI, PS and RadioText it was given;
+#  - RDS2 (with MINIRDS_RDS2, MiniRDS built with its streams 1-3): ours
+#    decoded by redsea -s on every stream, MiniRDS's by ours on every
+#    stream (block error rates under 2 %).
 # Both through the zelrds tool's own MPX forms (encode --output mpx, decode
-# --input mpx). Usage: peers_check.sh ZELRDS REDSEA MINIRDS
+# --input mpx). Usage: peers_check.sh ZELRDS REDSEA MINIRDS [MINIRDS_RDS2]
 set -euo pipefail
 abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
-tool=$(abs "$1") redsea=$(abs "$2") minirds=$(abs "$3")
+tool=$(abs "$1") redsea=$(abs "$2") minirds=$(abs "$3") minirds2=${4:+$(abs "$4")}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -61,4 +64,23 @@ echo "MiniRDS -> ours (block error rate $(sed -n 's/^BLER *\([0-9.]*\).*/\1/p' "
 expect "$work/ours.json" PI '"pi":"0xC201"'
 expect "$work/ours.json" PS '"ps":"MINI RDS"'
 expect "$work/ours.json" RadioText '"radiotext":"Text from MiniRDS"'
+if [ -n "$minirds2" ]; then
+  "$tool" encode --groups 60 --output mpx --pilot --rds2 --pi 0xD311 --ps "$ps" --file "$work/ours2.wav"
+  "$redsea" -s -f "$work/ours2.wav" >"$work/redsea2.json"
+  echo "ours RDS2 -> redsea -s:"
+  for n in 1 2 3; do
+    lines=$(grep -c "\"stream\":$n" "$work/redsea2.json" || true)
+    if [ "$lines" -ge 55 ]; then echo "  ok   stream $n: $lines of 60 groups"; else echo "  FAIL stream $n: $lines of 60 groups"; status=1; fi
+  done
+  (cd "$work" && MINIRDS_WAV="$work/minirds2.wav" MINIRDS_SECONDS=12 "$minirds2" -i C201 -s 'MINI RDS' -p 1 >/dev/null 2>&1)
+  "$tool" decode --input mpx --rds2 --output summary "$work/minirds2.wav" >"$work/summary2.txt"
+  rds2=$(sed -n 's/^RDS2 *//p' "$work/summary2.txt")
+  echo "MiniRDS RDS2 -> ours ($rds2):"
+  expect "$work/summary2.txt" "stream 0" 'BLER         0.0'
+  for n in 1 2 3; do
+    bler=$(echo "$rds2" | sed -n "s/.*stream $n BLER \([0-9.]*\).*/\1/p")
+    if [ -n "$bler" ] && awk -v b="$bler" 'BEGIN { exit !(b < 0.02) }'; then echo "  ok   stream $n: BLER $bler"
+    else echo "  FAIL stream $n: BLER ${bler:-none}"; status=1; fi
+  done
+fi
 exit $status

@@ -31,6 +31,9 @@ struct SignalFigures {
   float rds_level = 0, pilot_level = 0;  // shares of full deviation
   float carrier_offset_hz = 0, clock_offset_ppm = 0;
   bool pilot_locked = false;
+  // RDS2 streams 1-3 (inputs at 160 kHz or more): blocks received intact or
+  // corrected, for their block error rates against blocks_sent.
+  double rds2_good[3] = {0, 0, 0};
 };
 
 // The station of an IQ input: where it is and how strong.

@@ -48,6 +48,7 @@ struct DecodeOptions {
   uint8_t correction = ZEL_RDS_CORRECT_DEFAULT;  // bits: the synchroniser's setting
   double rate_hz = 171000;  // mpx: the rate of raw samples
   int channel = 1;          // mpx: the channel of a sound file, from 1
+  bool rds2 = false;        // mpx: the RDS2 streams 1-3 as well
   bool rate_given = false;  // --rate was given
   std::string iq_format;    // iq: cu8, cs8, cs16, cf32 (empty: from the file, else cu8)
   double offset_hz = 0;     // iq: the station against the centre

@@ -72,6 +72,14 @@ class RecordFeed {
   // Records of a stream that does not show group slots (a receiver's
   // record stream), any number of whole records.
   virtual bool records(const uint8_t *records, std::size_t n) = 0;
+  // Records of an RDS2 stream (1-3) of a receiver; ignored unless a feed
+  // shows them.
+  virtual bool stream_records(uint8_t stream, const uint8_t *records, std::size_t n) {
+    (void)stream;
+    (void)records;
+    (void)n;
+    return true;
+  }
   // The frequency of the station the records come from (an IQ input), or
   // its offset from the centre when that is not known: every event is
   // labelled with it.

@@ -46,6 +46,7 @@ SignalFigures signal_between(const SignalFigures &from, const SignalFigures &to)
   SignalFigures d = to;
   d.seconds = to.seconds - from.seconds;
   d.blocks_sent = to.blocks_sent - from.blocks_sent;
+  for (int k = 0; k < 3; ++k) d.rds2_good[k] = to.rds2_good[k] - from.rds2_good[k];
   return d;
 }
 
@@ -70,6 +71,16 @@ std::vector<std::pair<std::string, std::string>> signal_report(const SignalFigur
   std::snprintf(buf, sizeof buf, "%.4f (%.2f %% of %.0f blocks sent not received intact), %" PRIu64 " sync losses",
                 bler, 100 * bler, f.blocks_sent, sync.lost);
   r.emplace_back("BLER", buf);
+  // RDS2: each stream that brought a block, its error rate; the others none.
+  std::string rds2;
+  for (int k = 0; k < 3; ++k) {
+    if (f.rds2_good[k] <= 0) continue;
+    double b = f.blocks_sent >= 1 ? 1 - f.rds2_good[k] / f.blocks_sent : 0;
+    if (b < 0) b = 0;
+    std::snprintf(buf, sizeof buf, "%sstream %d BLER %.4f", rds2.empty() ? "" : ", ", k + 1, b);
+    rds2 += buf;
+  }
+  if (!rds2.empty()) r.emplace_back("RDS2", rds2);
   return r;
 }
 
@@ -195,7 +206,7 @@ class MpxInput : public InputForm {
     const std::size_t head_n = in.peek(&head);
     if (looks_like_sound_file(head, head_n)) return read_sound(in, note, feed, st);
     if (s_.channel != 1) return refuse(note, st, "raw samples are mono; --channel needs a WAV or FLAC file");
-    MpxReceiver rx(s_.rate_hz, s_.correction);
+    MpxReceiver rx(s_.rate_hz, s_.correction, s_.rds2);
     if (!rx.ok()) return refuse(note, st, "the demodulator refuses the sample rate");
     Run run(rx, note, feed, st, s_.progress);
     const uint8_t *p;
@@ -229,8 +240,13 @@ class MpxInput : public InputForm {
           progress_(progress && isatty(STDERR_FILENO) == 1) {}
 
     bool step() {
-      const bool ok = rx_.records.empty() || feed_.records(rx_.records.data(), rx_.records.size());
+      bool ok = rx_.records.empty() || feed_.records(rx_.records.data(), rx_.records.size());
       rx_.records.clear();
+      for (uint8_t k = 1; k < ZEL_RDS_STREAMS; ++k) {
+        std::vector<uint8_t> &v = rx_.rds2_records[k - 1];
+        ok = ok && (v.empty() || feed_.stream_records(k, v.data(), v.size()));
+        v.clear();
+      }
       add_sync_counters(st_.sync, rx_.sync(), last_);
       figures();
       if (progress_) show(false);
@@ -295,7 +311,7 @@ class MpxInput : public InputForm {
     if (s_.channel > info.channels)
       return refuse(note, st, "--channel " + std::to_string(s_.channel) + ": the file has " +
                                   std::to_string(info.channels) + " channel(s)");
-    MpxReceiver rx(info.samplerate, s_.correction);
+    MpxReceiver rx(info.samplerate, s_.correction, s_.rds2);
     if (!rx.ok())
       return refuse(note, st, "sample rate " + std::to_string(info.samplerate) + " Hz: the demodulator needs " +
                                   std::to_string(static_cast<int>(ZEL_RDS_MPX_MIN_RATE_HZ)) + " Hz to 2 MHz");

@@ -26,6 +26,7 @@ struct MpxInputSettings {
   int channel = 1;          // of a sound file, from 1
   uint8_t correction;       // ZEL_RDS_CORRECT_*
   bool progress = true;     // a progress line on a terminal's standard error
+  bool rds2 = false;        // the RDS2 streams 1-3 as well (from ZEL_RDS2_MIN_RATE_HZ)
 };
 
 // The options of a command that reads MPX: --rate (of raw samples, k and M

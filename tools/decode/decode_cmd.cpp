@@ -169,6 +169,7 @@ int run_decode(const DecodeOptions &o) {
   mpx_settings.rate_hz = o.rate_hz;
   mpx_settings.channel = o.channel;
   mpx_settings.correction = o.correction;
+  mpx_settings.rds2 = o.rds2;
   // The live panel owns the terminal: no progress line beside it.
   mpx_settings.progress = o.output != OutputFormat::kLive;
   const std::unique_ptr<InputForm> mpx = make_mpx_input(mpx_settings);

@@ -406,7 +406,14 @@ bool DecodeSession::records(const uint8_t *records, std::size_t n) {
   return flush();
 }
 
+bool DecodeSession::stream_records(uint8_t stream, const uint8_t *records, std::size_t n) {
+  if (o_.output != OutputFormat::kJsonl) return true;
+  rds2_.records(stream, records, n, out_);
+  return flush();
+}
+
 void DecodeSession::end_stream() {
+  if (o_.output == OutputFormat::kJsonl) rds2_.finish(out_);
   if (hex_) hex_->finish();
   if (fill_ > 0) decode_buffer(chunk_.data(), fill_, true);
   fill_ = 0;

@@ -17,6 +17,7 @@
 #include "common/tmc_tables.h"
 #include "confirm/confirm.h"
 #include "decode/hex_out.h"
+#include "decode/rds2_lines.h"
 #include "decode/summary.h"
 
 namespace zel::tool {
@@ -39,6 +40,8 @@ class DecodeSession : public RecordFeed {
   void activate();
   bool group(const uint8_t *records, std::size_t n, const char *rx_time, std::size_t rx_time_len) override;
   bool records(const uint8_t *records, std::size_t n) override;
+  // JSON Lines: the RDS2 streams' groups as group lines (rds2_lines.h).
+  bool stream_records(uint8_t stream, const uint8_t *records, std::size_t n) override;
   void station_frequency(double hz, bool absolute) override {
     ctx_.frequency_hz = hz;
     ctx_.frequency_is_offset = !absolute;
@@ -80,6 +83,7 @@ class DecodeSession : public RecordFeed {
   std::unique_ptr<Confirmer> confirm_;
   std::unique_ptr<HexGroupWriter> hex_;  // --output hex
   GroupAssembler assembler_;
+  Rds2Lines rds2_;
   std::vector<uint8_t> chunk_;
   std::vector<uint8_t> copy_;
   std::size_t fill_ = 0;

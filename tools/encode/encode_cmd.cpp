@@ -134,6 +134,9 @@ void add_encode_command(CLI::App &app, EncodeOptions &o) {
                      ->check(CLI::Range(ZEL_RDS_MPX_MIN_RATE_HZ, 2e6)),
       cmd->add_option("--file", m.file, "MPX: a WAV or FLAC file (by its name's end) rather than raw samples"),
       cmd->add_flag("--pilot", m.pilot, "MPX: send the 19 kHz pilot (always with --audio)"),
+      cmd->add_flag("--rds2", m.rds2,
+                    "MPX: send the groups on the RDS2 streams 1-3 too (66.5, 71.25, 76 kHz, each at\n"
+                    "--rds-level, one group behind stream 0; needs --rate 160000 or more)"),
       cmd->add_option("--audio", m.audio,
                                   "MPX: a stereo sound file mixed in: L+R, the pilot, L-R on 38 kHz, at its end silence"),
       cmd->add_option("--rds-level", m.rds_level,

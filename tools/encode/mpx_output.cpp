@@ -86,7 +86,15 @@ class MpxWriter : public BufferedWriter {
       cfg.audio = read_audio;
       cfg.audio_rate_hz = info.samplerate;
     }
+    rds2_ = s.rds2;
     mod_ = ZEL_RdsModCreate(&cfg);
+    if (mod_ != nullptr && !start_rds2()) {
+      *error = s.rate_hz < ZEL_RDS2_MIN_RATE_HZ
+                   ? "--rds2 needs a --rate of at least " + std::to_string(static_cast<int>(ZEL_RDS2_MIN_RATE_HZ))
+                   : "--rds2: the levels with four RDS streams add up to more than full deviation; lower --rds-level";
+      *status = kExitUsage;
+      return false;
+    }
     if (mod_ == nullptr) {
       if (ZEL_RdsModPeak(&cfg) > 1.0f) {
         // Refused rather than scaled: the levels asked for are what goes on air.
@@ -187,7 +195,7 @@ class MpxWriter : public BufferedWriter {
     std::memcpy(g.data(), group, g.size());
     queue_.push_back(g);
     if (mod_ == nullptr) {
-      if ((mod_ = ZEL_RdsModCreate(&cfg_)) == nullptr) return ok_ = false;
+      if ((mod_ = ZEL_RdsModCreate(&cfg_)) == nullptr || !start_rds2()) return ok_ = false;
       if (ppm_ != 0) ZEL_RdsModSetClockPpm(mod_, ppm_);
     }
     owed_ += per_group_;
@@ -261,6 +269,20 @@ class MpxWriter : public BufferedWriter {
     std::memcpy(group, w.last_.data(), w.last_.size());
   }
 
+  // --rds2: streams 1-3 send the group stream 0 is sending as they ask (at
+  // the same bit clock, so the group before the one stream 0 takes next).
+  bool start_rds2() {
+    if (!rds2_) return true;
+    for (uint8_t n = 1; n < ZEL_RDS_STREAMS; ++n)
+      if (ZEL_RdsModSetStream(mod_, n, same_group, this) != 0) return false;
+    return true;
+  }
+
+  static void same_group(uint8_t *group, void *ctx) {
+    const auto &w = *static_cast<const MpxWriter *>(ctx);
+    std::memcpy(group, w.last_.data(), w.last_.size());
+  }
+
   static size_t read_audio(float *lr, size_t frames, void *ctx) {
     auto &w = *static_cast<MpxWriter *>(ctx);
     const sf_count_t got = sf_readf_float(w.audio_.get(), lr, static_cast<sf_count_t>(frames));
@@ -272,6 +294,7 @@ class MpxWriter : public BufferedWriter {
   std::string *target_ = &out_;
   bool finished_ = false;
   double start_audio_level_ = 0, ppm_ = 0;
+  bool rds2_ = false;
   SndPtr audio_, file_;
   std::deque<std::array<uint8_t, ZEL_RDSE_GROUP_BYTES>> queue_;
   std::array<uint8_t, ZEL_RDSE_GROUP_BYTES> last_{};

@@ -14,6 +14,7 @@ struct MpxOutputSettings {
   double rate_hz = 228000;  // ZEL_RDS_MPX_MIN_RATE_HZ to 2 MHz
   std::string file;         // .wav or .flac; empty: raw s16le on standard output
   bool pilot = false;       // the 19 kHz pilot (always with audio)
+  bool rds2 = false;        // the groups on the RDS2 streams 1-3 as well
   std::string audio;        // a stereo sound file mixed in
   float rds_level = ZEL_RDS_MPX_RDS_LEVEL;
   float pilot_level = ZEL_RDS_MPX_PILOT_LEVEL;

@@ -50,6 +50,31 @@ struct RoundTrip {
   const char *decode;
 };
 
+// RDS2: every stream's groups as lines with their stream number (the
+// station's groups, PI first), its block error rate in the summary; a rate
+// too low for the streams refused.
+TEST(CliMpx, Rds2StreamsAsGroupLinesAndTheirErrorRates) {
+  const std::string f = temp_dir() + "/rds2.wav";
+  ASSERT_EQ(sh(std::string("\"$Z\" encode ") + kStation + " --output mpx --pilot --rds2 --file " + f).status, 0);
+  const Result plain = sh("\"$Z\" decode " + f);
+  EXPECT_EQ(plain.out.find("\"stream\""), std::string::npos);
+  const Result lines = sh("\"$Z\" decode --rds2 " + f);
+  ASSERT_EQ(lines.status, 0) << lines.err;
+  for (int n = 1; n <= 3; ++n) {
+    const std::string head = "{\"stream\":" + std::to_string(n) + ",\"blocks\":[\"0xD311\",";
+    std::size_t count = 0;
+    for (std::size_t p = 0; (p = lines.out.find(head, p)) != std::string::npos; p += head.size()) ++count;
+    EXPECT_GE(count, 76u) << n << "\n" << lines.out.substr(0, 2000);
+  }
+  EXPECT_EQ(lines.out.find("\"stream\":0"), std::string::npos);
+  const Result summary = sh("\"$Z\" decode --rds2 --output summary " + f);
+  EXPECT_NE(summary.out.find("RDS2         stream 1 BLER 0.0"), std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find(", stream 3 BLER 0.0"), std::string::npos) << summary.out;
+  const Result low = sh(std::string("\"$Z\" encode ") + kStation + " --output mpx --rds2 --rate 150000 > /dev/null");
+  EXPECT_EQ(low.status, 64);
+  EXPECT_NE(low.err.find("--rds2 needs a --rate of at least 160000"), std::string::npos) << low.err;
+}
+
 TEST(CliMpx, RoundTripGivesTheHexPathsValues) {
   const std::string f = temp_dir() + "/rt";
   const RoundTrip cases[] = {
@@ -64,6 +89,8 @@ TEST(CliMpx, RoundTripGivesTheHexPathsValues) {
       // A full multiplex.
       {"wav 228k audio", "--output mpx --audio {audio} --file {out}.wav", "{out}.wav"},
       {"raw 192k audio", "--output mpx --rate 192000 --audio {audio}", "--input mpx --rate 192000"},
+      // Stream 0 decodes as ever with the RDS2 streams beside it.
+      {"wav 228k rds2", "--output mpx --pilot --rds2 --file {out}.wav", "{out}.wav"},
   };
   const std::string audio = stereo_programme();
   ASSERT_NE(hex_summary().find("PS           \"MPX TEST\""), std::string::npos) << hex_summary();

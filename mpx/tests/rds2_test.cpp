@@ -1,0 +1,187 @@
+// RDS2: the modulator's streams 1-3 on their subcarriers, decoded by the
+// receiver's stream branches; stream 0 unchanged beside them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "zel_rds.h"
+#include "zel_rds_mpx.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A group source of its own per stream: 2A groups with the stream's PI and
+// a counter in blocks C and D, so that streams and groups tell apart.
+struct Source {
+  uint16_t pi;
+  uint16_t count = 0;
+  static void group(uint8_t *g, void *ctx) {
+    auto *s = static_cast<Source *>(ctx);
+    const uint16_t blocks[4] = {s->pi, static_cast<uint16_t>(0x2000u | (s->count & 15u)), s->count,
+                                static_cast<uint16_t>(~s->count)};
+    for (int b = 0; b < 4; ++b) {
+      g[2 * b] = static_cast<uint8_t>(blocks[b] >> 8);
+      g[2 * b + 1] = static_cast<uint8_t>(blocks[b]);
+    }
+    ++s->count;
+  }
+};
+
+constexpr uint16_t kPi[ZEL_RDS_STREAMS] = {0xD311, 0x1001, 0x1002, 0x1003};
+
+// The composite of stream 0 and the streams in mask (bit n: stream n).
+std::vector<float> rds2_signal(double rate, unsigned mask, double seconds) {
+  Source src[ZEL_RDS_STREAMS] = {{kPi[0]}, {kPi[1]}, {kPi[2]}, {kPi[3]}};
+  zel_rds_mod_config cfg;
+  ZEL_RdsModDefaults(&cfg);
+  cfg.sample_rate_hz = rate;
+  cfg.groups = Source::group;
+  cfg.ctx = &src[0];
+  zel_rds_mod *m = ZEL_RdsModCreate(&cfg);
+  EXPECT_NE(m, nullptr);
+  for (uint8_t s = 1; s < ZEL_RDS_STREAMS; ++s)
+    if (mask & (1u << s)) {
+      EXPECT_EQ(ZEL_RdsModSetStream(m, s, Source::group, &src[s]), 0);
+    }
+  std::vector<float> x(static_cast<std::size_t>(seconds * rate));
+  ZEL_RdsModGenerate(m, x.data(), x.size());
+  ZEL_RdsModDestroy(m);
+  return x;
+}
+
+struct Received {
+  Bytes records[ZEL_RDS_STREAMS];
+  double bler[ZEL_RDS_STREAMS] = {};
+  static void keep(uint8_t stream, const uint8_t *rec, void *ctx) {
+    Bytes &v = static_cast<Received *>(ctx)->records[stream];
+    v.insert(v.end(), rec, rec + ZEL_RDS_RECORD_BYTES);
+  }
+};
+
+Received receive(const std::vector<float> &x, double rate) {
+  Received r;
+  zel_rds_rx *rx = ZEL_RdsRxCreateStreams(rate, ZEL_RDS_CORRECT_DEFAULT, ZEL_RDS_STREAMS, Received::keep, &r);
+  EXPECT_NE(rx, nullptr);
+  if (!rx) return r;
+  for (std::size_t pos = 0; pos < x.size(); pos += 4000)
+    ZEL_RdsRxFloat(rx, x.data() + pos, std::min<std::size_t>(4000, x.size() - pos));
+  ZEL_RdsRxFlush(rx);
+  for (uint8_t s = 0; s < ZEL_RDS_STREAMS; ++s) {
+    zel_rds_rx_stats st;
+    ZEL_RdsRxStreamStats(rx, s, &st);
+    r.bler[s] = st.block_error_rate;
+  }
+  ZEL_RdsRxDestroy(rx);
+  return r;
+}
+
+Bytes stream0_alone(const std::vector<float> &x, double rate) {
+  Bytes out;
+  auto keep = [](const uint8_t *rec, void *ctx) {
+    static_cast<Bytes *>(ctx)->insert(static_cast<Bytes *>(ctx)->end(), rec, rec + ZEL_RDS_RECORD_BYTES);
+  };
+  zel_rds_rx *rx = ZEL_RdsRxCreate(rate, ZEL_RDS_CORRECT_DEFAULT, keep, &out);
+  ZEL_RdsRxFloat(rx, x.data(), x.size());
+  ZEL_RdsRxFlush(rx);
+  ZEL_RdsRxDestroy(rx);
+  return out;
+}
+
+// Every block A of a stream's records carries that stream's PI, error free.
+unsigned blocks_a_of(const Bytes &recs, uint16_t pi) {
+  unsigned n = 0;
+  for (std::size_t i = 0; i + 3 <= recs.size(); i += 3) {
+    if ((recs[i] & ZEL_RDS_BLK_ID_MASK) != ZEL_RDS_BLK_A) continue;
+    EXPECT_EQ((recs[i] & ZEL_RDS_ERR_MASK), 0u);
+    EXPECT_EQ((recs[i + 1] << 8) | recs[i + 2], pi);
+    ++n;
+  }
+  return n;
+}
+
+struct Case {
+  const char *name;
+  double rate;
+  unsigned mask;  // streams sent besides stream 0
+};
+
+class Rds2Link : public testing::TestWithParam<Case> {};
+
+// Each stream sent decodes through its own branch (every group after the
+// first chain), a stream not sent gives nothing (no crosstalk from its
+// neighbours), and stream 0's records are those of the plain receiver on
+// the same signal and on the signal without RDS2.
+TEST_P(Rds2Link, EachStreamItsOwnAndStreamZeroUnchanged) {
+  const Case &c = GetParam();
+  const double seconds = 4;
+  const std::vector<float> x = rds2_signal(c.rate, c.mask, seconds);
+  const Received r = receive(x, c.rate);
+  const unsigned groups_sent = static_cast<unsigned>(seconds * ZEL_RDS_BIT_RATE / 104);
+  for (uint8_t s = 0; s < ZEL_RDS_STREAMS; ++s) {
+    SCOPED_TRACE(testing::Message() << "stream " << int(s));
+    const bool sent = s == 0 || (c.mask & (1u << s));
+    const unsigned a = blocks_a_of(r.records[s], kPi[s]);
+    if (sent) {
+      // Lost: at most the groups before sync and the last one.
+      EXPECT_GE(a, groups_sent - 3);
+      EXPECT_LT(r.bler[s], 12.0 / (4 * groups_sent));
+    } else {
+      EXPECT_EQ(r.records[s].size(), 0u);
+    }
+  }
+  EXPECT_EQ(r.records[0], stream0_alone(x, c.rate));
+  EXPECT_EQ(r.records[0], stream0_alone(rds2_signal(c.rate, 0, seconds), c.rate));
+}
+
+INSTANTIATE_TEST_SUITE_P(Mpx, Rds2Link,
+                         testing::Values(Case{"AllStreams228k", 228000, 0xE}, Case{"AllStreams192k", 192000, 0xE},
+                                         Case{"StreamTwoAlone", 228000, 0x4},
+                                         Case{"StreamsOneAndThree171k", 171000, 0xA}),
+                         [](const testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+
+TEST(MpxApi, Rds2SettingsRefusedOutOfRange) {
+  auto keep = [](uint8_t, const uint8_t *, void *) {};
+  EXPECT_EQ(ZEL_RdsRxCreateStreams(228000, 0, 0, keep, nullptr), nullptr);
+  EXPECT_EQ(ZEL_RdsRxCreateStreams(228000, 0, ZEL_RDS_STREAMS + 1, keep, nullptr), nullptr);
+  EXPECT_EQ(ZEL_RdsRxCreateStreams(228000, 0, 2, nullptr, nullptr), nullptr);
+  EXPECT_EQ(ZEL_RdsRxCreateStreams(ZEL_RDS2_MIN_RATE_HZ - 1, 0, 2, keep, nullptr), nullptr);
+  zel_rds_rx *one = ZEL_RdsRxCreateStreams(ZEL_RDS_MPX_MIN_RATE_HZ, 0, 1, keep, nullptr);
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(ZEL_RdsRxStreams(one), 1);
+  EXPECT_EQ(ZEL_RdsRxStreamSync(one, 1), nullptr);
+  ZEL_RdsRxDestroy(one);
+
+  Source src{0x1001};
+  zel_rds_mod_config cfg;
+  ZEL_RdsModDefaults(&cfg);
+  cfg.groups = Source::group;
+  cfg.ctx = &src;
+  struct ModCase {
+    double rate;
+    float rds_level;
+    uint8_t first, last;  // streams started in order
+    int taken;            // how many of them were taken
+  } cases[] = {
+      {228000, ZEL_RDS_MPX_RDS_LEVEL, 0, 0, 0},  // stream 0 is the configuration's
+      {228000, ZEL_RDS_MPX_RDS_LEVEL, 4, 4, 0},  // beyond stream 3
+      {150000, ZEL_RDS_MPX_RDS_LEVEL, 1, 3, 0},  // too slow for the RDS2 band
+      {228000, 0.3f, 1, 3, 2},                   // pilot and stream 0 with two more fit, a third not
+      {228000, ZEL_RDS_MPX_RDS_LEVEL, 1, 3, 3},
+  };
+  for (const ModCase &mc : cases) {
+    cfg.sample_rate_hz = mc.rate;
+    cfg.rds_level = mc.rds_level;
+    zel_rds_mod *m = ZEL_RdsModCreate(&cfg);
+    ASSERT_NE(m, nullptr);
+    int taken = 0;
+    for (unsigned s = mc.first; s <= mc.last; ++s)
+      taken += ZEL_RdsModSetStream(m, static_cast<uint8_t>(s), Source::group, &src) == 0;
+    EXPECT_EQ(taken, mc.taken) << mc.rate << " " << mc.rds_level << " " << int(mc.first);
+    EXPECT_EQ(ZEL_RdsModSetStream(m, 1, nullptr, nullptr), 0);  // stopping a stream always works
+    ZEL_RdsModDestroy(m);
+  }
+}
+
+}  // namespace
