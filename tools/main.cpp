@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <sstream>
 #include <string>
 
@@ -173,9 +174,7 @@ int print_info(const std::string &text) {
   return zel::tool::kExitOk;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
   CLI::App app{"zelrds: RDS/RBDS decoder and encoder (IEC 62106)", "zelrds"};
   app.require_subcommand(1);
   app.set_version_flag("--version", version_text());
@@ -276,4 +275,19 @@ int main(int argc, char **argv) {
   if (app.got_subcommand("demo")) return zel::tool::run_demo(demo);
   if (app.got_subcommand("scan")) return zel::tool::run_scan(scan);
   return zel::tool::kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  // An exception that escapes (memory exhausted, a library's failure) ends
+  // the tool with a message and its exit status rather than an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception &e) {
+    zel::tool::error_message(std::string("internal error: ") + e.what());
+  } catch (...) {
+    zel::tool::error_message("internal error");
+  }
+  return zel::tool::kExitSoftware;
 }

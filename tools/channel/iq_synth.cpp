@@ -14,6 +14,7 @@
 // liquid-dsp takes std::complex when <complex> comes first.
 #include <liquid/liquid.h>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <random>
 #include <string>
@@ -100,9 +101,7 @@ void put(const std::string &format, const std::complex<float> &x, std::vector<ui
   }
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
   CLI::App app{"zelrds_iq_synth: stations' MPX signals FM-modulated into one IQ stream"};
   double rate = 2.4e6, seconds = 10, noise_db = -60;
   std::string format = "cu8", wav;
@@ -188,4 +187,15 @@ int main(int argc, char **argv) {
   }
   for (Station &st : stations) resamp_rrrf_destroy(st.resamp);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "zelrds_iq_synth: %s\n", e.what());
+  }
+  return 70;
 }

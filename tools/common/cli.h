@@ -18,6 +18,7 @@ namespace zel::tool {
   X(kExitData,  65, "bad input data (bad lines, bits without sync, a bad station file)") \
   X(kExitInput, 66, "an input file cannot be opened or read")                         \
   X(kExitUnavailable, 69, "a control port cannot be listened on (encode --live)")     \
+  X(kExitSoftware, 70, "an internal error (such as memory exhausted)")              \
   X(kExitIo,    74, "the output cannot be written")
 // clang-format on
 

@@ -207,7 +207,7 @@ struct AfBList {
   std::map<uint16_t, int> votes;
   std::string passed;  // the list last passed on
 };
-struct ExtState {
+struct ExtState {  // NOLINT(bugprone-reserved-identifier): clang-tidy 14 sees its arrays' implicit init
   std::map<std::string, uint8_t> seen[ZEL_RDSX_EVT_COUNT];  // receptions of each value
   std::set<std::string> passed[ZEL_RDSX_EVT_COUNT];        // values passed on, where each is passed once
   Last last[ZEL_RDSX_EVT_COUNT];                           // the value last passed, where changes are

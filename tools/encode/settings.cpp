@@ -377,7 +377,7 @@ std::string take_rt_item(Station &st, const Setting &s, const std::string &value
     return shown + ": at most " + std::to_string(s.hi) + " items, got " + std::to_string(list.size() + 1);
   }
   Station::Item item;
-  const std::string err = parse_rt_item(shown, value, &item, note);
+  std::string err = parse_rt_item(shown, value, &item, note);
   if (err.empty()) list.push_back(item);
   return err;
 }

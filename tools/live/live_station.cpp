@@ -653,7 +653,7 @@ std::string LiveStation::query(const std::string &name, bool *ok) const {
 std::string LiveStation::set(const std::string &name, const std::string &value) {
   std::string error;
   if (signal_) {
-    const std::string answer = signal_(name, value);
+    std::string answer = signal_(name, value);
     if (!answer.empty()) return answer;
   }
   if (const LiveSetting *l = find_live_setting(name)) {

@@ -14,7 +14,7 @@ const char kStation[] = "--pi 0xC201 --pty 5 --ps 'IQ TEST' --rt 'From the anten
 // The station's MPX file, once.
 const std::string &mpx_file() {
   static const std::string path = [] {
-    const std::string p = temp_dir() + "/iq_station.wav";
+    std::string p = temp_dir() + "/iq_station.wav";
     sh(std::string("\"$Z\" encode ") + kStation + " --output mpx --pilot --file '" + p + "'");
     return p;
   }();

@@ -40,7 +40,7 @@ std::string band_file() {
     std::snprintf(spec, sizeof spec, ":%d:%d:%.1f:%.1f", b.offset_khz * 1000, b.level_db, b.from_s, b.to_s);
     stations += " --station '" + wav + "'" + spec;
   }
-  const std::string out = dir + "/band.cu8";
+  std::string out = dir + "/band.cu8";
   sh(std::string("'" ZELRDS_IQ_SYNTH "' --rate 2.4e6 --seconds 5.5 --noise-db -45 --format cu8") + stations + " > '" +
      out + "'");
   return out;
