@@ -38,7 +38,8 @@ void bits_to_decoder(const BlockStream &s) {
   ZEL_RdsSyncInit(&sync, ZEL_RDS_CORRECT_DEFAULT);
   start_decoder(s.pty_names);
   uint32_t x = 62106;
-  for (std::size_t off = 0; off + ZEL_RDS_GROUP_BYTES <= s.bytes.size(); off += ZEL_RDS_GROUP_BYTES) {
+  for (std::size_t off = 0; off + ZEL_RDS_GROUP_BYTES <= s.bytes.size();
+       off += ZEL_RDS_GROUP_BYTES) {
     for (std::size_t b = 0; b < 4; ++b) {
       group[2 * b] = s.bytes[off + 3 * b + 1];
       group[2 * b + 1] = s.bytes[off + 3 * b + 2];
@@ -46,7 +47,8 @@ void bits_to_decoder(const BlockStream &s) {
     ZEL_RdsGroupToBits(group, bits);
     x = x * 1664525u + 1013904223u;
     if ((x >> 24) < 5) bits[(x >> 8) % sizeof bits] ^= static_cast<uint8_t>(1u << (x & 7u));
-    ZEL_RdsSyncBits(&sync, bits, ZEL_RDS_GROUP_BITS, ZEL_RDS_BITS_PACKED, record_to_decoder, nullptr);
+    ZEL_RdsSyncBits(&sync, bits, ZEL_RDS_GROUP_BITS, ZEL_RDS_BITS_PACKED, record_to_decoder,
+                    nullptr);
   }
 }
 
@@ -101,7 +103,8 @@ std::string syscalls_during(const Streams &streams) {
   if (waitpid(child, &status, 0) != child) return "not checked (wait failed)";
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "none (seccomp allowed only exit)";
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) return "FOUND: killed at a system call";
-  if (WIFSIGNALED(status)) return "FOUND: child killed by signal " + std::to_string(WTERMSIG(status));
+  if (WIFSIGNALED(status))
+    return "FOUND: child killed by signal " + std::to_string(WTERMSIG(status));
   return "not checked (seccomp unavailable)";
 }
 
@@ -119,7 +122,8 @@ void count_in_call(uint8_t event, void *payload, uint8_t /*app_id*/) {
   unsigned key = event;
   std::string name = std::to_string(event);
   if (event == ZEL_RDS_EVT_EON && payload != nullptr) {
-    const unsigned sub_type = static_cast<const zel_rds_eon_evt *>(payload)->sub_type % kEonSubTypes;
+    const unsigned sub_type =
+        static_cast<const zel_rds_eon_evt *>(payload)->sub_type % kEonSubTypes;
     key = ZEL_RDS_EVT_COUNT + sub_type;
     name += " sub-type " + std::to_string(sub_type);
   }

@@ -28,7 +28,8 @@ std::vector<uint8_t> station_bits(const std::vector<Group> &groups) {
       in[2 * i + 1] = static_cast<uint8_t>(g.blk[i] & 0xFF);
     }
     ZEL_RdsGroupToBits(in, out);
-    for (unsigned b = 0; b < ZEL_RDS_GROUP_BITS; ++b) bits.push_back((out[b / 8] >> (7 - b % 8)) & 1u);
+    for (unsigned b = 0; b < ZEL_RDS_GROUP_BITS; ++b)
+      bits.push_back((out[b / 8] >> (7 - b % 8)) & 1u);
   }
   return bits;
 }
@@ -59,15 +60,16 @@ void set_bit_counters(benchmark::State &state, const BitStream &s) {
   // "groups" carries 104-bit units, so that the summary's ns/group is ns per
   // 104 bits; Mbit/s is the figure that matters.
   set_group_counters(state, static_cast<double>(s.bits) / ZEL_RDS_GROUP_BITS);
-  state.counters["Mbit/s"] =
-      benchmark::Counter(static_cast<double>(s.bits) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["Mbit/s"] = benchmark::Counter(static_cast<double>(s.bits) / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The stream fed again and again in calls of 64 bytes of input, as a host
 // hands over what its demodulator produced; `fresh` starts every pass from
 // a new record (the searching rows), otherwise the state carries on, in
 // sync after the first pass.
-void bm_sync(benchmark::State &state, const BitStream *s, uint8_t format, uint8_t correction, bool fresh) {
+void bm_sync(benchmark::State &state, const BitStream *s, uint8_t format, uint8_t correction,
+             bool fresh) {
   zel_rds_sync sync;
   ZEL_RdsSyncInit(&sync, correction);
   Sink sink;
@@ -90,7 +92,8 @@ void bm_sync(benchmark::State &state, const BitStream *s, uint8_t format, uint8_
   }
   benchmark::DoNotOptimize(sink.status_sum);
   set_bit_counters(state, *s);
-  state.counters["records/pass"] = static_cast<double>(sink.records) / static_cast<double>(state.iterations() + (fresh ? 0 : 1));
+  state.counters["records/pass"] =
+      static_cast<double>(sink.records) / static_cast<double>(state.iterations() + (fresh ? 0 : 1));
   if (!fresh) state.counters["syncs"] = static_cast<double>(sync.acquired - acquired);
 }
 
@@ -137,7 +140,9 @@ const char *format_name(uint8_t f) { return f == ZEL_RDS_BITS_PACKED ? "packed" 
 
 void register_bits_benchmarks(const std::vector<Group> &station) {
   // 5,000 groups: 520,000 bits, about 7 minutes on air.
-  g_groups.assign(station.begin(), station.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5000, station.size())));
+  g_groups.assign(
+      station.begin(),
+      station.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5000, station.size())));
   std::vector<uint8_t> bits = station_bits(g_groups);
   g_clean = make_stream("clean", bits);
   std::mt19937 rng(62106);
@@ -149,7 +154,8 @@ void register_bits_benchmarks(const std::vector<Group> &station) {
 
   for (uint8_t f : {ZEL_RDS_BITS_UNPACKED, ZEL_RDS_BITS_PACKED}) {
     const std::string fn = format_name(f);
-    benchmark::RegisterBenchmark(("bits/read/" + fn).c_str(), bm_read, &g_clean, f)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("bits/read/" + fn).c_str(), bm_read, &g_clean, f)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("bits/sync-clean/" + fn).c_str(), bm_sync, &g_clean, f,
                                  uint8_t{ZEL_RDS_CORRECT_DEFAULT}, false)
         ->Unit(benchmark::kMicrosecond);
@@ -160,7 +166,8 @@ void register_bits_benchmarks(const std::vector<Group> &station) {
                                  uint8_t{ZEL_RDS_CORRECT_DEFAULT}, true)
         ->Unit(benchmark::kMicrosecond);
   }
-  benchmark::RegisterBenchmark("bits/group-to-bits", bm_group_to_bits, &g_groups)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("bits/group-to-bits", bm_group_to_bits, &g_groups)
+      ->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace zel::bench

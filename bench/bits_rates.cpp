@@ -43,22 +43,26 @@ void false_sync(uint64_t mbits) {
   uint64_t total = 0;
   while (total < mbits * 1000000u) {
     random_bits(rng, bits);
-    ZEL_RdsSyncBits(&s, bits.data(), static_cast<uint32_t>(bits.size()), ZEL_RDS_BITS_UNPACKED, count, &c);
+    ZEL_RdsSyncBits(&s, bits.data(), static_cast<uint32_t>(bits.size()), ZEL_RDS_BITS_UNPACKED,
+                    count, &c);
     total += bits.size();
   }
-  std::printf("false sync: %u acquisitions in %.3g random bits: one per %.3g bits (%.1f hours at 1187.5 bit/s)\n",
-              s.acquired, static_cast<double>(total),
-              s.acquired ? static_cast<double>(total) / s.acquired : 0.0,
-              s.acquired ? static_cast<double>(total) / s.acquired / 1187.5 / 3600 : 0.0);
-  std::printf("  in sync on random bits: %u losses, %.1f blocks delivered per acquisition\n", s.lost,
-              s.acquired ? static_cast<double>(s.blocks) / s.acquired : 0.0);
+  std::printf(
+      "false sync: %u acquisitions in %.3g random bits: one per %.3g bits (%.1f hours at 1187.5 "
+      "bit/s)\n",
+      s.acquired, static_cast<double>(total),
+      s.acquired ? static_cast<double>(total) / s.acquired : 0.0,
+      s.acquired ? static_cast<double>(total) / s.acquired / 1187.5 / 3600 : 0.0);
+  std::printf("  in sync on random bits: %u losses, %.1f blocks delivered per acquisition\n",
+              s.lost, s.acquired ? static_cast<double>(s.blocks) / s.acquired : 0.0);
 }
 
 // One group's bits (fixed content, PI 0xD311), repeated.
 std::vector<uint8_t> clean_bits(std::size_t groups, std::vector<uint16_t> *blocks) {
   std::vector<uint8_t> bits;
   for (std::size_t g = 0; g < groups; ++g) {
-    const uint16_t blk[4] = {0xD311, static_cast<uint16_t>(0x0408 | (g & 3)), static_cast<uint16_t>(0xE000 + g),
+    const uint16_t blk[4] = {0xD311, static_cast<uint16_t>(0x0408 | (g & 3)),
+                             static_cast<uint16_t>(0xE000 + g),
                              static_cast<uint16_t>(0x4241 ^ (g * 0x9E37))};
     uint8_t in[8], out[ZEL_RDS_GROUP_PACKED_BYTES];
     for (int i = 0; i < 4; ++i) {
@@ -67,7 +71,8 @@ std::vector<uint8_t> clean_bits(std::size_t groups, std::vector<uint16_t> *block
       if (blocks) blocks->push_back(blk[i]);
     }
     ZEL_RdsGroupToBits(in, out);
-    for (unsigned b = 0; b < ZEL_RDS_GROUP_BITS; ++b) bits.push_back((out[b / 8] >> (7 - b % 8)) & 1u);
+    for (unsigned b = 0; b < ZEL_RDS_GROUP_BITS; ++b)
+      bits.push_back((out[b / 8] >> (7 - b % 8)) & 1u);
   }
   return bits;
 }
@@ -85,7 +90,8 @@ void loss_after_fade() {
       zel_rds_sync s;
       ZEL_RdsSyncInit(&s, kSettings[set]);
       Count c;
-      ZEL_RdsSyncBits(&s, lead.data(), static_cast<uint32_t>(lead.size()), ZEL_RDS_BITS_UNPACKED, count, &c);
+      ZEL_RdsSyncBits(&s, lead.data(), static_cast<uint32_t>(lead.size()), ZEL_RDS_BITS_UNPACKED,
+                      count, &c);
       uint64_t blocks = 0;
       while (s.lost == 0 && blocks < 100000) {
         random_bits(rng, noise);
@@ -96,9 +102,10 @@ void loss_after_fade() {
       min = blocks < min ? blocks : min;
       max = blocks > max ? blocks : max;
     }
-    std::printf("loss of sync in noise, correction %s: after %.1f blocks on average (%llu to %llu)\n",
-                kSettingNames[set], static_cast<double>(sum) / trials, static_cast<unsigned long long>(min),
-                static_cast<unsigned long long>(max));
+    std::printf(
+        "loss of sync in noise, correction %s: after %.1f blocks on average (%llu to %llu)\n",
+        kSettingNames[set], static_cast<double>(sum) / trials, static_cast<unsigned long long>(min),
+        static_cast<unsigned long long>(max));
   }
 }
 
@@ -168,11 +175,12 @@ void damaged_blocks() {
         ZEL_RdsSyncBits(&s, bits.data() + c.at_bit, 1, ZEL_RDS_BITS_UNPACKED, collect, &c);
         check_call(c);
       }
-      std::printf("BER %.0e, correction %s: %.2f %% of blocks good, %.4f %% of good blocks wrong; "
-                  "levels 0/1/2/3 %u/%u/%u/%u, slips %u, losses %u\n",
-                  ber, kSettingNames[set], 100.0 * c.good / (c.good + c.uncorrectable),
-                  100.0 * c.wrong / c.good,
-                  s.by_level[0], s.by_level[1], s.by_level[2], s.by_level[3], s.slips, s.lost);
+      std::printf(
+          "BER %.0e, correction %s: %.2f %% of blocks good, %.4f %% of good blocks wrong; "
+          "levels 0/1/2/3 %u/%u/%u/%u, slips %u, losses %u\n",
+          ber, kSettingNames[set], 100.0 * c.good / (c.good + c.uncorrectable),
+          100.0 * c.wrong / c.good, s.by_level[0], s.by_level[1], s.by_level[2], s.by_level[3],
+          s.slips, s.lost);
     }
   }
 }
@@ -206,9 +214,11 @@ void time_to_sync() {
       sum += f.first;
       max = f.first > max ? f.first : max;
     }
-    std::printf("time to sync, BER %.0e: first record after %.1f bits on average (%.1f blocks), at most %llu\n", ber,
-                static_cast<double>(sum) / trials, static_cast<double>(sum) / trials / 26,
-                static_cast<unsigned long long>(max));
+    std::printf(
+        "time to sync, BER %.0e: first record after %.1f bits on average (%.1f blocks), at most "
+        "%llu\n",
+        ber, static_cast<double>(sum) / trials, static_cast<double>(sum) / trials / 26,
+        static_cast<unsigned long long>(max));
   }
 }
 
@@ -276,9 +286,10 @@ void check_by_level(ByLevel &c) {
 void rated_blocks(std::size_t groups) {
   std::vector<uint16_t> sent;
   const std::vector<uint8_t> clean = clean_bits(groups, &sent);
-  std::printf("blocks by level on a differential channel in white noise (%zu blocks): share of blocks sent "
-              "delivered at each level, and P(wrong) of those\n",
-              sent.size());
+  std::printf(
+      "blocks by level on a differential channel in white noise (%zu blocks): share of blocks sent "
+      "delivered at each level, and P(wrong) of those\n",
+      sent.size());
   for (double ber : {1e-3, 1e-2, 3e-2}) {
     const Channel ch = differential_channel(clean, ber, 6);
     for (int input = 0; input < 2; ++input) {
@@ -289,13 +300,15 @@ void rated_blocks(std::size_t groups) {
         c.sent = &sent;
         for (c.at_bit = 0; c.at_bit < clean.size(); ++c.at_bit) {
           if (input == 0) {
-            ZEL_RdsSyncBits(&s, ch.hard.data() + c.at_bit, 1, ZEL_RDS_BITS_UNPACKED, collect_by_level, &c);
+            ZEL_RdsSyncBits(&s, ch.hard.data() + c.at_bit, 1, ZEL_RDS_BITS_UNPACKED,
+                            collect_by_level, &c);
           } else {
             ZEL_RdsSyncSoft(&s, ch.soft.data() + c.at_bit, 1, collect_by_level, &c);
           }
           check_by_level(c);
         }
-        std::printf("  BER %.0e %s, correction %s:", ber, input == 0 ? "hard" : "soft", kSettingNames[set]);
+        std::printf("  BER %.0e %s, correction %s:", ber, input == 0 ? "hard" : "soft",
+                    kSettingNames[set]);
         for (int l = 0; l < 4; ++l) {
           std::printf(" L%d %.2f %% P(wrong) %.1e;", l, 100.0 * c.n[l] / sent.size(),
                       c.n[l] ? static_cast<double>(c.wrong[l]) / c.n[l] : 0.0);
@@ -332,7 +345,8 @@ void soft_calibration(std::size_t groups) {
         block = (block << 1) | (v < 0 ? 1u : 0u);
         rel[i] = static_cast<uint8_t>(v < 0 ? -v : v);
       }
-      static const uint16_t kOff[4] = {ZEL_RDS_OFFSET_A, ZEL_RDS_OFFSET_B, ZEL_RDS_OFFSET_C, ZEL_RDS_OFFSET_D};
+      static const uint16_t kOff[4] = {ZEL_RDS_OFFSET_A, ZEL_RDS_OFFSET_B, ZEL_RDS_OFFSET_C,
+                                       ZEL_RDS_OFFSET_D};
       zel_rds_soft_fix fix;
       if (zel_rds_soft_search(block, rel, kOff[b % 4], ZEL_RDS_CORRECT_2, &fix) == 0) continue;
       if (fix.errors == 0) {
@@ -341,13 +355,16 @@ void soft_calibration(std::size_t groups) {
         continue;
       }
       const double half_nats = 2 * 2 * mean / var * fix.margin;
-      const int k = half_nats >= 2.0 * (kBuckets - 1) ? kBuckets - 1 : static_cast<int>(half_nats / 2);
+      const int k =
+          half_nats >= 2.0 * (kBuckets - 1) ? kBuckets - 1 : static_cast<int>(half_nats / 2);
       ++n[k];
       wrong[k] += fix.info != sent[b];
     }
-    std::printf("soft search at BER %.0e: blocks that fit as received %.2f %% of blocks, P(wrong) %.1e; "
-                "corrected by margin (half nats): ",
-                ber, 100.0 * clean_n / sent.size(), clean_n ? static_cast<double>(clean_wrong) / clean_n : 0.0);
+    std::printf(
+        "soft search at BER %.0e: blocks that fit as received %.2f %% of blocks, P(wrong) %.1e; "
+        "corrected by margin (half nats): ",
+        ber, 100.0 * clean_n / sent.size(),
+        clean_n ? static_cast<double>(clean_wrong) / clean_n : 0.0);
     for (int k = 0; k < kBuckets; ++k) {
       std::printf("%d+ %.2f %% %.1e; ", 2 * k, 100.0 * n[k] / sent.size(),
                   n[k] ? static_cast<double>(wrong[k]) / n[k] : 0.0);

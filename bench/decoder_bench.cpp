@@ -33,8 +33,7 @@ void bm_decode(benchmark::State &state, const BlockStream *s, Chunk chunk) {
   count_allocations(false);
   set_group_counters(state, static_cast<double>(s->groups));
   const double groups = static_cast<double>(s->groups) * static_cast<double>(state.iterations());
-  state.counters["events/group"] =
-      static_cast<double>(events_delivered() - events_before) / groups;
+  state.counters["events/group"] = static_cast<double>(events_delivered() - events_before) / groups;
   state.counters["allocs"] = static_cast<double>(allocations());
 }
 
@@ -105,7 +104,8 @@ void bm_v4l2rds(benchmark::State &state, const BlockStream *s) {
 }
 #else
 void bm_v4l2rds(benchmark::State &state, const BlockStream * /*s*/) {
-  state.SkipWithError("libv4l2rds was not found when the benchmarks were built (Debian libv4l-dev)");
+  state.SkipWithError(
+      "libv4l2rds was not found when the benchmarks were built (Debian libv4l-dev)");
 }
 #endif
 
@@ -114,7 +114,8 @@ void bm_v4l2rds(benchmark::State &state, const BlockStream * /*s*/) {
 void bm_ext(benchmark::State &state, const BlockStream *s) {
   static zel_rdsx_state st;
   uint64_t events = 0;
-  ZEL_RdsxInit(&st, [](uint8_t, const void *, void *user) { ++*static_cast<uint64_t *>(user); }, &events);
+  ZEL_RdsxInit(
+      &st, [](uint8_t, const void *, void *user) { ++*static_cast<uint64_t *>(user); }, &events);
   const std::size_t records = s->bytes.size() / ZEL_RDS_RECORD_BYTES;
   count_allocations(true);
   for (auto _ : state) {
@@ -126,7 +127,8 @@ void bm_ext(benchmark::State &state, const BlockStream *s) {
   count_allocations(false);
   set_group_counters(state, static_cast<double>(s->groups));
   state.counters["events/group"] =
-      static_cast<double>(events) / (static_cast<double>(s->groups) * static_cast<double>(state.iterations()));
+      static_cast<double>(events) /
+      (static_cast<double>(s->groups) * static_cast<double>(state.iterations()));
   state.counters["allocs"] = static_cast<double>(allocations());
 }
 
@@ -135,8 +137,10 @@ void register_stream(const BlockStream &s, const std::vector<Chunk> &chunks, boo
     benchmark::RegisterBenchmark(("decode/" + s.name + "/" + c.name).c_str(), bm_decode, &s, c)
         ->Unit(benchmark::kMicrosecond);
   }
-  benchmark::RegisterBenchmark(("read/" + s.name).c_str(), bm_read, &s)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark(("ext/" + s.name).c_str(), bm_ext, &s)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(("read/" + s.name).c_str(), bm_read, &s)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(("ext/" + s.name).c_str(), bm_ext, &s)
+      ->Unit(benchmark::kMicrosecond);
   if (with_copy) {
     benchmark::RegisterBenchmark(("copy/" + s.name).c_str(), bm_copy, &s, kChipChunk)
         ->Unit(benchmark::kMicrosecond);
@@ -169,8 +173,8 @@ void register_decoder_benchmarks(const Streams &streams) {
   register_stream(streams.noisy, all, true);
   for (const BlockStream &s : streams.real) register_stream(s, {kChipChunk}, false);
   for (const BlockStream &s : streams.by_type) {
-    benchmark::RegisterBenchmark(("decode/only-" + s.name + "/" + kChipChunk.name).c_str(), bm_decode,
-                                 &s, kChipChunk)
+    benchmark::RegisterBenchmark(("decode/only-" + s.name + "/" + kChipChunk.name).c_str(),
+                                 bm_decode, &s, kChipChunk)
         ->Unit(benchmark::kMicrosecond);
   }
 }

@@ -75,7 +75,8 @@ void bm_encode_cycle(benchmark::State &state) {
     state.SkipWithError("no cycle completes");
     return;
   }
-  state.SetLabel(features == kAllFeatures ? "every feature" : "every feature but CT and designator");
+  state.SetLabel(features == kAllFeatures ? "every feature"
+                                          : "every feature but CT and designator");
   // Cycles differ in length (the designator goes out in every fourth
   // RadioText transmission), so the groups are counted over all of them.
   double total = 0;
@@ -117,7 +118,8 @@ void register_encoder_benchmarks() {
   benchmark::RegisterBenchmark("encode/continuous/1", bm_encode_continuous, uint8_t{1})
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("encode/cycle", bm_encode_cycle)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("write/255", bm_write, kMaxGroupsPerCall)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("write/255", bm_write, kMaxGroupsPerCall)
+      ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("write/1", bm_write, uint8_t{1})->Unit(benchmark::kMicrosecond);
 }
 

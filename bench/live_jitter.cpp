@@ -34,8 +34,8 @@ constexpr double kGroupSeconds = 104 / 1187.5;
 int main(int argc, char **argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
   zel::test::live::ToolProcess tool;
-  if (!tool.start({"encode", "--live", "--realtime", "--pi", "0xD311", "--ps", "JITTER", "--rt", "Song 0", "--control",
-                   "tcp:0"})) {
+  if (!tool.start({"encode", "--live", "--realtime", "--pi", "0xD311", "--ps", "JITTER", "--rt",
+                   "Song 0", "--control", "tcp:0"})) {
     std::fprintf(stderr, "cannot start the tool\n");
     return 1;
   }
@@ -62,18 +62,23 @@ int main(int argc, char **argv) {
   tool.stop(15);
   if (arrival.size() < 2) return 1;
   std::vector<double> dev;
-  for (std::size_t n = 0; n < arrival.size(); ++n) dev.push_back((arrival[n] - arrival[0] - n * kGroupSeconds) * 1e3);
+  for (std::size_t n = 0; n < arrival.size(); ++n)
+    dev.push_back((arrival[n] - arrival[0] - n * kGroupSeconds) * 1e3);
   std::vector<double> mag(dev.size());
   std::transform(dev.begin(), dev.end(), mag.begin(), [](double d) { return std::fabs(d); });
   std::sort(mag.begin(), mag.end());
   double sum = 0;
   for (double m : mag) sum += m;
   const double expected = (end - arrival[0]) / kGroupSeconds + 1;
-  std::printf("live --realtime over %.1f s: %zu groups (%.3f groups/s), %d RadioText changes\n", end - start,
-              arrival.size(), (arrival.size() - 1) / (arrival.back() - arrival.front()), song);
-  std::printf("arrival against the ideal schedule: mean |dev| %.3f ms, p99 %.3f ms, max %.3f ms (a group is %.1f ms)\n",
-              sum / mag.size(), mag[mag.size() * 99 / 100], mag.back(), kGroupSeconds * 1e3);
-  std::printf("drift at the end: %+.2f groups against the wall clock\n", static_cast<double>(arrival.size()) - expected);
+  std::printf("live --realtime over %.1f s: %zu groups (%.3f groups/s), %d RadioText changes\n",
+              end - start, arrival.size(),
+              (arrival.size() - 1) / (arrival.back() - arrival.front()), song);
+  std::printf(
+      "arrival against the ideal schedule: mean |dev| %.3f ms, p99 %.3f ms, max %.3f ms (a group "
+      "is %.1f ms)\n",
+      sum / mag.size(), mag[mag.size() * 99 / 100], mag.back(), kGroupSeconds * 1e3);
+  std::printf("drift at the end: %+.2f groups against the wall clock\n",
+              static_cast<double>(arrival.size()) - expected);
   // Exit 2 when an arrival strayed by a whole group or more: the target missed.
   return mag.back() < kGroupSeconds * 1e3 ? 0 : 2;
 }

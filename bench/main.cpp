@@ -55,7 +55,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       }
       const auto groups = run.counters.find("groups");
       if (groups == run.counters.end() || groups->second.value <= 0) continue;
-      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const double seconds =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       f.groups_per_iteration = groups->second.value;
       f.ns_per_group = seconds * 1e9 / groups->second.value;
     }
@@ -84,7 +85,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       row(out, "all real captures", kChipChunk.name, zel_ns / groups, read_ns / groups, 0,
           peer_ns / groups);
     }
-    const char *by_type_header = "\none group type at a time (the station's groups of that type only):\n";
+    const char *by_type_header =
+        "\none group type at a time (the station's groups of that type only):\n";
     for (const BlockStream &s : streams_.by_type) {
       char line[96];
       const double ns = get("decode/only-" + s.name + "/" + kChipChunk.name);
@@ -114,8 +116,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   // Mbit/s of the synchroniser against only reading the same bits.
   void bits_rows(std::ostream &out) const {
     char line[200];
-    std::snprintf(line, sizeof line, "\n%-26s %-8s %9s %10s   %s\n", "bit layer", "", "ns/bit", "Mbit/s",
-                  "x the cost of only reading the same bits");
+    std::snprintf(line, sizeof line, "\n%-26s %-8s %9s %10s   %s\n", "bit layer", "", "ns/bit",
+                  "Mbit/s", "x the cost of only reading the same bits");
     out << line;
     for (const char *format : {"unpacked", "packed"}) {
       const double read = get(std::string("bits/read/") + format) / 104;
@@ -123,8 +125,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         const std::string name = std::string("bits/") + row + "/" + format;
         const double ns = get(name) / 104;
         if (ns <= 0) continue;
-        std::snprintf(line, sizeof line, "%-26s %-8s %9.2f %10.1f   x read: %.1f\n", name.c_str(), "", ns,
-                      1e3 / ns, read > 0 ? ns / read : 0.0);
+        std::snprintf(line, sizeof line, "%-26s %-8s %9.2f %10.1f   x read: %.1f\n", name.c_str(),
+                      "", ns, 1e3 / ns, read > 0 ? ns / read : 0.0);
         out << line;
       }
     }
@@ -174,8 +176,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       if (it != figures_.end()) out << "  " << name << ": " << it->second.error << "\n";
       return;
     }
-    std::snprintf(line, sizeof line, "%-26s %-8s %9.1f %10.2f   x %s: %.1f\n", name.c_str(), "",
-                  ns, 1e3 / ns, baseline.c_str(), base > 0 ? ns / base : 0.0);
+    std::snprintf(line, sizeof line, "%-26s %-8s %9.1f %10.2f   x %s: %.1f\n", name.c_str(), "", ns,
+                  1e3 / ns, baseline.c_str(), base > 0 ? ns / base : 0.0);
     out << line;
   }
 
@@ -201,9 +203,9 @@ void set_group_counters(benchmark::State &state, double groups_per_iteration) {
   state.counters["groups"] = benchmark::Counter(groups_per_iteration);
   state.counters["groups/s"] =
       benchmark::Counter(groups_per_iteration, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["time/group"] = benchmark::Counter(
-      groups_per_iteration,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time/group"] =
+      benchmark::Counter(groups_per_iteration, benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
 }
 
 }  // namespace zel::bench
@@ -227,17 +229,19 @@ int main(int argc, char **argv) {
   argc = kept;
 
   zel::bench::Streams streams;
-  const std::vector<zel::bench::Group> station = zel::bench::station_groups(zel::bench::kStationGroups);
+  const std::vector<zel::bench::Group> station =
+      zel::bench::station_groups(zel::bench::kStationGroups);
   streams.clean = zel::bench::to_block_stream("station", station);
-  streams.noisy = zel::bench::to_noisy_stream("station-noisy", station, zel::bench::kRaisedShare, zel::bench::kLostShare,
-                                      zel::bench::kNoiseSeed);
+  streams.noisy = zel::bench::to_noisy_stream("station-noisy", station, zel::bench::kRaisedShare,
+                                              zel::bench::kLostShare, zel::bench::kNoiseSeed);
   streams.real = zel::bench::real_captures(real_dir);
   streams.by_type = zel::bench::split_by_type(station, zel::bench::kStationGroups / 4);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::AddCustomContext("cpu model", zel::bench::cpu_model());
-  benchmark::AddCustomContext("real captures", std::to_string(streams.real.size()) + " in " + real_dir);
+  benchmark::AddCustomContext("real captures",
+                              std::to_string(streams.real.size()) + " in " + real_dir);
   zel::bench::run_audits(streams);
   zel::bench::register_decoder_benchmarks(streams);
   zel::bench::register_encoder_benchmarks();

@@ -80,8 +80,11 @@ int main(void) {
   /* Alternating rounds, the best of each: the two see the same machine. */
   const double mini = best(minirds_round);
   const double zel = best(zelrds_round);
-  printf("MiniRDS get_rds_bits (PS, RT, PTYN, its CT; group and checkwords): %.1f ns/group\n", mini);
-  printf("zelrds ZEL_RdsEncode continuous (PS, 25 AF, RT, PTYN), calls of 255: %.1f ns/group\n", zel);
-  printf("zelrds/MiniRDS: %.2f (below 1 means zelrds is faster)   [%u]\n", zel / mini, (unsigned)(sink & 1u));
+  printf("MiniRDS get_rds_bits (PS, RT, PTYN, its CT; group and checkwords): %.1f ns/group\n",
+         mini);
+  printf("zelrds ZEL_RdsEncode continuous (PS, 25 AF, RT, PTYN), calls of 255: %.1f ns/group\n",
+         zel);
+  printf("zelrds/MiniRDS: %.2f (below 1 means zelrds is faster)   [%u]\n", zel / mini,
+         (unsigned)(sink & 1u));
   return 0;
 }

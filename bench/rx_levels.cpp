@@ -27,10 +27,12 @@ struct Printer {
   }
   static void take(const uint8_t *rec, void *ctx) {
     auto *p = static_cast<Printer *>(ctx);
-    const unsigned id = (rec[0] & ZEL_RDS_BLK_ID_MASK) >> 4, level = (rec[0] & ZEL_RDS_ERR_MASK) >> ZEL_RDS_ERR_SHIFT;
+    const unsigned id = (rec[0] & ZEL_RDS_BLK_ID_MASK) >> 4,
+                   level = (rec[0] & ZEL_RDS_ERR_MASK) >> ZEL_RDS_ERR_SHIFT;
     const int place = id == (ZEL_RDS_BLK_CP >> 4) ? 2 : static_cast<int>(id);
     if (place <= p->last) p->emit();
-    if (level < 3) std::snprintf(p->blk[place], sizeof p->blk[place], "%02X%02X:%u", rec[1], rec[2], level);
+    if (level < 3)
+      std::snprintf(p->blk[place], sizeof p->blk[place], "%02X%02X:%u", rec[1], rec[2], level);
     p->last = place;
   }
 };
@@ -50,14 +52,16 @@ int main(int argc, char **argv) {
   }
   Printer p;
   p.clear();
-  const auto correction = static_cast<uint8_t>(argc > 2 ? std::atoi(argv[2]) : ZEL_RDS_CORRECT_DEFAULT);
+  const auto correction =
+      static_cast<uint8_t>(argc > 2 ? std::atoi(argv[2]) : ZEL_RDS_CORRECT_DEFAULT);
   zel_rds_rx *rx = ZEL_RdsRxCreate(info.samplerate, correction, Printer::take, &p);
   if (rx == nullptr) return 1;
   const auto ch = static_cast<std::size_t>(info.channels);
   std::vector<float> frames(4096 * ch), mono(4096);
   sf_count_t got;
   while ((got = sf_readf_float(in, frames.data(), 4096)) > 0) {
-    for (sf_count_t i = 0; i < got; ++i) mono[static_cast<std::size_t>(i)] = frames[static_cast<std::size_t>(i) * ch];
+    for (sf_count_t i = 0; i < got; ++i)
+      mono[static_cast<std::size_t>(i)] = frames[static_cast<std::size_t>(i) * ch];
     ZEL_RdsRxFloat(rx, mono.data(), static_cast<std::size_t>(got));
   }
   ZEL_RdsRxFlush(rx);

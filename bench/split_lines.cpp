@@ -25,6 +25,7 @@ int main() {
     }
   }
   std::printf("%llu lines, %llu blocks (%llx)\n", static_cast<unsigned long long>(lines),
-              static_cast<unsigned long long>(blocks), static_cast<unsigned long long>(fold & 0xFF));
+              static_cast<unsigned long long>(blocks),
+              static_cast<unsigned long long>(fold & 0xFF));
   return 0;
 }

@@ -25,7 +25,7 @@ void bench_station_configure(uint32_t features) {
 
   static const char *const items[ZEL_RDSE_RT_ITEMS] = {"The Interrupters", "She's Kerosene",
                                                        "ZELRDS FM", "Live"};
-  static const uint8_t types[ZEL_RDSE_RT_ITEMS] = {4, 1, 31, 255};  /* artist, title, station */
+  static const uint8_t types[ZEL_RDSE_RT_ITEMS] = {4, 1, 31, 255}; /* artist, title, station */
   zel_rdse_rt rt;
   memset(&rt, 0, sizeof rt);
   rt.count = ZEL_RDSE_RT_ITEMS;

@@ -76,8 +76,9 @@ class Station {
       case k2A: return radiotext();
       case k3A: return oda_announcement();
       case k4A: return clock_time();
-      case k8A: return make(block_b(8, false, tmc_++ & 0x1F), static_cast<uint16_t>(0x8000 | n),
-                            static_cast<uint16_t>(0x1234 + n));
+      case k8A:
+        return make(block_b(8, false, tmc_++ & 0x1F), static_cast<uint16_t>(0x8000 | n),
+                    static_cast<uint16_t>(0x1234 + n));
       case k10A: return ptyn();
       case k11A: return rt_plus();
       case k12A: return make(block_b(12, false, 3), static_cast<uint16_t>(n), 0xBEEF);
@@ -127,7 +128,11 @@ class Station {
   }
   Group oda_announcement() {
     // Application group code GGGGV in the low five bits of block B.
-    struct Oda { unsigned code; uint16_t msg; uint16_t aid; };
+    struct Oda {
+      unsigned code;
+      uint16_t msg;
+      uint16_t aid;
+    };
     static const Oda kOdas[] = {
         {11u << 1, 0x0000, 0x4BD7},  // RadioText Plus in 11A
         {8u << 1, 0x6A40, 0xCD46},   // TMC in 8A
@@ -161,7 +166,8 @@ class Station {
     const uint16_t b = block_b(11, false, (rt_ab_ << 4) | (1u << 3) | (kArtist >> 3));
     const uint16_t c = static_cast<uint16_t>(((kArtist & 7u) << 13) | (0u << 7) |
                                              ((artist_len_ - 1) << 1) | (kTitle >> 5));
-    const uint16_t d = static_cast<uint16_t>(((kTitle & 0x1Fu) << 11) | ((start2 & 0x3F) << 5) | 10u);
+    const uint16_t d =
+        static_cast<uint16_t>(((kTitle & 0x1Fu) << 11) | ((start2 & 0x3F) << 5) | 10u);
     return make(b, c, d);
   }
   Group eon() {
@@ -253,9 +259,11 @@ std::vector<BlockStream> split_by_type(const std::vector<Group> &groups, std::si
     std::vector<Group> &v = of_type[t];
     if (v.empty()) continue;
     const std::size_t once = v.size();
-    while (v.size() < min_groups) v.insert(v.end(), v.begin(), v.begin() + static_cast<std::ptrdiff_t>(once));
+    while (v.size() < min_groups)
+      v.insert(v.end(), v.begin(), v.begin() + static_cast<std::ptrdiff_t>(once));
     const zel_rds_group_type type = zel_rds_group_type_of_index(t);
-    out.push_back(to_block_stream(std::to_string(type.number) + (type.version_b != 0 ? "B" : "A"), v));
+    out.push_back(
+        to_block_stream(std::to_string(type.number) + (type.version_b != 0 ? "B" : "A"), v));
   }
   return out;
 }
@@ -292,7 +300,8 @@ std::vector<BlockStream> real_captures(const std::string &dir) {
   std::sort(names.begin(), names.end());
   std::vector<BlockStream> out;
   for (const std::string &name : names) {
-    BlockStream s = to_block_stream(name.substr(0, name.size() - 4), load_hex_log(dir + "/" + name));
+    BlockStream s =
+        to_block_stream(name.substr(0, name.size() - 4), load_hex_log(dir + "/" + name));
     s.pty_names = name.rfind("us_", 0) == 0 || name.rfind("ca_", 0) == 0 ? 1 : 0;
     out.push_back(std::move(s));
   }

@@ -47,8 +47,9 @@ using namespace zel::bits;
 extern "C" {
 
 ZEL_RDS_EXPORT uint16_t zel_rds_checkword(uint16_t info, uint16_t offset) {
-  const uint16_t r = static_cast<uint16_t>(kNibble.rem[0][info & 0xFu] ^ kNibble.rem[1][(info >> 4) & 0xFu] ^
-                                           kNibble.rem[2][(info >> 8) & 0xFu] ^ kNibble.rem[3][info >> 12]);
+  const uint16_t r =
+      static_cast<uint16_t>(kNibble.rem[0][info & 0xFu] ^ kNibble.rem[1][(info >> 4) & 0xFu] ^
+                            kNibble.rem[2][(info >> 8) & 0xFu] ^ kNibble.rem[3][info >> 12]);
   return static_cast<uint16_t>((r ^ offset) & kCheckMask);
 }
 

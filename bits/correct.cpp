@@ -45,7 +45,8 @@ constexpr Burst trap(uint16_t diff) {
 // trapped as itself, and so each is told apart from every other.
 constexpr uint16_t remainder(uint32_t block) {
   uint16_t r = 0;
-  for (int b = ZEL_RDS_BLOCK_BITS - 1; b >= 0; --b) r = static_cast<uint16_t>(times_x(r) ^ ((block >> b) & 1u));
+  for (int b = ZEL_RDS_BLOCK_BITS - 1; b >= 0; --b)
+    r = static_cast<uint16_t>(times_x(r) ^ ((block >> b) & 1u));
   return r;
 }
 constexpr bool every_burst_trapped() {
@@ -76,7 +77,8 @@ ZEL_RDS_EXPORT uint8_t zel_rds_correct(uint32_t block, uint16_t offset, uint8_t 
   *info = static_cast<uint16_t>(block_info(block));
   const uint16_t diff = static_cast<uint16_t>((zel_rds_syndrome(block) ^ offset) & kCheckMask);
   if (diff == 0) return 0;
-  const unsigned max_len = correction <= ZEL_RDS_CORRECT_5 ? kMaxLen[correction] : kMaxLen[ZEL_RDS_CORRECT_DEFAULT];
+  const unsigned max_len =
+      correction <= ZEL_RDS_CORRECT_5 ? kMaxLen[correction] : kMaxLen[ZEL_RDS_CORRECT_DEFAULT];
   if (max_len == 0) return 3;
   const Burst b = trap(diff);
   if (b.len == 0 || b.len > max_len) return 3;

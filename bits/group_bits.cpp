@@ -15,7 +15,8 @@ ZEL_RDS_EXPORT void ZEL_RdsGroupToBits(const uint8_t *group, uint8_t *out) {
   unsigned k = 0;
   for (unsigned i = 0; i < 4; ++i) {
     const uint16_t info = zel_rds_block_at(group + ZEL_RDS_BLOCK_BYTES * i);
-    const uint16_t offset = (i == 2 && block_b_version_b(block_b)) ? kPlaceCp.offset : kPlaces[i].offset;
+    const uint16_t offset =
+        (i == 2 && block_b_version_b(block_b)) ? kPlaceCp.offset : kPlaces[i].offset;
     const uint32_t block = (uint32_t{info} << kCheckBits) | zel_rds_checkword(info, offset);
     for (unsigned half = 0; half < 2; ++half) {
       acc = (acc << kHalf) | ((block >> (kHalf * (1 - half))) & ((1u << kHalf) - 1u));

@@ -57,7 +57,8 @@ struct Best {
 
 uint32_t pattern_cost(uint32_t mask, const uint8_t *rel_of_bit) {
   uint32_t c = 0;
-  for (unsigned p = 0; p < ZEL_RDS_BLOCK_BITS; ++p) c += ((mask >> p) & 1u) != 0 ? rel_of_bit[p] : 0u;
+  for (unsigned p = 0; p < ZEL_RDS_BLOCK_BITS; ++p)
+    c += ((mask >> p) & 1u) != 0 ? rel_of_bit[p] : 0u;
   return c;
 }
 
@@ -68,8 +69,8 @@ using namespace zel::bits;
 
 extern "C" {
 
-ZEL_RDS_EXPORT uint8_t zel_rds_soft_search(uint32_t block, const uint8_t *rel, uint16_t offset, uint8_t correction,
-                                           zel_rds_soft_fix *out) {
+ZEL_RDS_EXPORT uint8_t zel_rds_soft_search(uint32_t block, const uint8_t *rel, uint16_t offset,
+                                           uint8_t correction, zel_rds_soft_fix *out) {
   block &= kBlockMask;
   out->errors = 0;
   out->info = static_cast<uint16_t>(block_info(block));
@@ -133,7 +134,8 @@ ZEL_RDS_EXPORT uint8_t zel_rds_soft_search(uint32_t block, const uint8_t *rel, u
   if (zel_rds_correct(block, offset, correction, &hard_info) < 3) {
     // Its pattern: the information bits it changed and, from the checkword
     // those give, the check bits.
-    const uint32_t fixed = (uint32_t{hard_info} << kCheckBits) | zel_rds_checkword(hard_info, offset);
+    const uint32_t fixed =
+        (uint32_t{hard_info} << kCheckBits) | zel_rds_checkword(hard_info, offset);
     const uint32_t m = (fixed ^ block) & kBlockMask;
     b.offer(m, pattern_cost(m, r));
   }

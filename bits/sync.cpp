@@ -52,7 +52,8 @@ constexpr uint32_t kBlockNoMask = 0x00FFFFFFu;
 static_assert(ZEL_RDS_SYNC_CHAIN == 3, "a search entry holds the two blocks before the third");
 
 constexpr unsigned kRelRing = sizeof(zel_rds_sync{}.rel);
-static_assert((kRelRing & (kRelRing - 1)) == 0 && kRelRing > ZEL_RDS_BLOCK_BITS + 2, "a window and a slip");
+static_assert((kRelRing & (kRelRing - 1)) == 0 && kRelRing > ZEL_RDS_BLOCK_BITS + 2,
+              "a window and a slip");
 constexpr uint32_t kMaxSoftMean = 127u * 256u;
 constexpr uint32_t kMaxSoftSquare = 127u * 127u * 256u;
 // Blocks over which the scale of soft values is averaged.
@@ -62,13 +63,16 @@ constexpr int32_t kScaleBlocks = 16;
 // (kNoiseSteps, x65535), and for levels 1 and 2 (measured: bench/README.md).
 constexpr uint32_t kLevel0HalfNats[] = {ZEL_RDS_SOFT_LEVEL0_HALF_NATS};
 constexpr uint32_t kNoiseSteps[] = {65535u / 4, 65535u / 2, 65535u * 7 / 10};
-static_assert(std::size(kLevel0HalfNats) == std::size(kNoiseSteps) + 1, "a level-0 ratio per noise step");
+static_assert(std::size(kLevel0HalfNats) == std::size(kNoiseSteps) + 1,
+              "a level-0 ratio per noise step");
 constexpr uint32_t kRunHalfNats = 2;
 constexpr uint32_t kRunCap = 60;  // beyond it nothing reaches level 1 anyway
-constexpr uint32_t kLevelHalfNats[3] = {0, ZEL_RDS_SOFT_LEVEL1_HALF_NATS, ZEL_RDS_SOFT_LEVEL2_HALF_NATS};
+constexpr uint32_t kLevelHalfNats[3] = {0, ZEL_RDS_SOFT_LEVEL1_HALF_NATS,
+                                        ZEL_RDS_SOFT_LEVEL2_HALF_NATS};
 
 constexpr uint32_t kLossHiBits = ZEL_RDS_SYNC_LOSS_WINDOW - 32;
-static_assert(ZEL_RDS_SYNC_LOSS_WINDOW > 32 && ZEL_RDS_SYNC_LOSS_WINDOW <= 64, "window in two words");
+static_assert(ZEL_RDS_SYNC_LOSS_WINDOW > 32 && ZEL_RDS_SYNC_LOSS_WINDOW <= 64,
+              "window in two words");
 
 struct Sink {
   zel_rds_block_cback on_block;
@@ -130,11 +134,14 @@ void learn_scale(zel_rds_sync *s, unsigned shift, uint32_t errors) {
   }
   s->soft_mean = static_cast<uint32_t>(static_cast<int32_t>(s->soft_mean) +
                                        (mean - static_cast<int32_t>(s->soft_mean)) / kScaleBlocks);
-  s->soft_square = static_cast<uint32_t>(static_cast<int32_t>(s->soft_square) +
-                                         (sq - static_cast<int32_t>(s->soft_square)) / kScaleBlocks);
+  s->soft_square =
+      static_cast<uint32_t>(static_cast<int32_t>(s->soft_square) +
+                            (sq - static_cast<int32_t>(s->soft_square)) / kScaleBlocks);
 }
 
-bool soft_window(const zel_rds_sync *s) { return s->soft_bits > ZEL_RDS_BLOCK_BITS && s->soft_square != 0; }
+bool soft_window(const zel_rds_sync *s) {
+  return s->soft_bits > ZEL_RDS_BLOCK_BITS && s->soft_square != 0;
+}
 
 // The error level of a soft correction whose pattern is `margin` (in
 // reliability units) cheaper than the next: the gap as a log-likelihood
@@ -174,7 +181,9 @@ unsigned known_as(const zel_rds_sync *s, unsigned place, uint16_t info) {
   }
   return k;
 }
-bool is_known(const zel_rds_sync *s, unsigned place, uint16_t info) { return known_as(s, place, info) == 2; }
+bool is_known(const zel_rds_sync *s, unsigned place, uint16_t info) {
+  return known_as(s, place, info) == 2;
+}
 void note_known(zel_rds_sync *s, unsigned place, uint16_t info) {
   if (place > 1 || info == 0 || is_known(s, place, info)) return;
   const unsigned shift = place * 4;
@@ -239,9 +248,9 @@ constexpr uint8_t kTakeOverAfter = 2;
 // In sync, a chain of error-free blocks completed at this bit with offset
 // kOffsets[k] takes over when it disagrees with the framing (another bit
 // phase, or another place in the cycle: blocks lost or inserted) and the
-// framing's last kTakeOverAfter blocks were not received error-free. Without this the framing would hold on for
-// about 50 blocks until the loss of sync, and lose every block of the new
-// framing meanwhile.
+// framing's last kTakeOverAfter blocks were not received error-free. Without this the framing would
+// hold on for about 50 blocks until the loss of sync, and lose every block of the new framing
+// meanwhile.
 bool takes_over(const zel_rds_sync *s, unsigned k) {
   // The framing's next block ends at this bit when 25 of its bits were in.
   const bool agrees = s->phase == ZEL_RDS_BLOCK_BITS - 1 && s->expect == kOffsets[k].place;
@@ -288,7 +297,8 @@ void found(zel_rds_sync *s, unsigned k, const Sink &out) {
 
 inline void search_bit(zel_rds_sync *s, unsigned bit, const Sink &out) {
   const unsigned leaving = (s->reg >> ZEL_RDS_BLOCK_BITS) & 1u;
-  const uint16_t syn = static_cast<uint16_t>(times_x(s->syndrome) ^ bit ^ (leaving != 0 ? kLeaving : 0u));
+  const uint16_t syn =
+      static_cast<uint16_t>(times_x(s->syndrome) ^ bit ^ (leaving != 0 ? kLeaving : 0u));
   s->syndrome = syn;
   if (++s->search_phase == ZEL_RDS_BLOCK_BITS) {
     s->search_phase = 0;
@@ -334,8 +344,8 @@ bool fits_elsewhere(uint32_t window, unsigned place) {
 
 // The soft search against each candidate offset: the cheapest pattern, rated
 // by its gap to the next (of either offset).
-void soft_correct(zel_rds_sync *s, uint32_t window, const Place *cand, unsigned ncand, int *c, uint8_t *level,
-                  uint16_t *info, uint32_t *errors) {
+void soft_correct(zel_rds_sync *s, uint32_t window, const Place *cand, unsigned ncand, int *c,
+                  uint8_t *level, uint16_t *info, uint32_t *errors) {
   uint8_t r[ZEL_RDS_BLOCK_BITS];
   window_rel(s, 1, r);
   zel_rds_soft_fix fix[2] = {};
@@ -350,7 +360,8 @@ void soft_correct(zel_rds_sync *s, uint32_t window, const Place *cand, unsigned 
   if (other < ncand && fix[other].found != 0 && uint32_t{fix[other].cost} - fix[best].cost < margin)
     margin = uint32_t{fix[other].cost} - fix[best].cost;
   const zel_rds_soft_fix &next = fix[other < ncand ? other : best];
-  const uint8_t l = soft_level(s, margin, known_bonus(s, place_of(cand[0]), fix[best], next, other < ncand));
+  const uint8_t l =
+      soft_level(s, margin, known_bonus(s, place_of(cand[0]), fix[best], next, other < ncand));
   if (l >= 3) return;
   *c = best;
   *level = l;
@@ -396,7 +407,8 @@ void judge(zel_rds_sync *s, const Sink &out) {
       used = early >= 0 ? kEarly : kLate;
       c = early >= 0 ? early : late;
       ++s->slips;
-    } else if (early < 0 && s->unclean_run >= kTakeOverAfter && fits_elsewhere(windows[kOnTime], place)) {
+    } else if (early < 0 && s->unclean_run >= kTakeOverAfter &&
+               fits_elsewhere(windows[kOnTime], place)) {
       // After blocks in a row not received error-free it fits another
       // place's offset word as received: the cycle moved (a block lost),
       // and no correction makes it this place's block. (After one, that fit
@@ -424,7 +436,8 @@ void judge(zel_rds_sync *s, const Sink &out) {
   const int32_t unclean_now = c_was_exact ? 0 : 65535;
   s->unclean = static_cast<uint16_t>(static_cast<int32_t>(s->unclean) +
                                      (unclean_now - static_cast<int32_t>(s->unclean)) / 16);
-  s->unclean_run = c_was_exact ? 0 : static_cast<uint8_t>(s->unclean_run < 255 ? s->unclean_run + 1 : 255);
+  s->unclean_run =
+      c_was_exact ? 0 : static_cast<uint8_t>(s->unclean_run < 255 ? s->unclean_run + 1 : 255);
   const uint8_t id = cand[c].id;
   s->phase = kPhaseAfter[used];
   if (level < 3) {
@@ -479,7 +492,8 @@ inline void step(zel_rds_sync *s, unsigned bit, const Sink &out) {
   const uint32_t acquired = s->acquired;
   search_bit(s, bit, out);
   // A framing (re)gained at this bit counts its block's bits from the next.
-  if (s->state == ZEL_RDS_SYNC_LOCKED && acquired == s->acquired && ++s->phase == kJudgeAt) judge(s, out);
+  if (s->state == ZEL_RDS_SYNC_LOCKED && acquired == s->acquired && ++s->phase == kJudgeAt)
+    judge(s, out);
 }
 
 // A bit with its reliability (0: none).

@@ -15,7 +15,7 @@ constexpr uint8_t kDiComplete = 0x0F;  // all four DI segments known
 constexpr uint8_t kNoPty = ZEL_RDS_PTY_NONE;
 constexpr uint8_t kNoTpTa = ZEL_RDS_TP_TA_NONE;
 constexpr uint8_t kNoTa = kNoTpTa & 0xF0;  // tp_ta bits 7..4 all set: no TA since Reset
-constexpr uint8_t kTaBit = ZEL_RDS_TA;  // where tp_ta keeps TA
+constexpr uint8_t kTaBit = ZEL_RDS_TA;     // where tp_ta keeps TA
 constexpr uint8_t kMusic = ZEL_RDS_MS_MUSIC;
 constexpr uint8_t kSpeech = ZEL_RDS_MS_SPEECH;
 
@@ -69,7 +69,8 @@ void zel_rds_confirm(zel_rds_ctrl *cb, uint8_t event, void *value) {
 
 void zel_rds_read_pi_code(zel_rds_ctrl *cb, const uint8_t *group, uint8_t version) {
   if (version == 0) return;
-  const bool a_ok = zel::dec::block_ok(ZEL_RDS_BLK_A, zel::dec::status_of(group, zel::dec::kBlockA), 0);
+  const bool a_ok =
+      zel::dec::block_ok(ZEL_RDS_BLK_A, zel::dec::status_of(group, zel::dec::kBlockA), 0);
   const uint16_t a = zel::dec::block_of(group, zel::dec::kBlockA);
   uint16_t pi = a;
   if (version == 0xA) {
@@ -77,7 +78,8 @@ void zel_rds_read_pi_code(zel_rds_ctrl *cb, const uint8_t *group, uint8_t versio
   } else {
     // In version B the third block repeats the PI; it counts only when
     // labelled C (not C') and error-free, and only for a bad or zero block A.
-    const bool c_ok = zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), 0);
+    const bool c_ok =
+        zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), 0);
     if (!a_ok && !c_ok) return;
     if (a_ok && a != 0) {
       pi = a;

@@ -32,11 +32,14 @@ extern "C" {
 void zel_rds_reset_ct(zel_rds_ctrl *cb) { cb->ct = zel_rds_ct{}; }
 
 void zel_rds_read_ct(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), kCtMaxError) ||
-      !zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD), kCtMaxError)) {
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC),
+                          kCtMaxError) ||
+      !zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD),
+                          kCtMaxError)) {
     return;
   }
-  cb->ct = parse_ct(zel::dec::block_of(group, zel::dec::kBlockB), zel::dec::block_of(group, zel::dec::kBlockC),
+  cb->ct = parse_ct(zel::dec::block_of(group, zel::dec::kBlockB),
+                    zel::dec::block_of(group, zel::dec::kBlockC),
                     zel::dec::block_of(group, zel::dec::kBlockD));
   zel_rds_raise(cb, ZEL_RDS_EVT_CT, &cb->ct);
 }

@@ -80,8 +80,7 @@ void zel_rds_eon_ps(zel_rds_ctrl *cb, uint8_t variant, uint16_t pi_on, const uin
 }
 
 // Block C, variant 4: an AF(ON) code pair, always method A.
-void zel_rds_eon_af_a(zel_rds_ctrl *cb, uint8_t /*variant*/, uint16_t pi_on,
-                      const uint8_t *blk_c) {
+void zel_rds_eon_af_a(zel_rds_ctrl *cb, uint8_t /*variant*/, uint16_t pi_on, const uint8_t *blk_c) {
   zel_rds_af_list *list = &cb->eon_af;
   if (pi_on != cb->eon_pi) std::memset(list, 0, sizeof *list);
   zel_rds_decode_af_a(list, blk_c + 1);
@@ -103,8 +102,7 @@ void zel_rds_eon_mapped_freq(zel_rds_ctrl *cb, uint8_t /*variant*/, uint16_t pi_
 }
 
 // Block C, variant 12:  LA EG ILS x LLLL LLLLLLLL (linkage set number)
-void zel_rds_eon_link(zel_rds_ctrl *cb, uint8_t /*variant*/, uint16_t pi_on,
-                      const uint8_t *blk_c) {
+void zel_rds_eon_link(zel_rds_ctrl *cb, uint8_t /*variant*/, uint16_t pi_on, const uint8_t *blk_c) {
   const uint16_t c = block_c_value(blk_c);
   zel_rds_eon_evt evt = make_evt(pi_on, ZEL_RDS_EON_LINK);
   evt.la = static_cast<uint8_t>(zel::dec::get_bits<1>(c, 15));
@@ -129,8 +127,7 @@ void zel_rds_eon_pty_ta(zel_rds_ctrl *cb, uint8_t /*variant*/, uint16_t pi_on,
 }
 
 // Block C, variant 14:  DDDDD HHHHH MMMMMM (PIN(ON), passed as sent)
-void zel_rds_eon_pin(zel_rds_ctrl *cb, uint8_t /*variant*/, uint16_t pi_on,
-                     const uint8_t *blk_c) {
+void zel_rds_eon_pin(zel_rds_ctrl *cb, uint8_t /*variant*/, uint16_t pi_on, const uint8_t *blk_c) {
   const uint16_t c = block_c_value(blk_c);
   zel_rds_eon_evt evt = make_evt(pi_on, ZEL_RDS_EON_PIN);
   evt.day = static_cast<uint8_t>(zel::dec::get_bits<5>(c, 11));
@@ -144,7 +141,8 @@ void zel_rds_read_eon(zel_rds_ctrl *cb, const uint8_t *group) {
   if (!zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), 0)) return;
   if (!zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD), 0)) return;
   if (zel_rds_evt_enabled(cb, ZEL_RDS_EVT_EON) == 0) return;
-  const auto variant = static_cast<uint8_t>(zel::dec::get_bits<4>(zel::dec::lsb_of(group, zel::dec::kBlockB), 0));
+  const auto variant =
+      static_cast<uint8_t>(zel::dec::get_bits<4>(zel::dec::lsb_of(group, zel::dec::kBlockB), 0));
   const uint16_t pi_on = zel::dec::block_of(group, zel::dec::kBlockD);
   const zel_rds_eon_handler handler = zel_rds_eon_action[variant];
   if (handler != nullptr) handler(cb, variant, pi_on, group + zel::dec::kBlockC);

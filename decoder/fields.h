@@ -32,9 +32,7 @@ constexpr bool block_ok(uint8_t id, uint8_t status, unsigned max_level) {
 }
 
 inline uint8_t status_of(const uint8_t *group, std::size_t blk) { return group[blk]; }
-inline uint16_t block_of(const uint8_t *group, std::size_t blk) {
-  return block_value(group + blk);
-}
+inline uint16_t block_of(const uint8_t *group, std::size_t blk) { return block_value(group + blk); }
 inline uint8_t msb_of(const uint8_t *group, std::size_t blk) { return group[blk + 1]; }
 inline uint8_t lsb_of(const uint8_t *group, std::size_t blk) { return group[blk + 2]; }
 

@@ -58,7 +58,8 @@ uint8_t zel_rds_blk_quality(uint8_t id, uint8_t status, uint8_t max_level) {
 }
 
 uint8_t zel_fm_get_group_type(zel_rds_ctrl * /*cb*/, const uint8_t *group) {
-  if (!zel::dec::block_ok(ZEL_RDS_BLK_B, zel::dec::status_of(group, zel::dec::kBlockB), 0)) return 0;
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_B, zel::dec::status_of(group, zel::dec::kBlockB), 0))
+    return 0;
   return zel_rds_group_type_code(zel_rds_rec_group_type(group + zel::dec::kBlockB));
 }
 

@@ -12,7 +12,7 @@ namespace {
 constexpr uint16_t kAidRtPlus = ZEL_RDS_AID_RTPLUS;  // decoded into tags
 constexpr uint16_t kAidTmc = ZEL_RDS_AID_TMC;        // reported as event 18
 constexpr uint16_t kAidTmcAlt = ZEL_RDS_AID_TMC_ALT;
-constexpr uint16_t kAidNone = 0;          // an application withdrawn
+constexpr uint16_t kAidNone = 0;  // an application withdrawn
 
 // The AID must be exact: a wrong one would route data to the wrong
 // application. The message bits are the application's own and only reported.
@@ -54,8 +54,10 @@ void zel_rds_reset_oda(zel_rds_ctrl *cb) { std::memset(cb->oda_reg, 0, sizeof cb
 
 //   Block C: application message bits     Block D: AID
 void zel_rds_read_oda_aid(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD), kAidMaxError) ||
-      !zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), kMsgMaxError)) {
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD),
+                          kAidMaxError) ||
+      !zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC),
+                          kMsgMaxError)) {
     return;
   }
   const uint8_t code = app_group_code(zel::dec::block_of(group, zel::dec::kBlockB));
@@ -75,7 +77,8 @@ void zel_rds_read_oda_aid(zel_rds_ctrl *cb, const uint8_t *group) {
 }
 
 void zel_rds_read_seg_data(const uint8_t *group, zel_rds_seg_data *out) {
-  out->addr = static_cast<uint8_t>(zel::dec::get_bits<5>(zel::dec::lsb_of(group, zel::dec::kBlockB), 0));
+  out->addr =
+      static_cast<uint8_t>(zel::dec::get_bits<5>(zel::dec::lsb_of(group, zel::dec::kBlockB), 0));
   out->blk_c = zel::dec::block_of(group, zel::dec::kBlockC);
   out->blk_d = zel::dec::block_of(group, zel::dec::kBlockD);
 }

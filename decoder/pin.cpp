@@ -28,7 +28,8 @@ extern "C" {
 void zel_rds_reset_pin(zel_rds_ctrl *cb) { cb->pin = zel_rds_pin{}; }
 
 void zel_rds_read_pin(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD), kPinMaxError)) {
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD),
+                          kPinMaxError)) {
     return;
   }
   const zel_rds_pin pin = parse_pin(zel::dec::block_of(group, zel::dec::kBlockD));

@@ -30,7 +30,8 @@ void zel_rds_reset_ps(zel_rds_ctrl *cb) {
 void zel_rds_read_ps(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type) {
   if (!zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD), 1)) return;
   const unsigned seg = ps_segment(group);
-  const uint8_t *pair = group + zel::dec::kBlockD + 1;  // block D: MSB, LSB in order of transmission
+  const uint8_t *pair =
+      group + zel::dec::kBlockD + 1;  // block D: MSB, LSB in order of transmission
   if (seg == 0 && zel_rds_chk_code_table(cb, pair) != ZEL_RDS_NO_CODE_TABLE) return;
 
   uint8_t *place = cb->ps_text + 2u * seg;

@@ -12,8 +12,8 @@
 namespace {
 
 constexpr uint8_t kCarriageReturn = ZEL_RDS_CR;  // ends a text shorter than the buffer
-constexpr uint8_t kAbFlag = ZEL_RDS_RT_AB;  // block B bit 4, held as it stands
-constexpr uint8_t kNothingReceived = 0xFF;  // error-level entry after a clear
+constexpr uint8_t kAbFlag = ZEL_RDS_RT_AB;       // block B bit 4, held as it stands
+constexpr uint8_t kNothingReceived = 0xFF;       // error-level entry after a clear
 constexpr uint32_t kRtComplete = 0xFFFFFFFFu;
 constexpr unsigned kSegments = 16;
 constexpr unsigned kHighHalf = 16;  // block D bits of a 2A text start here
@@ -33,9 +33,7 @@ unsigned rt_segment(const uint8_t *group) {
   return zel_rds_b_rt_segment(zel::dec::lsb_of(group, zel::dec::kBlockB));
 }
 
-uint8_t error_level(const uint8_t *block) {
-  return zel_rds_rec_level(block[0]);
-}
+uint8_t error_level(const uint8_t *block) { return zel_rds_rec_level(block[0]); }
 
 // Mask bits first..15 of one half; none when first is 16.
 uint32_t segments_from(unsigned first) { return (0xFFFFu << first) & 0xFFFFu; }
@@ -71,7 +69,7 @@ unsigned entry_of(uint8_t type, unsigned seg) {
 // The parts a taken block marks as received. A carriage return ends the
 // text, so every place after it counts as received too.
 uint32_t received_bits(uint8_t type, unsigned seg, bool ends_text) {
-  const uint32_t later_c = segments_from(seg + 1);  // block C of the later segments
+  const uint32_t later_c = segments_from(seg + 1);          // block C of the later segments
   const uint32_t from_d = segments_from(seg) << kHighHalf;  // block D from this segment on
   if (type == kTypeBlockC2A) {
     return (1u << seg) | (ends_text ? segments_from(seg) | from_d : 0u);
@@ -86,8 +84,8 @@ uint32_t received_bits(uint8_t type, unsigned seg, bool ends_text) {
 struct TextBlock {
   std::size_t offset;  // in the group record
   uint8_t id;
-  uint8_t type;        // comparison type
-  bool opens_text;     // its segment-0 pair may designate a code table
+  uint8_t type;     // comparison type
+  bool opens_text;  // its segment-0 pair may designate a code table
 };
 constexpr TextBlock kBlockC2A = {zel::dec::kBlockC, ZEL_RDS_BLK_C, kTypeBlockC2A, true};
 constexpr TextBlock kBlockD2A = {zel::dec::kBlockD, ZEL_RDS_BLK_D, kTypeBlockD2A, false};
@@ -100,8 +98,7 @@ bool read_block(zel_rds_ctrl *cb, const uint8_t *group, unsigned seg, const Text
   const uint8_t *pair = rec + 1;
   // Only the first two characters of a text may designate a code table; a
   // designator is neither judged nor stored.
-  if (blk.opens_text && seg == 0 &&
-      zel_rds_chk_code_table(cb, pair) != ZEL_RDS_NO_CODE_TABLE) {
+  if (blk.opens_text && seg == 0 && zel_rds_chk_code_table(cb, pair) != ZEL_RDS_NO_CODE_TABLE) {
     return false;
   }
   if (zel_rds_cmp_blk_quality(rec, cb, static_cast<uint8_t>(seg), blk.type) == 0) return false;
@@ -157,7 +154,7 @@ void zel_rds_read_rt(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type) {
   }
   if (!stored) return;
   cb->rt_text[ZEL_RDS_RT_LEN] = 0;  // whatever a host wrote there
-  zel_rds_rt_evt evt{};  // zero-initialised: no stack bytes reach the host as padding
+  zel_rds_rt_evt evt{};             // zero-initialised: no stack bytes reach the host as padding
   evt.p_text = cb->rt_text;
   evt.grp_type = grp_type;
   evt.complete = static_cast<uint8_t>(cb->rt_seg_mask == kRtComplete);

@@ -101,14 +101,16 @@ void zel_rds_read_rtplus(zel_rds_ctrl *cb, const uint8_t *group) {
     cb->rtp.toggle = toggle;
   }
   cb->rtp.running = static_cast<uint8_t>(zel::dec::get_bits<1>(b, 3));
-  if (zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), kTagMaxError) &&
-      zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD), kTagMaxError)) {
+  if (zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC),
+                         kTagMaxError) &&
+      zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD),
+                         kTagMaxError)) {
     const uint16_t c = zel::dec::block_of(group, zel::dec::kBlockC);
     const uint16_t d = zel::dec::block_of(group, zel::dec::kBlockD);
-    add_tag(cb, (zel::dec::get_bits<3>(b, 0) << 3) | zel::dec::get_bits<3>(c, 13), zel::dec::get_bits<6>(c, 7),
-            zel::dec::get_bits<6>(c, 1));
-    add_tag(cb, (zel::dec::get_bits<1>(c, 0) << 5) | zel::dec::get_bits<5>(d, 11), zel::dec::get_bits<6>(d, 5),
-            zel::dec::get_bits<5>(d, 0));
+    add_tag(cb, (zel::dec::get_bits<3>(b, 0) << 3) | zel::dec::get_bits<3>(c, 13),
+            zel::dec::get_bits<6>(c, 7), zel::dec::get_bits<6>(c, 1));
+    add_tag(cb, (zel::dec::get_bits<1>(c, 0) << 5) | zel::dec::get_bits<5>(d, 11),
+            zel::dec::get_bits<6>(d, 5), zel::dec::get_bits<5>(d, 0));
   }
   bound(&cb->rtp);
   zel_rds_raise(cb, ZEL_RDS_EVT_RTPLUS, &cb->rtp);

@@ -35,7 +35,8 @@ zel_rds_slc_evt parse_slc(uint16_t c) {
 extern "C" {
 
 void zel_rds_read_slc(zel_rds_ctrl *cb, const uint8_t *group) {
-  if (!zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), kSlcMaxError)) {
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC),
+                          kSlcMaxError)) {
     return;
   }
   zel_rds_slc_evt evt = parse_slc(zel::dec::block_of(group, zel::dec::kBlockC));

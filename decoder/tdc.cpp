@@ -28,13 +28,15 @@ extern "C" {
 //   Block B: GGGG V T PPPPP CCCCC       channel number
 //   5A: block C and block D are data    5B: block D is data
 void zel_rds_read_tdc(zel_rds_ctrl *cb, const uint8_t *group, uint8_t version) {
-  if (!zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD), kDataMaxError) ||
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD),
+                          kDataMaxError) ||
       !third_block_ok(group)) {
     return;
   }
   zel_rds_tdc_evt evt;
   std::memset(&evt, 0, sizeof evt);
-  evt.chan = static_cast<uint8_t>(zel::dec::get_bits<5>(zel::dec::lsb_of(group, zel::dec::kBlockB), 0));
+  evt.chan =
+      static_cast<uint8_t>(zel::dec::get_bits<5>(zel::dec::lsb_of(group, zel::dec::kBlockB), 0));
   uint8_t *out = evt.data;
   if (version != kVersionB) {
     *out++ = zel::dec::msb_of(group, zel::dec::kBlockC);

@@ -28,9 +28,7 @@ constexpr unsigned kRtLastSeparatorPos = kRtLen - kSeparatorLen;
 
 // The scroll delay is held as reload value (bits 7..4) and countdown (3..0),
 // both starting at the configured delay.
-uint8_t scroll_delay_pair(uint8_t delay) {
-  return static_cast<uint8_t>(delay | (delay << 4));
-}
+uint8_t scroll_delay_pair(uint8_t delay) { return static_cast<uint8_t>(delay | (delay << 4)); }
 
 void set_ps(zel_rdse_ctrl *cb, const zel_rdse_ps &ps) {
   cb->ps = ps;
@@ -129,13 +127,18 @@ void ZEL_RdsEncSetFeatMask(uint32_t feat_mask) {
 uint8_t ZEL_RdsEncSetValue(uint32_t type, const void *value) {
   zel_rdse_ctrl *cb = &zel_rdse_cb;
   switch (type) {
-    case ZEL_RDSE_VAL_PI: case ZEL_RDSE_VAL_PTY: case ZEL_RDSE_VAL_TP:
-    case ZEL_RDSE_FEAT_PS: case ZEL_RDSE_FEAT_AF: case ZEL_RDSE_FEAT_RT:
-    case ZEL_RDSE_FEAT_PTYN: case ZEL_RDSE_FEAT_CT: case ZEL_RDSE_VAL_TA_MS:
-    case ZEL_RDSE_VAL_AUX: case ZEL_RDSE_FEAT_CODE_TABLE:
-      break;
-    default:
-      return ZEL_RDSE_UNKNOWN;
+    case ZEL_RDSE_VAL_PI:
+    case ZEL_RDSE_VAL_PTY:
+    case ZEL_RDSE_VAL_TP:
+    case ZEL_RDSE_FEAT_PS:
+    case ZEL_RDSE_FEAT_AF:
+    case ZEL_RDSE_FEAT_RT:
+    case ZEL_RDSE_FEAT_PTYN:
+    case ZEL_RDSE_FEAT_CT:
+    case ZEL_RDSE_VAL_TA_MS:
+    case ZEL_RDSE_VAL_AUX:
+    case ZEL_RDSE_FEAT_CODE_TABLE: break;
+    default: return ZEL_RDSE_UNKNOWN;
   }
   if (value == nullptr) return ZEL_RDSE_RANGE;
 

@@ -45,9 +45,9 @@ inline void put_chars(uint8_t *out, uint8_t first, uint8_t second) {
 constexpr uint8_t kSchedActive = ZEL_RDSE_SCHED_ACTIVE;
 constexpr uint8_t kSchedSelected = ZEL_RDSE_SCHED_SELECTED;
 constexpr uint16_t kPendingContinuous = ZEL_RDSE_PENDING_CONTINUOUS;
-constexpr uint8_t kRtAbFlag = 0x20;       // rt_state: text A/B flag
-constexpr uint8_t kPtynAbFlag = 0x10;     // ptyn_state: PTYN A/B flag
-constexpr uint8_t kCr = ZEL_RDS_CR;       // RadioText end marker and fill
+constexpr uint8_t kRtAbFlag = 0x20;                         // rt_state: text A/B flag
+constexpr uint8_t kPtynAbFlag = 0x10;                       // ptyn_state: PTYN A/B flag
+constexpr uint8_t kCr = ZEL_RDS_CR;                         // RadioText end marker and fill
 constexpr uint8_t kPsTextMax = sizeof(zel_rdse_ps{}.text);  // circular PS text
 
 }  // namespace zel::enc

@@ -31,8 +31,8 @@ extern "C" {
 
 // Indexed by group number (bits 7..4 of grp_code); null = no writers.
 const zel_rdse_grp_ops *const zel_rdse_grp_tab[16] = {
-    &kGroup0, nullptr, &kGroup2, &kGroup3, &kGroup4, nullptr,  nullptr,   nullptr,
-    nullptr,  nullptr, &kGroup10, &kGroup11, nullptr, nullptr, nullptr,   nullptr,
+    &kGroup0, nullptr, &kGroup2,  &kGroup3,  &kGroup4, nullptr, nullptr, nullptr,
+    nullptr,  nullptr, &kGroup10, &kGroup11, nullptr,  nullptr, nullptr, nullptr,
 };
 
 // Tables G0, G1 and G2; index 3 repeats the default table.
@@ -43,7 +43,8 @@ void zel_rdse_blk_pi(uint8_t *out, zel_rdse_ctrl *cb) { put_block(out, cb->pi); 
 
 // Block B: group type, TP, PTY and the five bits of the group's own.
 void zel_rdse_blk_b(uint8_t *out, zel_rdse_ctrl *cb, uint8_t grp_code) {
-  put_block(out, zel_rds_b_make(zel_rds_group_type_of_sched(grp_code), cb->tp, cb->pty, cb->blk_b_bits));
+  put_block(out,
+            zel_rds_b_make(zel_rds_group_type_of_sched(grp_code), cb->tp, cb->pty, cb->blk_b_bits));
   cb->blk_b_bits = 0;
 }
 

@@ -14,7 +14,7 @@ using zel::enc::put_chars;
 
 namespace {
 
-constexpr uint8_t kPsSegments = 4;  // two characters each
+constexpr uint8_t kPsSegments = 4;             // two characters each
 constexpr uint8_t kPsSteps = kPsSegments + 1;  // step 0: designator
 // A text length of 0 (possible only through Enable) is read as the plain
 // eight-character name.

@@ -91,7 +91,8 @@ void zel_rdse_upd_feat_mask(zel_rdse_ctrl *cb, uint32_t bits) {
   if (cb->mode == ZEL_RDSE_MODE_CONTINUOUS || cb->cur >= ZEL_RDSE_SCHED_ENTRIES) return;
   // Group 0 carries PS and AF together and never drops out.
   zel_rdse_sched &e = cb->sched[cb->cur];
-  if (zel_rds_group_type_of_sched(e.grp_code).number != 0) e.flags &= static_cast<uint8_t>(~kSchedActive);
+  if (zel_rds_group_type_of_sched(e.grp_code).number != 0)
+    e.flags &= static_cast<uint8_t>(~kSchedActive);
 }
 
 void zel_rdse_upd_ps_scroll_cb(zel_rdse_ctrl *cb) {

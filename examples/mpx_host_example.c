@@ -18,7 +18,8 @@ enum { kRateHz = 171000, kPiece = 4096, kSeconds = 3 };
 static void on_event(uint8_t event, void *payload, uint8_t app_id) {
   (void)app_id;
   if (event == ZEL_RDS_EVT_PI) printf("PI 0x%04X\n", *(const uint16_t *)payload);
-  if (event == ZEL_RDS_EVT_PS) printf("PS \"%s\"\n", (const char *)((const zel_rds_name_evt *)payload)->p_text);
+  if (event == ZEL_RDS_EVT_PS)
+    printf("PS \"%s\"\n", (const char *)((const zel_rds_name_evt *)payload)->p_text);
 }
 
 /* Each block record the receiver finds goes straight to the decoder. */
@@ -69,8 +70,8 @@ int main(void) {
   }
   ZEL_RdsRxFlush(rx);
   ZEL_RdsRxStats(rx, &st);
-  printf("%.1f s of signal, %u blocks, block error rate %.4f\n", st.seconds, ZEL_RdsRxSync(rx)->blocks,
-         st.block_error_rate);
+  printf("%.1f s of signal, %u blocks, block error rate %.4f\n", st.seconds,
+         ZEL_RdsRxSync(rx)->blocks, st.block_error_rate);
   ZEL_RdsRxDestroy(rx);
   ZEL_RdsModDestroy(radio);
   return 0;

@@ -52,7 +52,8 @@ extern "C" {
 
 //   Block C of 0A: two AF codes, first in the high byte
 void zel_rdsx_read_af_b(zel_rdsx_state *st, const uint8_t *group) {
-  if (!zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), kMaxError)) return;
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), kMaxError))
+    return;
   const uint8_t c1 = zel::dec::msb_of(group, zel::dec::kBlockC);
   const uint8_t c2 = zel::dec::lsb_of(group, zel::dec::kBlockC);
   zel_rdsx_af_part &p = st->afb;

@@ -37,12 +37,14 @@ unsigned segments(unsigned len, unsigned cap) {
 void segment_bytes(const uint8_t *text, unsigned len, unsigned seg, uint8_t *b) {
   for (unsigned k = 0; k < kSegBytes; ++k) {
     const unsigned at = seg * kSegBytes + k;
-    b[k] = at < len ? text[at] : at == len ? static_cast<uint8_t>(ZEL_RDS_CR) : static_cast<uint8_t>(' ');
+    b[k] = at < len    ? text[at]
+           : at == len ? static_cast<uint8_t>(ZEL_RDS_CR)
+                       : static_cast<uint8_t>(' ');
   }
 }
 
-void put_text_group(uint8_t *out, zel_rds_group_type t, const uint8_t *text, unsigned len, unsigned cap,
-                    uint8_t *seg) {
+void put_text_group(uint8_t *out, zel_rds_group_type t, const uint8_t *text, unsigned len,
+                    unsigned cap, uint8_t *seg) {
   if (*seg >= segments(len, cap)) *seg = 0;
   uint8_t b[kSegBytes];
   segment_bytes(text, len, *seg, b);
@@ -56,25 +58,28 @@ bool put_feature(zel_rdsex_ctrl *x, unsigned f, uint8_t *out) {
   switch (1u << f) {
     case ZEL_RDSEX_FEAT_ECC:
       // No programme item number: block D 0.
-      put_group(out, zel_rds_group_type_make(1, 0), 0, zel_rds_c_1a_make(ZEL_RDS_1A_VARIANT_ECC, x->ecc), 0);
+      put_group(out, zel_rds_group_type_make(1, 0), 0,
+                zel_rds_c_1a_make(ZEL_RDS_1A_VARIANT_ECC, x->ecc), 0);
       return true;
     case ZEL_RDSEX_FEAT_LANG:
-      put_group(out, zel_rds_group_type_make(1, 0), 0, zel_rds_c_1a_make(ZEL_RDS_1A_VARIANT_LANGUAGE, x->lang), 0);
+      put_group(out, zel_rds_group_type_make(1, 0), 0,
+                zel_rds_c_1a_make(ZEL_RDS_1A_VARIANT_LANGUAGE, x->lang), 0);
       return true;
     case ZEL_RDSEX_FEAT_LONG_PS:
-      put_text_group(out, zel_rds_group_type_make(15, 0), x->lps, x->lps_len, ZEL_RDSEX_LONG_PS_LEN, &x->lps_seg);
+      put_text_group(out, zel_rds_group_type_make(15, 0), x->lps, x->lps_len, ZEL_RDSEX_LONG_PS_LEN,
+                     &x->lps_seg);
       return true;
     case ZEL_RDSEX_FEAT_ERT:
       if (x->ert_sent % kErtAnnounceEvery == 0) {
         // 3A: the application group type code in block B, message bits, AID.
-        put_group(out, zel_rds_group_type_make(3, 0), zel_rds_group_type_index(kErtGroup), kErtUtf8, ZEL_RDSEX_AID_ERT);
+        put_group(out, zel_rds_group_type_make(3, 0), zel_rds_group_type_index(kErtGroup), kErtUtf8,
+                  ZEL_RDSEX_AID_ERT);
       } else {
         put_text_group(out, kErtGroup, x->ert, x->ert_len, ZEL_RDSEX_ERT_LEN, &x->ert_seg);
       }
       x->ert_sent = static_cast<uint8_t>((x->ert_sent + 1) % kErtAnnounceEvery);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

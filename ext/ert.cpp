@@ -28,8 +28,8 @@ void zel_rdsx_ert_announce(zel_rdsx_state *st, const uint8_t *group) {
 void zel_rdsx_read_ert(zel_rdsx_state *st, const uint8_t *group) {
   if (!zel::dec::cd_ok(group, kTextMaxError)) return;
   const unsigned seg = zel_rds_b_low(zel::dec::block_of(group, zel::dec::kBlockB));
-  const zel_rdsx_text t = {st->ert_text, &st->ert_mask, st->ert_last, &st->ert_last_len, &st->ert_repeats,
-                           kErtSegments};
+  const zel_rdsx_text t = {st->ert_text,      &st->ert_mask,    st->ert_last,
+                           &st->ert_last_len, &st->ert_repeats, kErtSegments};
   zel_rdsx_ert e{};
   if (zel_rdsx_text_segment(&t, group, seg, &e.len) == 0) return;
   e.utf8 = st->ert_utf8;
@@ -51,11 +51,14 @@ void zel_rdsx_read_ertplus(zel_rdsx_state *st, const uint8_t *group) {
   zel_rds_rtp r{};
   r.toggle = zel::dec::get_bool(b, 4) ? 1 : 0;
   r.running = zel::dec::get_bool(b, 3) ? 1 : 0;
-  const uint8_t type1 = static_cast<uint8_t>(zel::dec::get_bits<3>(b, 0) << 3 | zel::dec::get_bits<3>(c, 13));
-  const uint8_t type2 = static_cast<uint8_t>(zel::dec::get_bits<1>(c, 0) << 5 | zel::dec::get_bits<5>(d, 11));
-  const zel_rds_rtp_tag tags[2] = {
-      {type1, static_cast<uint8_t>(zel::dec::get_bits<6>(c, 7)), static_cast<uint8_t>(zel::dec::get_bits<6>(c, 1))},
-      {type2, static_cast<uint8_t>(zel::dec::get_bits<6>(d, 5)), static_cast<uint8_t>(zel::dec::get_bits<5>(d, 0))}};
+  const uint8_t type1 =
+      static_cast<uint8_t>(zel::dec::get_bits<3>(b, 0) << 3 | zel::dec::get_bits<3>(c, 13));
+  const uint8_t type2 =
+      static_cast<uint8_t>(zel::dec::get_bits<1>(c, 0) << 5 | zel::dec::get_bits<5>(d, 11));
+  const zel_rds_rtp_tag tags[2] = {{type1, static_cast<uint8_t>(zel::dec::get_bits<6>(c, 7)),
+                                    static_cast<uint8_t>(zel::dec::get_bits<6>(c, 1))},
+                                   {type2, static_cast<uint8_t>(zel::dec::get_bits<6>(d, 5)),
+                                    static_cast<uint8_t>(zel::dec::get_bits<5>(d, 0))}};
   for (const zel_rds_rtp_tag &t : tags) {
     if (t.content_type != 0) r.tags[r.tag_count++] = t;
   }

@@ -46,7 +46,9 @@ const App kApps[] = {
 // clang-format on
 
 void read_3a(zel_rdsx_state *st, const uint8_t *group) {
-  if (!zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD), kAidMaxError)) return;
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_D, zel::dec::status_of(group, zel::dec::kBlockD),
+                          kAidMaxError))
+    return;
   const uint16_t aid = zel::dec::block_of(group, zel::dec::kBlockD);
   const uint8_t code = app_group_code(zel::dec::block_of(group, zel::dec::kBlockB));
   for (const App &app : kApps) {
@@ -100,12 +102,14 @@ void ZEL_RdsxGroup(zel_rdsx_state *st, const uint8_t *group) {
   if (code == kGroup15A) zel_rdsx_read_long_ps(st, group);
 }
 
-uint8_t zel_rdsx_text_segment(const zel_rdsx_text *t, const uint8_t *group, unsigned seg, uint8_t *len) {
+uint8_t zel_rdsx_text_segment(const zel_rdsx_text *t, const uint8_t *group, unsigned seg,
+                              uint8_t *len) {
   constexpr unsigned kSegBytes = 4;
   if (seg >= t->max_seg) return 0;
   uint8_t *at = t->text + seg * kSegBytes;
-  const uint8_t bytes[kSegBytes] = {zel::dec::msb_of(group, zel::dec::kBlockC), zel::dec::lsb_of(group, zel::dec::kBlockC),
-                                    zel::dec::msb_of(group, zel::dec::kBlockD), zel::dec::lsb_of(group, zel::dec::kBlockD)};
+  const uint8_t bytes[kSegBytes] = {
+      zel::dec::msb_of(group, zel::dec::kBlockC), zel::dec::lsb_of(group, zel::dec::kBlockC),
+      zel::dec::msb_of(group, zel::dec::kBlockD), zel::dec::lsb_of(group, zel::dec::kBlockD)};
   // A segment that changes starts the text over: it is a new one.
   if ((*t->mask >> seg & 1u) != 0 && std::memcmp(at, bytes, kSegBytes) != 0) *t->mask = 0;
   std::memcpy(at, bytes, kSegBytes);

@@ -41,7 +41,7 @@ typedef struct zel_rdsx_text {
 // all max_seg segments); then *len holds its length, the segments are
 // cleared for the next reception and last, last_len and repeats updated.
 uint8_t zel_rdsx_text_segment(const zel_rdsx_text *t, const uint8_t *group, unsigned seg,
-                                             uint8_t *len);
+                              uint8_t *len);
 
 #ifdef __cplusplus
 }  // extern "C"

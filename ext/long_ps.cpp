@@ -17,8 +17,8 @@ extern "C" {
 void zel_rdsx_read_long_ps(zel_rdsx_state *st, const uint8_t *group) {
   if (!zel::dec::cd_ok(group, kMaxError)) return;
   const unsigned seg = zel::dec::get_bits<3>(zel::dec::block_of(group, zel::dec::kBlockB), 0);
-  const zel_rdsx_text t = {st->lps_text, &st->lps_mask, st->lps_last, &st->lps_last_len, &st->lps_repeats,
-                           kSegments};
+  const zel_rdsx_text t = {st->lps_text,      &st->lps_mask,    st->lps_last,
+                           &st->lps_last_len, &st->lps_repeats, kSegments};
   zel_rdsx_long_ps e{};
   if (zel_rdsx_text_segment(&t, group, seg, &e.len) == 0) return;
   e.repeats = st->lps_repeats;

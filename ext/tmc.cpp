@@ -37,13 +37,32 @@ void set_system(zel_rdsx_state *st, const zel_rdsx_tmc_system &next) {
 constexpr uint8_t kFieldBits[16] = {3, 3, 5, 5, 5, 8, 8, 8, 8, 11, 16, 16, 16, 16, 0, 0};
 // clang-format on
 enum Label : unsigned {
-  kDuration = 0, kControl, kLength, kSpeed, kQuant5, kQuant8, kSuppl, kStart, kStop,
-  kEvent, kDiversion, kDestination, kReserved, kCrossLink, kSeparator,
+  kDuration = 0,
+  kControl,
+  kLength,
+  kSpeed,
+  kQuant5,
+  kQuant8,
+  kSuppl,
+  kStart,
+  kStop,
+  kEvent,
+  kDiversion,
+  kDestination,
+  kReserved,
+  kCrossLink,
+  kSeparator,
 };
 // Control codes (label 1).
 enum Control : unsigned {
-  kUrgencyUp = 0, kUrgencyDown, kDirectionality, kDynamic, kSpoken, kDiversionAdvice,
-  kExtentPlus8, kExtentPlus16,
+  kUrgencyUp = 0,
+  kUrgencyDown,
+  kDirectionality,
+  kDynamic,
+  kSpoken,
+  kDiversionAdvice,
+  kExtentPlus8,
+  kExtentPlus16,
 };
 
 struct BitReader {
@@ -95,10 +114,19 @@ void read_fields(zel_rdsx_tmc_msg &m, const uint8_t *free, unsigned nbits) {
     const unsigned v = r.take(kFieldBits[label]);
     const unsigned last = m.event_count - 1u;
     switch (label) {
-      case kDuration: m.duration = static_cast<uint8_t>(v); m.flags |= ZEL_RDSX_TMC_HAS_DURATION; break;
+      case kDuration:
+        m.duration = static_cast<uint8_t>(v);
+        m.flags |= ZEL_RDSX_TMC_HAS_DURATION;
+        break;
       case kControl: apply_control(m, v); break;
-      case kLength: m.route_length = static_cast<uint8_t>(v); m.flags |= ZEL_RDSX_TMC_HAS_LENGTH; break;
-      case kSpeed: m.speed_limit = static_cast<uint8_t>(v); m.flags |= ZEL_RDSX_TMC_HAS_SPEED; break;
+      case kLength:
+        m.route_length = static_cast<uint8_t>(v);
+        m.flags |= ZEL_RDSX_TMC_HAS_LENGTH;
+        break;
+      case kSpeed:
+        m.speed_limit = static_cast<uint8_t>(v);
+        m.flags |= ZEL_RDSX_TMC_HAS_SPEED;
+        break;
       case kQuant5:
       case kQuant8: m.quantifier[last] = static_cast<uint16_t>(label << 8 | v); break;
       case kSuppl:
@@ -108,12 +136,25 @@ void read_fields(zel_rdsx_tmc_msg &m, const uint8_t *free, unsigned nbits) {
           m.flags |= ZEL_RDSX_TMC_TRUNCATED;
         }
         break;
-      case kStart: m.start_time = static_cast<uint8_t>(v); m.flags |= ZEL_RDSX_TMC_HAS_START; break;
-      case kStop: m.stop_time = static_cast<uint8_t>(v); m.flags |= ZEL_RDSX_TMC_HAS_STOP; break;
+      case kStart:
+        m.start_time = static_cast<uint8_t>(v);
+        m.flags |= ZEL_RDSX_TMC_HAS_START;
+        break;
+      case kStop:
+        m.stop_time = static_cast<uint8_t>(v);
+        m.flags |= ZEL_RDSX_TMC_HAS_STOP;
+        break;
       case kEvent: add(m.events, m.event_count, static_cast<uint16_t>(v), m.flags); break;
-      case kDiversion: add(m.diversion, m.diversion_count, static_cast<uint16_t>(v), m.flags); break;
-      case kDestination: add(m.destination, m.destination_count, static_cast<uint16_t>(v), m.flags); break;
-      case kCrossLink: m.cross_link = static_cast<uint16_t>(v); m.flags |= ZEL_RDSX_TMC_HAS_CROSS_LINK; break;
+      case kDiversion:
+        add(m.diversion, m.diversion_count, static_cast<uint16_t>(v), m.flags);
+        break;
+      case kDestination:
+        add(m.destination, m.destination_count, static_cast<uint16_t>(v), m.flags);
+        break;
+      case kCrossLink:
+        m.cross_link = static_cast<uint16_t>(v);
+        m.flags |= ZEL_RDSX_TMC_HAS_CROSS_LINK;
+        break;
       case kSeparator: ++m.separators; break;
       default: break;  // reserved labels
     }
@@ -168,7 +209,8 @@ void append_free(zel_rdsx_tmc_part &p, unsigned n, uint16_t c, uint16_t d) {
   const unsigned at = (n - 2) * kFreeBitsPerGroup;
   for (unsigned i = 0; i < kFreeBitsPerGroup; ++i) {
     const unsigned pos = at + i;
-    if ((bits >> (kFreeBitsPerGroup - 1 - i) & 1u) != 0) p.free[pos / 8] |= static_cast<uint8_t>(0x80u >> pos % 8);
+    if ((bits >> (kFreeBitsPerGroup - 1 - i) & 1u) != 0)
+      p.free[pos / 8] |= static_cast<uint8_t>(0x80u >> pos % 8);
   }
 }
 
@@ -189,7 +231,8 @@ void read_multi(zel_rdsx_state *st, uint8_t ci, uint16_t c, uint16_t d) {
   const unsigned seq = zel::dec::get_bits<2>(c, 12);
   // In sequence only: the second group after the first, then each with one
   // group fewer still to come. Anything else loses the message.
-  const bool in_sequence = p.groups != 0 && (second ? p.groups == 1 : p.groups >= 2 && seq + 1 == p.next_seq);
+  const bool in_sequence =
+      p.groups != 0 && (second ? p.groups == 1 : p.groups >= 2 && seq + 1 == p.next_seq);
   if (!in_sequence || p.groups >= kMaxGroups) {
     p = {};
     return;
@@ -235,7 +278,8 @@ void read_tuning(zel_rdsx_state *st, uint8_t variant, uint16_t c, uint16_t d) {
 extern "C" {
 
 void zel_rdsx_tmc_announce(zel_rdsx_state *st, const uint8_t *group) {
-  if (!zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), kMaxError)) return;
+  if (!zel::dec::block_ok(ZEL_RDS_BLK_C, zel::dec::status_of(group, zel::dec::kBlockC), kMaxError))
+    return;
   const uint16_t c = zel::dec::block_of(group, zel::dec::kBlockC);
   zel_rdsx_tmc_system next = st->tmc_sys;
   next.aid = zel::dec::block_of(group, zel::dec::kBlockD);
@@ -258,8 +302,7 @@ void zel_rdsx_tmc_announce(zel_rdsx_state *st, const uint8_t *group) {
       next.tw = static_cast<uint8_t>(zel::dec::get_bits<2>(c, 2));
       next.td = static_cast<uint8_t>(zel::dec::get_bits<2>(c, 0));
       break;
-    default:
-      return;
+    default: return;
   }
   set_system(st, next);
 }
@@ -271,7 +314,8 @@ void zel_rdsx_read_tmc(zel_rdsx_state *st, const uint8_t *group) {
   const uint16_t b = zel::dec::block_of(group, zel::dec::kBlockB);
   const uint16_t c = zel::dec::block_of(group, zel::dec::kBlockC);
   const uint16_t d = zel::dec::block_of(group, zel::dec::kBlockD);
-  const bool again = st->tmc_prev_valid != 0 && st->tmc_prev[0] == b && st->tmc_prev[1] == c && st->tmc_prev[2] == d;
+  const bool again = st->tmc_prev_valid != 0 && st->tmc_prev[0] == b && st->tmc_prev[1] == c &&
+                     st->tmc_prev[2] == d;
   const bool done = st->tmc_done != 0;
   st->tmc_done = 0;
   st->tmc_prev[0] = b;

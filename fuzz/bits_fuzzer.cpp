@@ -76,7 +76,8 @@ void damage(zel_rds_sync &s, uint8_t at, uint8_t x) {
 
 // In sync the records follow the cycle A B C/C' D; a new acquisition starts
 // the cycle anywhere.
-void check_cycle(const std::vector<uint8_t> &recs, std::size_t from, std::size_t to, bool restarted) {
+void check_cycle(const std::vector<uint8_t> &recs, std::size_t from, std::size_t to,
+                 bool restarted) {
   for (std::size_t i = from; i < to; i += ZEL_RDS_RECORD_BYTES) {
     if (i == 0 || (i == from && restarted)) continue;
     const unsigned prev = recs[i - 3] >> 4 == 4 ? 2 : recs[i - 3] >> 4;
@@ -112,8 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
       const uint8_t c = control[call % k];
       const unsigned arg = c & 0x3Fu;
       switch (c >> 6) {
-        case 0: format = ZEL_RDS_BITS_UNPACKED; n = arg + 1u; break;
-        case 1: n = (arg + 7u) / 8u; nbits = arg; break;
+        case 0:
+          format = ZEL_RDS_BITS_UNPACKED;
+          n = arg + 1u;
+          break;
+        case 1:
+          n = (arg + 7u) / 8u;
+          nbits = arg;
+          break;
         case 2:
           if ((arg >> 2) == 0xE && len - off >= 2) {
             damage(s, stream[off], stream[off + 1]);
@@ -138,7 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
       }
     }
     if (n > len - off) n = len - off;
-    if (nbits == 0 || nbits > 8 * n) nbits = format == ZEL_RDS_BITS_PACKED ? static_cast<uint32_t>(8 * n) : static_cast<uint32_t>(n);
+    if (nbits == 0 || nbits > 8 * n)
+      nbits =
+          format == ZEL_RDS_BITS_PACKED ? static_cast<uint32_t>(8 * n) : static_cast<uint32_t>(n);
     if (soft) nbits = static_cast<uint32_t>(n);
     // An exact copy of the call's bytes, so that a read past them is caught.
     std::vector<uint8_t> buf(stream + off, stream + off + n);
@@ -159,15 +168,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     // A call of no bits checks the record on entry too.
     if (nbits == 0) ZEL_RdsSyncBits(&ref, nullptr, 0, ZEL_RDS_BITS_UNPACKED, collect, &want);
     for (uint32_t i = 0; i < nbits && !soft; ++i) {
-      const uint8_t bit = format == ZEL_RDS_BITS_PACKED ? static_cast<uint8_t>((buf[i >> 3] >> (7 - (i & 7))) & 1u)
-                                                        : static_cast<uint8_t>(buf[i] & 1u);
+      const uint8_t bit = format == ZEL_RDS_BITS_PACKED
+                              ? static_cast<uint8_t>((buf[i >> 3] >> (7 - (i & 7))) & 1u)
+                              : static_cast<uint8_t>(buf[i] & 1u);
       ZEL_RdsSyncBits(&ref, &bit, 1, ZEL_RDS_BITS_UNPACKED, collect, &want);
     }
     bits += nbits;
     check_state(s, bits, got.bytes.size() / ZEL_RDS_RECORD_BYTES, damaged);
     // The records of this call, as the decoder takes them.
-    std::vector<uint8_t> recs(got.bytes.begin() + static_cast<std::ptrdiff_t>(before), got.bytes.end());
-    if (!recs.empty()) zel::fuzz::checked_decode(kApp, recs.data(), static_cast<uint16_t>(recs.size()));
+    std::vector<uint8_t> recs(got.bytes.begin() + static_cast<std::ptrdiff_t>(before),
+                              got.bytes.end());
+    if (!recs.empty())
+      zel::fuzz::checked_decode(kApp, recs.data(), static_cast<uint16_t>(recs.size()));
     off += n;
   }
   ZF_CHECK(got.bytes == want.bytes);

@@ -247,8 +247,8 @@ void check_delivery(uint8_t event, const void *payload) {
       ZF_CHECK(terminated_text(static_cast<const zel_rds_name_evt *>(payload)->p_text, 8));
       break;
     case ZEL_RDS_EVT_RT:
-      ZF_CHECK(terminated_text(static_cast<const zel_rds_rt_evt *>(payload)->p_text,
-                               ZEL_RDS_RT_LEN));
+      ZF_CHECK(
+          terminated_text(static_cast<const zel_rds_rt_evt *>(payload)->p_text, ZEL_RDS_RT_LEN));
       break;
     case ZEL_RDS_EVT_CODE_TABLE:
       ZF_CHECK(*static_cast<const uint8_t *>(payload) < ZEL_RDS_CODE_TABLES);
@@ -345,12 +345,8 @@ void check_af_list(const zel_rds_af_list &list) {
     }
     switch (list.band[i]) {
       // FM codes 1..204 only: codes 224..250 are never listed.
-      case ZEL_RDS_BAND_FM:
-        ZF_CHECK(f >= 8760 && f <= 10790 && f % 10 == 0);
-        break;
-      case ZEL_RDS_BAND_LF:
-        ZF_CHECK(f >= ZEL_RDS_AF_LF_BASE_KHZ && f <= 279);
-        break;
+      case ZEL_RDS_BAND_FM: ZF_CHECK(f >= 8760 && f <= 10790 && f % 10 == 0); break;
+      case ZEL_RDS_BAND_LF: ZF_CHECK(f >= ZEL_RDS_AF_LF_BASE_KHZ && f <= 279); break;
       case ZEL_RDS_BAND_MF:
         ZF_CHECK(f >= ZEL_RDS_AF_MF_BASE_KHZ &&
                  f <= ZEL_RDS_AF_MF_BASE_KHZ + ZEL_RDS_AF_LFMF_STEP_KHZ * (ZEL_RDS_AF_FM_MAX - 16));

@@ -17,9 +17,9 @@ using EventSink = void (*)(uint8_t event, const void *payload);
 // What a callback may do to the decoder that is calling it.
 enum class Reentry : uint8_t {
   kNone,
-  kDecodeAndReset,  // both must be refused and change nothing
-  kRegisterAgain,   // the same application registers again (clears the block)
-  kInitAndRegister, // Init, the same registration again, a nested decode
+  kDecodeAndReset,   // both must be refused and change nothing
+  kRegisterAgain,    // the same application registers again (clears the block)
+  kInitAndRegister,  // Init, the same registration again, a nested decode
 };
 
 // Init, Register (with the checking callback) and Reset, each checked.

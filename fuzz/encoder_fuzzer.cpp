@@ -144,7 +144,8 @@ void set_value(zel::fuzz::Input &in) {
       // One byte; a code table beyond the designator table is refused.
       std::vector<uint8_t> byte(1, in.u8());
       const bool fits = type != ZEL_RDSE_FEAT_CODE_TABLE || byte[0] <= 3;
-      ZF_CHECK(zel::fuzz::checked_set_value(type, byte.data()) == (fits ? ZEL_RDSE_OK : ZEL_RDSE_RANGE));
+      ZF_CHECK(zel::fuzz::checked_set_value(type, byte.data()) ==
+               (fits ? ZEL_RDSE_OK : ZEL_RDSE_RANGE));
       break;
     }
     default: {

@@ -8,7 +8,8 @@
 namespace zel::fuzz {
 namespace {
 
-constexpr uint16_t kFmMin = (ZEL_RDS_AF_FM_BASE + 1) * 10, kFmMax = (ZEL_RDS_AF_FM_BASE + ZEL_RDS_AF_FM_MAX) * 10;
+constexpr uint16_t kFmMin = (ZEL_RDS_AF_FM_BASE + 1) * 10,
+                   kFmMax = (ZEL_RDS_AF_FM_BASE + ZEL_RDS_AF_FM_MAX) * 10;
 
 void check_tmc(const zel_rdsx_tmc_msg &m) {
   ZF_CHECK(m.event_count >= 1 && m.event_count <= ZEL_RDSX_TMC_EVENTS);
@@ -29,8 +30,10 @@ void check_tmc(const zel_rdsx_tmc_msg &m) {
 void check_system(const zel_rdsx_tmc_system &s) {
   // Nothing seen of the announcement: an encryption administration or a
   // provider name group.
-  ZF_CHECK((s.seen != 0 || s.encrypted == 1 || s.provider_seen != 0) && s.seen <= 3 && s.ltn < 64 && s.sid < 64 && s.scope < 16 && s.gap < 4);
-  ZF_CHECK(s.afi <= 1 && s.mode <= 1 && s.encrypted <= 1 && s.ta < 4 && s.tw < 4 && s.td < 4 && s.provider_seen <= 3);
+  ZF_CHECK((s.seen != 0 || s.encrypted == 1 || s.provider_seen != 0) && s.seen <= 3 && s.ltn < 64 &&
+           s.sid < 64 && s.scope < 16 && s.gap < 4);
+  ZF_CHECK(s.afi <= 1 && s.mode <= 1 && s.encrypted <= 1 && s.ta < 4 && s.tw < 4 && s.td < 4 &&
+           s.provider_seen <= 3);
 }
 
 template <std::size_t N>
@@ -52,7 +55,8 @@ void check_af_b(const zel_rdsx_af_b &a) {
       const uint16_t f = lists[l][i];
       ZF_CHECK(f >= kFmMin && f <= kFmMax && f != a.tuned);
       for (unsigned m = 0; m < 2; ++m) {
-        for (unsigned j = 0; j < counts[m]; ++j) ZF_CHECK(&lists[m][j] == &lists[l][i] || lists[m][j] != f);
+        for (unsigned j = 0; j < counts[m]; ++j)
+          ZF_CHECK(&lists[m][j] == &lists[l][i] || lists[m][j] != f);
       }
     }
   }
@@ -80,7 +84,8 @@ void on_event(uint8_t event, const void *p, void *user) {
     case ZEL_RDSX_EVT_ERTPLUS: {
       const auto &r = *static_cast<const zel_rds_rtp *>(p);
       ZF_CHECK(r.tag_count <= 2 && r.running <= 1 && r.toggle <= 1);
-      for (unsigned i = 0; i < r.tag_count; ++i) ZF_CHECK(r.tags[i].content_type >= 1 && r.tags[i].content_type < 64);
+      for (unsigned i = 0; i < r.tag_count; ++i)
+        ZF_CHECK(r.tags[i].content_type >= 1 && r.tags[i].content_type < 64);
       break;
     }
     case ZEL_RDSX_EVT_DAB: {

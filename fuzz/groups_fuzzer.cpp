@@ -46,10 +46,22 @@ struct Recipe {
 const uint8_t kAfCodes[] = {224, 225, 226, 227, 228, 229, 233, 240, 249, 250, 205, 0,
                             1,   2,   3,   10,  15,  16,  100, 204, 206, 255, 20,  30};
 // Values that steer the text, ODA and EON readers.
-const uint16_t kWords[] = {
-    ZEL_RDS_DESIGNATOR_G0, ZEL_RDS_DESIGNATOR_G1, ZEL_RDS_DESIGNATOR_G2, 0x0D0D, 0x410D, 0x0D41,
-    0x2020, ZEL_RDS_AID_RTPLUS, ZEL_RDS_AID_TMC, ZEL_RDS_AID_TMC_ALT, 0x0000, 0xFFFF,
-    0xD301, 0xD3A2, 0x1234, 0x4142};
+const uint16_t kWords[] = {ZEL_RDS_DESIGNATOR_G0,
+                           ZEL_RDS_DESIGNATOR_G1,
+                           ZEL_RDS_DESIGNATOR_G2,
+                           0x0D0D,
+                           0x410D,
+                           0x0D41,
+                           0x2020,
+                           ZEL_RDS_AID_RTPLUS,
+                           ZEL_RDS_AID_TMC,
+                           ZEL_RDS_AID_TMC_ALT,
+                           0x0000,
+                           0xFFFF,
+                           0xD301,
+                           0xD3A2,
+                           0x1234,
+                           0x4142};
 const uint16_t kPis[] = {0xD3A3, 0xD3A3, 0x1234, 0x0000};
 
 // One block value from a selector byte and what follows it: a raw word, an

@@ -21,8 +21,8 @@ namespace zel::fuzz {
 
 }  // namespace zel::fuzz
 
-#define ZF_CHECK(cond)                                  \
-  do {                                                  \
+#define ZF_CHECK(cond)                                         \
+  do {                                                         \
     if (!(cond)) ::zel::fuzz::fail(#cond, __FILE__, __LINE__); \
   } while (0)
 

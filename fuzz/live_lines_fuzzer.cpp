@@ -15,8 +15,10 @@ namespace {
 
 zel::tool::Station station() {
   zel::tool::Station st;
-  const char *const kSettings[][2] = {
-      {"pi", "0xD311"}, {"ps", "BAYERN 1"}, {"rt", "Mein BAYERN 1=item.title"}, {"af", "87.8,94.2"}};
+  const char *const kSettings[][2] = {{"pi", "0xD311"},
+                                      {"ps", "BAYERN 1"},
+                                      {"rt", "Mein BAYERN 1=item.title"},
+                                      {"af", "87.8,94.2"}};
   for (const auto &s : kSettings) ZF_CHECK(zel::tool::apply_setting(st, s[0], s[1]).empty());
   ZF_CHECK(zel::tool::finish_station(st).empty());
   return st;
@@ -41,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     ZF_CHECK(answer.empty() || answer == "OK" || answer.compare(0, 3, "OK ") == 0 ||
              answer.compare(0, 4, "ERR ") == 0);
     ZF_CHECK(answer.find('\n') == std::string::npos);
-    if (answer.compare(0, 4, "ERR ") == 0) ZF_CHECK(std::memcmp(&before, &zel_rdse_cb, sizeof before) == 0);
+    if (answer.compare(0, 4, "ERR ") == 0)
+      ZF_CHECK(std::memcmp(&before, &zel_rdse_cb, sizeof before) == 0);
     live.encode_group(group);
     begin = end + 1;
   }

@@ -48,7 +48,8 @@ void on_frame(void *ctx, const Frame &f) {
   }
   if (r != Response::kOk) ZF_CHECK(std::memcmp(&before, &zel_rdse_cb, sizeof before) == 0);
   const std::vector<uint8_t> ack = zel::tool::uecp::ack_message(r, f.sequence);
-  const std::vector<uint8_t> frame = zel::tool::uecp::build_frame(f.address, f.sequence, ack.data(), ack.size());
+  const std::vector<uint8_t> frame =
+      zel::tool::uecp::build_frame(f.address, f.sequence, ack.data(), ack.size());
   FrameParser back;
   int code = -1;
   back.feed(frame.data(), frame.size(), check_ack, &code);

@@ -131,7 +131,8 @@ void emit(const std::string &dir, const std::string &name, const std::vector<uin
 
 // Ways of cutting the bits harness's calls, changing its setting between.
 // 0xB8 damages the record between two calls.
-const std::vector<std::vector<uint8_t>> kBitCuts = {{}, {0xC3}, {0x59, 0x81, 0x0C}, {0x1F, 0x47, 0x82}, {0xBC, 0xCF}, {0xC3, 0xB8, 0x47}};
+const std::vector<std::vector<uint8_t>> kBitCuts = {
+    {}, {0xC3}, {0x59, 0x81, 0x0C}, {0x1F, 0x47, 0x82}, {0xBC, 0xCF}, {0xC3, 0xB8, 0x47}};
 
 // A group's 104 transmitted bits, packed.
 void group_to_bits(const Group &g, uint8_t *bits) {
@@ -145,8 +146,8 @@ void group_to_bits(const Group &g, uint8_t *bits) {
 
 // A seed of the bits harness: the groups as they are sent, a block lost
 // from the log sent with its checkword inverted.
-std::vector<uint8_t> bits_seed(const std::vector<Group> &groups, std::size_t first, std::size_t last,
-                               std::size_t piece) {
+std::vector<uint8_t> bits_seed(const std::vector<Group> &groups, std::size_t first,
+                               std::size_t last, std::size_t piece) {
   const std::vector<uint8_t> &cut = kBitCuts[piece % kBitCuts.size()];
   std::vector<uint8_t> out = {static_cast<uint8_t>(piece % 3), static_cast<uint8_t>(cut.size())};
   out.insert(out.end(), cut.begin(), cut.end());
@@ -156,7 +157,8 @@ std::vector<uint8_t> bits_seed(const std::vector<Group> &groups, std::size_t fir
     // Block b's checkword ends at bit 26 * b + 25: invert its last byte's worth.
     for (int b = 0; b < 4; ++b) {
       if (!groups[i].lost[b]) continue;
-      for (int bit = 26 * b + 18; bit < 26 * b + 26; ++bit) bits[bit / 8] ^= static_cast<uint8_t>(0x80u >> (bit % 8));
+      for (int bit = 26 * b + 18; bit < 26 * b + 26; ++bit)
+        bits[bit / 8] ^= static_cast<uint8_t>(0x80u >> (bit % 8));
     }
     out.insert(out.end(), bits, bits + sizeof bits);
   }
@@ -245,13 +247,14 @@ void emit_tool_seed(const std::string &out, const std::string &path, const std::
 
 // The groups as the tool's bits reader takes them, behind the tool
 // harness's flags byte: ASCII bits, one group a line (encode --output bits).
-void emit_tool_bits_seed(const std::string &out, const std::vector<Group> &groups, const std::string &name,
-                         uint8_t flags) {
+void emit_tool_bits_seed(const std::string &out, const std::vector<Group> &groups,
+                         const std::string &name, uint8_t flags) {
   std::vector<uint8_t> bytes = {flags};
   for (const Group &g : groups) {
     uint8_t bits[ZEL_RDS_GROUP_PACKED_BYTES];
     group_to_bits(g, bits);
-    for (unsigned k = 0; k < ZEL_RDS_GROUP_BITS; ++k) bytes.push_back(static_cast<uint8_t>('0' + (bits[k / 8] >> (7 - k % 8) & 1u)));
+    for (unsigned k = 0; k < ZEL_RDS_GROUP_BITS; ++k)
+      bytes.push_back(static_cast<uint8_t>('0' + (bits[k / 8] >> (7 - k % 8) & 1u)));
     bytes.push_back('\n');
     if (bytes.size() > kToolSeedBytes) break;
   }
@@ -314,8 +317,8 @@ void emit_hostile_seeds(const std::string &out, const std::vector<Group> &statio
   }
   // Encoder harness: Enable, a mask of every feature, a write (opcode 0xFF,
   // offset, value) into a weight or a credit, then encodes in both modes.
-  const std::size_t weight1 = offsetof(zel_rdse_ctrl, sched) + sizeof(zel_rdse_sched) +
-                              offsetof(zel_rdse_sched, weight);
+  const std::size_t weight1 =
+      offsetof(zel_rdse_ctrl, sched) + sizeof(zel_rdse_sched) + offsetof(zel_rdse_sched, weight);
   const std::size_t credit1 = offsetof(zel_rdse_ctrl, sched) + sizeof(zel_rdse_sched);
   const Write encoder_writes[] = {
       {weight1 + 3, 0x80},  // the most negative weights: the second replenish overflowed
@@ -326,9 +329,9 @@ void emit_hostile_seeds(const std::string &out, const std::vector<Group> &statio
   };
   n = 0;
   for (const Write &w : encoder_writes) {
-    std::vector<uint8_t> calls = {0, 0, 0, 0x12, 0x34, 0, 0, 0, 5, 1, 3, 4, 8,
-                                  'S', 'T', 'A', 'T', 'I', 'O', 'N', '1', 0, 0, 0, 0, 0, 0, 0, 0,
-                                  2, 0xFF, 0, 0, 0x0F, 0xF8};  // mask 0xFF8
+    std::vector<uint8_t> calls = {
+        0,   0,   0,   0x12, 0x34, 0, 0, 0, 5, 1, 3, 4, 8,    'S', 'T', 'A',  'T', 'I',
+        'O', 'N', '1', 0,    0,    0, 0, 0, 0, 0, 0, 2, 0xFF, 0,   0,   0x0F, 0xF8};  // mask 0xFF8
     for (int k = 0; k < 3; ++k) {
       calls.insert(calls.end(), {0xFF, static_cast<uint8_t>(w.offset >> 8),
                                  static_cast<uint8_t>(w.offset), w.value});
@@ -359,12 +362,14 @@ void emit_live_seeds(const std::string &out) {
   static const char *const kLines[] = {
       "PS BAYERN 1\nRT Now playing=item.title||Artist=item.artist\nTA ON\nPTY 10\nPS?\nGET RT\n",
       "PI=0x1234\nPTYN NEWS\nAF 87.6,107.9\nCT now\nCT 2019-05-04T15:06:00+02:00\nMS 0\nTP 1\n",
-      "DPS Good morning from the breakfast show\nDPS_DWELL 1\nCODE_TABLE 1\nFEATURES ps,rt\nPTY 99\n",
+      "DPS Good morning from the breakfast show\nDPS_DWELL 1\nCODE_TABLE 1\nFEATURES ps,rt\nPTY "
+      "99\n",
       "PS_SCROLL 2,3\nPS ABCDEFGHIJKL\nDPS OFF\nRT OFF\nAF OFF\nPTYN OFF\nGROUPS?\n# done\n",
   };
   unsigned i = 0;
   for (const char *text : kLines) {
-    emit(out + "/live_lines", "lines-" + std::to_string(i++), std::vector<uint8_t>(text, text + std::strlen(text)));
+    emit(out + "/live_lines", "lines-" + std::to_string(i++),
+         std::vector<uint8_t>(text, text + std::strlen(text)));
   }
 #ifdef ZELRDS_FUZZ_LIVE_SEEDS
   static const std::vector<uint8_t> kMessages[] = {
@@ -380,8 +385,8 @@ void emit_live_seeds(const std::string &out) {
   unsigned seq = 0;
   for (const std::vector<uint8_t> &m : kMessages) {
     std::vector<uint8_t> bytes = {static_cast<uint8_t>(seq * 7)};  // the cut
-    const std::vector<uint8_t> f = zel::tool::uecp::build_frame(static_cast<uint16_t>(seq), static_cast<uint8_t>(seq),
-                                                             m.data(), m.size());
+    const std::vector<uint8_t> f = zel::tool::uecp::build_frame(
+        static_cast<uint16_t>(seq), static_cast<uint8_t>(seq), m.data(), m.size());
     bytes.insert(bytes.end(), f.begin(), f.end());
     emit(out + "/live_uecp", "frame-" + std::to_string(seq++), bytes);
   }
@@ -394,14 +399,16 @@ void emit_live_seeds(const std::string &out) {
 // The groups as block records and in V4L2's byte order (LSB, MSB, block
 // number), behind the records harness's flags byte; a lost block is left
 // out.
-void emit_records_seeds(const std::string &out, const std::vector<Group> &groups, const std::string &name) {
+void emit_records_seeds(const std::string &out, const std::vector<Group> &groups,
+                        const std::string &name) {
   std::vector<uint8_t> blocks = {0}, v4l2 = {1};
   for (const Group &g : groups) {
     const bool version_b = (g.blk[1] & 0x0800u) != 0;
     const uint8_t ids[4] = {0, 1, static_cast<uint8_t>(version_b ? 4 : 2), 3};
     for (int b = 0; b < 4; ++b) {
       if (g.lost[b]) continue;
-      const auto msb = static_cast<uint8_t>(g.blk[b] >> 8), lsb = static_cast<uint8_t>(g.blk[b] & 0xFF);
+      const auto msb = static_cast<uint8_t>(g.blk[b] >> 8),
+                 lsb = static_cast<uint8_t>(g.blk[b] & 0xFF);
       blocks.insert(blocks.end(), {static_cast<uint8_t>(ids[b] << 4), msb, lsb});
       v4l2.insert(v4l2.end(), {lsb, msb, ids[b]});
     }
@@ -418,13 +425,15 @@ int main(int argc, char **argv) {
   }
   const std::string captures = argv[1];
   const std::string out = argv[2];
-  for (const char *sub : {"", "/stream", "/groups", "/encoder", "/roundtrip", "/tool", "/bits", "/records", "/live_lines", "/live_uecp"}) {
+  for (const char *sub : {"", "/stream", "/groups", "/encoder", "/roundtrip", "/tool", "/bits",
+                          "/records", "/live_lines", "/live_uecp"}) {
     mkdir((out + sub).c_str(), 0755);  // an existing folder is fine
   }
   std::vector<std::string> logs;
   std::vector<std::string> originals;
   if (!list_dir(captures, &logs) || !list_dir(captures + "/orig", &originals)) {
-    std::fprintf(stderr, "%s: cannot read %s: %s\n", argv[0], captures.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", argv[0], captures.c_str(),
+                 std::strerror(errno));
     return 1;
   }
   for (const std::string &name : logs) {
@@ -449,7 +458,9 @@ int main(int argc, char **argv) {
         encode_station(static_cast<uint16_t>(0xC000 + i), kMasks[i], i & 1u);
     emit_groups(out, "encoder-" + std::to_string(i), groups, false);
     if (i == 0) emit_hostile_seeds(out, groups);
-    if (i < 2) emit_tool_bits_seed(out, groups, "bits-encoder-" + std::to_string(i), static_cast<uint8_t>(i << 3));
+    if (i < 2)
+      emit_tool_bits_seed(out, groups, "bits-encoder-" + std::to_string(i),
+                          static_cast<uint8_t>(i << 3));
     if (i < 2) emit_records_seeds(out, groups, "encoder-" + std::to_string(i));
   }
   emit_encoder_seeds(out);

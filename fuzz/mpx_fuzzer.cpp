@@ -28,7 +28,9 @@ struct Count {
 
 struct Bits {
   std::vector<uint8_t> bits;
-  static void on_bit(uint8_t bit, float, void *ctx) { static_cast<Bits *>(ctx)->bits.push_back(bit); }
+  static void on_bit(uint8_t bit, float, void *ctx) {
+    static_cast<Bits *>(ctx)->bits.push_back(bit);
+  }
 };
 
 }  // namespace
@@ -76,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   ZF_CHECK(st.samples == samples);
   ZF_CHECK(st.bits == count.bits);
   // The timing loop keeps a bit within 16 +- 0.01 + its proportional step.
-  ZF_CHECK(static_cast<double>(count.bits) <= static_cast<double>(samples) / rate * ZEL_RDS_BIT_RATE * 1.2 + 4);
+  ZF_CHECK(static_cast<double>(count.bits) <=
+           static_cast<double>(samples) / rate * ZEL_RDS_BIT_RATE * 1.2 + 4);
   ZF_CHECK(std::isfinite(st.rds_level) && st.rds_level >= 0);
   ZF_CHECK(std::isfinite(st.pilot_level) && st.pilot_level >= 0);
   ZF_CHECK(std::fabs(st.carrier_offset_hz) <= 45);

@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     ZF_CHECK(id <= ZEL_RDS_BLK_CP || id == 0xF0);
   }
   const zel::tool::RecordGuess guess = zel::tool::guess_record_form(p, n);
-  if (guess == zel::tool::RecordGuess::kBlocks) ZF_CHECK(zel::tool::frames_consistently(zel::tool::check_framing(p, n)));
+  if (guess == zel::tool::RecordGuess::kBlocks)
+    ZF_CHECK(zel::tool::frames_consistently(zel::tool::check_framing(p, n)));
   if (guess == zel::tool::RecordGuess::kV4l2)
     ZF_CHECK(zel::tool::frames_consistently(zel::tool::check_framing(records.data(), k)));
   // The input as block records, written in V4L2's order: never block records.
@@ -62,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     ZF_CHECK(zel::tool::guess_record_form(v.data(), v.size()) != zel::tool::RecordGuess::kBlocks);
 
   zel::tool::DecodeOptions o;
-  o.output = (flags & 1u) != 0 ? zel::tool::OutputFormat::kSummary : zel::tool::OutputFormat::kJsonl;
+  o.output =
+      (flags & 1u) != 0 ? zel::tool::OutputFormat::kSummary : zel::tool::OutputFormat::kJsonl;
   std::string error;
   ZF_CHECK(zel::tool::parse_event_list("all", &o.mask, &o.selected, &error));
   std::string out;
@@ -73,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   zel::tool::ByteReader reader(f);
   const std::string name = "fuzz";
   const zel::tool::InputNote note = {name, false};
-  if (n > 0) ZF_CHECK(zel::tool::make_v4l2_input()->read(reader, note, s, s.stats()) == zel::tool::ReadEnd::kDone);
+  if (n > 0)
+    ZF_CHECK(zel::tool::make_v4l2_input()->read(reader, note, s, s.stats()) ==
+             zel::tool::ReadEnd::kDone);
   std::fclose(f);
   s.end_stream();
   ZF_CHECK(s.stats().blocks <= n / 3);

@@ -79,8 +79,8 @@ void host_call(uint8_t sel, uint8_t *pty_names, uint32_t mask, uint16_t offset, 
     case kRegisterOther: zel::fuzz::checked_register(0, mask, kOtherApp); break;
     case kReenter: {
       static const zel::fuzz::Reentry kKinds[] = {zel::fuzz::Reentry::kDecodeAndReset,
-                                           zel::fuzz::Reentry::kRegisterAgain,
-                                           zel::fuzz::Reentry::kInitAndRegister};
+                                                  zel::fuzz::Reentry::kRegisterAgain,
+                                                  zel::fuzz::Reentry::kInitAndRegister};
       zel::fuzz::reenter_at_next_event(kKinds[(sel >> 3) % 3]);
       break;
     }

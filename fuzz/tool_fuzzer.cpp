@@ -2,9 +2,9 @@
 // when it looks like bits (through the tool's bits reader and the library's
 // synchroniser), as a hex log when it looks like text and as block records
 // otherwise (as `zelrds decode` does), parsed line by line and decoded
-// through the tool's session, its confirmation layer and its JSON printer. Every line the printer writes
-// must be one valid JSON object, whatever the station sent; the station
-// report must come out too.
+// through the tool's session, its confirmation layer and its JSON printer. Every line the printer
+// writes must be one valid JSON object, whatever the station sent; the station report must come out
+// too.
 //
 // Input: flags (bit 0 RBDS, bit 1 raw events, bit 2 station report, bits
 // 3..4 error level, for bits the correction setting, bits 5..7 chunk size,
@@ -36,7 +36,8 @@ void check_json_lines(const std::string &out) {
   }
 }
 
-void decode_text(zel::tool::DecodeSession &s, const uint8_t *p, std::size_t n, const uint8_t *level) {
+void decode_text(zel::tool::DecodeSession &s, const uint8_t *p, std::size_t n,
+                 const uint8_t *level) {
   std::size_t begin = 0;
   while (begin < n) {
     std::size_t end = begin;
@@ -45,7 +46,8 @@ void decode_text(zel::tool::DecodeSession &s, const uint8_t *p, std::size_t n, c
     const std::vector<char> line(p + begin, p + end);
     zel::tool::HexGroup g;
     const char *reason = nullptr;
-    const zel::tool::LineKind kind = zel::tool::parse_hex_line(line.data(), line.size(), g, &reason);
+    const zel::tool::LineKind kind =
+        zel::tool::parse_hex_line(line.data(), line.size(), g, &reason);
     if (kind == zel::tool::LineKind::kBad) ZF_CHECK(reason != nullptr);
     if (kind == zel::tool::LineKind::kGroup) {
       uint8_t rec[ZEL_RDS_GROUP_BYTES + 1];
@@ -67,7 +69,8 @@ void decode_bits(zel::tool::DecodeSession &s, const uint8_t *p, std::size_t n, u
   zel::tool::ByteReader reader(f);
   const std::string name = "fuzz";
   const zel::tool::InputNote note = {name, false};
-  ZF_CHECK(zel::tool::make_bits_input(correction)->read(reader, note, s, s.stats()) == zel::tool::ReadEnd::kDone);
+  ZF_CHECK(zel::tool::make_bits_input(correction)->read(reader, note, s, s.stats()) ==
+           zel::tool::ReadEnd::kDone);
   std::fclose(f);
   const zel::tool::Stats &st = s.stats();
   ZF_CHECK(st.sync.present && st.sync.blocks == st.blocks);
@@ -88,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   zel::tool::DecodeOptions o;
   o.rbds = (flags & 1u) != 0;
   o.raw = (flags & 2u) != 0;
-  o.output = (flags & 4u) != 0 ? zel::tool::OutputFormat::kSummary : zel::tool::OutputFormat::kJsonl;
+  o.output =
+      (flags & 4u) != 0 ? zel::tool::OutputFormat::kSummary : zel::tool::OutputFormat::kJsonl;
   const auto level = static_cast<uint8_t>((flags >> 3) & 3u);
   for (uint8_t &l : o.error_level) l = level;
   o.chunk = kChunks[flags >> 5];

@@ -79,9 +79,9 @@ ZEL_RDS_EXPORT uint32_t ZEL_RdsVersion(void);
  * until the callback returns. */
 
 /* Status codes of the decoder entry points. */
-#define ZEL_RDS_OK 0u            /* done */
-#define ZEL_RDS_REFUSED 1u       /* registration refused */
-#define ZEL_RDS_CALL_REFUSED 4u  /* wrong app_id, suspended, or re-entered */
+#define ZEL_RDS_OK 0u           /* done */
+#define ZEL_RDS_REFUSED 1u      /* registration refused */
+#define ZEL_RDS_CALL_REFUSED 4u /* wrong app_id, suspended, or re-entered */
 
 /* The event table: every event of the decoder in one place. Each row is
  *   X(number, NAME, short_name, mask bit, payload record)
@@ -96,39 +96,43 @@ ZEL_RDS_EXPORT uint32_t ZEL_RdsVersion(void);
  *   6 AF          the member af;  10 PIN the member pin;  11 CT the member ct
  *   16 CODE_TABLE the member code_table;  19 RTPLUS the member rtp
  *   18 ODA_TMC    RDS-TMC announced by AID 0xCD46 or 0x4B02 (below) */
-#define ZEL_RDS_EVENT_TABLE(X)                                   \
-  X(0, REGISTER, register, 0x00000u, uint8_t)                   \
-  X(1, PI, pi, 0x00001u, uint16_t)                              \
-  X(2, PTY, pty, 0x00002u, zel_rds_pty_evt)                     \
-  X(3, TP_TA, tp_ta, 0x00004u, uint8_t)                         \
-  X(4, DI, di, 0x00008u, uint8_t)                               \
-  X(5, MS, ms, 0x00010u, uint8_t)                               \
-  X(6, AF, af_list, 0x00020u, zel_rds_af_list)                  \
-  X(7, PS, ps, 0x00040u, zel_rds_name_evt)                      \
-  X(8, PTYN, ptyn, 0x00080u, zel_rds_name_evt)                  \
-  X(9, RT, radiotext, 0x00100u, zel_rds_rt_evt)                 \
-  X(10, PIN, pin, 0x00200u, zel_rds_pin)                        \
-  X(11, CT, clock_time, 0x00400u, zel_rds_ct)                   \
-  X(12, ODA, oda, 0x00800u, zel_rds_oda_evt)                    \
-  X(13, TDC, tdc, 0x01000u, zel_rds_tdc_evt)                    \
-  X(14, EWS, ews, 0x02000u, zel_rds_seg_data)                   \
-  X(15, SLC, slc, 0x04000u, zel_rds_slc_evt)                    \
-  X(16, CODE_TABLE, code_table, 0x00000u, uint8_t)              \
-  X(17, EON, eon, 0x08000u, zel_rds_eon_evt)                    \
-  X(18, ODA_TMC, oda_tmc, 0x10000u, zel_rds_oda_evt)            \
+#define ZEL_RDS_EVENT_TABLE(X)                       \
+  X(0, REGISTER, register, 0x00000u, uint8_t)        \
+  X(1, PI, pi, 0x00001u, uint16_t)                   \
+  X(2, PTY, pty, 0x00002u, zel_rds_pty_evt)          \
+  X(3, TP_TA, tp_ta, 0x00004u, uint8_t)              \
+  X(4, DI, di, 0x00008u, uint8_t)                    \
+  X(5, MS, ms, 0x00010u, uint8_t)                    \
+  X(6, AF, af_list, 0x00020u, zel_rds_af_list)       \
+  X(7, PS, ps, 0x00040u, zel_rds_name_evt)           \
+  X(8, PTYN, ptyn, 0x00080u, zel_rds_name_evt)       \
+  X(9, RT, radiotext, 0x00100u, zel_rds_rt_evt)      \
+  X(10, PIN, pin, 0x00200u, zel_rds_pin)             \
+  X(11, CT, clock_time, 0x00400u, zel_rds_ct)        \
+  X(12, ODA, oda, 0x00800u, zel_rds_oda_evt)         \
+  X(13, TDC, tdc, 0x01000u, zel_rds_tdc_evt)         \
+  X(14, EWS, ews, 0x02000u, zel_rds_seg_data)        \
+  X(15, SLC, slc, 0x04000u, zel_rds_slc_evt)         \
+  X(16, CODE_TABLE, code_table, 0x00000u, uint8_t)   \
+  X(17, EON, eon, 0x08000u, zel_rds_eon_evt)         \
+  X(18, ODA_TMC, oda_tmc, 0x10000u, zel_rds_oda_evt) \
   X(19, RTPLUS, rtplus, 0x20000u, zel_rds_rtp)
 
 #define ZEL_RDS_X_EVT_NUMBER(num, NAME, name, mask, rec) ZEL_RDS_EVT_##NAME = num,
 #define ZEL_RDS_X_EVT_MASK(num, NAME, name, mask, rec) ZEL_RDS_MASK_##NAME = mask,
 #define ZEL_RDS_X_EVT_MASK_OR(num, NAME, name, mask, rec) | mask
-#define ZEL_RDS_X_EVT_ONE(num, NAME, name, mask, rec) + 1
+#define ZEL_RDS_X_EVT_ONE(num, NAME, name, mask, rec) +1
 
 /* Event numbers. */
-enum { ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_NUMBER)
-       ZEL_RDS_EVT_COUNT = 0 ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_ONE) };
+enum {
+  ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_NUMBER) ZEL_RDS_EVT_COUNT =
+      0 ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_ONE)
+};
 /* Event mask bits; ZEL_RDS_MASK_REGISTER and ZEL_RDS_MASK_CODE_TABLE are 0. */
-enum { ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_MASK)
-       ZEL_RDS_MASK_ALL = 0 ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_MASK_OR) };
+enum {
+  ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_MASK) ZEL_RDS_MASK_ALL =
+      0 ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_MASK_OR)
+};
 
 /* Earlier names of event 18, kept for hosts that use them. */
 #define ZEL_RDS_EVT_ODA_DAB ZEL_RDS_EVT_ODA_TMC
@@ -136,9 +140,9 @@ enum { ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_MASK)
 
 /* Application identifiers (AIDs) of open data applications the decoder
  * and the encoder know by name (RDS Forum ODA list). */
-#define ZEL_RDS_AID_RTPLUS 0x4BD7u   /* RadioText Plus */
-#define ZEL_RDS_AID_TMC 0xCD46u      /* RDS-TMC, ALERT-C: event 18 */
-#define ZEL_RDS_AID_TMC_ALT 0x4B02u  /* RDS-TMC under its second AID: event 18 */
+#define ZEL_RDS_AID_RTPLUS 0x4BD7u  /* RadioText Plus */
+#define ZEL_RDS_AID_TMC 0xCD46u     /* RDS-TMC, ALERT-C: event 18 */
+#define ZEL_RDS_AID_TMC_ALT 0x4B02u /* RDS-TMC under its second AID: event 18 */
 
 /* Code-table designators: the character pair, first character in the high
  * byte, that names the character table at the start of a PS, PTY name or
@@ -153,10 +157,10 @@ enum { ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_MASK)
 #define ZEL_RDS_TA 0x10u
 /* Members that hold no value since ZEL_FmRDSResetDecoder (after Init and
  * Register they are 0 like every other member). */
-#define ZEL_RDS_PTY_NONE 32u           /* pty */
-#define ZEL_RDS_TP_TA_NONE 0xFFu       /* tp_ta */
-#define ZEL_RDS_AF_NOT_ANNOUNCED 255u  /* af.expected: no count code yet */
-#define ZEL_RDS_EON_TA_NONE 0xFFu      /* eon_ta_state */
+#define ZEL_RDS_PTY_NONE 32u          /* pty */
+#define ZEL_RDS_TP_TA_NONE 0xFFu      /* tp_ta */
+#define ZEL_RDS_AF_NOT_ANNOUNCED 255u /* af.expected: no count code yet */
+#define ZEL_RDS_EON_TA_NONE 0xFFu     /* eon_ta_state */
 /* Decoder identification bits of the member di (event 4): bit n is DI bit
  * dn, sent in the segment 3 - n of groups 0A, 0B and 15B. */
 #define ZEL_RDS_DI_STEREO 0x01u          /* d0: stereo (0 mono) */
@@ -175,12 +179,12 @@ enum { ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_MASK)
  * frequency in 100 kHz = ZEL_RDS_AF_FM_BASE + code. 224 + n announces a
  * list of n (1..25); 250 marks the next code as LF/MF, where codes 1..15
  * are LF (153 kHz + 9 kHz steps) and 16..135 MF (531 kHz + 9 kHz steps). */
-#define ZEL_RDS_AF_FM_BASE 875u     /* 87.5 MHz in 100 kHz */
-#define ZEL_RDS_AF_FM_MAX 204u      /* 107.9 MHz */
-#define ZEL_RDS_AF_FILLER 205u      /* fills the place of a missing code */
-#define ZEL_RDS_AF_NO_AF 224u       /* no AF exists */
-#define ZEL_RDS_AF_COUNT_BASE 224u  /* 225..249: 1..25 frequencies follow */
-#define ZEL_RDS_AF_LFMF 250u        /* an LF/MF frequency follows */
+#define ZEL_RDS_AF_FM_BASE 875u    /* 87.5 MHz in 100 kHz */
+#define ZEL_RDS_AF_FM_MAX 204u     /* 107.9 MHz */
+#define ZEL_RDS_AF_FILLER 205u     /* fills the place of a missing code */
+#define ZEL_RDS_AF_NO_AF 224u      /* no AF exists */
+#define ZEL_RDS_AF_COUNT_BASE 224u /* 225..249: 1..25 frequencies follow */
+#define ZEL_RDS_AF_LFMF 250u       /* an LF/MF frequency follows */
 #define ZEL_RDS_AF_LF_MAX 15u
 #define ZEL_RDS_AF_LF_BASE_KHZ 153u
 #define ZEL_RDS_AF_MF_BASE_KHZ 531u
@@ -248,7 +252,7 @@ enum { ZEL_RDS_EVENT_TABLE(ZEL_RDS_X_EVT_MASK)
 
 /* Capacities. */
 #define ZEL_RDS_AF_MAX 25u
-#define ZEL_RDS_PS_LEN 8u   /* PS, PTY name and PTY names: 8 characters */
+#define ZEL_RDS_PS_LEN 8u /* PS, PTY name and PTY names: 8 characters */
 #define ZEL_RDS_PTY_COUNT 32u
 #define ZEL_RDS_RT_LEN 64u
 #define ZEL_RDS_ODA_ENTRIES 10u
@@ -285,11 +289,11 @@ typedef struct zel_rds_ct {
  * A list of two or three codes, which goes round in two pairs, is judged
  * (method A or B) when its count pair comes again, so that it is decoded. */
 typedef struct zel_rds_af_list {
-  uint16_t num_af;     /* list length for the application */
+  uint16_t num_af;              /* list length for the application */
   uint8_t band[ZEL_RDS_AF_MAX]; /* ZEL_RDS_BAND_*; 0 in an empty slot */
   uint8_t rsvd0;
   uint16_t freq[ZEL_RDS_AF_MAX];
-  uint8_t method;      /* 0 none yet, ZEL_RDS_AF_METHOD_A or _B */
+  uint8_t method; /* 0 none yet, ZEL_RDS_AF_METHOD_A or _B */
   uint8_t rsvd1;
   uint16_t tuned_code; /* method B: AF code of the tuned frequency */
   uint16_t expected;   /* entries the list is to reach;
@@ -327,8 +331,8 @@ typedef struct zel_rds_rtp {
 
 /* Event 2. */
 typedef struct zel_rds_pty_evt {
-  uint8_t pty;             /* 0..31 */
-  const char *p_pty_name;  /* 8 characters and a 0 byte */
+  uint8_t pty;            /* 0..31 */
+  const char *p_pty_name; /* 8 characters and a 0 byte */
 } zel_rds_pty_evt;
 
 /* Events 7 and 8. */
@@ -412,13 +416,13 @@ typedef struct zel_rds_eon_evt {
   uint8_t sub_type;
   uint8_t rsvd;
   ZEL_RDS_ANON union {
-    const uint8_t *p_ps;    /* 0: eon_ps, 8 characters and a 0 byte */
-    zel_rds_eon_af af;      /* 1 */
-    ZEL_RDS_ANON struct {   /* 2: in units of 100 kHz */
+    const uint8_t *p_ps;  /* 0: eon_ps, 8 characters and a 0 byte */
+    zel_rds_eon_af af;    /* 1 */
+    ZEL_RDS_ANON struct { /* 2: in units of 100 kHz */
       uint16_t tuned_freq;
       uint16_t mapped_freq;
     };
-    ZEL_RDS_ANON struct {   /* 3 */
+    ZEL_RDS_ANON struct { /* 3 */
       uint8_t day;
       uint8_t hour;
       uint8_t minute;
@@ -443,32 +447,32 @@ typedef struct zel_rds_eon_evt {
  * of ZEL_FmRDSResetDecoder; after Init and Register every member is 0. */
 typedef struct zel_rds_ctrl {
   /* Registration. */
-  uint32_t evt_mask;       /* ZEL_RDS_MASK_* bits given to Register */
-  zel_rds_cback p_cback;   /* null when nothing is registered */
-  uint8_t app_id;          /* 0 = registration free */
-  uint8_t suspended;       /* nonzero: Reset and Decode refuse with
-                              ZEL_RDS_CALL_REFUSED; set by the host only */
-  uint8_t pty_names;       /* 0 RDS names, 1 RBDS names */
-  uint8_t decode_status;   /* result of the Decode call in progress */
-  uint8_t code_table;      /* table last designated, 0..2 (event 16) */
+  uint32_t evt_mask;     /* ZEL_RDS_MASK_* bits given to Register */
+  zel_rds_cback p_cback; /* null when nothing is registered */
+  uint8_t app_id;        /* 0 = registration free */
+  uint8_t suspended;     /* nonzero: Reset and Decode refuse with
+                            ZEL_RDS_CALL_REFUSED; set by the host only */
+  uint8_t pty_names;     /* 0 RDS names, 1 RBDS names */
+  uint8_t decode_status; /* result of the Decode call in progress */
+  uint8_t code_table;    /* table last designated, 0..2 (event 16) */
   /* Basic fields, each reported once received three times in a row. */
   uint8_t confirm[ZEL_RDS_EVT_MS + 1]; /* [event 1..5]: receptions in a row
                               of a new value, 0 once it is reported */
   uint16_t pi;
-  uint8_t pty;             /* 0..31; ZEL_RDS_PTY_NONE after Reset */
-  uint8_t tp_ta;           /* ZEL_RDS_TP | ZEL_RDS_TA bits; ZEL_RDS_TP_TA_NONE
-                              after Reset */
-  uint8_t di;              /* ZEL_RDS_DI_* bits: bit n is DI bit dn */
-  uint8_t di_seg_mask;     /* bit n: dn received (0x0F: all four) */
-  zel_rds_pin pin;         /* last reported (event 10) */
-  zel_rds_ct ct;           /* last reported (event 11) */
+  uint8_t pty;         /* 0..31; ZEL_RDS_PTY_NONE after Reset */
+  uint8_t tp_ta;       /* ZEL_RDS_TP | ZEL_RDS_TA bits; ZEL_RDS_TP_TA_NONE
+                          after Reset */
+  uint8_t di;          /* ZEL_RDS_DI_* bits: bit n is DI bit dn */
+  uint8_t di_seg_mask; /* bit n: dn received (0x0F: all four) */
+  zel_rds_pin pin;     /* last reported (event 10) */
+  zel_rds_ct ct;       /* last reported (event 11) */
   /* RadioText. Characters as received, a carriage return stored as 0, so
    * the text reads as a string ending there; spaces where nothing came. */
   uint8_t rt_text[ZEL_RDS_RT_LEN + 1];
   /* Error level (0..3) of the pair stored at characters 2k and 2k+1, at
    * entry k; 0xFF: nothing received since the text began. */
   uint8_t rt_blk_err[ZEL_RDS_RT_LEN / 2];
-  uint8_t rt_ab;           /* A/B flag of the text: 0 or ZEL_RDS_RT_AB */
+  uint8_t rt_ab; /* A/B flag of the text: 0 or ZEL_RDS_RT_AB */
   /* Parts received: bit s, the first half of segment s (block C of 2A),
    * bit 16 + s, its second half (block D); a 2B segment sets both bits of
    * its segment. A carriage return marks every later part as received.
@@ -477,23 +481,23 @@ typedef struct zel_rds_ctrl {
   /* PTY name (10A): bit i set once character i is held; 0xFF complete. */
   uint8_t ptyn_mask;
   uint8_t ptyn_text[ZEL_RDS_PS_LEN + 1];
-  uint8_t ps_text[ZEL_RDS_PS_LEN + 1]; /* 8 spaces after Reset */
-  uint8_t ps_mask;         /* bit i: character i held; 0xFF complete */
-  uint8_t ps_grp;          /* group type code (0x0A or 0x0B) of the name */
-  zel_rds_af_list af;      /* the own AF list being built (event 6) */
+  uint8_t ps_text[ZEL_RDS_PS_LEN + 1];  /* 8 spaces after Reset */
+  uint8_t ps_mask;                      /* bit i: character i held; 0xFF complete */
+  uint8_t ps_grp;                       /* group type code (0x0A or 0x0B) of the name */
+  zel_rds_af_list af;                   /* the own AF list being built (event 6) */
   uint8_t part_grp[ZEL_RDS_PART_BYTES]; /* carry-over of an incomplete group */
-  uint8_t part_len;        /* bytes held in part_grp */
-  uint8_t ms;              /* ZEL_RDS_MS_SPEECH, ZEL_RDS_MS_MUSIC, 0 none */
+  uint8_t part_len;                     /* bytes held in part_grp */
+  uint8_t ms;                           /* ZEL_RDS_MS_SPEECH, ZEL_RDS_MS_MUSIC, 0 none */
   /* Open data applications announced in 3A, in order of announcement. */
   zel_rds_oda_entry oda_reg[ZEL_RDS_ODA_ENTRIES];
   /* Enhanced other networks. */
   uint8_t eon_ps[ZEL_RDS_PS_LEN + 1]; /* PS of the network named last */
-  uint16_t eon_pi;         /* PI(ON) of the last 14A group */
-  uint16_t eon_ta_pi;      /* PI(ON) of the last 14B group */
-  zel_rds_af_list eon_af;  /* AF list of network eon_pi (method A only) */
-  uint8_t eon_ta_state;    /* its TP/TA as tp_ta; ZEL_RDS_EON_TA_NONE */
-  uint8_t eon_ta_count;    /* 14B groups in a row with that state */
-  zel_rds_rtp rtp;         /* RadioText Plus tags (event 19) */
+  uint16_t eon_pi;                    /* PI(ON) of the last 14A group */
+  uint16_t eon_ta_pi;                 /* PI(ON) of the last 14B group */
+  zel_rds_af_list eon_af;             /* AF list of network eon_pi (method A only) */
+  uint8_t eon_ta_state;               /* its TP/TA as tp_ta; ZEL_RDS_EON_TA_NONE */
+  uint8_t eon_ta_count;               /* 14B groups in a row with that state */
+  zel_rds_rtp rtp;                    /* RadioText Plus tags (event 19) */
   /* Re-entry guard: nonzero while a buffer is being decoded. A callback
    * that calls ZEL_FmRDSDecode or ZEL_FmRDSResetDecoder is refused with
    * ZEL_RDS_CALL_REFUSED. Register and Reset keep it; Init clears it. */
@@ -520,8 +524,7 @@ ZEL_RDS_EXPORT void ZEL_FmRDSInitDecoder(void);
  * nonzero pty_names is stored as 1 (RBDS names). An app_id of 0 leaves the
  * registration free. */
 ZEL_RDS_EXPORT uint8_t ZEL_FmRDSRegister(uint8_t pty_names, uint32_t evt_mask,
-                                         zel_rds_cback p_cback,
-                                         uint8_t app_id);
+                                         zel_rds_cback p_cback, uint8_t app_id);
 
 /* Discards everything decoded and sets the reset values; keeps the
  * registration. Returns ZEL_RDS_OK, or ZEL_RDS_CALL_REFUSED (another app_id,
@@ -534,21 +537,21 @@ ZEL_RDS_EXPORT uint8_t ZEL_FmRDSResetDecoder(uint8_t app_id);
  * is read. data may be null (nothing is decoded). The decoder may rewrite
  * the buffer. Returns ZEL_RDS_OK, or ZEL_RDS_CALL_REFUSED (another app_id,
  * suspended, or called from a callback) with nothing changed. */
-ZEL_RDS_EXPORT uint8_t ZEL_FmRDSDecode(uint8_t app_id, uint8_t *data,
-                                       uint16_t len);
+ZEL_RDS_EXPORT uint8_t ZEL_FmRDSDecode(uint8_t app_id, uint8_t *data, uint16_t len);
 
 /* ======================================================================== */
 /* Encoder                                                                  */
 /* ======================================================================== */
 
 /* Results of the encoder entry points. */
-#define ZEL_RDSE_OK 0u          /* stored, or cycle complete */
-#define ZEL_RDSE_FULL 1u        /* buffer full */
-#define ZEL_RDSE_DISABLED 2u    /* encoder not enabled */
-#define ZEL_RDSE_UNKNOWN 3u     /* unknown value type, or group without writers */
-#define ZEL_RDSE_RANGE 4u       /* value refused: outside the encoder's tables
-                                   (PS text_len 0 or above 16, code table
-                                   above 3); nothing changed */
+#define ZEL_RDSE_OK 0u       /* stored, or cycle complete */
+#define ZEL_RDSE_FULL 1u     /* buffer full */
+#define ZEL_RDSE_DISABLED 2u /* encoder not enabled */
+#define ZEL_RDSE_UNKNOWN 3u  /* unknown value type, or group without writers */
+#define ZEL_RDSE_RANGE                              \
+  4u /* value refused: outside the encoder's tables \
+        (PS text_len 0 or above 16, code table      \
+        above 3); nothing changed */
 
 /* Using the encoder:
  *   ZEL_RdsEncEnable(&station);            PI, PTY and the PS configuration
@@ -577,20 +580,20 @@ ZEL_RDS_EXPORT uint8_t ZEL_FmRDSDecode(uint8_t app_id, uint8_t *data,
  *              0, G0) opens each PS transmission and every fourth RadioText
  *              transmission
  * Other bits are ignored; feat_mask keeps ZEL_RDSE_FEAT_KEPT. */
-#define ZEL_RDSE_VAL_PI 0x001u        /* uint16_t */
-#define ZEL_RDSE_VAL_PTY 0x002u       /* uint32_t, low 8 bits kept */
-#define ZEL_RDSE_VAL_TP 0x004u        /* uint8_t */
-#define ZEL_RDSE_FEAT_PS 0x008u       /* value: zel_rdse_ps */
-#define ZEL_RDSE_FEAT_AF 0x010u       /* value: zel_rdse_af */
-#define ZEL_RDSE_FEAT_RT 0x020u       /* value: zel_rdse_rt */
-#define ZEL_RDSE_FEAT_PTYN 0x040u     /* value: 8 characters */
-#define ZEL_RDSE_FEAT_CT 0x080u       /* value: zel_rdse_ct */
-#define ZEL_RDSE_FEAT_RTPLUS 0x100u   /* no value of its own */
-#define ZEL_RDSE_FEAT_ODA 0x200u      /* no value of its own */
-#define ZEL_RDSE_VAL_TA_MS 0x200u     /* uint8_t: ZEL_RDSE_TA | ZEL_RDSE_MUSIC */
-#define ZEL_RDSE_VAL_AUX 0x400u       /* uint8_t, carried by no group */
+#define ZEL_RDSE_VAL_PI 0x001u          /* uint16_t */
+#define ZEL_RDSE_VAL_PTY 0x002u         /* uint32_t, low 8 bits kept */
+#define ZEL_RDSE_VAL_TP 0x004u          /* uint8_t */
+#define ZEL_RDSE_FEAT_PS 0x008u         /* value: zel_rdse_ps */
+#define ZEL_RDSE_FEAT_AF 0x010u         /* value: zel_rdse_af */
+#define ZEL_RDSE_FEAT_RT 0x020u         /* value: zel_rdse_rt */
+#define ZEL_RDSE_FEAT_PTYN 0x040u       /* value: 8 characters */
+#define ZEL_RDSE_FEAT_CT 0x080u         /* value: zel_rdse_ct */
+#define ZEL_RDSE_FEAT_RTPLUS 0x100u     /* no value of its own */
+#define ZEL_RDSE_FEAT_ODA 0x200u        /* no value of its own */
+#define ZEL_RDSE_VAL_TA_MS 0x200u       /* uint8_t: ZEL_RDSE_TA | ZEL_RDSE_MUSIC */
+#define ZEL_RDSE_VAL_AUX 0x400u         /* uint8_t, carried by no group */
 #define ZEL_RDSE_FEAT_CODE_TABLE 0x800u /* value: uint8_t 0..3 */
-#define ZEL_RDSE_FEAT_KEPT 0x9F8u     /* bits kept by the feature mask */
+#define ZEL_RDSE_FEAT_KEPT 0x9F8u       /* bits kept by the feature mask */
 
 /* Bits of the ZEL_RDSE_VAL_TA_MS value. */
 #define ZEL_RDSE_TA 0x02u
@@ -647,7 +650,7 @@ typedef struct zel_rdse_ps {
 typedef struct zel_rdse_enable {
   uint16_t rsvd; /* not read */
   uint16_t pi;
-  uint32_t pty;  /* low 8 bits kept */
+  uint32_t pty; /* low 8 bits kept */
   zel_rdse_ps ps;
 } zel_rdse_enable;
 
@@ -663,7 +666,7 @@ typedef struct zel_rdse_af {
 typedef struct zel_rdse_rt_item {
   const uint8_t *text; /* len characters; may be null only when len is 0 */
   uint16_t len;
-  uint8_t rtp_type;    /* RT+ content type; ZEL_RDSE_RTP_NO_TAG: none */
+  uint8_t rtp_type; /* RT+ content type; ZEL_RDSE_RTP_NO_TAG: none */
 } zel_rdse_rt_item;
 
 /* A RadioText (value type ZEL_RDSE_FEAT_RT): up to ZEL_RDSE_RT_ITEMS items
@@ -686,39 +689,39 @@ typedef struct zel_rdse_ct {
  * this interface. Enable and Disable clear every byte. */
 typedef struct zel_rdse_ctrl {
   zel_rdse_sched sched[ZEL_RDSE_SCHED_ENTRIES]; /* entry 0: group 0 */
-  uint8_t cur;           /* entry whose group goes next */
-  uint16_t feat_mask;    /* ZEL_RDSE_FEAT_* bits in force */
-  uint16_t pending;      /* cycle mode: features whose content has not been
-                            sent whole in this cycle;
-                            ZEL_RDSE_PENDING_CONTINUOUS in continuous mode */
-  uint8_t mode;          /* mode of the last Encode call */
-  uint8_t enabled;       /* 1 after Enable */
+  uint8_t cur;                                  /* entry whose group goes next */
+  uint16_t feat_mask;                           /* ZEL_RDSE_FEAT_* bits in force */
+  uint16_t pending;                             /* cycle mode: features whose content has not been
+                                                   sent whole in this cycle;
+                                                   ZEL_RDSE_PENDING_CONTINUOUS in continuous mode */
+  uint8_t mode;                                 /* mode of the last Encode call */
+  uint8_t enabled;                              /* 1 after Enable */
   uint16_t pi;
-  uint8_t pty;           /* sent as its low 5 bits */
-  uint8_t blk_b_bits;    /* group-specific bits of block B being built; 0
-                            between groups */
-  uint8_t aux;           /* value ZEL_RDSE_VAL_AUX, sent by no group */
-  uint8_t tp;            /* sent as bit 0 */
-  uint8_t ta_ms;         /* ZEL_RDSE_TA | ZEL_RDSE_MUSIC */
+  uint8_t pty;        /* sent as its low 5 bits */
+  uint8_t blk_b_bits; /* group-specific bits of block B being built; 0
+                         between groups */
+  uint8_t aux;        /* value ZEL_RDSE_VAL_AUX, sent by no group */
+  uint8_t tp;         /* sent as bit 0 */
+  uint8_t ta_ms;      /* ZEL_RDSE_TA | ZEL_RDSE_MUSIC */
   zel_rdse_ct ct;
-  uint8_t code_table;    /* designator 0..3 (3 sends G0's) */
-  zel_rdse_ps ps;        /* scroll_delay: reload bits 7..4, countdown 3..0 */
-  uint8_t ps_seg;        /* next PS step: 0 designator, s + 1 segment s */
-  uint8_t ps_off;        /* offset of the PS window in the circular text */
+  uint8_t code_table;                          /* designator 0..3 (3 sends G0's) */
+  zel_rdse_ps ps;                              /* scroll_delay: reload bits 7..4, countdown 3..0 */
+  uint8_t ps_seg;                              /* next PS step: 0 designator, s + 1 segment s */
+  uint8_t ps_off;                              /* offset of the PS window in the circular text */
   zel_rdse_rtp_tag rtp_tag[ZEL_RDSE_RTP_TAGS]; /* tags of the RadioText */
-  uint8_t rtp_cnt;       /* tags held */
-  uint8_t rtp_pos;       /* tag the next 11A group starts with */
-  uint32_t rtp_word[2];  /* the two tags of the 11A group being built */
-  uint8_t rt_text[ZEL_RDS_RT_LEN]; /* CR-filled after the text */
+  uint8_t rtp_cnt;                             /* tags held */
+  uint8_t rtp_pos;                             /* tag the next 11A group starts with */
+  uint32_t rtp_word[2];                        /* the two tags of the 11A group being built */
+  uint8_t rt_text[ZEL_RDS_RT_LEN];             /* CR-filled after the text */
   /* RadioText state: bit 7 block C of the group written, bit 5 the text's
    * A/B flag, bits 4..0 segment counter (0: a transmission starts, with the
    * designator when due; n: segment n - 1 goes next). */
   uint8_t rt_state;
-  uint8_t rt_cycles;     /* transmissions since the text was set, for the
-                            designator every fourth */
-  uint16_t af_cnt;       /* frequencies in af */
+  uint8_t rt_cycles; /* transmissions since the text was set, for the
+                        designator every fourth */
+  uint16_t af_cnt;   /* frequencies in af */
   uint16_t af[ZEL_RDSE_AF_MAX];
-  uint8_t af_pos;        /* next place in the list; 0: the count pair */
+  uint8_t af_pos; /* next place in the list; 0: the count pair */
   uint8_t ptyn_text[ZEL_RDS_PS_LEN];
   /* PTY name state: bit 7 block C of the group written, bit 4 the A/B
    * flag, bit 0 the segment going next. */
@@ -751,8 +754,7 @@ ZEL_RDS_EXPORT uint8_t ZEL_RdsEncSetValue(uint32_t type, const void *value);
  * once: clock time and the code-table designator stay in `pending` but hold
  * no cycle open. A null out is a buffer of no groups; a null count returns
  * ZEL_RDSE_FULL and writes nothing. */
-ZEL_RDS_EXPORT uint8_t ZEL_RdsEncode(uint8_t *count, uint8_t *out,
-                                     uint8_t mode);
+ZEL_RDS_EXPORT uint8_t ZEL_RdsEncode(uint8_t *count, uint8_t *out, uint8_t mode);
 /* Writes the status byte of a decoder block record for block blk (0 A, 1 B,
  * 2 C, 3 D, 4 C') at out: blk << 4, error level 0. Turns encoder groups into
  * the decoder's input. */
@@ -782,50 +784,38 @@ ZEL_RDS_EXPORT void zel_rdse_add_blk_tag(uint8_t *out, uint8_t blk);
   typedef char ZEL_RDS_CAT(zel_rds_static_assert_, ZEL_RDS_ASSERT_ID)[(c) ? 1 : -1]
 #endif
 
-#define ZEL_RDS_PTR_ALIGNED(off) \
-  (((off) + sizeof(void *) - 1) / sizeof(void *) * sizeof(void *))
+#define ZEL_RDS_PTR_ALIGNED(off) (((off) + sizeof(void *) - 1) / sizeof(void *) * sizeof(void *))
 
 ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_pin) == 3, "zel_rds_pin");
 ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_ct) == 8 && offsetof(zel_rds_ct, hour) == 4 &&
                           offsetof(zel_rds_ct, offset) == 7,
                       "zel_rds_ct");
-ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_af_list) == 96 &&
-                          offsetof(zel_rds_af_list, band) == 2 &&
-                          offsetof(zel_rds_af_list, freq) == 28 &&
-                          offsetof(zel_rds_af_list, method) == 78 &&
-                          offsetof(zel_rds_af_list, tuned_code) == 80 &&
-                          offsetof(zel_rds_af_list, expected) == 82 &&
-                          offsetof(zel_rds_af_list, sample_len) == 84 &&
-                          offsetof(zel_rds_af_list, reported) == 86 &&
-                          offsetof(zel_rds_af_list, mismatch) == 87 &&
-                          offsetof(zel_rds_af_list, sample) == 88 &&
-                          offsetof(zel_rds_af_list, count) == 92 &&
-                          offsetof(zel_rds_af_list, lfmf_next) == 93 &&
-                          offsetof(zel_rds_af_list, report_due) == 94,
-                      "zel_rds_af_list");
-ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_oda_entry) == 4 &&
-                          offsetof(zel_rds_oda_entry, grp) == 2,
+ZEL_RDS_STATIC_ASSERT(
+    sizeof(zel_rds_af_list) == 96 && offsetof(zel_rds_af_list, band) == 2 &&
+        offsetof(zel_rds_af_list, freq) == 28 && offsetof(zel_rds_af_list, method) == 78 &&
+        offsetof(zel_rds_af_list, tuned_code) == 80 && offsetof(zel_rds_af_list, expected) == 82 &&
+        offsetof(zel_rds_af_list, sample_len) == 84 && offsetof(zel_rds_af_list, reported) == 86 &&
+        offsetof(zel_rds_af_list, mismatch) == 87 && offsetof(zel_rds_af_list, sample) == 88 &&
+        offsetof(zel_rds_af_list, count) == 92 && offsetof(zel_rds_af_list, lfmf_next) == 93 &&
+        offsetof(zel_rds_af_list, report_due) == 94,
+    "zel_rds_af_list");
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_oda_entry) == 4 && offsetof(zel_rds_oda_entry, grp) == 2,
                       "zel_rds_oda_entry");
 ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_rtp_tag) == 3, "zel_rds_rtp_tag");
-ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_rtp) == 21 && offsetof(zel_rds_rtp, tags) == 3,
-                      "zel_rds_rtp");
-ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_pty_evt, p_pty_name) == sizeof(void *),
-                      "zel_rds_pty_evt");
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_rtp) == 21 && offsetof(zel_rds_rtp, tags) == 3, "zel_rds_rtp");
+ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_pty_evt, p_pty_name) == sizeof(void *), "zel_rds_pty_evt");
 ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_name_evt) == sizeof(void *), "zel_rds_name_evt");
 ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_rt_evt, grp_type) == sizeof(void *) &&
                           offsetof(zel_rds_rt_evt, complete) == sizeof(void *) + 1,
                       "zel_rds_rt_evt");
-ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_slc_evt) == 4 &&
-                          offsetof(zel_rds_slc_evt, paging) == 2 &&
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_slc_evt) == 4 && offsetof(zel_rds_slc_evt, paging) == 2 &&
                           offsetof(zel_rds_slc_evt, ecc) == 3 &&
                           offsetof(zel_rds_slc_evt, data) == 2,
                       "zel_rds_slc_evt");
-ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_seg_data) == 6 &&
-                          offsetof(zel_rds_seg_data, blk_c) == 2 &&
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_seg_data) == 6 && offsetof(zel_rds_seg_data, blk_c) == 2 &&
                           offsetof(zel_rds_seg_data, blk_d) == 4,
                       "zel_rds_seg_data");
-ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_oda_evt) == 10 &&
-                          offsetof(zel_rds_oda_evt, grp_type) == 2 &&
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_oda_evt) == 10 && offsetof(zel_rds_oda_evt, grp_type) == 2 &&
                           offsetof(zel_rds_oda_evt, data) == 4 &&
                           offsetof(zel_rds_oda_evt, msg) == 4,
                       "zel_rds_oda_evt");
@@ -837,8 +827,7 @@ ZEL_RDS_STATIC_ASSERT(sizeof(zel_rds_eon_af) == 80 && offsetof(zel_rds_eon_af, f
 ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_eon_evt, sub_type) == 2 &&
                           offsetof(zel_rds_eon_evt, p_ps) == ZEL_RDS_PTR_ALIGNED(4) &&
                           offsetof(zel_rds_eon_evt, af) == ZEL_RDS_PTR_ALIGNED(4) &&
-                          offsetof(zel_rds_eon_evt, mapped_freq) ==
-                              ZEL_RDS_PTR_ALIGNED(4) + 2 &&
+                          offsetof(zel_rds_eon_evt, mapped_freq) == ZEL_RDS_PTR_ALIGNED(4) + 2 &&
                           offsetof(zel_rds_eon_evt, minute) == ZEL_RDS_PTR_ALIGNED(4) + 2 &&
                           offsetof(zel_rds_eon_evt, lsn_lo) == ZEL_RDS_PTR_ALIGNED(4) + 4 &&
                           sizeof(zel_rds_eon_evt) == ZEL_RDS_PTR_ALIGNED(4) + 80,
@@ -846,27 +835,22 @@ ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_eon_evt, sub_type) == 2 &&
 ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_ctrl, p_cback) == ZEL_RDS_PTR_ALIGNED(4) &&
                           offsetof(zel_rds_ctrl, app_id) ==
                               ZEL_RDS_PTR_ALIGNED(4) + sizeof(void *) &&
-                          offsetof(zel_rds_ctrl, confirm) ==
-                              offsetof(zel_rds_ctrl, app_id) + 5 &&
+                          offsetof(zel_rds_ctrl, confirm) == offsetof(zel_rds_ctrl, app_id) + 5 &&
                           offsetof(zel_rds_ctrl, rt_text) + 65 ==
                               offsetof(zel_rds_ctrl, rt_blk_err) &&
                           offsetof(zel_rds_ctrl, af) % 2 == 0 &&
-                          offsetof(zel_rds_ctrl, part_grp) ==
-                              offsetof(zel_rds_ctrl, af) + 96 &&
+                          offsetof(zel_rds_ctrl, part_grp) == offsetof(zel_rds_ctrl, af) + 96 &&
                           offsetof(zel_rds_ctrl, rtp) + 21 == offsetof(zel_rds_ctrl, busy),
                       "zel_rds_ctrl");
-ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdse_sched) == 12 &&
-                          offsetof(zel_rdse_sched, weight) == 4 &&
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdse_sched) == 12 && offsetof(zel_rdse_sched, weight) == 4 &&
                           offsetof(zel_rdse_sched, one_shot) == 8 &&
                           offsetof(zel_rdse_sched, grp_code) == 9 &&
                           offsetof(zel_rdse_sched, flags) == 10,
                       "zel_rdse_sched");
 ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdse_rtp_tag) == 3, "zel_rdse_rtp_tag");
-ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdse_ps) == 20 && offsetof(zel_rdse_ps, text) == 4,
-                      "zel_rdse_ps");
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdse_ps) == 20 && offsetof(zel_rdse_ps, text) == 4, "zel_rdse_ps");
 ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdse_enable) == 28 && offsetof(zel_rdse_enable, pi) == 2 &&
-                          offsetof(zel_rdse_enable, pty) == 4 &&
-                          offsetof(zel_rdse_enable, ps) == 8,
+                          offsetof(zel_rdse_enable, pty) == 4 && offsetof(zel_rdse_enable, ps) == 8,
                       "zel_rdse_enable");
 ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdse_af) == 52 && offsetof(zel_rdse_af, count) == 50,
                       "zel_rdse_af");
@@ -875,20 +859,15 @@ ZEL_RDS_STATIC_ASSERT(offsetof(zel_rdse_rt_item, len) == sizeof(void *) &&
                           sizeof(zel_rdse_rt_item) == 2 * sizeof(void *),
                       "zel_rdse_rt_item");
 ZEL_RDS_STATIC_ASSERT(offsetof(zel_rdse_rt, count) == 8 * sizeof(void *), "zel_rdse_rt");
-ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdse_ct) == 8 && offsetof(zel_rdse_ct, lto) == 6,
-                      "zel_rdse_ct");
-ZEL_RDS_STATIC_ASSERT(offsetof(zel_rdse_ctrl, cur) == 72 &&
-                          offsetof(zel_rdse_ctrl, feat_mask) == 74 &&
-                          offsetof(zel_rdse_ctrl, pending) == 76 &&
-                          offsetof(zel_rdse_ctrl, pi) == 80 &&
-                          offsetof(zel_rdse_ctrl, ct) == 88 &&
-                          offsetof(zel_rdse_ctrl, ps) == 97 &&
-                          offsetof(zel_rdse_ctrl, rtp_word) == 136 &&
-                          offsetof(zel_rdse_ctrl, rt_text) == 144 &&
-                          offsetof(zel_rdse_ctrl, af_cnt) == 210 &&
-                          offsetof(zel_rdse_ctrl, ptyn_state) == 271 &&
-                          sizeof(zel_rdse_ctrl) == 272,
-                      "zel_rdse_ctrl");
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdse_ct) == 8 && offsetof(zel_rdse_ct, lto) == 6, "zel_rdse_ct");
+ZEL_RDS_STATIC_ASSERT(
+    offsetof(zel_rdse_ctrl, cur) == 72 && offsetof(zel_rdse_ctrl, feat_mask) == 74 &&
+        offsetof(zel_rdse_ctrl, pending) == 76 && offsetof(zel_rdse_ctrl, pi) == 80 &&
+        offsetof(zel_rdse_ctrl, ct) == 88 && offsetof(zel_rdse_ctrl, ps) == 97 &&
+        offsetof(zel_rdse_ctrl, rtp_word) == 136 && offsetof(zel_rdse_ctrl, rt_text) == 144 &&
+        offsetof(zel_rdse_ctrl, af_cnt) == 210 && offsetof(zel_rdse_ctrl, ptyn_state) == 271 &&
+        sizeof(zel_rdse_ctrl) == 272,
+    "zel_rdse_ctrl");
 
 #ifdef __cplusplus
 } /* extern "C" */

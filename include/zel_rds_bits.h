@@ -85,9 +85,10 @@ ZEL_RDS_EXPORT uint16_t zel_rds_syndrome(uint32_t block);
 ZEL_RDS_EXPORT void ZEL_RdsGroupToBits(const uint8_t *group, uint8_t *out);
 
 /* Input formats of ZEL_RdsSyncBits. */
-#define ZEL_RDS_BITS_UNPACKED 0u /* one bit a byte, in bit 0 (so ASCII '0' and '1' too,
-                                    once every other character is taken out) */
-#define ZEL_RDS_BITS_PACKED 1u   /* 8 bits a byte, most significant first */
+#define ZEL_RDS_BITS_UNPACKED                                                         \
+  0u                           /* one bit a byte, in bit 0 (so ASCII '0' and '1' too, \
+                                  once every other character is taken out) */
+#define ZEL_RDS_BITS_PACKED 1u /* 8 bits a byte, most significant first */
 
 /* How far the synchroniser corrects (ZEL_RdsSyncInit). */
 #define ZEL_RDS_CORRECT_NONE 0u
@@ -168,38 +169,39 @@ typedef void (*zel_rds_block_cback)(const uint8_t *record, void *ctx);
  * data: a record may be copied, and the counters are read by the host
  * between calls (they wrap at 2^32). */
 typedef struct zel_rds_sync {
-  uint32_t reg;          /* the last 32 bits received, newest in bit 0 */
-  uint32_t fail_lo;      /* failed blocks of the loss window, newest in bit 0 */
-  uint32_t fail_hi;      /* ... bits 32..49 of that window */
-  uint32_t block_no;     /* while searching: 26-bit steps taken */
-  uint32_t seen[ZEL_RDS_BLOCK_BITS]; /* while searching, per bit phase: the last block found */
-  uint32_t seen_info[ZEL_RDS_BLOCK_BITS]; /* ... its information word, and the one before it in its chain */
+  uint32_t reg;                           /* the last 32 bits received, newest in bit 0 */
+  uint32_t fail_lo;                       /* failed blocks of the loss window, newest in bit 0 */
+  uint32_t fail_hi;                       /* ... bits 32..49 of that window */
+  uint32_t block_no;                      /* while searching: 26-bit steps taken */
+  uint32_t seen[ZEL_RDS_BLOCK_BITS];      /* while searching, per bit phase: the last block found */
+  uint32_t seen_info[ZEL_RDS_BLOCK_BITS]; /* ... its information word, and the one before it in its
+                                             chain */
   /* Counters. */
-  uint32_t bits;         /* bits taken */
-  uint32_t blocks;       /* block records delivered */
-  uint32_t by_level[4];  /* records delivered by error level 0..3 (3: uncorrectable) */
-  uint32_t acquired;     /* sync acquisitions */
-  uint32_t lost;         /* losses of sync */
-  uint32_t slips;        /* bit slips recovered in sync */
-  uint16_t syndrome;     /* while searching: syndrome of the last 26 bits */
-  uint8_t state;         /* ZEL_RDS_SYNC_SEARCHING or ZEL_RDS_SYNC_LOCKED */
-  uint8_t correction;    /* ZEL_RDS_CORRECT_* */
-  uint8_t phase;         /* searching: bit phase 0..25; in sync: bits of the block */
-  uint8_t expect;        /* in sync: next block 0 A, 1 B, 2 C or C', 3 D */
-  uint8_t failed;        /* failed blocks in the loss window */
-  uint8_t version_b;     /* in sync: the last block B said version B */
-  uint8_t last_failed;   /* in sync: the last block was not received without error */
-  uint8_t search_phase;  /* bit phase 0..25 of the search, which runs in sync too
-                            (while searching, phase is the same) */
-  uint8_t soft_bits;     /* how many of the last bits came with reliabilities (at most 32) */
-  uint8_t rel_at;        /* rel[] index of the newest bit */
-  uint8_t rel[32];       /* reliabilities of the last 32 bits (ZEL_RdsSyncSoft) */
-  uint32_t soft_mean;    /* soft input: mean soft value of a decoded bit, signed to its value, x256 */
-  uint32_t soft_square;  /* ... its mean square, x256 */
-  uint32_t soft_fixed;   /* counter: blocks corrected by the soft search */
-  uint16_t unclean;      /* in sync: share of the recent blocks not received error-free, x65535 */
-  uint8_t unclean_run;   /* in sync: blocks in a row not received error-free (at most 255) */
-  uint8_t known_at;      /* next entry of known[] to replace, A in bits 3..0, B in bits 7..4 */
+  uint32_t bits;        /* bits taken */
+  uint32_t blocks;      /* block records delivered */
+  uint32_t by_level[4]; /* records delivered by error level 0..3 (3: uncorrectable) */
+  uint32_t acquired;    /* sync acquisitions */
+  uint32_t lost;        /* losses of sync */
+  uint32_t slips;       /* bit slips recovered in sync */
+  uint16_t syndrome;    /* while searching: syndrome of the last 26 bits */
+  uint8_t state;        /* ZEL_RDS_SYNC_SEARCHING or ZEL_RDS_SYNC_LOCKED */
+  uint8_t correction;   /* ZEL_RDS_CORRECT_* */
+  uint8_t phase;        /* searching: bit phase 0..25; in sync: bits of the block */
+  uint8_t expect;       /* in sync: next block 0 A, 1 B, 2 C or C', 3 D */
+  uint8_t failed;       /* failed blocks in the loss window */
+  uint8_t version_b;    /* in sync: the last block B said version B */
+  uint8_t last_failed;  /* in sync: the last block was not received without error */
+  uint8_t search_phase; /* bit phase 0..25 of the search, which runs in sync too
+                           (while searching, phase is the same) */
+  uint8_t soft_bits;    /* how many of the last bits came with reliabilities (at most 32) */
+  uint8_t rel_at;       /* rel[] index of the newest bit */
+  uint8_t rel[32];      /* reliabilities of the last 32 bits (ZEL_RdsSyncSoft) */
+  uint32_t soft_mean; /* soft input: mean soft value of a decoded bit, signed to its value, x256 */
+  uint32_t soft_square; /* ... its mean square, x256 */
+  uint32_t soft_fixed;  /* counter: blocks corrected by the soft search */
+  uint16_t unclean;     /* in sync: share of the recent blocks not received error-free, x65535 */
+  uint8_t unclean_run;  /* in sync: blocks in a row not received error-free (at most 255) */
+  uint8_t known_at;     /* next entry of known[] to replace, A in bits 3..0, B in bits 7..4 */
   uint16_t known[2][ZEL_RDS_SOFT_KNOWN]; /* blocks A and B lately received error-free, 0 = none */
 } zel_rds_sync;
 
@@ -230,17 +232,16 @@ ZEL_RDS_EXPORT void ZEL_RdsSyncBits(zel_rds_sync *s, const uint8_t *data, uint32
 ZEL_RDS_EXPORT uint8_t zel_rds_correct(uint32_t block, uint16_t offset, uint8_t correction,
                                        uint16_t *info);
 
-
 /* The result of a soft search. */
 typedef struct zel_rds_soft_fix {
-  uint32_t errors; /* the bits inverted, block bit 0 (the last sent) in bit 0 */
-  uint16_t info;   /* the information word, corrected */
-  uint16_t cost;   /* the reliabilities of the inverted bits, summed */
-  uint16_t margin; /* the cost of the next most likely pattern (found, or a bound
-                      on those not tried) less this one's; 65535 when the block
-                      fits as received */
+  uint32_t errors;    /* the bits inverted, block bit 0 (the last sent) in bit 0 */
+  uint16_t info;      /* the information word, corrected */
+  uint16_t cost;      /* the reliabilities of the inverted bits, summed */
+  uint16_t margin;    /* the cost of the next most likely pattern (found, or a bound
+                         on those not tried) less this one's; 65535 when the block
+                         fits as received */
   uint16_t next_info; /* the information word of the next pattern found */
-  uint8_t found;   /* 1 when a pattern fits */
+  uint8_t found;      /* 1 when a pattern fits */
   uint8_t next_found; /* 1 when a next pattern was found (else margin is a bound) */
   uint8_t rsvd[2];
 } zel_rds_soft_fix;
@@ -264,18 +265,14 @@ ZEL_RDS_EXPORT uint8_t zel_rds_soft_search(uint32_t block, const uint8_t *rel, u
 ZEL_RDS_EXPORT void ZEL_RdsSyncSoft(zel_rds_sync *s, const int8_t *soft, uint32_t count,
                                     zel_rds_block_cback on_block, void *ctx);
 
-ZEL_RDS_STATIC_ASSERT(offsetof(zel_rds_sync, seen) == 16 &&
-                          offsetof(zel_rds_sync, seen_info) == 120 &&
-                          offsetof(zel_rds_sync, bits) == 224 &&
-                          offsetof(zel_rds_sync, by_level) == 232 &&
-                          offsetof(zel_rds_sync, slips) == 256 &&
-                          offsetof(zel_rds_sync, syndrome) == 260 &&
-                          offsetof(zel_rds_sync, version_b) == 267 &&
-                          offsetof(zel_rds_sync, last_failed) == 268 &&
-                          offsetof(zel_rds_sync, rel) == 272 &&
-                          offsetof(zel_rds_sync, soft_mean) == 304 &&
-                          sizeof(zel_rds_sync) == 384,
-                      "zel_rds_sync");
+ZEL_RDS_STATIC_ASSERT(
+    offsetof(zel_rds_sync, seen) == 16 && offsetof(zel_rds_sync, seen_info) == 120 &&
+        offsetof(zel_rds_sync, bits) == 224 && offsetof(zel_rds_sync, by_level) == 232 &&
+        offsetof(zel_rds_sync, slips) == 256 && offsetof(zel_rds_sync, syndrome) == 260 &&
+        offsetof(zel_rds_sync, version_b) == 267 && offsetof(zel_rds_sync, last_failed) == 268 &&
+        offsetof(zel_rds_sync, rel) == 272 && offsetof(zel_rds_sync, soft_mean) == 304 &&
+        sizeof(zel_rds_sync) == 384,
+    "zel_rds_sync");
 
 #ifdef __cplusplus
 } /* extern "C" */

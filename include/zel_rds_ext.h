@@ -36,19 +36,21 @@ extern "C" {
 
 /* The extension's events: X(number, NAME, short_name, payload record).
  * Numbers never change: an event added takes the next number. */
-#define ZEL_RDSX_EVENT_TABLE(X)                        \
-  X(0, TMC_SYSTEM, tmc_system, zel_rdsx_tmc_system)   \
-  X(1, TMC_MESSAGE, tmc_message, zel_rdsx_tmc_msg)    \
-  X(2, ERT, enhanced_rt, zel_rdsx_ert)                \
-  X(3, ERTPLUS, ertplus, zel_rds_rtp)                 \
-  X(4, LONG_PS, long_ps, zel_rdsx_long_ps)            \
-  X(5, DAB, dab, zel_rdsx_dab)                        \
+#define ZEL_RDSX_EVENT_TABLE(X)                     \
+  X(0, TMC_SYSTEM, tmc_system, zel_rdsx_tmc_system) \
+  X(1, TMC_MESSAGE, tmc_message, zel_rdsx_tmc_msg)  \
+  X(2, ERT, enhanced_rt, zel_rdsx_ert)              \
+  X(3, ERTPLUS, ertplus, zel_rds_rtp)               \
+  X(4, LONG_PS, long_ps, zel_rdsx_long_ps)          \
+  X(5, DAB, dab, zel_rdsx_dab)                      \
   X(6, AF_B, af_b, zel_rdsx_af_b)
 
 #define ZEL_RDSX_X_EVT_NUMBER(num, NAME, name, rec) ZEL_RDSX_EVT_##NAME = num,
 #define ZEL_RDSX_X_EVT_ONE(num, NAME, name, rec) +1
-enum { ZEL_RDSX_EVENT_TABLE(ZEL_RDSX_X_EVT_NUMBER)
-       ZEL_RDSX_EVT_COUNT = 0 ZEL_RDSX_EVENT_TABLE(ZEL_RDSX_X_EVT_ONE) };
+enum {
+  ZEL_RDSX_EVENT_TABLE(ZEL_RDSX_X_EVT_NUMBER) ZEL_RDSX_EVT_COUNT =
+      0 ZEL_RDSX_EVENT_TABLE(ZEL_RDSX_X_EVT_ONE)
+};
 
 /* AIDs the extension decodes (RDS Forum ODA list). */
 #define ZEL_RDSX_AID_ERT 0x6552u     /* Enhanced RadioText */
@@ -56,11 +58,11 @@ enum { ZEL_RDSX_EVENT_TABLE(ZEL_RDSX_X_EVT_NUMBER)
 #define ZEL_RDSX_AID_DAB 0x0093u     /* Cross-referencing DAB within RDS */
 
 /* Capacities. */
-#define ZEL_RDSX_ERT_LEN 128u      /* eRT: 32 segments of 4 bytes */
-#define ZEL_RDSX_LONG_PS_LEN 32u   /* long PS: 8 segments of 4 bytes */
-#define ZEL_RDSX_TMC_EVENTS 8u     /* events of one message, the first included */
-#define ZEL_RDSX_TMC_SUPPL 4u      /* supplementary information codes */
-#define ZEL_RDSX_TMC_ROUTE 4u      /* diversion and destination locations */
+#define ZEL_RDSX_ERT_LEN 128u       /* eRT: 32 segments of 4 bytes */
+#define ZEL_RDSX_LONG_PS_LEN 32u    /* long PS: 8 segments of 4 bytes */
+#define ZEL_RDSX_TMC_EVENTS 8u      /* events of one message, the first included */
+#define ZEL_RDSX_TMC_SUPPL 4u       /* supplementary information codes */
+#define ZEL_RDSX_TMC_ROUTE 4u       /* diversion and destination locations */
 #define ZEL_RDSX_TMC_FREE_BYTES 14u /* 4 groups of 28 free-format bits */
 
 /* TMC system information (event 0), from the 3A announcement: block C
@@ -71,18 +73,18 @@ enum { ZEL_RDSX_EVENT_TABLE(ZEL_RDSX_X_EVT_NUMBER)
  * encryption administration group. */
 typedef struct zel_rdsx_tmc_system {
   uint16_t aid;
-  uint8_t grp_type;  /* application group, e.g. 0x8A */
-  uint8_t seen;      /* bit 0: variant 0 received, bit 1: variant 1 */
-  uint8_t ltn;       /* location table number 0..63; 0: encrypted service */
-  uint8_t afi;       /* 1: the messages are on the alternative frequencies */
-  uint8_t mode;      /* 0 basic, 1 enhanced (timing below) */
-  uint8_t scope;     /* bits 3..0: international, national, regional, urban */
-  uint8_t sid;       /* service identifier 0..63 */
-  uint8_t gap;       /* gap code 0..3: 3, 5, 8 or 11 groups */
-  uint8_t ta, tw, td; /* mode 1 timing codes, 0..3 each */
-  uint8_t encrypted; /* 1: location table number 0 or an encryption
-                        administration group was received */
-  uint8_t provider[8]; /* service provider name, from tuning variants 4, 5 */
+  uint8_t grp_type;      /* application group, e.g. 0x8A */
+  uint8_t seen;          /* bit 0: variant 0 received, bit 1: variant 1 */
+  uint8_t ltn;           /* location table number 0..63; 0: encrypted service */
+  uint8_t afi;           /* 1: the messages are on the alternative frequencies */
+  uint8_t mode;          /* 0 basic, 1 enhanced (timing below) */
+  uint8_t scope;         /* bits 3..0: international, national, regional, urban */
+  uint8_t sid;           /* service identifier 0..63 */
+  uint8_t gap;           /* gap code 0..3: 3, 5, 8 or 11 groups */
+  uint8_t ta, tw, td;    /* mode 1 timing codes, 0..3 each */
+  uint8_t encrypted;     /* 1: location table number 0 or an encryption
+                            administration group was received */
+  uint8_t provider[8];   /* service provider name, from tuning variants 4, 5 */
   uint8_t provider_seen; /* bit 0: characters 0..3, bit 1: 4..7 */
   uint8_t rsvd;
 } zel_rdsx_tmc_system;
@@ -94,18 +96,18 @@ typedef struct zel_rdsx_tmc_system {
 #define ZEL_RDSX_TMC_SCOPE_INTERNATIONAL 0x08u
 
 /* Flags of zel_rdsx_tmc_msg. */
-#define ZEL_RDSX_TMC_SINGLE 0x0001u          /* a single-group message */
-#define ZEL_RDSX_TMC_DIRECTIONALITY 0x0002u  /* default directionality changed */
-#define ZEL_RDSX_TMC_DYNAMIC 0x0004u         /* dynamic / longer-lasting swapped */
-#define ZEL_RDSX_TMC_SPOKEN 0x0008u          /* spoken / unspoken duration swapped */
-#define ZEL_RDSX_TMC_ENCRYPTED 0x0010u       /* location code is encrypted */
-#define ZEL_RDSX_TMC_HAS_START 0x0020u       /* start_time holds a value */
-#define ZEL_RDSX_TMC_HAS_STOP 0x0040u        /* stop_time holds a value */
-#define ZEL_RDSX_TMC_HAS_LENGTH 0x0080u      /* route_length holds a value */
-#define ZEL_RDSX_TMC_HAS_SPEED 0x0100u       /* speed_limit holds a value */
-#define ZEL_RDSX_TMC_HAS_DURATION 0x0200u    /* duration given (single group or label 0) */
-#define ZEL_RDSX_TMC_HAS_CROSS_LINK 0x0400u  /* cross_link holds a value */
-#define ZEL_RDSX_TMC_TRUNCATED 0x0800u       /* more fields than the record holds */
+#define ZEL_RDSX_TMC_SINGLE 0x0001u         /* a single-group message */
+#define ZEL_RDSX_TMC_DIRECTIONALITY 0x0002u /* default directionality changed */
+#define ZEL_RDSX_TMC_DYNAMIC 0x0004u        /* dynamic / longer-lasting swapped */
+#define ZEL_RDSX_TMC_SPOKEN 0x0008u         /* spoken / unspoken duration swapped */
+#define ZEL_RDSX_TMC_ENCRYPTED 0x0010u      /* location code is encrypted */
+#define ZEL_RDSX_TMC_HAS_START 0x0020u      /* start_time holds a value */
+#define ZEL_RDSX_TMC_HAS_STOP 0x0040u       /* stop_time holds a value */
+#define ZEL_RDSX_TMC_HAS_LENGTH 0x0080u     /* route_length holds a value */
+#define ZEL_RDSX_TMC_HAS_SPEED 0x0100u      /* speed_limit holds a value */
+#define ZEL_RDSX_TMC_HAS_DURATION 0x0200u   /* duration given (single group or label 0) */
+#define ZEL_RDSX_TMC_HAS_CROSS_LINK 0x0400u /* cross_link holds a value */
+#define ZEL_RDSX_TMC_TRUNCATED 0x0800u      /* more fields than the record holds */
 
 /* A traffic message (event 1): raised for every reception, single group or
  * once all groups of a multi-group message arrived in sequence. repeats
@@ -115,33 +117,33 @@ typedef struct zel_rdsx_tmc_system {
  * times came (a message is raised again, repeats one higher, when its last
  * group comes again). */
 typedef struct zel_rdsx_tmc_msg {
-  uint16_t location;  /* primary location code */
-  uint16_t flags;     /* ZEL_RDSX_TMC_* */
-  uint16_t events[ZEL_RDSX_TMC_EVENTS]; /* event codes 1..2047, events[0] first */
+  uint16_t location;                        /* primary location code */
+  uint16_t flags;                           /* ZEL_RDSX_TMC_* */
+  uint16_t events[ZEL_RDSX_TMC_EVENTS];     /* event codes 1..2047, events[0] first */
   uint16_t quantifier[ZEL_RDSX_TMC_EVENTS]; /* per event: label << 8 | value
                                                (label 4: 5 bits, 5: 8 bits); 0 none */
   uint16_t diversion[ZEL_RDSX_TMC_ROUTE];   /* detailed diversion locations */
   uint16_t destination[ZEL_RDSX_TMC_ROUTE]; /* destination locations */
-  uint16_t cross_link;  /* location of the cross-linked source problem */
-  uint8_t event_count;  /* 1..ZEL_RDSX_TMC_EVENTS */
-  uint8_t direction;    /* 0 positive, 1 negative */
-  uint8_t extent;       /* steps from the primary location, 0..31 */
-  uint8_t duration;     /* duration and persistence code 0..7 */
-  uint8_t diversion_advised; /* 1: diversion bit or control code 5 */
-  int8_t urgency;       /* steps above (+) or below (-) the events' default */
-  uint8_t groups;       /* groups of the message, 1..5 */
-  uint8_t ci;           /* continuity index of a multi-group message, 1..6 */
-  uint8_t repeats;      /* receptions of the same message in a row before */
-  uint8_t start_time;   /* explicit start time code 0..255 */
-  uint8_t stop_time;    /* explicit stop time code 0..255 */
-  uint8_t route_length; /* length of route affected, code 0..31 */
-  uint8_t speed_limit;  /* speed limit advice, code 0..31 */
+  uint16_t cross_link;                      /* location of the cross-linked source problem */
+  uint8_t event_count;                      /* 1..ZEL_RDSX_TMC_EVENTS */
+  uint8_t direction;                        /* 0 positive, 1 negative */
+  uint8_t extent;                           /* steps from the primary location, 0..31 */
+  uint8_t duration;                         /* duration and persistence code 0..7 */
+  uint8_t diversion_advised;                /* 1: diversion bit or control code 5 */
+  int8_t urgency;                           /* steps above (+) or below (-) the events' default */
+  uint8_t groups;                           /* groups of the message, 1..5 */
+  uint8_t ci;                               /* continuity index of a multi-group message, 1..6 */
+  uint8_t repeats;                          /* receptions of the same message in a row before */
+  uint8_t start_time;                       /* explicit start time code 0..255 */
+  uint8_t stop_time;                        /* explicit stop time code 0..255 */
+  uint8_t route_length;                     /* length of route affected, code 0..31 */
+  uint8_t speed_limit;                      /* speed limit advice, code 0..31 */
   uint8_t suppl_count;
   uint8_t suppl[ZEL_RDSX_TMC_SUPPL]; /* supplementary information codes */
   uint8_t diversion_count;
   uint8_t destination_count;
-  uint8_t separators;   /* sub-messages after the first (label 14) */
-  uint8_t copies;       /* receptions in a row of its group received fewest */
+  uint8_t separators; /* sub-messages after the first (label 14) */
+  uint8_t copies;     /* receptions in a row of its group received fewest */
 } zel_rdsx_tmc_msg;
 
 /* Every event reports a reception, so that a host can tell a value
@@ -154,9 +156,9 @@ typedef struct zel_rdsx_tmc_msg {
  * return with every segment before it, or all 32 segments). */
 typedef struct zel_rdsx_ert {
   uint8_t text[ZEL_RDSX_ERT_LEN]; /* bytes as sent, zero after len */
-  uint8_t len;      /* bytes before the carriage return */
-  uint8_t utf8;     /* 1 UTF-8, 0 UCS-2 (big-endian), as announced */
-  uint8_t repeats;  /* the same text completed just before, 0..255 */
+  uint8_t len;                    /* bytes before the carriage return */
+  uint8_t utf8;                   /* 1 UTF-8, 0 UCS-2 (big-endian), as announced */
+  uint8_t repeats;                /* the same text completed just before, 0..255 */
 } zel_rdsx_ert;
 
 /* Long PS (event 4): group 15A, UTF-8; raised like eRT. */
@@ -168,13 +170,13 @@ typedef struct zel_rdsx_long_ps {
 
 /* DAB cross-reference (event 5): one group. */
 typedef struct zel_rdsx_dab {
-  uint32_t freq_khz;  /* ensemble: centre frequency (16 kHz steps) */
-  uint16_t eid;       /* ensemble: EId; service variant 0: EId */
-  uint16_t sid;       /* service: SId */
-  uint16_t info;      /* service variants other than 0: block C as sent */
-  uint8_t service;    /* 0 ensemble record, 1 service record */
-  uint8_t mode;       /* ensemble: 0 unspecified, 1..3 mode I, II/III, IV */
-  uint8_t variant;    /* service: variant code 0..15 */
+  uint32_t freq_khz; /* ensemble: centre frequency (16 kHz steps) */
+  uint16_t eid;      /* ensemble: EId; service variant 0: EId */
+  uint16_t sid;      /* service: SId */
+  uint16_t info;     /* service variants other than 0: block C as sent */
+  uint8_t service;   /* 0 ensemble record, 1 service record */
+  uint8_t mode;      /* ensemble: 0 unspecified, 1..3 mode I, II/III, IV */
+  uint8_t variant;   /* service: variant code 0..15 */
   uint8_t rsvd[3];
 } zel_rdsx_dab;
 
@@ -190,20 +192,20 @@ typedef struct zel_rdsx_af_b {
   uint16_t tuned;
   uint16_t same[ZEL_RDS_AF_MAX];
   uint16_t regional[ZEL_RDS_AF_MAX];
-  uint8_t num_af;      /* as announced, the tuned frequency included */
+  uint8_t num_af; /* as announced, the tuned frequency included */
   uint8_t same_count;
   uint8_t regional_count;
-  uint8_t complete;    /* 1: every announced entry is there */
+  uint8_t complete; /* 1: every announced entry is there */
 } zel_rdsx_af_b;
 
 typedef void (*zel_rdsx_cback)(uint8_t event, const void *payload, void *user);
 
 /* A method-B list part being received (AF codes). */
 typedef struct zel_rdsx_af_part {
-  uint8_t reported;  /* 1: raised already (complete) */
+  uint8_t reported; /* 1: raised already (complete) */
   uint8_t rsvd;
-  uint8_t tuned;     /* tuned AF code; 0: no part */
-  uint8_t expected;  /* announced entries, the tuned frequency included */
+  uint8_t tuned;    /* tuned AF code; 0: no part */
+  uint8_t expected; /* announced entries, the tuned frequency included */
   uint8_t same_count, regional_count;
   uint8_t same[ZEL_RDS_AF_MAX];
   uint8_t regional[ZEL_RDS_AF_MAX];
@@ -211,41 +213,41 @@ typedef struct zel_rdsx_af_part {
 
 /* A multi-group TMC message being assembled, one per continuity index. */
 typedef struct zel_rdsx_tmc_part {
-  uint16_t blk_c;     /* block C of the first group */
-  uint16_t location;  /* block D of the first group */
+  uint16_t blk_c;                        /* block C of the first group */
+  uint16_t location;                     /* block D of the first group */
   uint8_t free[ZEL_RDSX_TMC_FREE_BYTES]; /* free-format bits, MSB first */
-  uint8_t groups;     /* groups received, 0: none in progress */
-  uint8_t next_seq;   /* group sequence indicator expected next */
-  uint8_t copies;     /* fewest receptions in a row of the groups before the last */
-  uint8_t run;        /* receptions in a row of the last group */
+  uint8_t groups;                        /* groups received, 0: none in progress */
+  uint8_t next_seq;                      /* group sequence indicator expected next */
+  uint8_t copies; /* fewest receptions in a row of the groups before the last */
+  uint8_t run;    /* receptions in a row of the last group */
 } zel_rdsx_tmc_part;
 
 /* The caller-owned state. Hosts read it; writing it is outside this
  * interface, except through the calls below. */
 typedef struct zel_rdsx_state {
-  zel_rdsx_cback cback;   /* may be null: nothing is reported */
-  void *user;             /* handed to the callback; may be null */
+  zel_rdsx_cback cback; /* may be null: nothing is reported */
+  void *user;           /* handed to the callback; may be null */
   /* Application groups by AID, 0 while not announced. */
   uint8_t tmc_grp, ert_grp, ertp_grp, dab_grp;
-  uint8_t ert_utf8;       /* from the eRT announcement */
-  uint8_t tmc_last_ci;    /* continuity index of the last message, 0 none */
-  uint8_t tmc_repeats;    /* receptions of the last message in a row - 1 */
+  uint8_t ert_utf8;    /* from the eRT announcement */
+  uint8_t tmc_last_ci; /* continuity index of the last message, 0 none */
+  uint8_t tmc_repeats; /* receptions of the last message in a row - 1 */
   uint8_t rsvd1;
   zel_rdsx_tmc_system tmc_sys;
   zel_rdsx_tmc_part tmc_part[8];
   zel_rdsx_tmc_part tmc_last; /* the last message received, for repeats */
-  uint16_t tmc_prev[3];   /* blocks B, C, D of the last application group */
+  uint16_t tmc_prev[3];       /* blocks B, C, D of the last application group */
   uint8_t tmc_prev_valid;
-  uint8_t tmc_done;       /* 1: the last group completed tmc_last */
-  uint32_t lps_mask;      /* long-PS segments received */
-  uint32_t ert_mask;      /* eRT segments received */
+  uint8_t tmc_done;  /* 1: the last group completed tmc_last */
+  uint32_t lps_mask; /* long-PS segments received */
+  uint32_t ert_mask; /* eRT segments received */
   uint8_t ert_text[ZEL_RDSX_ERT_LEN];
   uint8_t ert_last[ZEL_RDSX_ERT_LEN];
   uint8_t lps_text[ZEL_RDSX_LONG_PS_LEN];
   uint8_t lps_last[ZEL_RDSX_LONG_PS_LEN];
   uint8_t ert_last_len, lps_last_len; /* 0xFF: nothing reported yet */
   uint8_t ert_repeats, lps_repeats;
-  zel_rdsx_af_part afb;    /* the method-B list part being received */
+  zel_rdsx_af_part afb; /* the method-B list part being received */
 } zel_rdsx_state;
 
 /* Clears the state and keeps the callback and its user pointer. */
@@ -258,12 +260,12 @@ ZEL_RDS_EXPORT void ZEL_RdsxGroup(zel_rdsx_state *st, const uint8_t *group);
 /* The name of an open data application, or null when the AID is unknown. */
 ZEL_RDS_EXPORT const char *ZEL_RdsxOdaName(uint16_t aid);
 
-ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_tmc_system) == 24 && offsetof(zel_rdsx_tmc_system, provider) == 14 &&
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_tmc_system) == 24 &&
+                          offsetof(zel_rdsx_tmc_system, provider) == 14 &&
                           offsetof(zel_rdsx_tmc_system, ltn) == 4 &&
                           offsetof(zel_rdsx_tmc_system, encrypted) == 13,
                       "zel_rdsx_tmc_system");
-ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_tmc_msg) == 76 &&
-                          offsetof(zel_rdsx_tmc_msg, events) == 4 &&
+ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsx_tmc_msg) == 76 && offsetof(zel_rdsx_tmc_msg, events) == 4 &&
                           offsetof(zel_rdsx_tmc_msg, quantifier) == 20 &&
                           offsetof(zel_rdsx_tmc_msg, diversion) == 36 &&
                           offsetof(zel_rdsx_tmc_msg, destination) == 44 &&

@@ -50,21 +50,21 @@ extern "C" {
 #define ZEL_RDSEX_DI_DYNAMIC_PTY 0x08u
 
 typedef struct zel_rdsex_ctrl {
-  uint8_t features;  /* ZEL_RDSEX_FEAT_* */
-  uint8_t ecc;       /* extended country code */
-  uint16_t lang;     /* language code, 12 bits */
-  uint8_t di;        /* ZEL_RDSEX_DI_* */
-  uint8_t every;     /* one extension group in every `every` (0: the default) */
-  uint8_t lps_len;   /* bytes of lps */
-  uint8_t ert_len;   /* bytes of ert */
+  uint8_t features; /* ZEL_RDSEX_FEAT_* */
+  uint8_t ecc;      /* extended country code */
+  uint16_t lang;    /* language code, 12 bits */
+  uint8_t di;       /* ZEL_RDSEX_DI_* */
+  uint8_t every;    /* one extension group in every `every` (0: the default) */
+  uint8_t lps_len;  /* bytes of lps */
+  uint8_t ert_len;  /* bytes of ert */
   uint8_t lps[ZEL_RDSEX_LONG_PS_LEN];
   uint8_t ert[ZEL_RDSEX_ERT_LEN];
   /* Sending state. */
-  uint8_t slot;      /* groups since the last extension group */
-  uint8_t turn;      /* the feature whose group goes next (bit number) */
-  uint8_t lps_seg;   /* next 15A segment */
-  uint8_t ert_seg;   /* next eRT segment */
-  uint8_t ert_sent;  /* eRT groups since its 3A */
+  uint8_t slot;     /* groups since the last extension group */
+  uint8_t turn;     /* the feature whose group goes next (bit number) */
+  uint8_t lps_seg;  /* next 15A segment */
+  uint8_t ert_seg;  /* next eRT segment */
+  uint8_t ert_sent; /* eRT groups since its 3A */
   uint8_t rsvd[3];
 } zel_rdsex_ctrl;
 
@@ -73,13 +73,15 @@ ZEL_RDS_EXPORT void ZEL_RdsExInit(zel_rdsex_ctrl *x);
 /* Sets the long PS (which 0) or the eRT (which 1) to len bytes of text,
  * sent from its first segment. Returns ZEL_RDSE_OK, or ZEL_RDSE_RANGE with
  * nothing changed when len exceeds the field or which is unknown. */
-ZEL_RDS_EXPORT uint8_t ZEL_RdsExSetText(zel_rdsex_ctrl *x, uint8_t which, const uint8_t *text, uint8_t len);
+ZEL_RDS_EXPORT uint8_t ZEL_RdsExSetText(zel_rdsex_ctrl *x, uint8_t which, const uint8_t *text,
+                                        uint8_t len);
 /* Writes the next group (ZEL_RDSE_GROUP_BYTES) to out; returns what
  * ZEL_RdsEncode returns for one group (ZEL_RDSE_DISABLED before Enable). */
 ZEL_RDS_EXPORT uint8_t ZEL_RdsExEncode(zel_rdsex_ctrl *x, uint8_t *out);
 
 ZEL_RDS_STATIC_ASSERT(sizeof(zel_rdsex_ctrl) == 176 && offsetof(zel_rdsex_ctrl, lps) == 8 &&
-                          offsetof(zel_rdsex_ctrl, ert) == 40 && offsetof(zel_rdsex_ctrl, slot) == 168,
+                          offsetof(zel_rdsex_ctrl, ert) == 40 &&
+                          offsetof(zel_rdsex_ctrl, slot) == 168,
                       "zel_rdsex_ctrl");
 
 #ifdef __cplusplus

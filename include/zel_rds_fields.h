@@ -33,7 +33,8 @@
 #if defined(__cplusplus)
 #define ZEL_RDS_FIELD static constexpr inline
 #define ZEL_RDS_FIELD_CAST(type, value) static_cast<type>(value)
-#define ZEL_RDS_FIELD_MAKE(type, ...) type{__VA_ARGS__}
+#define ZEL_RDS_FIELD_MAKE(type, ...) \
+  type { __VA_ARGS__ }
 #else
 #define ZEL_RDS_FIELD static inline
 #define ZEL_RDS_FIELD_CAST(type, value) ((type)(value))
@@ -100,9 +101,13 @@ ZEL_RDS_FIELD uint8_t zel_rds_b_flag(uint16_t b) {
   return ZEL_RDS_FIELD_CAST(uint8_t, (b >> ZEL_RDS_B_FLAG_SHIFT) & 1u);
 }
 /* Bits 1..0 of 0A and 0B: the PS segment (and DI's). */
-ZEL_RDS_FIELD uint8_t zel_rds_b_ps_segment(uint16_t b) { return ZEL_RDS_FIELD_CAST(uint8_t, b & 3u); }
+ZEL_RDS_FIELD uint8_t zel_rds_b_ps_segment(uint16_t b) {
+  return ZEL_RDS_FIELD_CAST(uint8_t, b & 3u);
+}
 /* Bits 3..0 of 2A and 2B: the RadioText segment. */
-ZEL_RDS_FIELD uint8_t zel_rds_b_rt_segment(uint16_t b) { return ZEL_RDS_FIELD_CAST(uint8_t, b & 0xFu); }
+ZEL_RDS_FIELD uint8_t zel_rds_b_rt_segment(uint16_t b) {
+  return ZEL_RDS_FIELD_CAST(uint8_t, b & 0xFu);
+}
 /* Bits 4..0: the group's own. */
 ZEL_RDS_FIELD uint8_t zel_rds_b_low(uint16_t b) {
   return ZEL_RDS_FIELD_CAST(uint8_t, b & ZEL_RDS_B_LOW_MASK);
@@ -161,14 +166,16 @@ ZEL_RDS_FIELD uint8_t zel_rds_group_type_index(zel_rds_group_type t) {
 }
 /* The type's bits of block B, in place (bits 15..11; the rest 0). */
 ZEL_RDS_FIELD uint16_t zel_rds_group_type_b(zel_rds_group_type t) {
-  return ZEL_RDS_FIELD_CAST(uint16_t, ZEL_RDS_FIELD_CAST(unsigned, zel_rds_group_type_index(t)) << ZEL_RDS_B_TYPE_SHIFT);
+  return ZEL_RDS_FIELD_CAST(uint16_t, ZEL_RDS_FIELD_CAST(unsigned, zel_rds_group_type_index(t))
+                                          << ZEL_RDS_B_TYPE_SHIFT);
 }
 ZEL_RDS_FIELD uint8_t zel_rds_group_type_equal(zel_rds_group_type a, zel_rds_group_type b) {
   return ZEL_RDS_FIELD_CAST(uint8_t, a.number == b.number && a.version_b == b.version_b);
 }
 
 /* A whole block B; every value is cut to its field's width. */
-ZEL_RDS_FIELD uint16_t zel_rds_b_make(zel_rds_group_type t, unsigned tp, unsigned pty, unsigned low) {
+ZEL_RDS_FIELD uint16_t zel_rds_b_make(zel_rds_group_type t, unsigned tp, unsigned pty,
+                                      unsigned low) {
   return ZEL_RDS_FIELD_CAST(uint16_t, zel_rds_group_type_b(t) | (tp & 1u) << ZEL_RDS_B_TP_SHIFT |
                                           (pty & 0x1Fu) << ZEL_RDS_B_PTY_SHIFT |
                                           (low & ZEL_RDS_B_LOW_MASK));
@@ -193,14 +200,16 @@ ZEL_RDS_FIELD uint8_t zel_rds_rec_level(uint8_t status) {
   return ZEL_RDS_FIELD_CAST(uint8_t, (status & ZEL_RDS_ERR_MASK) >> ZEL_RDS_ERR_SHIFT);
 }
 ZEL_RDS_FIELD uint8_t zel_rds_rec_status(uint8_t id, unsigned level) {
-  return ZEL_RDS_FIELD_CAST(uint8_t, (id & ZEL_RDS_BLK_ID_MASK) | ((level << ZEL_RDS_ERR_SHIFT) & ZEL_RDS_ERR_MASK));
+  return ZEL_RDS_FIELD_CAST(
+      uint8_t, (id & ZEL_RDS_BLK_ID_MASK) | ((level << ZEL_RDS_ERR_SHIFT) & ZEL_RDS_ERR_MASK));
 }
 /* The 16-bit value of a block record. */
 ZEL_RDS_FIELD uint16_t zel_rds_rec_value(const uint8_t *rec) { return zel_rds_block_at(rec + 1); }
 /* The group type of a block B record, from its most significant byte alone
  * (the decoder's framing reads no more). */
 ZEL_RDS_FIELD zel_rds_group_type zel_rds_rec_group_type(const uint8_t *rec) {
-  return zel_rds_group_type_of_b(ZEL_RDS_FIELD_CAST(uint16_t, ZEL_RDS_FIELD_CAST(unsigned, rec[1]) << 8));
+  return zel_rds_group_type_of_b(
+      ZEL_RDS_FIELD_CAST(uint16_t, ZEL_RDS_FIELD_CAST(unsigned, rec[1]) << 8));
 }
 
 #if defined(__cplusplus)

@@ -60,8 +60,7 @@ ZEL_RDS_EXPORT extern const zel_rds_reset_fn zel_rds_reset_act[ZEL_RDS_RESETS];
 /* ---- Framing and dispatch -------------------------------------------- */
 
 ZEL_RDS_EXPORT uint8_t zel_rds_blk_quality(uint8_t id, uint8_t status, uint8_t max_level);
-ZEL_RDS_EXPORT uint8_t zel_fm_get_a_group(zel_rds_ctrl *cb, uint8_t **cursor,
-                                          uint16_t *remaining);
+ZEL_RDS_EXPORT uint8_t zel_fm_get_a_group(zel_rds_ctrl *cb, uint8_t **cursor, uint16_t *remaining);
 ZEL_RDS_EXPORT uint8_t zel_fm_get_group_type(zel_rds_ctrl *cb, const uint8_t *group);
 /* Runs the readers of one 12-byte group record. */
 ZEL_RDS_EXPORT void zel_rds_dispatch_grp(zel_rds_ctrl *cb, const uint8_t *group);
@@ -71,17 +70,14 @@ ZEL_RDS_EXPORT uint16_t zel_rds_oda_lookup(const zel_rds_ctrl *cb, uint8_t grp_t
 /* ---- Basic programme fields ------------------------------------------ */
 
 ZEL_RDS_EXPORT void zel_rds_confirm(zel_rds_ctrl *cb, uint8_t event, void *value);
-ZEL_RDS_EXPORT void zel_rds_read_pi_code(zel_rds_ctrl *cb, const uint8_t *group,
-                                         uint8_t version);
+ZEL_RDS_EXPORT void zel_rds_read_pi_code(zel_rds_ctrl *cb, const uint8_t *group, uint8_t version);
 ZEL_RDS_EXPORT void zel_rds_read_pty(zel_rds_ctrl *cb, const uint8_t *group);
-ZEL_RDS_EXPORT void zel_rds_read_tp_ta(zel_rds_ctrl *cb, const uint8_t *group,
-                                       uint8_t grp_type);
+ZEL_RDS_EXPORT void zel_rds_read_tp_ta(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type);
 ZEL_RDS_EXPORT void zel_rds_read_di_ms(zel_rds_ctrl *cb, const uint8_t *group);
 
 /* ---- Programme service name, PTY name, code tables ------------------- */
 
-ZEL_RDS_EXPORT void zel_rds_read_ps(zel_rds_ctrl *cb, const uint8_t *group,
-                                    uint8_t grp_type);
+ZEL_RDS_EXPORT void zel_rds_read_ps(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type);
 ZEL_RDS_EXPORT void zel_rds_read_ptyn(zel_rds_ctrl *cb, const uint8_t *group);
 /* Returns the designated table 0..2 (after raising event 16), or
  * ZEL_RDS_NO_CODE_TABLE when the pair designates none. */
@@ -90,8 +86,7 @@ ZEL_RDS_EXPORT uint8_t zel_rds_chk_code_table(zel_rds_ctrl *cb, const uint8_t *p
 
 /* ---- RadioText ------------------------------------------------------- */
 
-ZEL_RDS_EXPORT void zel_rds_read_rt(zel_rds_ctrl *cb, const uint8_t *group,
-                                    uint8_t grp_type);
+ZEL_RDS_EXPORT void zel_rds_read_rt(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type);
 ZEL_RDS_EXPORT uint8_t zel_rds_cmp_blk_quality(const uint8_t *block, zel_rds_ctrl *cb,
                                                uint8_t index, uint8_t type);
 
@@ -102,16 +97,12 @@ typedef void (*zel_rds_af_action)(zel_rds_af_list *list, const uint8_t *codes);
 ZEL_RDS_EXPORT extern const zel_rds_af_action zel_rds_decode_af_act[3];
 
 ZEL_RDS_EXPORT void zel_rds_read_af(zel_rds_ctrl *cb, const uint8_t *group);
-ZEL_RDS_EXPORT void zel_rds_deduce_method(zel_rds_af_list *list, uint8_t code1,
-                                          uint8_t code2);
-ZEL_RDS_EXPORT uint8_t zel_rds_proc_sample(zel_rds_af_list *list, uint8_t code1,
-                                           uint8_t code2);
+ZEL_RDS_EXPORT void zel_rds_deduce_method(zel_rds_af_list *list, uint8_t code1, uint8_t code2);
+ZEL_RDS_EXPORT uint8_t zel_rds_proc_sample(zel_rds_af_list *list, uint8_t code1, uint8_t code2);
 ZEL_RDS_EXPORT void zel_rds_decode_af_a(zel_rds_af_list *list, const uint8_t *codes);
 ZEL_RDS_EXPORT void zel_rds_decode_af_b(zel_rds_af_list *list, const uint8_t *codes);
-ZEL_RDS_EXPORT void zel_rds_af_add_freq(zel_rds_af_list *list, uint8_t code,
-                                        uint8_t lfmf);
-ZEL_RDS_EXPORT uint16_t zel_rds_af_code_to_freq(uint8_t code, uint8_t lfmf,
-                                                uint8_t *band);
+ZEL_RDS_EXPORT void zel_rds_af_add_freq(zel_rds_af_list *list, uint8_t code, uint8_t lfmf);
+ZEL_RDS_EXPORT uint16_t zel_rds_af_code_to_freq(uint8_t code, uint8_t lfmf, uint8_t *band);
 ZEL_RDS_EXPORT uint8_t zel_rds_af_code_invalid(uint8_t code);
 /* The reporting step of a list, in two halves so that the caller raises its
  * own event in between: 1 when the list is due (complete and not reported
@@ -142,8 +133,8 @@ ZEL_RDS_EXPORT void zel_rds_eon_ps(zel_rds_ctrl *cb, uint8_t variant, uint16_t p
                                    const uint8_t *blk_c);
 ZEL_RDS_EXPORT void zel_rds_eon_af_a(zel_rds_ctrl *cb, uint8_t variant, uint16_t pi_on,
                                      const uint8_t *blk_c);
-ZEL_RDS_EXPORT void zel_rds_eon_mapped_freq(zel_rds_ctrl *cb, uint8_t variant,
-                                            uint16_t pi_on, const uint8_t *blk_c);
+ZEL_RDS_EXPORT void zel_rds_eon_mapped_freq(zel_rds_ctrl *cb, uint8_t variant, uint16_t pi_on,
+                                            const uint8_t *blk_c);
 ZEL_RDS_EXPORT void zel_rds_eon_link(zel_rds_ctrl *cb, uint8_t variant, uint16_t pi_on,
                                      const uint8_t *blk_c);
 ZEL_RDS_EXPORT void zel_rds_eon_pty_ta(zel_rds_ctrl *cb, uint8_t variant, uint16_t pi_on,
@@ -154,14 +145,13 @@ ZEL_RDS_EXPORT void zel_rds_eon_pin(zel_rds_ctrl *cb, uint8_t variant, uint16_t 
 /* ---- Open data applications ------------------------------------------ */
 
 ZEL_RDS_EXPORT void zel_rds_read_oda_aid(zel_rds_ctrl *cb, const uint8_t *group);
-ZEL_RDS_EXPORT void zel_rds_read_oda(zel_rds_ctrl *cb, const uint8_t *group,
-                                     uint8_t grp_type, uint16_t aid);
+ZEL_RDS_EXPORT void zel_rds_read_oda(zel_rds_ctrl *cb, const uint8_t *group, uint8_t grp_type,
+                                     uint16_t aid);
 ZEL_RDS_EXPORT void zel_rds_read_seg_data(const uint8_t *group, zel_rds_seg_data *out);
 ZEL_RDS_EXPORT void zel_rds_read_rtplus(zel_rds_ctrl *cb, const uint8_t *group);
-ZEL_RDS_EXPORT void zel_rds_rtp_add_newtag(zel_rds_rtp *rtp, uint8_t content_type,
-                                           uint8_t start, uint8_t length, uint8_t ch);
-ZEL_RDS_EXPORT void zel_rds_read_tdc(zel_rds_ctrl *cb, const uint8_t *group,
-                                     uint8_t version);
+ZEL_RDS_EXPORT void zel_rds_rtp_add_newtag(zel_rds_rtp *rtp, uint8_t content_type, uint8_t start,
+                                           uint8_t length, uint8_t ch);
+ZEL_RDS_EXPORT void zel_rds_read_tdc(zel_rds_ctrl *cb, const uint8_t *group, uint8_t version);
 ZEL_RDS_EXPORT void zel_rds_read_ews(zel_rds_ctrl *cb, const uint8_t *group);
 
 /* ======================================================================== */
@@ -214,8 +204,8 @@ ZEL_RDS_EXPORT extern const uint16_t zel_rdse_code_tab[4];
 /* Writes blocks A..D of group grp_code (number << 4 | version B << 3) while
  * *remaining allows, advancing *out and lowering *remaining by 2 per block.
  * Returns 0, or 3 when the group number has no writers (nothing done). */
-ZEL_RDS_EXPORT uint8_t zel_rdse_build_grp(zel_rdse_ctrl *cb, uint8_t **out,
-                                          uint16_t *remaining, uint8_t grp_code);
+ZEL_RDS_EXPORT uint8_t zel_rdse_build_grp(zel_rdse_ctrl *cb, uint8_t **out, uint16_t *remaining,
+                                          uint8_t grp_code);
 
 /* Block A (and block C of version B): the PI code. */
 ZEL_RDS_EXPORT void zel_rdse_blk_pi(uint8_t *out, zel_rdse_ctrl *cb);

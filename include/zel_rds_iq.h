@@ -47,10 +47,10 @@ typedef struct zel_rds_fm zel_rds_fm;
 
 /* What a front end measures. */
 typedef struct zel_rds_fm_stats {
-  uint64_t samples;   /* complex samples fed */
-  uint64_t mpx;       /* MPX samples written */
-  float level_db;     /* power in the channel, dB against full scale (an
-                         unmodulated carrier at full scale is 0 dB) */
+  uint64_t samples; /* complex samples fed */
+  uint64_t mpx;     /* MPX samples written */
+  float level_db;   /* power in the channel, dB against full scale (an
+                       unmodulated carrier at full scale is 0 dB) */
   float rsvd;
 } zel_rds_fm_stats;
 
@@ -75,7 +75,8 @@ ZEL_RDS_MPX_EXPORT size_t ZEL_RdsFmMaxOut(const zel_rds_fm *f, size_t n);
  * [size: ZEL_RdsFmMaxOut(f, n)]. Returns how many were written. The output
  * does not depend on how the input is cut into calls. Non-finite cf32
  * values count as 0, those beyond +-1e6 as +-1e6. */
-ZEL_RDS_MPX_EXPORT size_t ZEL_RdsFmExecute(zel_rds_fm *f, uint8_t format, const void *iq, size_t n, float *mpx);
+ZEL_RDS_MPX_EXPORT size_t ZEL_RdsFmExecute(zel_rds_fm *f, uint8_t format, const void *iq, size_t n,
+                                           float *mpx);
 ZEL_RDS_MPX_EXPORT void ZEL_RdsFmStats(const zel_rds_fm *f, zel_rds_fm_stats *out);
 
 /* ======================================================================== */
@@ -116,10 +117,12 @@ ZEL_RDS_MPX_EXPORT size_t ZEL_RdsBandMaxOut(const zel_rds_band *b, size_t n);
  * Returns the samples written per channel. The powers and mean frequencies
  * of the samples written are at power_db and freq_hz [size: channels each;
  * both may be null]. */
-ZEL_RDS_MPX_EXPORT size_t ZEL_RdsBandExecute(zel_rds_band *b, uint8_t format, const void *iq, size_t n, float *out,
-                                             size_t stride, float *power_db, float *freq_hz);
+ZEL_RDS_MPX_EXPORT size_t ZEL_RdsBandExecute(zel_rds_band *b, uint8_t format, const void *iq,
+                                             size_t n, float *out, size_t stride, float *power_db,
+                                             float *freq_hz);
 
-ZEL_RDS_MPX_STATIC_ASSERT(sizeof(zel_rds_fm_stats) == 24 && offsetof(zel_rds_fm_stats, level_db) == 16,
+ZEL_RDS_MPX_STATIC_ASSERT(sizeof(zel_rds_fm_stats) == 24 &&
+                              offsetof(zel_rds_fm_stats, level_db) == 16,
                           "zel_rds_fm_stats");
 
 #ifdef __cplusplus

@@ -106,7 +106,7 @@ typedef struct zel_rds_demod_stats {
   float clock_offset_ppm;  /* bit clock against 1187.5 Hz at the sample clock */
   uint8_t pilot_locked;    /* 1 while the subcarrier follows 3 x the pilot */
   uint8_t rsvd[3];
-  uint32_t pilot_locks;    /* times the pilot was found */
+  uint32_t pilot_locks; /* times the pilot was found */
 } zel_rds_demod_stats;
 
 /* Creates a demodulator for real samples at sample_rate_hz (at least
@@ -138,7 +138,8 @@ ZEL_RDS_MPX_EXPORT void ZEL_RdsDemodStats(const zel_rds_demod *d, zel_rds_demod_
  * memory is short. */
 typedef void (*zel_rds_stream_bit_cback)(uint8_t stream, uint8_t bit, float soft, void *ctx);
 ZEL_RDS_MPX_EXPORT zel_rds_demod *ZEL_RdsDemodCreateStreams(double sample_rate_hz, uint8_t streams,
-                                                            zel_rds_stream_bit_cback on_bit, void *ctx);
+                                                            zel_rds_stream_bit_cback on_bit,
+                                                            void *ctx);
 /* One stream's figures (ZEL_RdsDemodStats is stream 0's); the pilot's are
  * shared, and a stream not demodulated has only them. */
 ZEL_RDS_MPX_EXPORT void ZEL_RdsDemodStreamStats(const zel_rds_demod *d, uint8_t stream,
@@ -196,14 +197,17 @@ ZEL_RDS_MPX_EXPORT void ZEL_RdsRxStats(const zel_rds_rx *rx, zel_rds_rx_stats *o
  * sample calls, Flush and Reset act on every stream. Returns null as
  * ZEL_RdsDemodCreateStreams does, or when on_block is null. */
 typedef void (*zel_rds_stream_block_cback)(uint8_t stream, const uint8_t *record, void *ctx);
-ZEL_RDS_MPX_EXPORT zel_rds_rx *ZEL_RdsRxCreateStreams(double sample_rate_hz, uint8_t correction, uint8_t streams,
-                                                      zel_rds_stream_block_cback on_block, void *ctx);
+ZEL_RDS_MPX_EXPORT zel_rds_rx *ZEL_RdsRxCreateStreams(double sample_rate_hz, uint8_t correction,
+                                                      uint8_t streams,
+                                                      zel_rds_stream_block_cback on_block,
+                                                      void *ctx);
 /* How many streams the receiver decodes (1 for ZEL_RdsRxCreate's). */
 ZEL_RDS_MPX_EXPORT uint8_t ZEL_RdsRxStreams(const zel_rds_rx *rx);
 /* One stream's synchroniser (null for a stream not decoded) and figures
  * (its block error rate from its synchroniser's counters). */
 ZEL_RDS_MPX_EXPORT const zel_rds_sync *ZEL_RdsRxStreamSync(const zel_rds_rx *rx, uint8_t stream);
-ZEL_RDS_MPX_EXPORT void ZEL_RdsRxStreamStats(const zel_rds_rx *rx, uint8_t stream, zel_rds_rx_stats *out);
+ZEL_RDS_MPX_EXPORT void ZEL_RdsRxStreamStats(const zel_rds_rx *rx, uint8_t stream,
+                                             zel_rds_rx_stats *out);
 
 /* ======================================================================== */
 /* Modulator                                                                */
@@ -273,7 +277,8 @@ ZEL_RDS_MPX_EXPORT void ZEL_RdsModGenerateS16(zel_rds_mod *m, int16_t *out, size
  * pilot, RDS or programme down), from the next sample; nothing allocated.
  * Returns 1, or 0 with nothing changed when a level is outside 0..1 or
  * they add up to more than full deviation (as ZEL_RdsModCreate). */
-ZEL_RDS_MPX_EXPORT uint8_t ZEL_RdsModSetLevels(zel_rds_mod *m, float rds_level, float pilot_level, float audio_level);
+ZEL_RDS_MPX_EXPORT uint8_t ZEL_RdsModSetLevels(zel_rds_mod *m, float rds_level, float pilot_level,
+                                               float audio_level);
 /* Corrects the sample clock of the device that plays the signal: with ppm
  * set, the signal is made for a device that runs ppm parts per million
  * fast (its samples come out at rate x (1 + ppm / 1e6)), so that pilot,
@@ -289,7 +294,8 @@ ZEL_RDS_MPX_EXPORT void ZEL_RdsModStats(const zel_rds_mod *m, zel_rds_mod_stats 
  * the stream is not 1-3, the rate is below ZEL_RDS2_MIN_RATE_HZ, or the
  * levels with every stream sent would exceed full deviation. Allocates
  * nothing; call it between ZEL_RdsModGenerate calls. */
-ZEL_RDS_MPX_EXPORT int ZEL_RdsModSetStream(zel_rds_mod *m, uint8_t stream, zel_rds_group_cback groups, void *ctx);
+ZEL_RDS_MPX_EXPORT int ZEL_RdsModSetStream(zel_rds_mod *m, uint8_t stream,
+                                           zel_rds_group_cback groups, void *ctx);
 
 /* ======================================================================== */
 /* Layout of the records that cross the interface.                          */

@@ -40,7 +40,7 @@ struct zel_rds_band {
   float *xi = nullptr, *xq = nullptr;
   cf *pending = nullptr;  // input samples of an output instant not yet complete
   unsigned pending_n = 0;
-  cf *y = nullptr;      // one output instant of every channel
+  cf *y = nullptr;  // one output instant of every channel
   double *power = nullptr;
   std::complex<double> *corr = nullptr;  // sum of y[n] conj(y[n-1]) per channel
   cf *last = nullptr;
@@ -51,7 +51,8 @@ extern "C" {
 ZEL_RDS_MPX_EXPORT zel_rds_band *ZEL_RdsBandCreate(double rate_hz, double raster_offset_hz) {
   const double channels = rate_hz / ZEL_RDS_BAND_RASTER_HZ;
   if (!(rate_hz >= kMinRateHz && rate_hz <= ZEL_RDS_FM_MAX_RATE_HZ)) return nullptr;
-  if (std::fabs(channels - std::round(channels)) > 1e-6 || !(std::fabs(raster_offset_hz) <= ZEL_RDS_BAND_RASTER_HZ / 2))
+  if (std::fabs(channels - std::round(channels)) > 1e-6 ||
+      !(std::fabs(raster_offset_hz) <= ZEL_RDS_BAND_RASTER_HZ / 2))
     return nullptr;
   auto *b = new (std::nothrow) zel_rds_band;
   if (b == nullptr) return nullptr;
@@ -80,7 +81,8 @@ ZEL_RDS_MPX_EXPORT zel_rds_band *ZEL_RdsBandCreate(double rate_hz, double raster
     ZEL_RdsBandDestroy(b);
     return nullptr;
   }
-  liquid_firdes_kaiser(len, static_cast<float>((ZEL_RDS_BAND_PASS_HZ + stop_hz) / 2 / rate_hz), kStopDb, 0.0f, h);
+  liquid_firdes_kaiser(len, static_cast<float>((ZEL_RDS_BAND_PASS_HZ + stop_hz) / 2 / rate_hz),
+                       kStopDb, 0.0f, h);
   // Unity gain in every channel (the bank's sum divides by the channels).
   double sum = 0;
   for (unsigned k = 0; k < len; ++k) sum += h[k];
@@ -120,12 +122,17 @@ ZEL_RDS_MPX_EXPORT void ZEL_RdsBandReset(zel_rds_band *b) {
 
 ZEL_RDS_MPX_EXPORT unsigned ZEL_RdsBandChannels(const zel_rds_band *b) { return b->channels; }
 
-ZEL_RDS_MPX_EXPORT double ZEL_RdsBandChannelRate(const zel_rds_band *b) { return b->rate_hz / b->decim; }
+ZEL_RDS_MPX_EXPORT double ZEL_RdsBandChannelRate(const zel_rds_band *b) {
+  return b->rate_hz / b->decim;
+}
 
-ZEL_RDS_MPX_EXPORT size_t ZEL_RdsBandMaxOut(const zel_rds_band *b, size_t n) { return n / b->decim + 1; }
+ZEL_RDS_MPX_EXPORT size_t ZEL_RdsBandMaxOut(const zel_rds_band *b, size_t n) {
+  return n / b->decim + 1;
+}
 
-ZEL_RDS_MPX_EXPORT size_t ZEL_RdsBandExecute(zel_rds_band *b, uint8_t format, const void *iq, size_t n, float *out,
-                                             size_t stride, float *power_db, float *freq_hz) {
+ZEL_RDS_MPX_EXPORT size_t ZEL_RdsBandExecute(zel_rds_band *b, uint8_t format, const void *iq,
+                                             size_t n, float *out, size_t stride, float *power_db,
+                                             float *freq_hz) {
   const auto *p = static_cast<const uint8_t *>(iq);
   const std::size_t bytes = ZEL_RdsIqSampleBytes(format);
   if (bytes == 0) return 0;
@@ -169,7 +176,9 @@ ZEL_RDS_MPX_EXPORT size_t ZEL_RdsBandExecute(zel_rds_band *b, uint8_t format, co
   }
   for (unsigned c = 0; c < b->channels; ++c) {
     if (power_db != nullptr)
-      power_db[c] = got > 0 && b->power[c] > 0 ? static_cast<float>(10 * std::log10(b->power[c] / got)) : -200.0f;
+      power_db[c] = got > 0 && b->power[c] > 0
+                        ? static_cast<float>(10 * std::log10(b->power[c] / got))
+                        : -200.0f;
     if (freq_hz != nullptr)
       freq_hz[c] = static_cast<float>(std::arg(b->corr[c]) * ZEL_RdsBandChannelRate(b) / (2 * kPi));
   }

@@ -225,7 +225,8 @@ void symbol(const zel_rds_demod *d, Branch *b) {
   b->prev_sq = sq;
   b->carrier_freq = clampf(b->carrier_freq + d->carrier_loop.ki * phase_err + kFllGain * freq_err,
                            kMaxCarrierRad);
-  b->symbol_turn *= cf(std::cos(d->carrier_loop.kp * phase_err), -std::sin(d->carrier_loop.kp * phase_err));
+  b->symbol_turn *=
+      cf(std::cos(d->carrier_loop.kp * phase_err), -std::sin(d->carrier_loop.kp * phase_err));
   b->symbol_turn /= std::sqrt(std::norm(b->symbol_turn));
 
   // Timing: early-late on the matched filter's peak.
@@ -251,10 +252,8 @@ void symbol(const zel_rds_demod *d, Branch *b) {
   if (b->stream > 0 && !present(d, b)) return;
   ++b->bits;
   const uint8_t bit = soft < 0 ? 1 : 0;
-  if (d->on_stream_bit)
-    d->on_stream_bit(b->stream, bit, soft, d->ctx);
-  else
-    d->on_bit(bit, soft, d->ctx);
+  if (d->on_stream_bit) d->on_stream_bit(b->stream, bit, soft, d->ctx);
+  else d->on_bit(bit, soft, d->ctx);
 }
 
 // Two dot products at once, sum x*a + j sum y*b: a real window with a
@@ -280,8 +279,8 @@ void symbol_stage(const zel_rds_demod *d, Branch *b, cf x) {
   b->matched_re[pos] = b->matched_re[pos + kMatchedTaps] = x.real();
   b->matched_im[pos] = b->matched_im[pos + kMatchedTaps] = x.imag();
   b->matched_pos = pos + 1 == kMatchedTaps ? 0 : pos + 1;
-  const cf y = dot_pair(b->matched_re + b->matched_pos, b->matched_im + b->matched_pos, d->matched_taps,
-                        d->matched_taps, kMatchedTaps);
+  const cf y = dot_pair(b->matched_re + b->matched_pos, b->matched_im + b->matched_pos,
+                        d->matched_taps, d->matched_taps, kMatchedTaps);
   b->ring[b->produced % kRing] = y;
   ++b->produced;
   // The late sample of the next symbol needs the output after it.
@@ -312,14 +311,16 @@ void decimated(zel_rds_demod *d, const cf *base, cf pilot) {
   // Locked: the averaged pilot strong against the band and in phase; held
   // with hysteresis so that lock does not flicker at the threshold.
   const bool in_phase = d->pilot_avg.real() > 2 * std::fabs(d->pilot_avg.imag());
-  const bool locked = d->pilot_locked ? coherence > kPilotLockCoherence * 0.6f && d->pilot_avg.real() > 0
-                                      : coherence > kPilotLockCoherence && in_phase;
+  const bool locked = d->pilot_locked
+                          ? coherence > kPilotLockCoherence * 0.6f && d->pilot_avg.real() > 0
+                          : coherence > kPilotLockCoherence && in_phase;
   if (locked && !d->pilot_locked) ++d->pilot_locks;
   d->pilot_locked = locked;
   if (coherence > kPilotLockCoherence * 0.5f && amp > 0) {
     const float err = clampf(pilot.imag() / amp, 1);
     const double to_cycles = kTwoPow32 / (2 * kPi);
-    d->pilot_phase += static_cast<uint64_t>(static_cast<int64_t>(d->pilot_loop.kp * err * to_cycles));
+    d->pilot_phase +=
+        static_cast<uint64_t>(static_cast<int64_t>(d->pilot_loop.kp * err * to_cycles));
     const double lim = kPilotMaxHz / d->rate_hz * kTwoPow32;
     double f = d->pilot_freq_adj + d->pilot_loop.ki * err * to_cycles / d->decim;
     d->pilot_freq_adj = f > lim ? lim : (f < -lim ? -lim : f);
@@ -343,7 +344,8 @@ void decimated(zel_rds_demod *d, const cf *base, cf pilot) {
 
 void feed(zel_rds_demod *d, float x) {
   const uint64_t p64 = d->pilot_phase;
-  d->pilot_phase = p64 + d->pilot_step_nominal + static_cast<uint64_t>(static_cast<int64_t>(d->pilot_freq_adj));
+  d->pilot_phase =
+      p64 + d->pilot_step_nominal + static_cast<uint64_t>(static_cast<int64_t>(d->pilot_freq_adj));
   const unsigned taps = d->taps;
   d->hist[d->hist_pos] = d->hist[d->hist_pos + taps] = x;
   if (++d->hist_pos == taps) d->hist_pos = 0;
@@ -356,9 +358,11 @@ void feed(zel_rds_demod *d, float x) {
     const Branch &b = d->branch[s];
     // The subcarrier's phase: quarters x the pilot's, taken modulo a cycle.
     const auto ps = static_cast<uint32_t>((b.quarters * p64) >> 2);
-    base[s] = dot_pair(w, w, b.bp_re, b.bp_im, taps) * cf(zel::mpx::cosine(ps), -zel::mpx::sine(ps));
+    base[s] =
+        dot_pair(w, w, b.bp_re, b.bp_im, taps) * cf(zel::mpx::cosine(ps), -zel::mpx::sine(ps));
   }
-  const cf pilot = dot_pair(w, w, d->bp_pilot_re, d->bp_pilot_im, taps) * cf(zel::mpx::cosine(p), -zel::mpx::sine(p));
+  const cf pilot = dot_pair(w, w, d->bp_pilot_re, d->bp_pilot_im, taps) *
+                   cf(zel::mpx::cosine(p), -zel::mpx::sine(p));
   decimated(d, base, pilot);
 }
 
@@ -372,8 +376,10 @@ float sanitize(float x) {
 // Each stream's subcarrier in quarters of the pilot (IEC 62106: 57 kHz for
 // stream 0, 66.5, 71.25 and 76 kHz for the RDS2 streams 1-3).
 constexpr uint32_t kQuarters[ZEL_RDS_STREAMS] = {12, 14, 15, 16};
-static_assert(ZEL_RDS_PILOT_HZ * 12 / 4 == ZEL_RDS_SUBCARRIER_HZ && ZEL_RDS_PILOT_HZ * 14 / 4 == ZEL_RDS2_SUBCARRIER1_HZ &&
-                  ZEL_RDS_PILOT_HZ * 15 / 4 == ZEL_RDS2_SUBCARRIER2_HZ && ZEL_RDS_PILOT_HZ * 16 / 4 == ZEL_RDS2_SUBCARRIER3_HZ,
+static_assert(ZEL_RDS_PILOT_HZ * 12 / 4 == ZEL_RDS_SUBCARRIER_HZ &&
+                  ZEL_RDS_PILOT_HZ * 14 / 4 == ZEL_RDS2_SUBCARRIER1_HZ &&
+                  ZEL_RDS_PILOT_HZ * 15 / 4 == ZEL_RDS2_SUBCARRIER2_HZ &&
+                  ZEL_RDS_PILOT_HZ * 16 / 4 == ZEL_RDS2_SUBCARRIER3_HZ,
               "subcarriers");
 
 zel_rds_demod *create(double sample_rate_hz, unsigned streams, zel_rds_bit_cback on_bit,
@@ -391,7 +397,8 @@ zel_rds_demod *create(double sample_rate_hz, unsigned streams, zel_rds_bit_cback
   d->rate_hz = sample_rate_hz;
   d->decim = static_cast<unsigned>(sample_rate_hz / kSymbolRateHz);
   d->rate1_hz = sample_rate_hz / d->decim;
-  d->pilot_step_nominal = static_cast<uint32_t>(std::llround(ZEL_RDS_PILOT_HZ / sample_rate_hz * kTwoPow32));
+  d->pilot_step_nominal =
+      static_cast<uint32_t>(std::llround(ZEL_RDS_PILOT_HZ / sample_rate_hz * kTwoPow32));
 
   // Images fold onto the pass band from rate1 - pass upwards.
   const double transition = (d->rate1_hz - 2 * kPassHz) / sample_rate_hz;
@@ -402,12 +409,14 @@ zel_rds_demod *create(double sample_rate_hz, unsigned streams, zel_rds_bit_cback
   float hm[kMatchedTaps];
   d->hist = new (std::nothrow) float[2 * taps];
   bool ok = h && d->hist;
-  ok = ok && (d->bp_pilot_re = new (std::nothrow) float[taps]) && (d->bp_pilot_im = new (std::nothrow) float[taps]);
+  ok = ok && (d->bp_pilot_re = new (std::nothrow) float[taps]) &&
+       (d->bp_pilot_im = new (std::nothrow) float[taps]);
   for (unsigned s = 0; s < streams; ++s) {
     Branch &b = d->branch[s];
     b.stream = static_cast<uint8_t>(s);
     b.quarters = kQuarters[s];
-    ok = ok && (b.bp_re = new (std::nothrow) float[taps]) && (b.bp_im = new (std::nothrow) float[taps]);
+    ok = ok && (b.bp_re = new (std::nothrow) float[taps]) &&
+         (b.bp_im = new (std::nothrow) float[taps]);
   }
   if (ok) {
     liquid_firdes_kaiser(taps, static_cast<float>(0.5 / d->decim), kStopDb, 0.0f, h);
@@ -467,8 +476,8 @@ zel_rds_demod *ZEL_RdsDemodCreate(double sample_rate_hz, zel_rds_bit_cback on_bi
   return create(sample_rate_hz, 1, on_bit, nullptr, ctx);
 }
 
-zel_rds_demod *ZEL_RdsDemodCreateStreams(double sample_rate_hz, uint8_t streams, zel_rds_stream_bit_cback on_bit,
-                                         void *ctx) {
+zel_rds_demod *ZEL_RdsDemodCreateStreams(double sample_rate_hz, uint8_t streams,
+                                         zel_rds_stream_bit_cback on_bit, void *ctx) {
   if (!on_bit) return nullptr;
   return create(sample_rate_hz, streams, nullptr, on_bit, ctx);
 }
@@ -514,6 +523,8 @@ void ZEL_RdsDemodStreamStats(const zel_rds_demod *d, uint8_t stream, zel_rds_dem
   out->clock_offset_ppm = static_cast<float>(-b.clock_drift / kSps * 1e6);
 }
 
-void ZEL_RdsDemodStats(const zel_rds_demod *d, zel_rds_demod_stats *out) { ZEL_RdsDemodStreamStats(d, 0, out); }
+void ZEL_RdsDemodStats(const zel_rds_demod *d, zel_rds_demod_stats *out) {
+  ZEL_RdsDemodStreamStats(d, 0, out);
+}
 
 }  // extern "C"

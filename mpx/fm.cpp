@@ -39,7 +39,8 @@ struct Fir {
   std::size_t cap = 0;
 };
 
-bool design(Fir &f, double rate_hz, double pass_hz, double stop_hz, double shift_hz, std::size_t piece) {
+bool design(Fir &f, double rate_hz, double pass_hz, double stop_hz, double shift_hz,
+            std::size_t piece) {
   unsigned n = 1;
   float *h = nullptr;
   if (stop_hz > pass_hz) {
@@ -60,7 +61,8 @@ bool design(Fir &f, double rate_hz, double pass_hz, double stop_hz, double shift
   if (n == 1) {
     h[0] = 1;
   } else {
-    liquid_firdes_kaiser(n, static_cast<float>((pass_hz + stop_hz) / 2 / rate_hz), kStopDb, 0.0f, h);
+    liquid_firdes_kaiser(n, static_cast<float>((pass_hz + stop_hz) / 2 / rate_hz), kStopDb, 0.0f,
+                         h);
   }
   double sum = 0;
   for (unsigned k = 0; k < n; ++k) sum += h[k];
@@ -93,8 +95,8 @@ void release(Fir &f) {
 
 // Dot products of the taps with the history ending at the newest sample.
 // Complex taps: (sum re*xi - im*xq, sum re*xq + im*xi).
-ZEL_FM_INLINE std::complex<float> dot_complex(const float *re, const float *im, const float *xi, const float *xq,
-                                              unsigned n) {
+ZEL_FM_INLINE std::complex<float> dot_complex(const float *re, const float *im, const float *xi,
+                                              const float *xq, unsigned n) {
   float a = 0, b = 0, c = 0, d = 0;
 #pragma omp simd reduction(+ : a, b, c, d)
   for (unsigned k = 0; k < n; ++k) {
@@ -107,7 +109,8 @@ ZEL_FM_INLINE std::complex<float> dot_complex(const float *re, const float *im, 
 }
 
 // Real taps.
-ZEL_FM_INLINE std::complex<float> dot_real(const float *re, const float *xi, const float *xq, unsigned n) {
+ZEL_FM_INLINE std::complex<float> dot_real(const float *re, const float *xi, const float *xq,
+                                           unsigned n) {
   float a = 0, c = 0;
 #pragma omp simd reduction(+ : a, c)
   for (unsigned k = 0; k < n; ++k) {
@@ -139,8 +142,15 @@ ZEL_FM_INLINE float fast_atan2(float y, float x) {
   const float hi = ax > ay ? ax : ay, lo = ax > ay ? ay : ax;
   if (hi == 0) return 0;
   const float t = lo / hi, t2 = t * t;
-  float a = ((((((-0.0040540580f * t2 + 0.0218612288f) * t2 - 0.0559098861f) * t2 + 0.0964200441f) * t2 -
-               0.1390853351f) * t2 + 0.1994653599f) * t2 - 0.3332985605f) * t2 * t + t;
+  float a =
+      ((((((-0.0040540580f * t2 + 0.0218612288f) * t2 - 0.0559098861f) * t2 + 0.0964200441f) * t2 -
+         0.1390853351f) *
+            t2 +
+        0.1994653599f) *
+           t2 -
+       0.3332985605f) *
+          t2 * t +
+      t;
   if (ay > ax) a = kHalfPi - a;
   if (x < 0) a = kPiF - a;
   return y < 0 ? -a : a;
@@ -169,10 +179,12 @@ namespace {
 // first stage's history; returns the MPX samples written. Where the
 // compiler can, a second build of it for AVX2 and FMA (its dot products
 // inlined) is chosen at load time on processors that have them.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_ADDRESS__)
 __attribute__((target_clones("arch=haswell", "default")))
 #endif
-std::size_t run_piece(zel_rds_fm *f, std::size_t m, float *mpx) {
+std::size_t
+run_piece(zel_rds_fm *f, std::size_t m, float *mpx) {
   std::size_t out = 0;
   // First stage: an output at every d1-th sample.
   std::size_t got1 = 0;
@@ -231,7 +243,8 @@ ZEL_RDS_MPX_EXPORT zel_rds_fm *ZEL_RdsFmCreate(double rate_hz, double offset_hz)
   // The first stage keeps what folds onto the channel beyond its stop band;
   // undecimated it only mixes.
   const bool ok1 = f->d1 == 1 ? design(f->s1, rate_hz, 1, 0, offset_hz, kPiece)
-                              : design(f->s1, rate_hz, kStage1PassHz, r1 - ZEL_RDS_FM_STOP_HZ, offset_hz, kPiece);
+                              : design(f->s1, rate_hz, kStage1PassHz, r1 - ZEL_RDS_FM_STOP_HZ,
+                                       offset_hz, kPiece);
   const bool ok2 = design(f->s2, r1, ZEL_RDS_FM_PASS_HZ, ZEL_RDS_FM_STOP_HZ, 0, kPiece / f->d1 + 1);
   if (!ok1 || !ok2) {
     ZEL_RdsFmDestroy(f);
@@ -267,9 +280,12 @@ ZEL_RDS_MPX_EXPORT void ZEL_RdsFmReset(zel_rds_fm *f) {
 
 ZEL_RDS_MPX_EXPORT double ZEL_RdsFmMpxRate(const zel_rds_fm *f) { return f->mpx_rate_hz; }
 
-ZEL_RDS_MPX_EXPORT size_t ZEL_RdsFmMaxOut(const zel_rds_fm *f, size_t n) { return n / (f->d1 * f->d2) + 2; }
+ZEL_RDS_MPX_EXPORT size_t ZEL_RdsFmMaxOut(const zel_rds_fm *f, size_t n) {
+  return n / (f->d1 * f->d2) + 2;
+}
 
-ZEL_RDS_MPX_EXPORT size_t ZEL_RdsFmExecute(zel_rds_fm *f, uint8_t format, const void *iq, size_t n, float *mpx) {
+ZEL_RDS_MPX_EXPORT size_t ZEL_RdsFmExecute(zel_rds_fm *f, uint8_t format, const void *iq, size_t n,
+                                           float *mpx) {
   const auto *p = static_cast<const uint8_t *>(iq);
   const std::size_t bytes = ZEL_RdsIqSampleBytes(format);
   if (bytes == 0) return 0;

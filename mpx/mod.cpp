@@ -160,7 +160,8 @@ unsigned design_band(double audio_rate_hz, float *h) {
   const float df = static_cast<float>((stop - top) / audio_rate_hz);
   unsigned n = estimate_req_filter_len(df, kAudioStop_dB) | 1u;
   if (n > kAudioMaxTaps) n = kAudioMaxTaps;
-  liquid_firdes_kaiser(n, static_cast<float>(0.5 * (top + stop) / audio_rate_hz), kAudioStop_dB, 0.0f, h);
+  liquid_firdes_kaiser(n, static_cast<float>(0.5 * (top + stop) / audio_rate_hz), kAudioStop_dB,
+                       0.0f, h);
   double sum = 0;
   for (unsigned i = 0; i < n; ++i) sum += static_cast<double>(h[i]);
   for (unsigned i = 0; i < n; ++i) h[i] = static_cast<float>(static_cast<double>(h[i]) / sum);
@@ -177,9 +178,11 @@ constexpr float kLevelSlack = 1e-6f;
 
 bool config_ok(const zel_rds_mod_config *c) {
   if (!c || !c->groups) return false;
-  if (!(c->sample_rate_hz >= ZEL_RDS_MPX_MIN_RATE_HZ && c->sample_rate_hz <= kMaxRateHz)) return false;
+  if (!(c->sample_rate_hz >= ZEL_RDS_MPX_MIN_RATE_HZ && c->sample_rate_hz <= kMaxRateHz))
+    return false;
   auto level_ok = [](float v) { return v >= 0 && v <= 1; };
-  if (!level_ok(c->rds_level) || !level_ok(c->pilot_level) || !level_ok(c->audio_level)) return false;
+  if (!level_ok(c->rds_level) || !level_ok(c->pilot_level) || !level_ok(c->audio_level))
+    return false;
   if (ZEL_RdsModPeak(c) > 1.0f + kLevelSlack) return false;
   if (c->preemphasis_us != 0 && c->preemphasis_us != 50 && c->preemphasis_us != 75) return false;
   if (c->audio && !(c->audio_rate_hz >= 8000 && c->audio_rate_hz <= 192000)) return false;
@@ -224,7 +227,8 @@ zel_rds_mod *ZEL_RdsModCreate(const zel_rds_mod_config *cfg) {
   if (cfg->audio) {
     const double rate = cfg->sample_rate_hz / cfg->audio_rate_hz;
     // Room for the clock correction's faster rate too.
-    m->fifo_cap = static_cast<size_t>(std::ceil(rate * (1 + kMaxClockPpm * 1e-6))) * kAudioChunk + 16;
+    m->fifo_cap =
+        static_cast<size_t>(std::ceil(rate * (1 + kMaxClockPpm * 1e-6))) * kAudioChunk + 16;
     float h[kAudioMaxTaps];
     const unsigned taps = design_band(cfg->audio_rate_hz, h);
     const double fs = cfg->sample_rate_hz;
@@ -234,7 +238,8 @@ zel_rds_mod *ZEL_RdsModCreate(const zel_rds_mod_config *cfg) {
       AudioChannel &a = m->ch[c];
       a.pre.design(cfg->preemphasis_us * 1e-6, cfg->audio_rate_hz);
       a.band = firfilt_rrrf_create(h, taps);
-      a.resamp = resamp_rrrf_create(static_cast<float>(rate), kResampSemiLength, kResampCutoff, kAudioStop_dB, 32);
+      a.resamp = resamp_rrrf_create(static_cast<float>(rate), kResampSemiLength, kResampCutoff,
+                                    kAudioStop_dB, 32);
       m->fifo[c] = new (std::nothrow) float[m->fifo_cap];
       ok = ok && a.band && a.resamp && m->fifo[c];
     }
@@ -303,7 +308,9 @@ void ZEL_RdsModGenerateS16(zel_rds_mod *m, int16_t *out, size_t n) {
     for (size_t i = 0; i < k; ++i) {
       const float v = x[i] * 32767.0f;
       if (v > 32767.0f || v < -32768.0f) ++m->stats.clipped;
-      out[done + i] = static_cast<int16_t>(std::lrint(v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : v));
+      out[done + i] = static_cast<int16_t>(std::lrint(v > 32767.0f    ? 32767.0f
+                                                      : v < -32768.0f ? -32768.0f
+                                                                      : v));
     }
     done += k;
   }
@@ -317,7 +324,8 @@ uint8_t ZEL_RdsModSetLevels(zel_rds_mod *m, float rds_level, float pilot_level, 
   c.pilot_level = pilot_level;
   c.audio_level = audio_level;
   // The RDS2 streams being sent take the RDS level each.
-  if (ZEL_RdsModPeak(&c) + static_cast<float>(m->rds2.active) * rds_level > 1.0f + kLevelSlack) return 0;
+  if (ZEL_RdsModPeak(&c) + static_cast<float>(m->rds2.active) * rds_level > 1.0f + kLevelSlack)
+    return 0;
   m->cfg.rds_level = rds_level;
   m->cfg.pilot_level = pilot_level;
   m->cfg.audio_level = audio_level;
@@ -330,7 +338,8 @@ uint8_t ZEL_RdsModSetClockPpm(zel_rds_mod *m, double ppm) {
   const double rate = m->cfg.sample_rate_hz * (1 + ppm * 1e-6);
   m->step = pilot_step(rate);
   if (m->cfg.audio) {
-    for (AudioChannel &a : m->ch) resamp_rrrf_set_rate(a.resamp, static_cast<float>(rate / m->cfg.audio_rate_hz));
+    for (AudioChannel &a : m->ch)
+      resamp_rrrf_set_rate(a.resamp, static_cast<float>(rate / m->cfg.audio_rate_hz));
   }
   return 1;
 }
@@ -346,7 +355,8 @@ int ZEL_RdsModSetStream(zel_rds_mod *m, uint8_t stream, zel_rds_group_cback grou
   if (groups) {
     if (m->cfg.sample_rate_hz < ZEL_RDS2_MIN_RATE_HZ) return -1;
     const unsigned sent = m->rds2.active + (m->rds2.stream[stream - 1].groups == nullptr ? 1u : 0u);
-    if (ZEL_RdsModPeak(&m->cfg) + static_cast<float>(sent) * m->cfg.rds_level > 1.0f + kLevelSlack) return -1;
+    if (ZEL_RdsModPeak(&m->cfg) + static_cast<float>(sent) * m->cfg.rds_level > 1.0f + kLevelSlack)
+      return -1;
   }
   m->rds2.set(stream, groups, ctx);
   return 0;

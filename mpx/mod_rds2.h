@@ -15,7 +15,8 @@ namespace zel::mpx {
 
 // Subcarriers in quarters of the pilot, streams 1-3: 66.5, 71.25, 76 kHz.
 constexpr uint32_t kRds2Quarters[ZEL_RDS_STREAMS - 1] = {14, 15, 16};
-static_assert(ZEL_RDS_PILOT_HZ * 14 / 4 == ZEL_RDS2_SUBCARRIER1_HZ && ZEL_RDS_PILOT_HZ * 15 / 4 == ZEL_RDS2_SUBCARRIER2_HZ &&
+static_assert(ZEL_RDS_PILOT_HZ * 14 / 4 == ZEL_RDS2_SUBCARRIER1_HZ &&
+                  ZEL_RDS_PILOT_HZ * 15 / 4 == ZEL_RDS2_SUBCARRIER2_HZ &&
                   ZEL_RDS_PILOT_HZ * 16 / 4 == ZEL_RDS2_SUBCARRIER3_HZ,
               "RDS2 subcarriers");
 // Stream s's carrier is turned by s quarters of a cycle against stream 0's
@@ -82,8 +83,10 @@ struct Rds2Sender {
       const Stream &s = stream[n];
       if (!s.groups) continue;
       float base = 0;
-      for (unsigned t = 0; t < Taps; ++t) base += s.sym[Taps - 1 - t] * pulse[(t << PhaseBits) + frac];
-      const auto carrier = static_cast<uint32_t>((kRds2Quarters[n] * ph) >> 2) + (n + 1) * kRds2QuarterTurn;
+      for (unsigned t = 0; t < Taps; ++t)
+        base += s.sym[Taps - 1 - t] * pulse[(t << PhaseBits) + frac];
+      const auto carrier =
+          static_cast<uint32_t>((kRds2Quarters[n] * ph) >> 2) + (n + 1) * kRds2QuarterTurn;
       x += scale * base * sine(carrier);
     }
     return x;

@@ -50,7 +50,9 @@ void take_bit(zel_rds_rx *rx, uint8_t bit, float soft) {
   ZEL_RdsSyncSoft(&rx->sync, &v, 1, rx->on_block, rx->ctx);
 }
 
-void on_bit(uint8_t bit, float soft, void *ctx) { take_bit(static_cast<zel_rds_rx *>(ctx), bit, soft); }
+void on_bit(uint8_t bit, float soft, void *ctx) {
+  take_bit(static_cast<zel_rds_rx *>(ctx), bit, soft);
+}
 
 void on_tap_block(const uint8_t *record, void *ctx) {
   const auto *tap = static_cast<const StreamTap *>(ctx);
@@ -63,7 +65,8 @@ void take_stream_bit(zel_rds_rx *rx, uint8_t stream, uint8_t bit, float soft) {
     take_bit(rx, bit, soft);
     return;
   }
-  ZEL_RdsSyncBits(&rx->rds2_sync[stream - 1], &bit, 1, ZEL_RDS_BITS_UNPACKED, on_tap_block, &rx->tap[stream]);
+  ZEL_RdsSyncBits(&rx->rds2_sync[stream - 1], &bit, 1, ZEL_RDS_BITS_UNPACKED, on_tap_block,
+                  &rx->tap[stream]);
 }
 
 void on_stream_bit(uint8_t stream, uint8_t bit, float soft, void *ctx) {
@@ -103,7 +106,8 @@ zel_rds_rx *with_demod(zel_rds_rx *rx) {
 
 }  // namespace
 
-zel_rds_rx *ZEL_RdsRxCreate(double sample_rate_hz, uint8_t correction, zel_rds_block_cback on_block, void *ctx) {
+zel_rds_rx *ZEL_RdsRxCreate(double sample_rate_hz, uint8_t correction, zel_rds_block_cback on_block,
+                            void *ctx) {
   if (on_block == nullptr) return nullptr;
   zel_rds_rx *rx = new_rx(sample_rate_hz, correction);
   if (rx == nullptr) return nullptr;
@@ -139,7 +143,9 @@ void ZEL_RdsRxReset(zel_rds_rx *rx) {
   init_syncs(rx);
 }
 
-void ZEL_RdsRxFloat(zel_rds_rx *rx, const float *x, size_t n) { ZEL_RdsDemodFloat(rx->demod, x, n); }
+void ZEL_RdsRxFloat(zel_rds_rx *rx, const float *x, size_t n) {
+  ZEL_RdsDemodFloat(rx->demod, x, n);
+}
 
 void ZEL_RdsRxS16(zel_rds_rx *rx, const int16_t *x, size_t n) { ZEL_RdsDemodS16(rx->demod, x, n); }
 

@@ -33,7 +33,8 @@ using zel::tool::DecodeOptions;
 
 // The tool's decoding of one stream held in memory: JSON Lines out.
 std::string decode_bytes(const py::bytes &data, const std::string &input, bool raw, bool rbds,
-                         const std::string &style, bool partial, bool bler, const std::string &events) {
+                         const std::string &style, bool partial, bool bler,
+                         const std::string &events) {
   DecodeOptions o;
   o.raw = raw;
   o.rbds = rbds;
@@ -45,7 +46,8 @@ std::string decode_bytes(const py::bytes &data, const std::string &input, bool r
     throw py::value_error("style: 'events' or 'redsea', not '" + style + "'");
   }
   std::string error;
-  if (!zel::tool::parse_event_list(events, &o.mask, &o.selected, &error)) throw py::value_error("events: " + error);
+  if (!zel::tool::parse_event_list(events, &o.mask, &o.selected, &error))
+    throw py::value_error("events: " + error);
   std::string bytes = data;
   std::string out;
   if (bytes.empty()) return out;
@@ -86,12 +88,15 @@ class FmFrontEnd {
   FmFrontEnd &operator=(const FmFrontEnd &) = delete;
 
   double mpx_rate() const { return ZEL_RdsFmMpxRate(f_); }
-  py::array_t<float> cf32(const py::array_t<std::complex<float>, py::array::c_style | py::array::forcecast> &iq) {
+  py::array_t<float> cf32(
+      const py::array_t<std::complex<float>, py::array::c_style | py::array::forcecast> &iq) {
     if (iq.ndim() != 1) throw py::value_error("iq: a 1-D array");
     return run(ZEL_RDS_IQ_CF32, iq.data(), static_cast<std::size_t>(iq.size()));
   }
-  py::array_t<float> cu8(const py::array_t<uint8_t, py::array::c_style | py::array::forcecast> &iq) {
-    if (iq.ndim() != 1 || iq.size() % 2 != 0) throw py::value_error("iq: a 1-D array of I, Q bytes");
+  py::array_t<float> cu8(
+      const py::array_t<uint8_t, py::array::c_style | py::array::forcecast> &iq) {
+    if (iq.ndim() != 1 || iq.size() % 2 != 0)
+      throw py::value_error("iq: a 1-D array of I, Q bytes");
     return run(ZEL_RDS_IQ_CU8, iq.data(), static_cast<std::size_t>(iq.size()) / 2);
   }
   double level_db() const {
@@ -117,7 +122,8 @@ class Receiver {
  public:
   Receiver(double rate_hz, int correction, bool soft) {
     rx_ = ZEL_RdsRxCreate(rate_hz, static_cast<uint8_t>(correction), &Receiver::block_cb, this);
-    if (rx_ == nullptr) throw py::value_error("the receiver refuses the sample rate " + std::to_string(rate_hz));
+    if (rx_ == nullptr)
+      throw py::value_error("the receiver refuses the sample rate " + std::to_string(rate_hz));
     if (soft) demod_ = ZEL_RdsDemodCreate(rate_hz, &Receiver::bit_cb, this);
   }
   ~Receiver() {
@@ -169,9 +175,12 @@ class Receiver {
   py::tuple take() {
     py::array_t<float> soft(static_cast<py::ssize_t>(soft_.size()));
     std::copy(soft_.begin(), soft_.end(), soft.mutable_data());
-    return py::make_tuple(py::bytes(reinterpret_cast<const char *>(records_.data()), records_.size()), soft);
+    return py::make_tuple(
+        py::bytes(reinterpret_cast<const char *>(records_.data()), records_.size()), soft);
   }
-  static void bit_cb(uint8_t /*bit*/, float soft, void *ctx) { static_cast<Receiver *>(ctx)->soft_.push_back(soft); }
+  static void bit_cb(uint8_t /*bit*/, float soft, void *ctx) {
+    static_cast<Receiver *>(ctx)->soft_.push_back(soft);
+  }
   static void block_cb(const uint8_t *record, void *ctx) {
     auto *r = static_cast<Receiver *>(ctx);
     r->records_.insert(r->records_.end(), record, record + ZEL_RDS_RECORD_BYTES);
@@ -187,7 +196,8 @@ class Receiver {
 py::array_t<uint16_t> encode(const std::string &station_json, long groups, bool cycle) {
   zel::tool::Station st;
   std::string error;
-  if (zel::tool::read_station_json(station_json, "station", st, &error) != zel::tool::FileResult::kOk) {
+  if (zel::tool::read_station_json(station_json, "station", st, &error) !=
+      zel::tool::FileResult::kOk) {
     throw py::value_error(error);
   }
   error = zel::tool::finish_station(st);
@@ -195,7 +205,8 @@ py::array_t<uint16_t> encode(const std::string &station_json, long groups, bool 
   if (!cycle && groups < 0) throw py::value_error("groups: 0 or more");
   std::vector<uint16_t> blocks;
   error = zel::tool::encode_station(st, groups, cycle, [&](const uint8_t *g) {
-    for (unsigned b = 0; b < 4; ++b) blocks.push_back(zel_rds_block_at(g + b * ZEL_RDS_BLOCK_BYTES));
+    for (unsigned b = 0; b < 4; ++b)
+      blocks.push_back(zel_rds_block_at(g + b * ZEL_RDS_BLOCK_BYTES));
     return true;
   });
   if (!error.empty()) throw py::value_error(error);
@@ -221,8 +232,9 @@ struct GroupSource {
   }
 };
 
-py::array_t<float> modulate(const py::array_t<uint16_t, py::array::c_style | py::array::forcecast> &groups,
-                            double rate_hz, long samples, float rds_level, float pilot_level) {
+py::array_t<float> modulate(
+    const py::array_t<uint16_t, py::array::c_style | py::array::forcecast> &groups, double rate_hz,
+    long samples, float rds_level, float pilot_level) {
   if (groups.ndim() != 2 || groups.shape(1) != 4 || groups.shape(0) == 0) {
     throw py::value_error("groups: an array of shape (n, 4), n at least 1");
   }
@@ -247,24 +259,31 @@ py::array_t<float> modulate(const py::array_t<uint16_t, py::array::c_style | py:
 
 PYBIND11_MODULE(_zelrds, m) {
   m.doc() = "zelrds native part; use the zelrds package";
-  m.def("decode_bytes", &decode_bytes, py::arg("data"), py::arg("input"), py::arg("raw"), py::arg("rbds"),
-        py::arg("style"), py::arg("partial"), py::arg("bler"), py::arg("events"),
-        "The tool's decoding of a stream in memory (hex lines, block records or ASCII bits); JSON Lines.");
+  m.def("decode_bytes", &decode_bytes, py::arg("data"), py::arg("input"), py::arg("raw"),
+        py::arg("rbds"), py::arg("style"), py::arg("partial"), py::arg("bler"), py::arg("events"),
+        "The tool's decoding of a stream in memory (hex lines, block records or ASCII bits); JSON "
+        "Lines.");
   py::class_<FmFrontEnd>(m, "FmFrontEnd", "The signal library's FM front end: IQ samples to MPX.")
       .def(py::init<double, double>(), py::arg("iq_rate_hz"), py::arg("offset_hz"))
       .def("mpx_rate", &FmFrontEnd::mpx_rate, "The rate of the MPX samples it writes, Hz.")
       .def("cf32", &FmFrontEnd::cf32, py::arg("iq"), "Complex float samples in; MPX samples out.")
-      .def("cu8", &FmFrontEnd::cu8, py::arg("iq"), "Interleaved unsigned 8-bit I, Q (rtl_sdr) in; MPX out.")
+      .def("cu8", &FmFrontEnd::cu8, py::arg("iq"),
+           "Interleaved unsigned 8-bit I, Q (rtl_sdr) in; MPX out.")
       .def("level_db", &FmFrontEnd::level_db, "Power in the channel, dB against full scale.");
-  py::class_<Receiver>(m, "Receiver", "The signal library's receiver: MPX samples to block records.")
-      .def(py::init<double, int, bool>(), py::arg("rate_hz"), py::arg("correction"), py::arg("soft"))
-      .def("feed", &Receiver::feed, py::arg("samples"), "Feeds samples; returns (block records, soft bits).")
-      .def("flush", &Receiver::flush, "Hands on the last block; returns (block records, soft bits).")
+  py::class_<Receiver>(m, "Receiver",
+                       "The signal library's receiver: MPX samples to block records.")
+      .def(py::init<double, int, bool>(), py::arg("rate_hz"), py::arg("correction"),
+           py::arg("soft"))
+      .def("feed", &Receiver::feed, py::arg("samples"),
+           "Feeds samples; returns (block records, soft bits).")
+      .def("flush", &Receiver::flush,
+           "Hands on the last block; returns (block records, soft bits).")
       .def("stats", &Receiver::stats, "The demodulator's and the synchroniser's figures.");
   m.def("encode", &encode, py::arg("station_json"), py::arg("groups"), py::arg("cycle"),
         "Groups of a station (its settings as a station file's JSON), shape (n, 4).");
-  m.def("modulate", &modulate, py::arg("groups"), py::arg("rate_hz"), py::arg("samples"), py::arg("rds_level"),
-        py::arg("pilot_level"), "The composite signal of the groups, float32 samples.");
+  m.def("modulate", &modulate, py::arg("groups"), py::arg("rate_hz"), py::arg("samples"),
+        py::arg("rds_level"), py::arg("pilot_level"),
+        "The composite signal of the groups, float32 samples.");
   m.attr("BLK_A") = ZEL_RDS_BLK_A;
   m.attr("BLK_B") = ZEL_RDS_BLK_B;
   m.attr("BLK_C") = ZEL_RDS_BLK_C;

@@ -17,9 +17,9 @@ namespace {
 
 using zel::test::Recorder;
 
-const char kFrance[] = "fr_F201_20200821_153144.hex";     // France Inter
-const char kDenmark[] = "dk_9201_20190504_173640.hex";    // DR P1
-const char kBavaria[] = "de_D311_20190504_150513.hex";    // BAYERN 1
+const char kFrance[] = "fr_F201_20200821_153144.hex";   // France Inter
+const char kDenmark[] = "dk_9201_20190504_173640.hex";  // DR P1
+const char kBavaria[] = "de_D311_20190504_150513.hex";  // BAYERN 1
 
 std::vector<std::string> redsea_lines(const std::string &capture) {
   std::vector<std::string> out;
@@ -40,7 +40,8 @@ std::set<uint16_t> freqs_10khz(const std::string &csv) {
 
 std::vector<zel_rds_af_list> af_lists() {
   std::vector<zel_rds_af_list> out;
-  for (const zel::test::Event &e : Recorder::of(ZEL_RDS_EVT_AF)) out.push_back(e.as<zel_rds_af_list>());
+  for (const zel::test::Event &e : Recorder::of(ZEL_RDS_EVT_AF))
+    out.push_back(e.as<zel_rds_af_list>());
   return out;
 }
 
@@ -58,8 +59,8 @@ TEST(AfEonReal, FranceInterSendsOneMethodAListOf25) {
   EXPECT_EQ(l.num_af, 25);
   ASSERT_EQ(l.count, 25);
   // The 25 frequencies redsea lists for F201 (alt_frequencies_a).
-  const std::set<uint16_t> expected = {8780, 8760, 8810, 8850, 9100,  9110,  9150,  9260,  9420,
-                                       9440, 9460, 9470, 9490, 9500,  9540,  9550,  9630,  9650,
+  const std::set<uint16_t> expected = {8780, 8760, 8810, 8850,  9100,  9110,  9150, 9260, 9420,
+                                       9440, 9460, 9470, 9490,  9500,  9540,  9550, 9630, 9650,
                                        9660, 9680, 9920, 10290, 10370, 10640, 10650};
   const std::vector<uint16_t> got = entries(l);
   EXPECT_EQ(std::set<uint16_t>(got.begin(), got.end()), expected);
@@ -81,8 +82,8 @@ TEST(AfEonReal, FranceInterOtherNetworks) {
     if (eon.sub_type == ZEL_RDS_EON_TP_TA) tp_ta.emplace_back(eon.pi_on, eon.tp_ta);
   }
   // The eight other networks of the README.
-  EXPECT_EQ(pis, (std::set<uint16_t>{0x1D93, 0xF202, 0xF203, 0xF204, 0xF206, 0xF208, 0xF20A,
-                                     0xF222}));
+  EXPECT_EQ(pis,
+            (std::set<uint16_t>{0x1D93, 0xF202, 0xF203, 0xF204, 0xF206, 0xF208, 0xF20A, 0xF222}));
   // Group 14B names one network; TP(ON) stays set while TA(ON) goes on, then off.
   EXPECT_EQ(tp_ta, (std::vector<std::pair<uint16_t, uint8_t>>{{0xF222, ZEL_RDS_TP | ZEL_RDS_TA},
                                                               {0xF222, ZEL_RDS_TP}}));

@@ -42,7 +42,8 @@ std::vector<uint16_t> entries(const zel_rds_af_list &l) {
 
 std::vector<zel_rds_af_list> af_events() {
   std::vector<zel_rds_af_list> out;
-  for (const zel::test::Event &e : Recorder::of(ZEL_RDS_EVT_AF)) out.push_back(e.as<zel_rds_af_list>());
+  for (const zel::test::Event &e : Recorder::of(ZEL_RDS_EVT_AF))
+    out.push_back(e.as<zel_rds_af_list>());
   return out;
 }
 
@@ -68,17 +69,25 @@ const Pairs kListA5 = {{count_code(5), fm(F1)}, {fm(F2), fm(F3)}, {fm(F4), fm(F5
 // ---- Codes --------------------------------------------------------------
 
 TEST(AfCodes, ClassificationAtEveryBoundary) {
-  struct Row { uint8_t code; uint8_t invalid; };
+  struct Row {
+    uint8_t code;
+    uint8_t invalid;
+  };
   const Row rows[] = {{0, 1},   {1, 0},   {204, 0}, {205, 1}, {223, 1}, {224, 0},
                       {225, 0}, {249, 0}, {250, 0}, {251, 1}, {255, 1}};
   for (const Row &r : rows) EXPECT_EQ(zel_rds_af_code_invalid(r.code), r.invalid) << int(r.code);
 }
 
 TEST(AfCodes, ConversionOfFmLfAndMf) {
-  struct Row { uint8_t code; uint8_t lfmf; uint16_t freq; uint8_t band; };
+  struct Row {
+    uint8_t code;
+    uint8_t lfmf;
+    uint16_t freq;
+    uint8_t band;
+  };
   const Row rows[] = {
-      {1, 0, 8760, 1},  {204, 0, 10790, 1}, {1, 1, 153, 2},    {15, 1, 279, 2},
-      {16, 1, 531, 3},  {135, 1, 1602, 3},  {255, 1, 2682, 3}, {2, 7, 162, 2},  // any nonzero flag
+      {1, 0, 8760, 1}, {204, 0, 10790, 1}, {1, 1, 153, 2},    {15, 1, 279, 2},
+      {16, 1, 531, 3}, {135, 1, 1602, 3},  {255, 1, 2682, 3}, {2, 7, 162, 2},  // any nonzero flag
   };
   for (const Row &r : rows) {
     uint8_t band = 0;
@@ -114,35 +123,83 @@ Pairs then(Pairs p, const Pairs &more) {
 const DeduceCase kDeduceCases[] = {
     {"method A list: first verdict on the third pair", 0, 0, kListA5, {0, 0, 1}, 0},
     {"count 225 sets method A at once", 2, 3, {{count_code(1), T}}, {1}, 3},
-    {"short B list (N 3): tuned code in the second pair", 0, 0,
-     {{count_code(3), T}, {X, T}, {Y, Z}}, {0, 0, 2}, 0},
-    {"N 4 already needs the tuned code in both pairs", 0, 0,
-     {{count_code(4), T}, {X, T}, {Y, Z}}, {0, 0, 1}, 0},
-    {"long list (N 5): tuned code in one pair only is A", 0, 0,
-     {{count_code(5), T}, {T, X}, {Y, Z}}, {0, 0, 1}, 0},
-    {"long list (N 5): tuned code in both pairs is B", 0, 0,
-     {{count_code(5), T}, {T, X}, {Y, T}}, {0, 0, 2}, 0},
-    {"no count code: one code recurring in three pairs is B", 0, 0,
-     {{T, X}, {Y, T}, {T, Z}}, {0, 0, 2}, 0},
-    {"no count code: recurring code second, then first: B", 0, 0,
-     {{X, T}, {T, Y}, {T, Z}}, {0, 0, 2}, 0},
-    {"two codes shared, preference picks different ones: A", 0, 0,
-     {{X, Y}, {X, Y}, {Y, Z}}, {0, 0, 1}, 0},
+    {"short B list (N 3): tuned code in the second pair",
+     0,
+     0,
+     {{count_code(3), T}, {X, T}, {Y, Z}},
+     {0, 0, 2},
+     0},
+    {"N 4 already needs the tuned code in both pairs",
+     0,
+     0,
+     {{count_code(4), T}, {X, T}, {Y, Z}},
+     {0, 0, 1},
+     0},
+    {"long list (N 5): tuned code in one pair only is A",
+     0,
+     0,
+     {{count_code(5), T}, {T, X}, {Y, Z}},
+     {0, 0, 1},
+     0},
+    {"long list (N 5): tuned code in both pairs is B",
+     0,
+     0,
+     {{count_code(5), T}, {T, X}, {Y, T}},
+     {0, 0, 2},
+     0},
+    {"no count code: one code recurring in three pairs is B",
+     0,
+     0,
+     {{T, X}, {Y, T}, {T, Z}},
+     {0, 0, 2},
+     0},
+    {"no count code: recurring code second, then first: B",
+     0,
+     0,
+     {{X, T}, {T, Y}, {T, Z}},
+     {0, 0, 2},
+     0},
+    {"two codes shared, preference picks different ones: A",
+     0,
+     0,
+     {{X, Y}, {X, Y}, {Y, Z}},
+     {0, 0, 1},
+     0},
     {"nothing shared: A", 0, 0, {{X, Y}, {Z, W}, {T, 100}}, {0, 0, 1}, 0},
     {"five B verdicts keep method A", 1, 0, b_run(7), {1, 1, 1, 1, 1, 1, 1}, 5},
     {"the sixth B verdict switches to B", 1, 0, b_run(8), {1, 1, 1, 1, 1, 1, 1, 2}, 0},
-    {"an A verdict after five B clears the count", 1, 0, then(b_run(7), {{X, Y}}),
-     {1, 1, 1, 1, 1, 1, 1, 1}, 0},
+    {"an A verdict after five B clears the count",
+     1,
+     0,
+     then(b_run(7), {{X, Y}}),
+     {1, 1, 1, 1, 1, 1, 1, 1},
+     0},
     // Lists of two or three codes go round in two pairs: the next count pair
     // judges the one pair that followed the last.
-    {"short A list (N 2) judged when its count pair comes again", 0, 0,
-     {{count_code(2), X}, {Y, 205}, {count_code(2), X}}, {0, 0, 1}, 0},
-    {"short B list (N 3) judged when its count pair comes again", 0, 0,
-     {{count_code(3), T}, {T, X}, {count_code(3), T}}, {0, 0, 2}, 0},
-    {"short list verdicts switch like any other", 1, 5,
-     {{count_code(3), T}, {T, X}, {count_code(3), T}}, {1, 1, 2}, 0},
-    {"a long list missing a pair gives no verdict at its count pair", 0, 0,
-     {{count_code(5), X}, {Y, Z}, {count_code(5), X}}, {0, 0, 0}, 0},
+    {"short A list (N 2) judged when its count pair comes again",
+     0,
+     0,
+     {{count_code(2), X}, {Y, 205}, {count_code(2), X}},
+     {0, 0, 1},
+     0},
+    {"short B list (N 3) judged when its count pair comes again",
+     0,
+     0,
+     {{count_code(3), T}, {T, X}, {count_code(3), T}},
+     {0, 0, 2},
+     0},
+    {"short list verdicts switch like any other",
+     1,
+     5,
+     {{count_code(3), T}, {T, X}, {count_code(3), T}},
+     {1, 1, 2},
+     0},
+    {"a long list missing a pair gives no verdict at its count pair",
+     0,
+     0,
+     {{count_code(5), X}, {Y, Z}, {count_code(5), X}},
+     {0, 0, 0},
+     0},
 };
 
 TEST(AfDeduction, VerdictsAndSwitching) {
@@ -305,31 +362,62 @@ constexpr uint16_t kTunedFreq = 8850;
 const CodesCase kCodesCases[] = {
     {"A: (250, 1) lists 153 kHz LF", 1, {{250, 1}}, {153}, {2}},
     {"A: (250, 16) lists 531 kHz MF", 1, {{250, 16}}, {531}, {3}},
-    {"A: LF/MF marker clears after its frequency", 1, {{250, 16}, {fm(F1), fm(F2)}},
-     {531, F1, F2}, {3, 1, 1}},
-    {"A: invalid second code keeps the LF/MF marker", 1, {{250, 205}, {count_code(3), 20}},
-     {567}, {3}},
-    {"A: second code 224..249 is no frequency", 1,
-     {{fm(F1), 224}, {fm(F2), 230}, {fm(F3), 249}}, {F1, F2, F3}, {1, 1, 1}},
-    {"A: second code 250 marks the next code LF/MF", 1, {{fm(F1), 250}, {count_code(3), 16}},
-     {F1, 531}, {1, 3}},
-    {"B: tuned first, then ascending alternatives either way round", 2,
+    {"A: LF/MF marker clears after its frequency",
+     1,
+     {{250, 16}, {fm(F1), fm(F2)}},
+     {531, F1, F2},
+     {3, 1, 1}},
+    {"A: invalid second code keeps the LF/MF marker",
+     1,
+     {{250, 205}, {count_code(3), 20}},
+     {567},
+     {3}},
+    {"A: second code 224..249 is no frequency",
+     1,
+     {{fm(F1), 224}, {fm(F2), 230}, {fm(F3), 249}},
+     {F1, F2, F3},
+     {1, 1, 1}},
+    {"A: second code 250 marks the next code LF/MF",
+     1,
+     {{fm(F1), 250}, {count_code(3), 16}},
+     {F1, 531},
+     {1, 3}},
+    {"B: tuned first, then ascending alternatives either way round",
+     2,
      {{count_code(5), kTuned}, {kTuned, fm(F2)}, {5, kTuned}, {fm(F1), fm(F3)}},
-     {kTunedFreq, F2, 8800}, {1, 1, 1}},
-    {"B: descending pair adds nothing", 2, {{count_code(3), kTuned}, {fm(F2), kTuned}},
-     {kTunedFreq}, {1}},
-    {"B: invalid code drops the whole pair", 2,
-     {{count_code(3), kTuned}, {kTuned, 205}, {0, kTuned}}, {kTunedFreq}, {1}},
-    {"B: alternative 224..249 is no frequency", 2, {{count_code(5), kTuned}, {kTuned, 240}},
-     {kTunedFreq}, {1}},
-    {"B: alternative 250 marks the next code LF/MF", 2,
-     {{count_code(5), kTuned}, {kTuned, 250}, {kTuned, 16}}, {kTunedFreq, 531}, {1, 3}},
-    {"B: 250 in a pair without the tuned code marks LF/MF", 2,
-     {{count_code(5), kTuned}, {3, 250}, {kTuned, 17}}, {kTunedFreq, 540}, {1, 3}},
+     {kTunedFreq, F2, 8800},
+     {1, 1, 1}},
+    {"B: descending pair adds nothing",
+     2,
+     {{count_code(3), kTuned}, {fm(F2), kTuned}},
+     {kTunedFreq},
+     {1}},
+    {"B: invalid code drops the whole pair",
+     2,
+     {{count_code(3), kTuned}, {kTuned, 205}, {0, kTuned}},
+     {kTunedFreq},
+     {1}},
+    {"B: alternative 224..249 is no frequency",
+     2,
+     {{count_code(5), kTuned}, {kTuned, 240}},
+     {kTunedFreq},
+     {1}},
+    {"B: alternative 250 marks the next code LF/MF",
+     2,
+     {{count_code(5), kTuned}, {kTuned, 250}, {kTuned, 16}},
+     {kTunedFreq, 531},
+     {1, 3}},
+    {"B: 250 in a pair without the tuned code marks LF/MF",
+     2,
+     {{count_code(5), kTuned}, {3, 250}, {kTuned, 17}},
+     {kTunedFreq, 540},
+     {1, 3}},
     {"B: tuned code 224..250 is not listed", 2, {{count_code(5), 240}}, {}, {}},
-    {"B: pairs before any count pair are ignored, an LF/MF marker too", 2,
+    {"B: pairs before any count pair are ignored, an LF/MF marker too",
+     2,
      {{kTuned, fm(F2)}, {3, 250}, {count_code(5), kTuned}, {kTuned, 16}},
-     {kTunedFreq, 8910}, {1, 1}},
+     {kTunedFreq, 8910},
+     {1, 1}},
 };
 
 TEST(AfCodes, ListedEntriesByMethod) {
@@ -374,7 +462,8 @@ constexpr uint8_t kT = fm(9080), kA1 = fm(9620), kA2 = fm(8840), kA3 = fm(9480),
 
 TEST_F(AfTest, MethodBWithoutRegionalPairsReportedOnce) {
   // N 7: the tuned frequency and three alternatives; one pair without it.
-  zel::test::feed(af_stream({{count_code(7), kT}, {kT, kA1}, {kA2, kT}, {fm(F1), fm(F3)}, {kT, kA3}}, 4));
+  zel::test::feed(
+      af_stream({{count_code(7), kT}, {kT, kA1}, {kA2, kT}, {fm(F1), fm(F3)}, {kT, kA3}}, 4));
   const auto events = af_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(entries(events[0]), (std::vector<uint16_t>{9080, 9620, 8840, 9480}));
@@ -426,9 +515,7 @@ TEST(AfInvariants, RandomCodePairs) {
         ASSERT_TRUE(seen.insert(l.freq[k]).second) << "duplicate " << l.freq[k];
         ASSERT_GE(l.band[k], 1);
         ASSERT_LE(l.band[k], 3);
-        if (l.band[k] == 1) {
-          ASSERT_LE(l.freq[k], 10790);
-        }
+        if (l.band[k] == 1) { ASSERT_LE(l.freq[k], 10790); }
       }
       for (unsigned k = l.count; k < 25; ++k) ASSERT_EQ(l.freq[k] | l.band[k], 0) << k;
     }

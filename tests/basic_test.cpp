@@ -18,7 +18,8 @@ Group g2a(uint16_t pi, unsigned pty = 0, unsigned tp = 0) {
 Group g0(bool version_b, unsigned seg, unsigned d, unsigned ta = 0, unsigned ms = 0,
          unsigned tp = 0) {
   const unsigned low = (ta << 4) | (ms << 3) | (d << 2) | seg;
-  return Group(0x1234, zel::test::block_b(0, version_b, tp, 0, low), version_b ? 0x1234 : 0xE0CD, 0x2020);
+  return Group(0x1234, zel::test::block_b(0, version_b, tp, 0, low), version_b ? 0x1234 : 0xE0CD,
+               0x2020);
 }
 
 std::vector<uint16_t> pi_events() {
@@ -101,7 +102,11 @@ TEST_F(BasicTest, BadBlockBLeavesPiPtyAndTpTaUnchanged) {
 }
 
 TEST_F(BasicTest, PtyCarriesItsNameFromTheChosenSet) {
-  struct Row { uint8_t set; unsigned pty; const char *name; };
+  struct Row {
+    uint8_t set;
+    unsigned pty;
+    const char *name;
+  };
   const Row rows[] = {{1, 10, "Country "}, {0, 10, "Pop_M   "}, {0, 31, "Alarm_! "},
                       {1, 31, "ALERT_! "}, {1, 24, "        "}, {0, 0, "None    "}};
   for (const Row &r : rows) {

@@ -69,8 +69,11 @@ TEST(Syndrome, OffsetWordsMatchTheStandardsTable) {
   struct Row {
     uint16_t offset, standard_syndrome;
   };
-  const Row rows[] = {{ZEL_RDS_OFFSET_A, 0x3D8}, {ZEL_RDS_OFFSET_B, 0x3D4}, {ZEL_RDS_OFFSET_C, 0x25C},
-                      {ZEL_RDS_OFFSET_CP, 0x3CC}, {ZEL_RDS_OFFSET_D, 0x258}};
+  const Row rows[] = {{ZEL_RDS_OFFSET_A, 0x3D8},
+                      {ZEL_RDS_OFFSET_B, 0x3D4},
+                      {ZEL_RDS_OFFSET_C, 0x25C},
+                      {ZEL_RDS_OFFSET_CP, 0x3CC},
+                      {ZEL_RDS_OFFSET_D, 0x258}};
   for (const Row &r : rows) {
     const uint16_t s = ZEL_RdsSyndrome(r.offset);
     EXPECT_EQ(s, r.offset);
@@ -82,17 +85,15 @@ TEST(Syndrome, OffsetWordsMatchTheStandardsTable) {
 
 TEST(Syndrome, IsLinearOverTheWholeBlock) {
   // Bits above the 26 of a block are ignored; each bit adds x^k mod g.
-  for (int k = 0; k < 26; ++k) {
-    EXPECT_EQ(ZEL_RdsSyndrome(1u << k), divide(1u << k)) << k;
-  }
+  for (int k = 0; k < 26; ++k) { EXPECT_EQ(ZEL_RdsSyndrome(1u << k), divide(1u << k)) << k; }
   EXPECT_EQ(ZEL_RdsSyndrome(0xFC000000u), 0);
 }
 
 // The first group of the D311 capture (Bayern 1, 2019-05-04), 2A, and a
 // version B group: bits follow the blocks MSB first, offsets A B C/C' D.
 TEST(GroupToBits, MostSignificantFirstWithCPrimeForVersionB) {
-  const std::array<std::array<uint16_t, 4>, 2> groups = {{{0xD311, 0x2409, 0x2020, 0x2020},
-                                                           {0xD311, 0xF808, 0xD311, 0x1234}}};
+  const std::array<std::array<uint16_t, 4>, 2> groups = {
+      {{0xD311, 0x2409, 0x2020, 0x2020}, {0xD311, 0xF808, 0xD311, 0x1234}}};
   for (const auto &g : groups) {
     uint8_t in[8];
     for (int i = 0; i < 4; ++i) {
@@ -102,9 +103,9 @@ TEST(GroupToBits, MostSignificantFirstWithCPrimeForVersionB) {
     uint8_t out[ZEL_RDS_GROUP_PACKED_BYTES];
     ZEL_RdsGroupToBits(in, out);
     const bool version_b = (g[1] & 0x800) != 0;
-    const uint16_t offsets[4] = {ZEL_RDS_OFFSET_A, ZEL_RDS_OFFSET_B,
-                                 version_b ? uint16_t{ZEL_RDS_OFFSET_CP} : uint16_t{ZEL_RDS_OFFSET_C},
-                                 ZEL_RDS_OFFSET_D};
+    const uint16_t offsets[4] = {
+        ZEL_RDS_OFFSET_A, ZEL_RDS_OFFSET_B,
+        version_b ? uint16_t{ZEL_RDS_OFFSET_CP} : uint16_t{ZEL_RDS_OFFSET_C}, ZEL_RDS_OFFSET_D};
     std::string want, got;
     for (int i = 0; i < 4; ++i) {
       const uint32_t block = (uint32_t{g[i]} << 10) | reference_checkword(g[i], offsets[i]);

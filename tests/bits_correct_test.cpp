@@ -10,8 +10,8 @@
 namespace {
 
 constexpr uint8_t kSettings[3] = {ZEL_RDS_CORRECT_NONE, ZEL_RDS_CORRECT_2, ZEL_RDS_CORRECT_5};
-constexpr uint16_t kOffsets[5] = {ZEL_RDS_OFFSET_A, ZEL_RDS_OFFSET_B, ZEL_RDS_OFFSET_C, ZEL_RDS_OFFSET_CP,
-                                  ZEL_RDS_OFFSET_D};
+constexpr uint16_t kOffsets[5] = {ZEL_RDS_OFFSET_A, ZEL_RDS_OFFSET_B, ZEL_RDS_OFFSET_C,
+                                  ZEL_RDS_OFFSET_CP, ZEL_RDS_OFFSET_D};
 // Information words: real PI, block B and text values (Bayern 1, D311).
 constexpr uint16_t kInfos[3] = {0xD311, 0x2409, 0x4241};
 
@@ -22,14 +22,26 @@ struct Row {
 
 // Levels: 1 for a burst of one or two bits, 2 for three to five.
 const Row kRows[] = {
-    {"1", {3, 1, 1}},          {"11", {3, 1, 1}},        {"101", {3, 3, 2}},
-    {"111", {3, 3, 2}},        {"1001", {3, 3, 2}},      {"1011", {3, 3, 2}},
-    {"1101", {3, 3, 2}},       {"1111", {3, 3, 2}},      {"10001", {3, 3, 2}},
-    {"10011", {3, 3, 2}},      {"10101", {3, 3, 2}},     {"10111", {3, 3, 2}},
-    {"11001", {3, 3, 2}},      {"11011", {3, 3, 2}},     {"11101", {3, 3, 2}},
+    {"1", {3, 1, 1}},
+    {"11", {3, 1, 1}},
+    {"101", {3, 3, 2}},
+    {"111", {3, 3, 2}},
+    {"1001", {3, 3, 2}},
+    {"1011", {3, 3, 2}},
+    {"1101", {3, 3, 2}},
+    {"1111", {3, 3, 2}},
+    {"10001", {3, 3, 2}},
+    {"10011", {3, 3, 2}},
+    {"10101", {3, 3, 2}},
+    {"10111", {3, 3, 2}},
+    {"11001", {3, 3, 2}},
+    {"11011", {3, 3, 2}},
+    {"11101", {3, 3, 2}},
     {"11111", {3, 3, 2}},
     // Longer bursts whose syndromes no short burst shares at any position.
-    {"100001", {3, 3, 3}},     {"111111", {3, 3, 3}},    {"1111111", {3, 3, 3}},
+    {"100001", {3, 3, 3}},
+    {"111111", {3, 3, 3}},
+    {"1111111", {3, 3, 3}},
     {"1000000000001", {3, 3, 3}},
 };
 
@@ -87,12 +99,15 @@ TEST(Correct, OffsetsThatDifferByAShortBurst) {
     uint16_t a, b;
     uint8_t level;  // at CORRECT_5
   };
-  const Pair pairs[] = {{ZEL_RDS_OFFSET_C, ZEL_RDS_OFFSET_D, 1}, {ZEL_RDS_OFFSET_A, ZEL_RDS_OFFSET_B, 1},
-                        {ZEL_RDS_OFFSET_C, ZEL_RDS_OFFSET_CP, 2}, {ZEL_RDS_OFFSET_B, ZEL_RDS_OFFSET_D, 2}};
+  const Pair pairs[] = {{ZEL_RDS_OFFSET_C, ZEL_RDS_OFFSET_D, 1},
+                        {ZEL_RDS_OFFSET_A, ZEL_RDS_OFFSET_B, 1},
+                        {ZEL_RDS_OFFSET_C, ZEL_RDS_OFFSET_CP, 2},
+                        {ZEL_RDS_OFFSET_B, ZEL_RDS_OFFSET_D, 2}};
   for (const Pair &p : pairs) {
     const uint32_t sent = (uint32_t{0x4241} << 10) | ZEL_RdsCheckword(0x4241, p.a);
     uint16_t out = 0;
-    EXPECT_EQ(ZEL_RdsCorrect(sent, p.b, ZEL_RDS_CORRECT_5, &out), p.level) << std::hex << p.a << " " << p.b;
+    EXPECT_EQ(ZEL_RdsCorrect(sent, p.b, ZEL_RDS_CORRECT_5, &out), p.level)
+        << std::hex << p.a << " " << p.b;
   }
 }
 
@@ -104,7 +119,8 @@ TEST(Correct, ShareOfRandomBlocksAccepted) {
     unsigned accepted = 0;
     for (uint32_t check = 0; check < 1024; ++check) {
       uint16_t out = 0;
-      accepted += ZEL_RdsCorrect((uint32_t{0x1234} << 10) | check, ZEL_RDS_OFFSET_A, kSettings[s], &out) < 3;
+      accepted += ZEL_RdsCorrect((uint32_t{0x1234} << 10) | check, ZEL_RDS_OFFSET_A, kSettings[s],
+                                 &out) < 3;
     }
     EXPECT_EQ(accepted, want[s]) << "setting " << s;
   }

@@ -34,7 +34,8 @@ inline void append_group_bits(Bits &bits, const uint16_t blk[4], const bool pres
   uint8_t out[ZEL_RDS_GROUP_PACKED_BYTES];
   ZEL_RdsGroupToBits(in, out);
   const std::size_t first_block = bits.size() / ZEL_RDS_BLOCK_BITS;
-  for (unsigned b = 0; b < ZEL_RDS_GROUP_BITS; ++b) bits.push_back((out[b / 8] >> (7 - b % 8)) & 1u);
+  for (unsigned b = 0; b < ZEL_RDS_GROUP_BITS; ++b)
+    bits.push_back((out[b / 8] >> (7 - b % 8)) & 1u);
   for (std::size_t i = 0; i < 4 && present != nullptr; ++i) {
     if (!present[i]) damage_block(bits, first_block + i);
   }
@@ -45,7 +46,8 @@ inline Bits groups_to_bits(const std::vector<uint8_t> &groups) {
   Bits bits;
   for (std::size_t g = 0; g + 8 <= groups.size(); g += 8) {
     uint16_t blk[4];
-    for (int i = 0; i < 4; ++i) blk[i] = static_cast<uint16_t>((groups[g + 2 * i] << 8) | groups[g + 2 * i + 1]);
+    for (int i = 0; i < 4; ++i)
+      blk[i] = static_cast<uint16_t>((groups[g + 2 * i] << 8) | groups[g + 2 * i + 1]);
     append_group_bits(bits, blk);
   }
   return bits;
@@ -85,7 +87,9 @@ struct SyncRecord {
 
 class SyncRun {
  public:
-  explicit SyncRun(uint8_t correction = ZEL_RDS_CORRECT_DEFAULT) { ZEL_RdsSyncInit(&sync, correction); }
+  explicit SyncRun(uint8_t correction = ZEL_RDS_CORRECT_DEFAULT) {
+    ZEL_RdsSyncInit(&sync, correction);
+  }
 
   // Feeds bits in calls of `chunk` bits (0: one call), unpacked or packed.
   SyncRun &feed(const Bits &bits, std::size_t chunk = 1, bool packed = false) {
@@ -137,7 +141,8 @@ class SyncRun {
   static void cback(const uint8_t *rec, void *ctx) {
     auto *self = static_cast<SyncRun *>(ctx);
     // In sync a block is judged one bit after its end.
-    self->records.push_back({rec[0], static_cast<uint16_t>((rec[1] << 8) | rec[2]), self->at_bit_, self->at_bit_ - 1});
+    self->records.push_back(
+        {rec[0], static_cast<uint16_t>((rec[1] << 8) | rec[2]), self->at_bit_, self->at_bit_ - 1});
   }
   // On sync the chain comes out at once: its third block ends at this bit,
   // the two before it as many places earlier as their identities say.
@@ -158,9 +163,11 @@ class SyncRun {
       ZEL_RdsSyncBits(&sync, bits, static_cast<uint32_t>(n), ZEL_RDS_BITS_UNPACKED, cback, this);
     } else {
       std::vector<uint8_t> bytes((n + 7) / 8, 0);
-      for (std::size_t i = 0; i < n; ++i) bytes[i / 8] = static_cast<uint8_t>(bytes[i / 8] | (bits[i] << (7 - i % 8)));
+      for (std::size_t i = 0; i < n; ++i)
+        bytes[i / 8] = static_cast<uint8_t>(bytes[i / 8] | (bits[i] << (7 - i % 8)));
       at_bit_ = fed_ + n - 1;
-      ZEL_RdsSyncBits(&sync, bytes.data(), static_cast<uint32_t>(n), ZEL_RDS_BITS_PACKED, cback, this);
+      ZEL_RdsSyncBits(&sync, bytes.data(), static_cast<uint32_t>(n), ZEL_RDS_BITS_PACKED, cback,
+                      this);
     }
     place_chain(before, acquired);
     fed_ += n;

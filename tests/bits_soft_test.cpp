@@ -18,8 +18,8 @@ struct Row {
   // 'X' a sure bit received wrong, 'x' an unsure bit received wrong.
   const char *bits;
   uint8_t correction;
-  bool found;              // a pattern fits; the one kept is the error sent
-  uint16_t least_margin;   // when found
+  bool found;             // a pattern fits; the one kept is the error sent
+  uint16_t least_margin;  // when found
 };
 
 constexpr uint8_t kSure = 100;
@@ -58,7 +58,8 @@ TEST(SoftSearch, KnownPatterns) {
       rel[i] = (c == 'w' || c == 'x') ? static_cast<uint8_t>(kUnsure + i % 3) : kSure;
     }
     zel_rds_soft_fix fix;
-    EXPECT_EQ(zel_rds_soft_search(sent ^ errors, rel, ZEL_RDS_OFFSET_B, row.correction, &fix), row.found);
+    EXPECT_EQ(zel_rds_soft_search(sent ^ errors, rel, ZEL_RDS_OFFSET_B, row.correction, &fix),
+              row.found);
     EXPECT_EQ(fix.found, row.found);
     if (!row.found) continue;
     EXPECT_EQ(fix.errors, errors);
@@ -93,7 +94,8 @@ TEST(SoftSearch, KeepsTheMostLikelyPatternWithinReach) {
     const uint32_t received = sent ^ errors;
     auto cost = [&](uint32_t m) {
       unsigned c = 0;
-      for (unsigned i = 0; i < ZEL_RDS_BLOCK_BITS; ++i) c += (m >> (ZEL_RDS_BLOCK_BITS - 1 - i)) & 1u ? rel[i] : 0;
+      for (unsigned i = 0; i < ZEL_RDS_BLOCK_BITS; ++i)
+        c += (m >> (ZEL_RDS_BLOCK_BITS - 1 - i)) & 1u ? rel[i] : 0;
       return c;
     };
     // Brute force over patterns of one to four bits (index 26: no bit).
@@ -116,7 +118,8 @@ TEST(SoftSearch, KeepsTheMostLikelyPatternWithinReach) {
     // Its bits outside the eight least reliable.
     uint8_t order[ZEL_RDS_BLOCK_BITS];
     for (unsigned i = 0; i < ZEL_RDS_BLOCK_BITS; ++i) order[i] = static_cast<uint8_t>(i);
-    std::stable_sort(order, order + ZEL_RDS_BLOCK_BITS, [&](uint8_t x, uint8_t y) { return rel[x] < rel[y]; });
+    std::stable_sort(order, order + ZEL_RDS_BLOCK_BITS,
+                     [&](uint8_t x, uint8_t y) { return rel[x] < rel[y]; });
     unsigned outside = 0;
     for (unsigned k = ZEL_RDS_SOFT_FLIPS; k < ZEL_RDS_BLOCK_BITS; ++k)
       outside += (best >> (ZEL_RDS_BLOCK_BITS - 1 - order[k])) & 1u;
@@ -140,11 +143,11 @@ namespace {
 // the gap between the pattern kept and the next.
 struct RatedRow {
   const char *what;
-  unsigned block;     // in the stream (after the sync chain)
-  const char *bits;   // as in kRows: '.' sure, 'x' unsure and wrong, 'X' sure and wrong, 'w' unsure
-  uint8_t unsure;     // reliability of 'x' and 'w'
-  uint8_t level;      // expected
-  bool as_sent;       // the block delivered is the one sent
+  unsigned block;    // in the stream (after the sync chain)
+  const char *bits;  // as in kRows: '.' sure, 'x' unsure and wrong, 'X' sure and wrong, 'w' unsure
+  uint8_t unsure;    // reliability of 'x' and 'w'
+  uint8_t level;     // expected
+  bool as_sent;      // the block delivered is the one sent
 };
 
 const RatedRow kRated[] = {
@@ -162,7 +165,8 @@ TEST(SoftSync, RatedByTheGapToTheNextPattern) {
     std::vector<uint16_t> sent;
     for (unsigned g = 0; g < 6; ++g) {
       const uint16_t blk[4] = {0xD311, 0x0408, static_cast<uint16_t>(0xE000 + g), 0x4241};
-      const uint16_t off[4] = {ZEL_RDS_OFFSET_A, ZEL_RDS_OFFSET_B, ZEL_RDS_OFFSET_C, ZEL_RDS_OFFSET_D};
+      const uint16_t off[4] = {ZEL_RDS_OFFSET_A, ZEL_RDS_OFFSET_B, ZEL_RDS_OFFSET_C,
+                               ZEL_RDS_OFFSET_D};
       for (unsigned i = 0; i < 4; ++i) {
         const unsigned n = g * 4 + i;
         const uint32_t word = (uint32_t{blk[i]} << 10) | zel_rds_checkword(blk[i], off[i]);
@@ -185,12 +189,13 @@ TEST(SoftSync, RatedByTheGapToTheNextPattern) {
     zel_rds_sync s;
     ZEL_RdsSyncInit(&s, ZEL_RDS_CORRECT_DEFAULT);
     std::vector<uint8_t> recs;
-    ZEL_RdsSyncSoft(&s, soft.data(), static_cast<uint32_t>(soft.size()),
-                    [](const uint8_t *r, void *ctx) {
-                      auto *v = static_cast<std::vector<uint8_t> *>(ctx);
-                      v->insert(v->end(), r, r + ZEL_RDS_RECORD_BYTES);
-                    },
-                    &recs);
+    ZEL_RdsSyncSoft(
+        &s, soft.data(), static_cast<uint32_t>(soft.size()),
+        [](const uint8_t *r, void *ctx) {
+          auto *v = static_cast<std::vector<uint8_t> *>(ctx);
+          v->insert(v->end(), r, r + ZEL_RDS_RECORD_BYTES);
+        },
+        &recs);
     // Sync on block 2; every block from there is delivered, one a record.
     ASSERT_EQ(recs.size(), sent.size() * ZEL_RDS_RECORD_BYTES);
     const uint8_t *r = &recs[row.block * ZEL_RDS_RECORD_BYTES];

@@ -38,8 +38,9 @@ using EventKey = std::tuple<uint8_t, std::vector<uint8_t>, std::string>;
 std::vector<EventKey> comparable(const std::vector<Event> &events) {
   std::vector<EventKey> out;
   for (const Event &e : events) {
-    const bool points = e.event == ZEL_RDS_EVT_PS || e.event == ZEL_RDS_EVT_PTYN || e.event == ZEL_RDS_EVT_RT ||
-                        e.event == ZEL_RDS_EVT_PTY || e.event == ZEL_RDS_EVT_EON;
+    const bool points = e.event == ZEL_RDS_EVT_PS || e.event == ZEL_RDS_EVT_PTYN ||
+                        e.event == ZEL_RDS_EVT_RT || e.event == ZEL_RDS_EVT_PTY ||
+                        e.event == ZEL_RDS_EVT_EON;
     out.emplace_back(e.event, points ? std::vector<uint8_t>{} : e.payload, e.text);
   }
   return out;
@@ -51,7 +52,8 @@ std::vector<uint8_t> group_records(const std::vector<uint8_t> &groups, std::size
   for (std::size_t g = from * 8; g + 8 <= groups.size(); g += 8) {
     const bool version_b = zel_rds_out_group_type(&groups[g]).version_b != 0;
     for (int blk = 0; blk < 4; ++blk) {
-      out.push_back(zel::test::status(static_cast<uint8_t>(blk == 2 && version_b ? zel::test::Cp : blk)));
+      out.push_back(
+          zel::test::status(static_cast<uint8_t>(blk == 2 && version_b ? zel::test::Cp : blk)));
       out.push_back(groups[g + 2 * blk]);
       out.push_back(groups[g + 2 * blk + 1]);
     }
@@ -70,7 +72,8 @@ class BitsRoundTrip : public ::testing::Test {
     zel::test::set_value<uint8_t>(ZEL_RDSE_VAL_TP, 1);
     zel::test::set_af({8760, 9120, 10150});
     zel::test::set_rt({{"Queen", 4}, {"Radio Ga Ga", 1}});
-    ZEL_RdsEncSetFeatMask(ZEL_RDSE_FEAT_PS | ZEL_RDSE_FEAT_AF | ZEL_RDSE_FEAT_RT | ZEL_RDSE_FEAT_RTPLUS);
+    ZEL_RdsEncSetFeatMask(ZEL_RDSE_FEAT_PS | ZEL_RDSE_FEAT_AF | ZEL_RDSE_FEAT_RT |
+                          ZEL_RDSE_FEAT_RTPLUS);
     unsigned left = kGroups;
     while (left > 0) {
       const uint8_t n = static_cast<uint8_t>(left < 50 ? left : 50);
@@ -85,7 +88,9 @@ class BitsRoundTrip : public ::testing::Test {
   }
 
   // What the decoder reports when fed the groups directly from group `from` on.
-  std::vector<EventKey> direct(std::size_t from) const { return comparable(decode(group_records(groups, from))); }
+  std::vector<EventKey> direct(std::size_t from) const {
+    return comparable(decode(group_records(groups, from)));
+  }
 
   // Damaged streams: no value the direct path does not report, and the
   // station's PI, name and text come through.
@@ -106,14 +111,16 @@ class BitsRoundTrip : public ::testing::Test {
       }
       EXPECT_EQ(allowed.count(comparable({e})[0]), 1u) << "event " << int{e.event} << " " << e.text;
     }
-    for (uint8_t ev : {ZEL_RDS_EVT_PI, ZEL_RDS_EVT_PS, ZEL_RDS_EVT_RT, ZEL_RDS_EVT_AF, ZEL_RDS_EVT_RTPLUS}) {
+    for (uint8_t ev :
+         {ZEL_RDS_EVT_PI, ZEL_RDS_EVT_PS, ZEL_RDS_EVT_RT, ZEL_RDS_EVT_AF, ZEL_RDS_EVT_RTPLUS}) {
       EXPECT_EQ(seen.count(ev), 1u) << "event " << int{ev};
     }
   }
 
   // The records in stream order, none twice, and every error-free one the
   // block sent at its place, except in blocks [noise_from, noise_to).
-  void expect_in_stream_order(const SyncRun &run, std::size_t noise_from = 0, std::size_t noise_to = 0) const {
+  void expect_in_stream_order(const SyncRun &run, std::size_t noise_from = 0,
+                              std::size_t noise_to = 0) const {
     std::size_t next = 0;
     for (const zel::test::SyncRecord &r : run.records) {
       const std::size_t blk = r.block();
@@ -121,7 +128,9 @@ class BitsRoundTrip : public ::testing::Test {
       next = blk + 1;
       if (r.level() != 0 || (blk >= noise_from && blk < noise_to)) continue;
       const std::size_t g = blk / 4 * 8, i = blk % 4;
-      const uint8_t id = i == 2 && zel_rds_out_group_type(&groups[g]).version_b != 0 ? uint8_t{zel::test::Cp} : static_cast<uint8_t>(i);
+      const uint8_t id = i == 2 && zel_rds_out_group_type(&groups[g]).version_b != 0
+                             ? uint8_t{zel::test::Cp}
+                             : static_cast<uint8_t>(i);
       ASSERT_EQ(r.id(), id) << "block " << blk;
       ASSERT_EQ(r.info, (groups[g + 2 * i] << 8) | groups[g + 2 * i + 1]) << "block " << blk;
     }
@@ -134,7 +143,8 @@ class BitsRoundTrip : public ::testing::Test {
 TEST_F(BitsRoundTrip, CleanStreamGivesTheDirectEvents) {
   SyncRun run;
   run.feed(bits);
-  EXPECT_EQ(run.first_group(), 0u) << "sync on the first group's third block, its first two delivered too";
+  EXPECT_EQ(run.first_group(), 0u)
+      << "sync on the first group's third block, its first two delivered too";
   EXPECT_EQ(comparable(decode(run.decoder_input())), direct(0));
   EXPECT_EQ(run.sync.acquired, 1u);
   EXPECT_EQ(run.sync.lost, 0u);
@@ -150,8 +160,8 @@ TEST_F(BitsRoundTrip, CleanStreamGivesTheDirectEvents) {
 // last bit of its third block, the damaged blocks between left out.
 TEST_F(BitsRoundTrip, SyncOnTheThirdBlockOfAChain) {
   struct Row {
-    std::vector<unsigned> damaged;  // block indices from the start
-    std::vector<std::size_t> chain; // the blocks delivered on sync
+    std::vector<unsigned> damaged;   // block indices from the start
+    std::vector<std::size_t> chain;  // the blocks delivered on sync
   };
   const Row rows[] = {
       {{}, {0, 1, 2}},         // A B C
@@ -199,7 +209,8 @@ TEST_F(BitsRoundTrip, VersionBGroupsCarryCPrime) {
     third += r.id() == zel::test::Cp;
   }
   EXPECT_EQ(third, count);
-  EXPECT_EQ(comparable(decode(run.decoder_input())), comparable(decode(group_records(out, run.first_group()))));
+  EXPECT_EQ(comparable(decode(run.decoder_input())),
+            comparable(decode(group_records(out, run.first_group()))));
 }
 
 TEST_F(BitsRoundTrip, RecordsDoNotDependOnTheCuts) {
@@ -359,8 +370,9 @@ TEST_F(BitsRoundTrip, AcquisitionAtEveryBitOfAGroup) {
     run.feed(part);
     const std::size_t first = skip == 0 ? 0 : 1;
     EXPECT_EQ(run.first_group(skip), first);
-    EXPECT_EQ(run.decoder_input(), group_records(std::vector<uint8_t>(groups.begin(), groups.begin() + kFed * 8),
-                                                 first));
+    EXPECT_EQ(
+        run.decoder_input(),
+        group_records(std::vector<uint8_t>(groups.begin(), groups.begin() + kFed * 8), first));
   }
 }
 
@@ -375,7 +387,8 @@ TEST_F(BitsRoundTrip, SyncLostOnTheFortySixthFailedBlock) {
     SCOPED_TRACE(row.damaged);
     Bits faded = bits;
     const std::size_t first = 60 * 4;  // blocks from group 60 on
-    for (std::size_t blk = first; blk < first + row.damaged; ++blk) zel::test::damage_block(faded, blk);
+    for (std::size_t blk = first; blk < first + row.damaged; ++blk)
+      zel::test::damage_block(faded, blk);
     SyncRun run(ZEL_RDS_CORRECT_5);
     run.feed(faded);
     EXPECT_EQ(run.sync.lost, row.lost);
@@ -404,7 +417,8 @@ TEST_F(BitsRoundTrip, DamagedSyncRecordRestartsTheSearch) {
       {"loss window past 50 bits", false, [](zel_rds_sync &s) { s.fail_hi = 1u << 18; }},
       {"phase 200", true, [](zel_rds_sync &s) { s.phase = 200; }},
       {"syndrome of 16 bits", true, [](zel_rds_sync &s) { s.syndrome = 0xFFFF; }},
-      {"search entry with offset 7", true, [](zel_rds_sync &s) { s.seen[s.phase + 1] = (7u << 5) | 1u; }},
+      {"search entry with offset 7", true,
+       [](zel_rds_sync &s) { s.seen[s.phase + 1] = (7u << 5) | 1u; }},
       {"search entry with a block before of 6", true,
        [](zel_rds_sync &s) { s.seen[s.phase + 1] = (1u << 5) | (6u << 2) | 2u; }},
   };
@@ -416,7 +430,9 @@ TEST_F(BitsRoundTrip, DamagedSyncRecordRestartsTheSearch) {
     ASSERT_EQ(run.sync.state, d.searching ? ZEL_RDS_SYNC_SEARCHING : ZEL_RDS_SYNC_LOCKED);
     d.apply(run.sync);
     const zel_rds_sync damaged = run.sync;
-    run.feed(Bits(bits.begin() + static_cast<std::ptrdiff_t>(at), bits.begin() + static_cast<std::ptrdiff_t>(at + 1)), 0);
+    run.feed(Bits(bits.begin() + static_cast<std::ptrdiff_t>(at),
+                  bits.begin() + static_cast<std::ptrdiff_t>(at + 1)),
+             0);
     EXPECT_EQ(run.sync.state, ZEL_RDS_SYNC_SEARCHING);
     EXPECT_LT(run.sync.phase, ZEL_RDS_BLOCK_BITS);
     EXPECT_LE(run.sync.correction, ZEL_RDS_CORRECT_5);
@@ -470,11 +486,13 @@ TEST(BitsSearch, FirstGroupAfterAcquisitionWasLost) {
     bits.push_back(0);
     SyncRun run;
     run.feed(bits);
-    const uint8_t third = zel_rds_b_version_b(blk[1]) != 0 ? uint8_t{zel::test::Cp} : uint8_t{zel::test::C};
-    const std::vector<zel::test::SyncRecord> want = {{zel::test::status(zel::test::A), blk[0], 0, 0},
-                                              {zel::test::status(zel::test::B), blk[1], 0, 0},
-                                              {zel::test::status(third), blk[2], 0, 0},
-                                              {zel::test::status(zel::test::D), blk[3], 0, 0}};
+    const uint8_t third =
+        zel_rds_b_version_b(blk[1]) != 0 ? uint8_t{zel::test::Cp} : uint8_t{zel::test::C};
+    const std::vector<zel::test::SyncRecord> want = {
+        {zel::test::status(zel::test::A), blk[0], 0, 0},
+        {zel::test::status(zel::test::B), blk[1], 0, 0},
+        {zel::test::status(third), blk[2], 0, 0},
+        {zel::test::status(zel::test::D), blk[3], 0, 0}};
     EXPECT_EQ(run.records, want) << std::hex << blk[1];
   }
 }
@@ -484,7 +502,9 @@ TEST(BitsSearch, FirstGroupAfterAcquisitionWasLost) {
 // they give the decoder the events of the hex path.
 class BitsRealCapture : public ::testing::TestWithParam<const char *> {};
 
-bool complete(const zel::test::Group &g) { return g.present[0] && g.present[1] && g.present[2] && g.present[3]; }
+bool complete(const zel::test::Group &g) {
+  return g.present[0] && g.present[1] && g.present[2] && g.present[3];
+}
 
 TEST_P(BitsRealCapture, SameEventsAsTheHexPath) {
   const std::string file = GetParam();
@@ -531,7 +551,8 @@ TEST_P(BitsRealCapture, EveryBlockAtItsPlace) {
     const std::size_t block = r.block();
     const zel::test::Group &g = groups[block / 4];
     const unsigned i = block % 4;
-    const uint8_t id = i == 2 && zel_rds_b_version_b(g.blk[1]) != 0 ? uint8_t{zel::test::Cp} : static_cast<uint8_t>(i);
+    const uint8_t id = i == 2 && zel_rds_b_version_b(g.blk[1]) != 0 ? uint8_t{zel::test::Cp}
+                                                                    : static_cast<uint8_t>(i);
     if (!g.present[i]) {
       wrong_at_missing += r.level() != 3;
       continue;
@@ -546,13 +567,14 @@ TEST_P(BitsRealCapture, EveryBlockAtItsPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Captures, BitsRealCapture,
-    ::testing::Values("at_A959_20210718_160906.hex", "au_3899_20220216_195646.hex", "ca_C95C_20190505_092513.hex",
-                      "ca_CB9C_20190503_235044.hex", "cz_2A2A_20200821_174005.hex", "de_D311_20190504_150513.hex",
-                      "de_D3A3_20190504_201521.hex", "dk_9201_20190504_173640.hex", "fi_6403_20180905_151559.hex",
-                      "fr_F201_20200821_153144.hex", "hu_B201_20210728_201933.hex", "it_5495_20230510_175055.hex",
-                      "nl_8201_20190504_231149.hex", "pl_3ABC_20190504_223623.hex", "ro_E057_20210728_211448.hex",
-                      "se_E203_20200821_170124.hex", "uk_C202_20150927_235401.hex", "us_4569_20200819_204506.hex",
-                      "us_7DC9_20190504_000234.hex"),
+    ::testing::Values(
+        "at_A959_20210718_160906.hex", "au_3899_20220216_195646.hex", "ca_C95C_20190505_092513.hex",
+        "ca_CB9C_20190503_235044.hex", "cz_2A2A_20200821_174005.hex", "de_D311_20190504_150513.hex",
+        "de_D3A3_20190504_201521.hex", "dk_9201_20190504_173640.hex", "fi_6403_20180905_151559.hex",
+        "fr_F201_20200821_153144.hex", "hu_B201_20210728_201933.hex", "it_5495_20230510_175055.hex",
+        "nl_8201_20190504_231149.hex", "pl_3ABC_20190504_223623.hex", "ro_E057_20210728_211448.hex",
+        "se_E203_20200821_170124.hex", "uk_C202_20150927_235401.hex", "us_4569_20200819_204506.hex",
+        "us_7DC9_20190504_000234.hex"),
     [](const ::testing::TestParamInfo<const char *> &p) {
       return std::string(p.param).substr(0, 7);
     });

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "fields.h"              // decoder: zel::dec::get_bits, zel::dec::get_bool, block access
-#include "../encoder/fields.h"   // encoder: zel::enc::put_bits, get_bits, put_block
+#include "fields.h"             // decoder: zel::dec::get_bits, zel::dec::get_bool, block access
+#include "../encoder/fields.h"  // encoder: zel::enc::put_bits, get_bits, put_block
 
 namespace {
 
@@ -51,8 +51,10 @@ TEST(DecoderBits, BlockRecordsAreMostSignificantByteFirst) {
   EXPECT_EQ(zel::dec::status_of(group, zel::dec::kBlockB), 0b0001'0100);
   EXPECT_EQ(zel::dec::msb_of(group, zel::dec::kBlockC), 0b0100'0001);
   EXPECT_EQ(zel::dec::lsb_of(group, zel::dec::kBlockD), 0b0010'0000);
-  EXPECT_EQ(zel::dec::get_bits<2>(zel::dec::status_of(group, zel::dec::kBlockC), ZEL_RDS_ERR_SHIFT), 0b11u);
-  EXPECT_EQ(zel::dec::get_bits<4>(zel::dec::status_of(group, zel::dec::kBlockD), 4), 0b0011u) << "block D";
+  EXPECT_EQ(zel::dec::get_bits<2>(zel::dec::status_of(group, zel::dec::kBlockC), ZEL_RDS_ERR_SHIFT),
+            0b11u);
+  EXPECT_EQ(zel::dec::get_bits<4>(zel::dec::status_of(group, zel::dec::kBlockD), 4), 0b0011u)
+      << "block D";
 }
 
 TEST(EncoderBits, PutBitsCutsTheValueToItsField) {
@@ -124,13 +126,15 @@ TEST(Fields, GroupTypeInEachEncoding) {
     EXPECT_TRUE(zel_rds_group_type_equal(zel_rds_group_type_of_code(r.code), t));
     EXPECT_TRUE(zel_rds_group_type_equal(zel_rds_group_type_of_sched(r.sched), t));
     EXPECT_TRUE(zel_rds_group_type_equal(zel_rds_group_type_of_index(r.index), t));
-    EXPECT_TRUE(zel_rds_group_type_equal(zel_rds_group_type_of_b(zel_rds_group_type_b(t) | 0x7FFu), t));
+    EXPECT_TRUE(
+        zel_rds_group_type_equal(zel_rds_group_type_of_b(zel_rds_group_type_b(t) | 0x7FFu), t));
   }
   // Every type survives every encoding.
   for (unsigned i = 0; i < ZEL_RDS_GROUP_TYPES; ++i) {
     const zel_rds_group_type t = zel_rds_group_type_of_index(i);
     EXPECT_EQ(zel_rds_group_type_index(zel_rds_group_type_of_code(zel_rds_group_type_code(t))), i);
-    EXPECT_EQ(zel_rds_group_type_index(zel_rds_group_type_of_sched(zel_rds_group_type_sched(t))), i);
+    EXPECT_EQ(zel_rds_group_type_index(zel_rds_group_type_of_sched(zel_rds_group_type_sched(t))),
+              i);
   }
 }
 

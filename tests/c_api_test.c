@@ -34,7 +34,8 @@ static int bit_layer(void) {
   int i, failures = 0;
   ZEL_RdsGroupToBits(group, bits);
   ZEL_RdsSyncInit(&sync, ZEL_RDS_CORRECT_DEFAULT);
-  for (i = 0; i < 3; i++) ZEL_RdsSyncBits(&sync, bits, ZEL_RDS_GROUP_BITS, ZEL_RDS_BITS_PACKED, on_record, NULL);
+  for (i = 0; i < 3; i++)
+    ZEL_RdsSyncBits(&sync, bits, ZEL_RDS_GROUP_BITS, ZEL_RDS_BITS_PACKED, on_record, NULL);
   if (sync.state != ZEL_RDS_SYNC_LOCKED || g_records != sync.blocks || sync.blocks == 0) failures++;
   if (ZEL_RdsSyndrome(((uint32_t)0xD311 << 10) | ZEL_RdsCheckword(0xD311, ZEL_RDS_OFFSET_A)) !=
       ZEL_RDS_OFFSET_A)
@@ -56,7 +57,7 @@ static void on_ext(uint8_t event, const void *payload, void *user) {
 static int extension(void) {
   static zel_rdsx_state st;
   static const uint8_t group[12] = {ZEL_RDS_BLK_A, 0xD3, 0x11, ZEL_RDS_BLK_B, 0xF0, 0x00,
-                                    ZEL_RDS_BLK_C, 'O', 'K', ZEL_RDS_BLK_D, 0x0D, 0x0D};
+                                    ZEL_RDS_BLK_C, 'O',  'K',  ZEL_RDS_BLK_D, 0x0D, 0x0D};
   int failures = 0;
   ZEL_RdsxInit(&st, on_ext, &g_long_ps);
   ZEL_RdsxGroup(&st, group);

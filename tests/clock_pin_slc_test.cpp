@@ -62,7 +62,8 @@ TEST_F(ClockPinSlcTest, ClockTimeFieldsAndBlockBounds) {
   for (const CtCase &c : kCtCases) {
     SCOPED_TRACE(c.name);
     start(0, ZEL_RDS_MASK_ALL);
-    zel::test::feed(Stream().group(ct_group(c.mjd_high, c.c, c.d).error(2, c.err_c).error(3, c.err_d)));
+    zel::test::feed(
+        Stream().group(ct_group(c.mjd_high, c.c, c.d).error(2, c.err_c).error(3, c.err_d)));
     const auto events = Recorder::of(ZEL_RDS_EVT_CT);
     ASSERT_EQ(events.size(), c.reported ? 1u : 0u);
     const zel_rds_ct expect = c.reported ? c.ct : zel_rds_ct{};

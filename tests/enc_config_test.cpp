@@ -126,7 +126,7 @@ TEST_F(EncValues, ScalarTypesStoreTheirValue) {
     // The value as an integer of its own width, in the host's byte order.
     const auto v8 = static_cast<uint8_t>(r.value);
     const auto v16 = static_cast<uint16_t>(r.value);
-    const void *src = r.width == 1 ? static_cast<const void *>(&v8)
+    const void *src = r.width == 1   ? static_cast<const void *>(&v8)
                       : r.width == 2 ? static_cast<const void *>(&v16)
                                      : static_cast<const void *>(&r.value);
     std::memcpy(buf + 1, src, r.width);
@@ -247,21 +247,24 @@ TEST_F(EncLifecycle, EnableClearsEverythingAndTakesTheStation) {
 }
 
 TEST_F(EncLifecycle, DisableClearsTheBlock) {
-  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT | zel::test::RTP);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN |
+                        zel::test::CT | zel::test::RTP);
   ZEL_RdsEncDisable();
   EXPECT_EQ(zel::test::cb_bytes(), zel::test::Bytes(sizeof zel_rdse_cb, 0));
 }
 
 TEST_F(EncLifecycle, FeatureMaskKeepsItsBitsAndIsIgnoredWhileDisabled) {
-  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP | ZEL_RDSE_VAL_PI |
-                        ZEL_RDSE_VAL_PTY | ZEL_RDSE_VAL_TP);
-  EXPECT_EQ(zel_rdse_cb.feat_mask, zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP);
-  EXPECT_EQ(zel_rdse_cb.pending, zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN |
+                        zel::test::RTP | ZEL_RDSE_VAL_PI | ZEL_RDSE_VAL_PTY | ZEL_RDSE_VAL_TP);
+  EXPECT_EQ(zel_rdse_cb.feat_mask,
+            zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP);
+  EXPECT_EQ(zel_rdse_cb.pending,
+            zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP);
   EXPECT_EQ(zel_rdse_cb.cur, 0);
 
   ZEL_RdsEncDisable();
-  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP | ZEL_RDSE_VAL_PI |
-                        ZEL_RDSE_VAL_PTY | ZEL_RDSE_VAL_TP);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN |
+                        zel::test::RTP | ZEL_RDSE_VAL_PI | ZEL_RDSE_VAL_PTY | ZEL_RDSE_VAL_TP);
   EXPECT_EQ(zel::test::cb_bytes(), zel::test::Bytes(sizeof zel_rdse_cb, 0));
 }
 

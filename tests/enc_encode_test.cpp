@@ -88,8 +88,7 @@ TEST_F(EncLoop, ContinuousModeFillsTheBufferAndKeepsTheCount) {
   EXPECT_EQ(ZEL_RdsEncode(&count, out.data(), kContinuous), ZEL_RDSE_FULL);
   EXPECT_EQ(count, 10);
   EXPECT_EQ(zel::test::hex(out.data() + 80, 8), "EE EE EE EE EE EE EE EE") << "80 bytes written";
-  EXPECT_EQ(group_names(Bytes(out.begin(), out.begin() + 80)),
-            "0A 2A 0A 2A 0A 10A 2A 0A 10A 2A");
+  EXPECT_EQ(group_names(Bytes(out.begin(), out.begin() + 80)), "0A 2A 0A 2A 0A 10A 2A 0A 10A 2A");
   EXPECT_EQ(zel_rdse_cb.pending, ZEL_RDSE_PENDING_CONTINUOUS);
 }
 
@@ -106,8 +105,10 @@ TEST_F(EncLoop, RefusedCallsWriteNothing) {
   const Row rows[] = {
       {"disabled", false, kContinuous, 4, 0, ZEL_RDSE_DISABLED, 4},
       {"disabled, cycle", false, kCycle, 4, 0, ZEL_RDSE_DISABLED, 4},
-      {"no room, continuous", true, kContinuous, 0, zel::test::PS | zel::test::AF | zel::test::RT, ZEL_RDSE_FULL, 0},
-      {"no room, cycle going on", true, kCycle, 0, zel::test::PS | zel::test::AF | zel::test::RT, ZEL_RDSE_FULL, 0},
+      {"no room, continuous", true, kContinuous, 0, zel::test::PS | zel::test::AF | zel::test::RT,
+       ZEL_RDSE_FULL, 0},
+      {"no room, cycle going on", true, kCycle, 0, zel::test::PS | zel::test::AF | zel::test::RT,
+       ZEL_RDSE_FULL, 0},
       {"no room, cycle done", true, kCycle, 0, 0, ZEL_RDSE_OK, 0},
   };
   for (const Row &r : rows) {
@@ -155,7 +156,8 @@ TEST_F(EncLoop, CycleGoesOnInTheNextCall) {
   EXPECT_EQ(group_names(encode(3, kCycle, &result, &count)), "0A 0A 2A");
   EXPECT_EQ(result, ZEL_RDSE_FULL);
   EXPECT_EQ(count, 3);
-  EXPECT_EQ(zel_rdse_cb.pending, zel::test::PS | zel::test::RT) << "AF done, PS and RadioText pending";
+  EXPECT_EQ(zel_rdse_cb.pending, zel::test::PS | zel::test::RT)
+      << "AF done, PS and RadioText pending";
   const Bytes rest = encode(40, kCycle, &result, &count);
   EXPECT_EQ(result, ZEL_RDSE_OK);
   EXPECT_EQ(count, 4);
@@ -206,7 +208,8 @@ TEST_F(EncLoop, CycleModeAfterContinuousModeKeepsBookkeepingOff) {
   EXPECT_EQ(result, ZEL_RDSE_FULL);
   EXPECT_EQ(count, 200);
   EXPECT_EQ(zel_rdse_cb.pending, ZEL_RDSE_PENDING_CONTINUOUS);
-  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN);  // a new mask starts a cycle
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT |
+                        zel::test::PTYN);  // a new mask starts a cycle
   encode(200, kCycle, &result, &count);
   EXPECT_EQ(result, ZEL_RDSE_OK);
 }
@@ -239,7 +242,9 @@ TEST_F(EncLoop, EveryFeatureMaskCompletesItsCycle) {
       {zel::test::PS | zel::test::CT, true},
       {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT, true},
       {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP, true},
-      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT | zel::test::RTP, true},
+      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT |
+           zel::test::RTP,
+       true},
       {ZEL_RDSE_FEAT_KEPT, true},
       {zel::test::PS | zel::test::CODE, true},
       {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::RTP,
@@ -249,9 +254,7 @@ TEST_F(EncLoop, EveryFeatureMaskCompletesItsCycle) {
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << r.mask);
     full_station();
-    if (!r.rt_tags) {
-      ASSERT_EQ(zel::test::set_rt({{"NO TAGS", 255}}), ZEL_RDSE_OK);
-    }
+    if (!r.rt_tags) { ASSERT_EQ(zel::test::set_rt({{"NO TAGS", 255}}), ZEL_RDSE_OK); }
     ZEL_RdsEncSetFeatMask(r.mask);
     for (int cycle = 0; cycle < 3; ++cycle) {
       uint8_t result = 0;
@@ -274,9 +277,12 @@ TEST_F(EncLoop, OneShotClockTimeRunsOnItsCountdown) {
     int32_t weight;
     unsigned gap;
   };
-  const Row rows[] = {{zel::test::PS | zel::test::CT, 1, 228, 3},
-                      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT, 3, 111, 2},
-                      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT | zel::test::RTP, 3, 93, 1}};
+  const Row rows[] = {
+      {zel::test::PS | zel::test::CT, 1, 228, 3},
+      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT, 3, 111, 2},
+      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT |
+           zel::test::RTP,
+       3, 93, 1}};
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << r.mask);
     ZEL_RdsEncSetFeatMask(r.mask);
@@ -293,18 +299,20 @@ TEST_F(EncLoop, OneShotClockTimeRunsOnItsCountdown) {
 }
 
 TEST_F(EncLoop, LongRunSharesFollowTheWeights) {
-  const uint32_t masks[] = {zel::test::PS,
-                            zel::test::PS | zel::test::AF,
-                            zel::test::PS | zel::test::AF | zel::test::RT,
-                            zel::test::PS | zel::test::PTYN,
-                            zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN,
-                            zel::test::PS | zel::test::CT,
-                            zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT,
-                            zel::test::PS | zel::test::AF | zel::test::RTP,
-                            zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP,
-                            zel::test::RTP,
-                            zel::test::ODA,
-                            zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT | zel::test::RTP};
+  const uint32_t masks[] = {
+      zel::test::PS,
+      zel::test::PS | zel::test::AF,
+      zel::test::PS | zel::test::AF | zel::test::RT,
+      zel::test::PS | zel::test::PTYN,
+      zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN,
+      zel::test::PS | zel::test::CT,
+      zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT,
+      zel::test::PS | zel::test::AF | zel::test::RTP,
+      zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP,
+      zel::test::RTP,
+      zel::test::ODA,
+      zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT |
+          zel::test::RTP};
   constexpr unsigned kGroups = 11400;
   for (uint32_t mask : masks) {
     SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << mask);

@@ -57,7 +57,8 @@ TEST_F(EncExt, GroupsInTurnEveryFourthSlotAndTheBasicOnesInOrder) {
   SetUp();
   zel_rdsex_ctrl x;
   ZEL_RdsExInit(&x);
-  x.features = ZEL_RDSEX_FEAT_ECC | ZEL_RDSEX_FEAT_LANG | ZEL_RDSEX_FEAT_LONG_PS | ZEL_RDSEX_FEAT_ERT;
+  x.features =
+      ZEL_RDSEX_FEAT_ECC | ZEL_RDSEX_FEAT_LANG | ZEL_RDSEX_FEAT_LONG_PS | ZEL_RDSEX_FEAT_ERT;
   x.ecc = 0xE0;
   x.lang = 8;
   const uint8_t lps[] = {'L', 'O', 'N', 'G', '!'};
@@ -71,8 +72,7 @@ TEST_F(EncExt, GroupsInTurnEveryFourthSlotAndTheBasicOnesInOrder) {
       {0x14A0, 0x3008, 0x0000},  // 1A variant 3: language 8
       {0xF4A0, 0x4C4F, 0x4E47},  // 15A segment 0: "LONG"
       {0x34B8, 0x0001, 0x6552},  // 3A: eRT on 12A (index 24), UTF-8, AID
-      {0x14A0, 0x00E0, 0x0000},
-      {0x14A0, 0x3008, 0x0000},
+      {0x14A0, 0x00E0, 0x0000}, {0x14A0, 0x3008, 0x0000},
       {0xF4A1, 0x210D, 0x2020},  // 15A segment 1: "!", CR, spaces
       {0xC4A0, 0x4C4F, 0x4E47},  // 12A segment 0: "LONG", then CR in segment 1
   };
@@ -88,7 +88,8 @@ TEST_F(EncExt, GroupsInTurnEveryFourthSlotAndTheBasicOnesInOrder) {
     EXPECT_EQ(blk(got[i], 2), w[1]) << i;
     EXPECT_EQ(blk(got[i], 3), w[2]) << i;
   }
-  EXPECT_EQ(between, std::vector<Group>(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(between.size())));
+  EXPECT_EQ(between, std::vector<Group>(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(
+                                                                           between.size())));
   uint8_t too_long[ZEL_RDSEX_ERT_LEN + 1] = {};
   EXPECT_EQ(ZEL_RdsExSetText(&x, 0, too_long, ZEL_RDSEX_LONG_PS_LEN + 1), ZEL_RDSE_RANGE);
   EXPECT_EQ(ZEL_RdsExSetText(&x, 2, too_long, 1), ZEL_RDSE_RANGE);

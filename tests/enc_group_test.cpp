@@ -65,8 +65,10 @@ TEST_F(EncGroups, PsTransmissionOpensWithTheDesignator) {
     ASSERT_EQ(zel::test::set_value<uint8_t>(ZEL_RDSE_FEAT_CODE_TABLE, table), ZEL_RDSE_OK);
     const std::vector<std::string> want = {
         std::string("12 34 04 A8 E3 01 ") + designators[table],
-        "12 34 04 A8 CC 19 53 54", "12 34 04 A9 E3 01 41 54",
-        "12 34 04 AA CC 19 49 4F", "12 34 04 AB E3 01 4E 31",
+        "12 34 04 A8 CC 19 53 54",
+        "12 34 04 A9 E3 01 41 54",
+        "12 34 04 AA CC 19 49 4F",
+        "12 34 04 AB E3 01 4E 31",
     };
     EXPECT_EQ(build_n(kGrp0A, 5), want);
   }
@@ -145,8 +147,7 @@ TEST_F(EncGroups, RadioTextSegments) {
   ASSERT_EQ(zel::test::set_rt({{"HELLO WORL", 255}}), ZEL_RDSE_OK);  // A/B flag becomes 1
   feature_mask(zel::test::PS | zel::test::RT);
   const std::vector<std::string> want = {
-      "12 34 24 B0 48 45 4C 4C",
-      "12 34 24 B1 4F 20 57 4F",
+      "12 34 24 B0 48 45 4C 4C", "12 34 24 B1 4F 20 57 4F",
       "12 34 24 B2 52 4C 20 0D",  // the CR ends the transmission
   };
   EXPECT_EQ(build_n(kGrp2A, 3), want);
@@ -195,8 +196,8 @@ TEST_F(EncGroups, RadioTextDesignatorEveryFourthTransmission) {
   }
   const std::string designator = "12 34 24 B0 0F 0F 4C 4C";
   const std::string segment = "12 34 24 B0 48 45 4C 4C";
-  EXPECT_EQ(first_groups, (std::vector<std::string>{designator, segment, segment, segment,
-                                                    designator, segment}));
+  EXPECT_EQ(first_groups,
+            (std::vector<std::string>{designator, segment, segment, segment, designator, segment}));
 }
 
 TEST_F(EncGroups, ShortRadioTextDesignatorGroupAlone) {
@@ -257,7 +258,8 @@ TEST_F(EncGroups, RtPlusWithoutTagsSendsDummyTags) {
   feature_mask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::RTP);
   EXPECT_EQ(build_hex(kGrp11A), "12 34 B4 B8 00 00 00 00");
   EXPECT_EQ(zel_rdse_cb.rtp_pos, 0);
-  EXPECT_EQ(zel_rdse_cb.pending, zel::test::PS | zel::test::AF | zel::test::RT) << "RT+ marked complete";
+  EXPECT_EQ(zel_rdse_cb.pending, zel::test::PS | zel::test::AF | zel::test::RT)
+      << "RT+ marked complete";
 }
 
 TEST_F(EncGroups, RtPlusSecondSlotLengthIsCappedAt31) {
@@ -342,9 +344,21 @@ TEST_F(EncGroups, HostileControlBlockStaysInBounds) {
   const Row rows[] = {
       {"RadioText segment 31", [] { zel_rdse_cb.rt_state = 0x9F; }},
       {"PS step 9", [] { zel_rdse_cb.ps_seg = 9; }},
-      {"AF position 200, count 999", [] { zel_rdse_cb.af_pos = 200; zel_rdse_cb.af_cnt = 999; }},
-      {"RT+ position 9, count 200", [] { zel_rdse_cb.rtp_pos = 9; zel_rdse_cb.rtp_cnt = 200; }},
-      {"code table 9", [] { zel_rdse_cb.code_table = 9; zel_rdse_cb.feat_mask = zel::test::CODE; }},
+      {"AF position 200, count 999",
+       [] {
+         zel_rdse_cb.af_pos = 200;
+         zel_rdse_cb.af_cnt = 999;
+       }},
+      {"RT+ position 9, count 200",
+       [] {
+         zel_rdse_cb.rtp_pos = 9;
+         zel_rdse_cb.rtp_cnt = 200;
+       }},
+      {"code table 9",
+       [] {
+         zel_rdse_cb.code_table = 9;
+         zel_rdse_cb.feat_mask = zel::test::CODE;
+       }},
       {"PS length 200, offset 255",
        [] {
          zel_rdse_cb.ps.text_len = 200;

@@ -48,9 +48,8 @@ TEST_F(EncSchedule, NormalisedWeightsByFeatureMask) {
     uint32_t mask;
     std::vector<Entry> entries;
   };
-  const std::vector<Entry> kAllSix = {{"0A", 373, false}, {"2A", 299, false},
-                                      {"10A", 186, false}, {"4A", 93, true},
-                                      {"11A", 93, false},  {"3A", 93, false}};
+  const std::vector<Entry> kAllSix = {{"0A", 373, false}, {"2A", 299, false}, {"10A", 186, false},
+                                      {"4A", 93, true},   {"11A", 93, false}, {"3A", 93, false}};
   const std::vector<Row> rows = {
       {0, {{"0B", 1140, false}}},
       {zel::test::PS, {{"0B", 1140, false}}},
@@ -62,15 +61,22 @@ TEST_F(EncSchedule, NormalisedWeightsByFeatureMask) {
       {zel::test::PS | zel::test::CT, {{"0B", 912, false}, {"4A", 228, true}}},
       {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT,
        {{"0A", 447, false}, {"2A", 357, false}, {"10A", 223, false}, {"4A", 111, true}}},
-      {zel::test::PS | zel::test::AF | zel::test::RTP, {{"0A", 760, false}, {"11A", 190, false}, {"3A", 190, false}}},
+      {zel::test::PS | zel::test::AF | zel::test::RTP,
+       {{"0A", 760, false}, {"11A", 190, false}, {"3A", 190, false}}},
       {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP,
-       {{"0A", 407, false}, {"2A", 325, false}, {"10A", 203, false}, {"11A", 101, false},
+       {{"0A", 407, false},
+        {"2A", 325, false},
+        {"10A", 203, false},
+        {"11A", 101, false},
         {"3A", 101, false}}},
       {zel::test::RTP, {{"0B", 760, false}, {"11A", 190, false}, {"3A", 190, false}}},
-      {zel::test::RTP | zel::test::ODA, {{"0B", 760, false}, {"11A", 190, false}, {"3A", 190, false}}},
+      {zel::test::RTP | zel::test::ODA,
+       {{"0B", 760, false}, {"11A", 190, false}, {"3A", 190, false}}},
       {zel::test::ODA, {{"0B", 912, false}, {"3A", 228, false}}},  // unmasked argument only
       // all six: total 1220, the 100-weight records fall to 93
-      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT | zel::test::RTP, kAllSix},
+      {zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::CT |
+           zel::test::RTP,
+       kAllSix},
       {0xFFFFFFFF, kAllSix},
   };
   for (const Row &r : rows) {
@@ -113,7 +119,8 @@ class EncBookkeeping : public EncoderTest {
  protected:
   void SetUp() override {
     EncoderTest::SetUp();
-    ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN);  // 0A, 2A, 10A
+    ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT |
+                          zel::test::PTYN);  // 0A, 2A, 10A
   }
 };
 
@@ -130,16 +137,17 @@ TEST_F(EncBookkeeping, FinishedContentInEachMode) {
   const Row rows[] = {
       {"continuous: nothing changes", 0, 0xFF, 1, zel::test::RT, 0xFF, true},
       {"continuous marker in cycle mode", 1, 0xFF, 1, zel::test::RT, 0xFF, true},
-      {"cycle, 2A finishes RadioText", 1, zel::test::PS | zel::test::AF | zel::test::RT, 1, zel::test::RT, zel::test::PS | zel::test::AF,
-       false},
-      {"cycle, group 0 stays active", 1, zel::test::PS | zel::test::AF | zel::test::RT, 0, zel::test::RT, zel::test::PS | zel::test::AF,
-       true},
-      {"cycle, 3A reports bits 0", 1, zel::test::PS | zel::test::AF | zel::test::RT, 2, 0, zel::test::PS | zel::test::AF | zel::test::RT,
-       false},
-      {"cycle, bits 0 on group 0", 1, zel::test::PS | zel::test::AF | zel::test::RT, 0, 0, zel::test::PS | zel::test::AF | zel::test::RT,
-       true},
-      {"pending PS, AF, RT, PTYN in mode 0 is no cycle", 0, zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN, 2,
-       zel::test::PTYN, zel::test::PS | zel::test::AF | zel::test::RT, true},
+      {"cycle, 2A finishes RadioText", 1, zel::test::PS | zel::test::AF | zel::test::RT, 1,
+       zel::test::RT, zel::test::PS | zel::test::AF, false},
+      {"cycle, group 0 stays active", 1, zel::test::PS | zel::test::AF | zel::test::RT, 0,
+       zel::test::RT, zel::test::PS | zel::test::AF, true},
+      {"cycle, 3A reports bits 0", 1, zel::test::PS | zel::test::AF | zel::test::RT, 2, 0,
+       zel::test::PS | zel::test::AF | zel::test::RT, false},
+      {"cycle, bits 0 on group 0", 1, zel::test::PS | zel::test::AF | zel::test::RT, 0, 0,
+       zel::test::PS | zel::test::AF | zel::test::RT, true},
+      {"pending PS, AF, RT, PTYN in mode 0 is no cycle", 0,
+       zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN, 2, zel::test::PTYN,
+       zel::test::PS | zel::test::AF | zel::test::RT, true},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);

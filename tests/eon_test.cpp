@@ -31,7 +31,8 @@ zel::test::Group eon_ta(uint8_t tp_ta, uint16_t pi_on) {
 
 std::vector<zel_rds_eon_evt> eon_events() {
   std::vector<zel_rds_eon_evt> out;
-  for (const zel::test::Event &e : Recorder::of(ZEL_RDS_EVT_EON)) out.push_back(e.as<zel_rds_eon_evt>());
+  for (const zel::test::Event &e : Recorder::of(ZEL_RDS_EVT_EON))
+    out.push_back(e.as<zel_rds_eon_evt>());
   return out;
 }
 std::vector<std::string> eon_texts() {
@@ -113,8 +114,8 @@ TEST_F(EonTest, AfGroupAfterAnotherNetworkStartsFromAnEmptyList) {
   EXPECT_EQ(zel_rds_cb.eon_af.expected, 0);
   // Its count pair then restarts it announced; the list completes.
   zel::test::feed(zel::test::Stream()
-               .group(eon(4, static_cast<uint16_t>((227 << 8) | kF1), kX))
-               .group(eon(4, static_cast<uint16_t>((kF2 << 8) | kF3), kX)));
+                      .group(eon(4, static_cast<uint16_t>((227 << 8) | kF1), kX))
+                      .group(eon(4, static_cast<uint16_t>((kF2 << 8) | kF3), kX)));
   const auto events = eon_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(std::vector<uint16_t>(events[0].af.freq, events[0].af.freq + 3),
@@ -142,10 +143,10 @@ TEST_F(EonTest, LinkagePinAndPtyTa) {
   const uint16_t pty_ta = static_cast<uint16_t>((10 << 11) | 0x0001);
   const uint16_t link2 = 0x5A01;  // LA 0, EG 1, ILS 0, bit 12 set, LSN 0xA01
   zel::test::feed(zel::test::Stream()
-               .group(eon(12, link, kX))
-               .group(eon(14, pin, kX))
-               .group(eon(13, pty_ta, kY))
-               .group(eon(12, link2, kX)));
+                      .group(eon(12, link, kX))
+                      .group(eon(14, pin, kX))
+                      .group(eon(13, pty_ta, kY))
+                      .group(eon(12, link2, kX)));
   const auto events = eon_events();
   ASSERT_EQ(events.size(), 5u);
   EXPECT_EQ(events[4].la, 0);
@@ -192,17 +193,18 @@ TEST_F(EonTest, VariantsWithoutHandlerRaiseNothingButTrackTheNetwork) {
 
 TEST_F(EonTest, RefusedBlocksIgnoreTheGroup) {
   zel::test::feed(zel::test::Stream()
-               .group(eon(0, chars('A', 'B'), kX).error(2, 1))
-               .group(eon(0, chars('A', 'B'), kX).error(3, 1))
-               .group(eon(0, chars('A', 'B'), kX).drop(3))
-               .group(eon(0, chars('A', 'B'), kX).third(zel::test::Cp)));
+                      .group(eon(0, chars('A', 'B'), kX).error(2, 1))
+                      .group(eon(0, chars('A', 'B'), kX).error(3, 1))
+                      .group(eon(0, chars('A', 'B'), kX).drop(3))
+                      .group(eon(0, chars('A', 'B'), kX).third(zel::test::Cp)));
   EXPECT_TRUE(eon_events().empty());
   EXPECT_EQ(zel_rds_cb.eon_pi, 0);
 }
 
 TEST_F(EonTest, MaskBitClearDecodesNothing) {
   start(0, ZEL_RDS_MASK_ALL & ~ZEL_RDS_MASK_EON);
-  zel::test::feed(zel::test::Stream().group(eon(0, chars('A', 'B'), kX)).group(eon(4, (225 << 8) | kF1, kX)));
+  zel::test::feed(
+      zel::test::Stream().group(eon(0, chars('A', 'B'), kX)).group(eon(4, (225 << 8) | kF1, kX)));
   EXPECT_EQ(zel_rds_cb.eon_pi, 0);
   EXPECT_EQ(zel_rds_cb.eon_ps[0], 0);
   EXPECT_EQ(zel_rds_cb.eon_af.count, 0);

@@ -38,8 +38,7 @@ struct XEvent {
 
 std::size_t payload_size(uint8_t event) {
 #define ZT_SIZE(num, NAME, name, rec) \
-  case num:                           \
-    return sizeof(rec);
+  case num: return sizeof(rec);
   switch (event) {
     ZEL_RDSX_EVENT_TABLE(ZT_SIZE)
     default: return 0;
@@ -52,7 +51,8 @@ class ExtTest : public ::testing::Test {
   void SetUp() override { ZEL_RdsxInit(&st_, &ExtTest::cback, this); }
   static void cback(uint8_t event, const void *payload, void *user) {
     const auto *p = static_cast<const uint8_t *>(payload);
-    static_cast<ExtTest *>(user)->events_.push_back({event, std::vector<uint8_t>(p, p + payload_size(event))});
+    static_cast<ExtTest *>(user)->events_.push_back(
+        {event, std::vector<uint8_t>(p, p + payload_size(event))});
   }
   void feed(const Group &g) { ZEL_RdsxGroup(&st_, record_of(g).data()); }
   void feed(uint16_t b, uint16_t c, uint16_t d) { feed(Group(kPi, b, c, d)); }
@@ -80,17 +80,20 @@ uint16_t b8a(unsigned low5) { return block_b(8, false, 1, 0, low5); }
 constexpr unsigned kSingleFlag = 0x08;
 // Block C of a single group or a first group: D/F ± EEE event.
 uint16_t c_first(bool bit15, bool negative, unsigned extent, unsigned event) {
-  return static_cast<uint16_t>((bit15 ? 0x8000u : 0u) | (negative ? 0x4000u : 0u) | extent << 11 | event);
+  return static_cast<uint16_t>((bit15 ? 0x8000u : 0u) | (negative ? 0x4000u : 0u) | extent << 11 |
+                               event);
 }
 
 // The 28-bit free-format fields of (label, value) pairs, in groups 2..n of
 // a message with continuity index ci.
-std::vector<Group> later_groups(unsigned ci, const std::vector<std::pair<unsigned, unsigned>> &fields) {
+std::vector<Group> later_groups(unsigned ci,
+                                const std::vector<std::pair<unsigned, unsigned>> &fields) {
   static const unsigned kWidth[16] = {3, 3, 5, 5, 5, 8, 8, 8, 8, 11, 16, 16, 16, 16, 0, 0};
   std::vector<bool> bits;
   for (const auto &[label, value] : fields) {
     for (int i = 3; i >= 0; --i) bits.push_back((label >> i & 1u) != 0);
-    for (int i = static_cast<int>(kWidth[label]) - 1; i >= 0; --i) bits.push_back((value >> i & 1u) != 0);
+    for (int i = static_cast<int>(kWidth[label]) - 1; i >= 0; --i)
+      bits.push_back((value >> i & 1u) != 0);
   }
   const std::size_t n = (bits.size() + 27) / 28;
   bits.resize(n * 28, false);
@@ -128,7 +131,8 @@ TEST_F(TmcTest, SystemInformationOfBothVariants) {
   // The same announcement again is another reception of the same record.
   announce(ZEL_RDS_AID_TMC, 8, false, 0x53C0);
   ASSERT_EQ(of<zel_rdsx_tmc_system>(ZEL_RDSX_EVT_TMC_SYSTEM).size(), 3u);
-  EXPECT_EQ(std::memcmp(&of<zel_rdsx_tmc_system>(ZEL_RDSX_EVT_TMC_SYSTEM)[2], &sys[1], sizeof sys[1]), 0);
+  EXPECT_EQ(
+      std::memcmp(&of<zel_rdsx_tmc_system>(ZEL_RDSX_EVT_TMC_SYSTEM)[2], &sys[1], sizeof sys[1]), 0);
   // Location table 0 is an encrypted service; its messages say so.
   announce(ZEL_RDS_AID_TMC, 8, false, 0x0026);
   EXPECT_EQ(of<zel_rdsx_tmc_system>(ZEL_RDSX_EVT_TMC_SYSTEM).back().encrypted, 1);
@@ -143,10 +147,13 @@ TEST_F(TmcTest, SingleGroupMessages) {
     unsigned extent, event, location;
   };
   // Bayern 1, 2019-05-04 (de_D311 capture): 501 at 31807, extent -2.
-  const Case cases[] = {{0, false, true, 2, 501, 31807}, {7, true, false, 7, 2047, 0xFFFF}, {3, false, false, 0, 1, 0}};
+  const Case cases[] = {{0, false, true, 2, 501, 31807},
+                        {7, true, false, 7, 2047, 0xFFFF},
+                        {3, false, false, 0, 1, 0}};
   for (const Case &k : cases) {
     events_.clear();
-    feed(b8a(kSingleFlag | k.dp), c_first(k.diversion, k.negative, k.extent, k.event), static_cast<uint16_t>(k.location));
+    feed(b8a(kSingleFlag | k.dp), c_first(k.diversion, k.negative, k.extent, k.event),
+         static_cast<uint16_t>(k.location));
     const auto m = of<zel_rdsx_tmc_msg>(ZEL_RDSX_EVT_TMC_MESSAGE);
     ASSERT_EQ(m.size(), 1u) << k.event;
     EXPECT_EQ(m[0].events[0], k.event);
@@ -185,7 +192,9 @@ const Group kD311Second(kPi, 0x8402, 0x5E91, 0x93D2);
 const Group kD311Third(kPi, 0x8402, 0x0208, 0x0000);
 
 TEST_F(TmcTest, MultiGroupMessageFromRealGroups) {
-  for (const Group *g : {&kD311First, &kD311First, &kD311Second, &kD311Second, &kD311Second, &kD311Third}) feed(*g);
+  for (const Group *g :
+       {&kD311First, &kD311First, &kD311Second, &kD311Second, &kD311Second, &kD311Third})
+    feed(*g);
   auto m = of<zel_rdsx_tmc_msg>(ZEL_RDSX_EVT_TMC_MESSAGE);
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0].copies, 1) << "the last group came once";
@@ -223,7 +232,9 @@ TEST_F(TmcTest, MultiGroupSequencesOutOfOrderOrInterrupted) {
       {"second lost", {&kD311First, &kD311Third}, 0},
       {"restarted by a first group", {&kD311First, &kD311Second, &kD311First, &kD311Third}, 0},
       {"another index between", {&kD311First, &other_ci_first, &kD311Second, &kD311Third}, 1},
-      {"twice", {&kD311First, &kD311Second, &kD311Third, &kD311First, &kD311Second, &kD311Third}, 2},
+      {"twice",
+       {&kD311First, &kD311Second, &kD311Third, &kD311First, &kD311Second, &kD311Third},
+       2},
   };
   for (const Case &k : cases) {
     ZEL_RdsxReset(&st_);
@@ -232,9 +243,7 @@ TEST_F(TmcTest, MultiGroupSequencesOutOfOrderOrInterrupted) {
     for (const Group *g : k.groups) feed(*g);
     const auto m = of<zel_rdsx_tmc_msg>(ZEL_RDSX_EVT_TMC_MESSAGE);
     EXPECT_EQ(m.size(), k.messages) << k.name;
-    if (k.messages == 2) {
-      EXPECT_EQ(m[1].repeats, 1) << k.name;
-    }
+    if (k.messages == 2) { EXPECT_EQ(m[1].repeats, 1) << k.name; }
   }
 }
 
@@ -247,43 +256,51 @@ TEST_F(TmcTest, OptionalFields) {
   };
   const Case cases[] = {
       {"duration", {{0, 5}}, [](const zel_rdsx_tmc_msg &m) { EXPECT_EQ(m.duration, 5); }},
-      {"urgency, extent +8 and +16, diversion", {{1, 0}, {1, 0}, {1, 6}, {1, 7}, {1, 5}},
+      {"urgency, extent +8 and +16, diversion",
+       {{1, 0}, {1, 0}, {1, 6}, {1, 7}, {1, 5}},
        [](const zel_rdsx_tmc_msg &m) {
          EXPECT_EQ(m.urgency, 2);
          EXPECT_EQ(m.extent, 3 + 24);
          EXPECT_EQ(m.diversion_advised, 1);
        }},
-      {"directionality, dynamic, spoken, urgency down", {{1, 2}, {1, 3}, {1, 4}, {1, 1}},
+      {"directionality, dynamic, spoken, urgency down",
+       {{1, 2}, {1, 3}, {1, 4}, {1, 1}},
        [](const zel_rdsx_tmc_msg &m) {
-         EXPECT_EQ(m.flags & 0x0E, ZEL_RDSX_TMC_DIRECTIONALITY | ZEL_RDSX_TMC_DYNAMIC | ZEL_RDSX_TMC_SPOKEN);
+         EXPECT_EQ(m.flags & 0x0E,
+                   ZEL_RDSX_TMC_DIRECTIONALITY | ZEL_RDSX_TMC_DYNAMIC | ZEL_RDSX_TMC_SPOKEN);
          EXPECT_EQ(m.urgency, -1);
        }},
-      {"length and speed", {{2, 17}, {3, 9}},
+      {"length and speed",
+       {{2, 17}, {3, 9}},
        [](const zel_rdsx_tmc_msg &m) {
          EXPECT_EQ(m.route_length, 17);
          EXPECT_EQ(m.speed_limit, 9);
          EXPECT_NE(m.flags & ZEL_RDSX_TMC_HAS_LENGTH, 0);
        }},
-      {"quantifiers on their events", {{4, 21}, {9, 101}, {5, 200}},
+      {"quantifiers on their events",
+       {{4, 21}, {9, 101}, {5, 200}},
        [](const zel_rdsx_tmc_msg &m) {
          ASSERT_EQ(m.event_count, 2);
          EXPECT_EQ(m.quantifier[0], 4 << 8 | 21);
          EXPECT_EQ(m.events[1], 101);
          EXPECT_EQ(m.quantifier[1], 5 << 8 | 200);
        }},
-      {"supplementary information", {{6, 18}, {6, 255}},
+      {"supplementary information",
+       {{6, 18}, {6, 255}},
        [](const zel_rdsx_tmc_msg &m) {
          ASSERT_EQ(m.suppl_count, 2);
          EXPECT_EQ(m.suppl[1], 255);
        }},
-      {"start and stop times", {{7, 96}, {8, 255}},
+      {"start and stop times",
+       {{7, 96}, {8, 255}},
        [](const zel_rdsx_tmc_msg &m) {
          EXPECT_EQ(m.start_time, 96);
          EXPECT_EQ(m.stop_time, 255);
          EXPECT_EQ(m.flags & (ZEL_RDSX_TMC_HAS_START | ZEL_RDSX_TMC_HAS_STOP),
                    ZEL_RDSX_TMC_HAS_START | ZEL_RDSX_TMC_HAS_STOP);
        }},
-      {"diversion, destination, cross linkage", {{10, 1000}, {10, 1001}, {11, 65535}, {13, 4242}},
+      {"diversion, destination, cross linkage",
+       {{10, 1000}, {10, 1001}, {11, 65535}, {13, 4242}},
        [](const zel_rdsx_tmc_msg &m) {
          ASSERT_EQ(m.diversion_count, 2);
          EXPECT_EQ(m.diversion[1], 1001);
@@ -297,7 +314,8 @@ TEST_F(TmcTest, OptionalFields) {
          EXPECT_EQ(m.events[7], 7);
          EXPECT_EQ(m.groups, 5);
        }},
-      {"more supplementary codes than the record holds", {{6, 1}, {6, 2}, {6, 3}, {6, 4}, {6, 5}},
+      {"more supplementary codes than the record holds",
+       {{6, 1}, {6, 2}, {6, 3}, {6, 4}, {6, 5}},
        [](const zel_rdsx_tmc_msg &m) {
          EXPECT_EQ(m.suppl_count, ZEL_RDSX_TMC_SUPPL);
          EXPECT_NE(m.flags & ZEL_RDSX_TMC_TRUNCATED, 0);
@@ -341,12 +359,12 @@ TEST(ExtRealData, Bayern1TrafficMessagesAgreeWithRedsea) {
   const std::string file = "de_D311_20190504_150513.hex";
   if (!real_data_present(file)) GTEST_SKIP() << file << " absent";
   const std::set<std::string> redsea = {
-      "108 @22676 -6", "108,201 @22673 +1", "136,916 @12298 +5", "1482 @12756 -2",
+      "108 @22676 -6",      "108,201 @22673 +1",      "136,916 @12298 +5",  "1482 @12756 -2",
       "1482,201 @24312 +1", "1482,201,130 @12840 -2", "1601,101 @12263 +6", "1701 @10814 -1",
-      "211 @12952 -0", "240 @46557 +1", "391,401 @25314 -1", "406,803 @12269 +0",
-      "407,803 @12269 +0", "501 @31807 -2", "501,706 @31807 +1", "507,393 @10814 -1",
-      "510,211 @10791 -3", "56,704 @12268 +6", "63 @60596 -0", "704 @10863 +4",
-      "704 @10866 -4", "811,701 @31750 +2", "923 @12675 -1"};
+      "211 @12952 -0",      "240 @46557 +1",          "391,401 @25314 -1",  "406,803 @12269 +0",
+      "407,803 @12269 +0",  "501 @31807 -2",          "501,706 @31807 +1",  "507,393 @10814 -1",
+      "510,211 @10791 -3",  "56,704 @12268 +6",       "63 @60596 -0",       "704 @10863 +4",
+      "704 @10866 -4",      "811,701 @31750 +2",      "923 @12675 -1"};
   std::set<std::string> ours;
   zel_rdsx_state st;
   ZEL_RdsxInit(
@@ -355,8 +373,10 @@ TEST(ExtRealData, Bayern1TrafficMessagesAgreeWithRedsea) {
         if (event != ZEL_RDSX_EVT_TMC_MESSAGE) return;
         const auto &m = *static_cast<const zel_rdsx_tmc_msg *>(p);
         std::string s;
-        for (unsigned i = 0; i < m.event_count; ++i) s += (i ? "," : "") + std::to_string(m.events[i]);
-        s += " @" + std::to_string(m.location) + (m.direction ? " -" : " +") + std::to_string(m.extent);
+        for (unsigned i = 0; i < m.event_count; ++i)
+          s += (i ? "," : "") + std::to_string(m.events[i]);
+        s += " @" + std::to_string(m.location) + (m.direction ? " -" : " +") +
+             std::to_string(m.extent);
         static_cast<std::set<std::string> *>(user)->insert(s);
       },
       &ours);
@@ -373,23 +393,27 @@ TEST_F(ExtTest, EnhancedRadioTextInUtf8AndUcs2) {
     unsigned len;
   };
   const Case cases[] = {
-      {0x0001, {'G', 'r', 0xC3, 0xBC, 0xC3, 0x9F, 'e', 0x0D}, 7},    // "Grüße" in UTF-8
-      {0x0000, {0x00, 'O', 0x04, 0x16, 0x00, 0x0D, 0, 0}, 4},          // "OЖ" in UCS-2
+      {0x0001, {'G', 'r', 0xC3, 0xBC, 0xC3, 0x9F, 'e', 0x0D}, 7},  // "Grüße" in UTF-8
+      {0x0000, {0x00, 'O', 0x04, 0x16, 0x00, 0x0D, 0, 0}, 4},      // "OЖ" in UCS-2
   };
   for (const Case &k : cases) {
     ZEL_RdsxReset(&st_);
     events_.clear();
     announce(ZEL_RDSX_AID_ERT, 12, false, k.msg);
     const auto &b = k.bytes;
-    feed(block_b(12, false, 0, 0, 1), static_cast<uint16_t>(b[4] << 8 | b[5]), static_cast<uint16_t>(b[6] << 8 | b[7]));
+    feed(block_b(12, false, 0, 0, 1), static_cast<uint16_t>(b[4] << 8 | b[5]),
+         static_cast<uint16_t>(b[6] << 8 | b[7]));
     EXPECT_TRUE(of<zel_rdsx_ert>(ZEL_RDSX_EVT_ERT).empty()) << "segment 0 missing";
-    feed(block_b(12, false, 0, 0, 0), static_cast<uint16_t>(b[0] << 8 | b[1]), static_cast<uint16_t>(b[2] << 8 | b[3]));
-    feed(block_b(12, false, 0, 0, 0), static_cast<uint16_t>(b[0] << 8 | b[1]), static_cast<uint16_t>(b[2] << 8 | b[3]));
+    feed(block_b(12, false, 0, 0, 0), static_cast<uint16_t>(b[0] << 8 | b[1]),
+         static_cast<uint16_t>(b[2] << 8 | b[3]));
+    feed(block_b(12, false, 0, 0, 0), static_cast<uint16_t>(b[0] << 8 | b[1]),
+         static_cast<uint16_t>(b[2] << 8 | b[3]));
     const auto e = of<zel_rdsx_ert>(ZEL_RDSX_EVT_ERT);
     ASSERT_EQ(e.size(), 1u) << "a second reception needs every segment again";
     EXPECT_EQ(e[0].len, k.len);
     EXPECT_EQ(e[0].utf8, k.msg & 1);
-    EXPECT_EQ(std::vector<uint8_t>(e[0].text, e[0].text + k.len), std::vector<uint8_t>(b.begin(), b.begin() + k.len));
+    EXPECT_EQ(std::vector<uint8_t>(e[0].text, e[0].text + k.len),
+              std::vector<uint8_t>(b.begin(), b.begin() + k.len));
   }
 }
 
@@ -399,7 +423,8 @@ TEST_F(ExtTest, EnhancedRadioTextPlusTags) {
   // type 4 (artist) at 16, length marker 9.
   const unsigned type1 = 1, start1 = 0, len1 = 12, type2 = 4, start2 = 16, len2 = 9;
   const uint16_t b = block_b(13, false, 0, 0, 0x18 | type1 >> 3);
-  const uint16_t c = static_cast<uint16_t>((type1 & 7) << 13 | start1 << 7 | len1 << 1 | type2 >> 5);
+  const uint16_t c =
+      static_cast<uint16_t>((type1 & 7) << 13 | start1 << 7 | len1 << 1 | type2 >> 5);
   const uint16_t d = static_cast<uint16_t>((type2 & 31) << 11 | start2 << 5 | len2);
   feed(b, c, d);
   const auto r = of<zel_rds_rtp>(ZEL_RDSX_EVT_ERTPLUS);
@@ -419,7 +444,8 @@ TEST_F(ExtTest, LongPsOfAllSegmentsOrEndMarker) {
   const std::string full = "Bayerischer Rundfunk: BAYERN 1 !";
   for (unsigned s = 0; s < 8; ++s) {
     const auto *p = reinterpret_cast<const uint8_t *>(full.data()) + 4 * s;
-    feed(block_b(15, false, 0, 0, s), static_cast<uint16_t>(p[0] << 8 | p[1]), static_cast<uint16_t>(p[2] << 8 | p[3]));
+    feed(block_b(15, false, 0, 0, s), static_cast<uint16_t>(p[0] << 8 | p[1]),
+         static_cast<uint16_t>(p[2] << 8 | p[3]));
     EXPECT_EQ(of<zel_rdsx_long_ps>(ZEL_RDSX_EVT_LONG_PS).size(), s == 7 ? 1u : 0u) << s;
   }
   const auto e = of<zel_rdsx_long_ps>(ZEL_RDSX_EVT_LONG_PS);
@@ -428,7 +454,9 @@ TEST_F(ExtTest, LongPsOfAllSegmentsOrEndMarker) {
   feed(block_b(15, false, 0, 0, 0), 0xC396, 0x330D);
   const auto e2 = of<zel_rdsx_long_ps>(ZEL_RDSX_EVT_LONG_PS);
   ASSERT_EQ(e2.size(), 2u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char *>(e2[1].text), e2[1].len), "\xC3\x96" "3");
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(e2[1].text), e2[1].len),
+            "\xC3\x96"
+            "3");
   EXPECT_EQ(e2[1].repeats, 0);
   feed(block_b(15, false, 0, 0, 0), 0xC396, 0x330D);
   EXPECT_EQ(of<zel_rdsx_long_ps>(ZEL_RDSX_EVT_LONG_PS).back().repeats, 1);
@@ -483,14 +511,17 @@ TEST_F(ExtTest, AfMethodBKeepsRegionalVariantsApart) {
   EXPECT_EQ(e[0].regional[1], 9800);
   // Method A (pairs without the first frequency) is no method-B list.
   events_.clear();
-  for (uint16_t c : {pair(225 + 4, af(900)), pair(af(910), af(920)), pair(af(930), af(940))}) feed(b0a, c, 0x2020);
+  for (uint16_t c : {pair(225 + 4, af(900)), pair(af(910), af(920)), pair(af(930), af(940))})
+    feed(b0a, c, 0x2020);
   EXPECT_TRUE(of<zel_rdsx_af_b>(ZEL_RDSX_EVT_AF_B).empty());
 }
 
 TEST(ExtOdaNames, KnownAndUnknownAids) {
-  const std::pair<uint16_t, const char *> known[] = {
-      {0x0093, "Cross referencing DAB within RDS"}, {0x4BD7, "RadioText+ (RT+)"},
-      {0xCD46, "RDS-TMC: ALERT-C"}, {0x6552, "Enhanced RadioText (eRT)"}, {0xFF80, "RFT+ (work title)"}};
+  const std::pair<uint16_t, const char *> known[] = {{0x0093, "Cross referencing DAB within RDS"},
+                                                     {0x4BD7, "RadioText+ (RT+)"},
+                                                     {0xCD46, "RDS-TMC: ALERT-C"},
+                                                     {0x6552, "Enhanced RadioText (eRT)"},
+                                                     {0xFF80, "RFT+ (work title)"}};
   for (const auto &[aid, name] : known) EXPECT_STREQ(ZEL_RdsxOdaName(aid), name) << aid;
   for (uint16_t aid : {0x0000, 0x0092, 0xFFFF}) EXPECT_EQ(ZEL_RdsxOdaName(aid), nullptr) << aid;
 }

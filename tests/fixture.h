@@ -47,9 +47,18 @@ struct Group {
   Group() = default;
   Group(uint16_t a, uint16_t b, uint16_t c, uint16_t d) : blk{a, b, c, d} {}
 
-  Group &error(int i, uint8_t level) { err[i] = level; return *this; }
-  Group &drop(int i) { present[i] = false; return *this; }
-  Group &third(uint8_t id) { third_id = id; return *this; }
+  Group &error(int i, uint8_t level) {
+    err[i] = level;
+    return *this;
+  }
+  Group &drop(int i) {
+    present[i] = false;
+    return *this;
+  }
+  Group &third(uint8_t id) {
+    third_id = id;
+    return *this;
+  }
   bool version_b() const { return zel_rds_b_version_b(blk[1]) != 0; }
 };
 
@@ -67,7 +76,9 @@ class Stream {
     for (int i = 0; i < 4; ++i) {
       if (!g.present[i]) continue;
       uint8_t id = kIds[i];
-      if (i == 2) id = g.third_id >= 0 ? static_cast<uint8_t>(g.third_id) : static_cast<uint8_t>(g.version_b() ? Cp : C);
+      if (i == 2)
+        id = g.third_id >= 0 ? static_cast<uint8_t>(g.third_id)
+                             : static_cast<uint8_t>(g.version_b() ? Cp : C);
       record(id, g.blk[i], g.err[i]);
     }
     return *this;
@@ -101,7 +112,8 @@ struct Event {
   T as() const {
     T t;
     std::memset(static_cast<void *>(&t), 0, sizeof t);
-    std::memcpy(static_cast<void *>(&t), payload.data(), payload.size() < sizeof t ? payload.size() : sizeof t);
+    std::memcpy(static_cast<void *>(&t), payload.data(),
+                payload.size() < sizeof t ? payload.size() : sizeof t);
     return t;
   }
   uint8_t u8() const { return payload.empty() ? 0 : payload[0]; }
@@ -174,9 +186,7 @@ class Recorder {
   }
   static void copy_payload(Event &e, void *p) {
 #define ZT_COPY_EVENT(num, NAME, name, mask, record) \
-  case num:                                          \
-    copy_as<record>(e, p);                           \
-    break;
+  case num: copy_as<record>(e, p); break;
     switch (e.event) {
       ZEL_RDS_EVENT_TABLE(ZT_COPY_EVENT)
       default: break;

@@ -43,10 +43,14 @@ std::vector<std::vector<uint8_t>> build(const std::vector<const char *> &buffers
   for (const char *buf : buffers) {
     Stream s;
     for (const char *p = buf; *p != '\0'; ++p, ++index) {
-      const uint8_t id = *p == 'A' ? zel::test::A : *p == 'B' ? zel::test::B : *p == 'C' ? zel::test::C
-                       : *p == 'D' ? zel::test::D : *p == 'c' ? zel::test::Cp : 0x7;
+      const uint8_t id = *p == 'A'   ? zel::test::A
+                         : *p == 'B' ? zel::test::B
+                         : *p == 'C' ? zel::test::C
+                         : *p == 'D' ? zel::test::D
+                         : *p == 'c' ? zel::test::Cp
+                                     : 0x7;
       const auto value = id == zel::test::B ? zel::test::block_b(8, false, 0, 0, 0)
-                                     : static_cast<uint16_t>(kMarkerBase + index);
+                                            : static_cast<uint16_t>(kMarkerBase + index);
       s.record(id, value);
     }
     out.push_back(s.bytes());
@@ -99,7 +103,8 @@ TEST_P(FrameTable, DecodesExactlyTheFramedGroups) {
 INSTANTIATE_TEST_SUITE_P(Streams, FrameTable, ::testing::ValuesIn(kFrameCases),
                          [](const ::testing::TestParamInfo<FrameCase> &p) {
                            std::string n = p.param.name;
-                           for (char &ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           for (char &ch : n)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
 
@@ -136,7 +141,8 @@ TEST_F(FramingTest, DecodeIsRefusedForAnotherAppOrWhileSuspended) {
   EXPECT_EQ(ZEL_FmRDSDecode(kApp, bufs[1].data(), 6), ZEL_RDS_CALL_REFUSED);
   EXPECT_EQ(ZEL_FmRDSResetDecoder(kApp), ZEL_RDS_CALL_REFUSED);
   zel_rds_cb.suspended = 0;
-  EXPECT_EQ(std::memcmp(&before, &zel_rds_cb, sizeof before), 0) << "a refused call changed the block";
+  EXPECT_EQ(std::memcmp(&before, &zel_rds_cb, sizeof before), 0)
+      << "a refused call changed the block";
   EXPECT_EQ(ZEL_FmRDSDecode(kApp, bufs[1].data(), 6), ZEL_RDS_OK);
   EXPECT_EQ(decoded(), (std::vector<int>{0, 4}));
 }
@@ -185,10 +191,10 @@ TEST(FramingProperty, SplittingACleanStreamChangesNoEvent) {
   for (int round = 0; round < 6; ++round) {
     for (unsigned seg = 0; seg < 4; ++seg) {
       const auto b = zel::test::block_b(0, false, 1, 10, 0x18u | (seg == 3 ? 4u : 0u) | seg);
-      s.group(0xC202, b, 0xE0CD,
-              static_cast<uint16_t>(ps[2 * seg] << 8 | ps[2 * seg + 1]));
+      s.group(0xC202, b, 0xE0CD, static_cast<uint16_t>(ps[2 * seg] << 8 | ps[2 * seg + 1]));
     }
-    s.group(0xC202, zel::test::block_b(2, false, 1, 10, static_cast<unsigned>(round % 4)), 0x4142, 0x4344);
+    s.group(0xC202, zel::test::block_b(2, false, 1, 10, static_cast<unsigned>(round % 4)), 0x4142,
+            0x4344);
     s.group(0xC202, zel::test::block_b(8, true, 1, 10, 3), 0xC202, 0x5555);
     s.group(0xC202, zel::test::block_b(4, false, 1, 10, 1), 0xABCD, 0x1234);
   }
@@ -242,11 +248,13 @@ TEST(FramingProperty, SplittingACleanStreamChangesNoEvent) {
 }
 
 TEST(BlockQuality, AcceptsTheIdentityUpToTheBound) {
-  struct Row { uint8_t id, status, bound, expected; };
+  struct Row {
+    uint8_t id, status, bound, expected;
+  };
   const Row rows[] = {
-      {0x00, 0x00, 0, 1}, {0x00, 0x04, 0, 0}, {0x00, 0x04, 1, 1}, {0x10, 0x0C, 3, 0},
-      {0x20, 0x28, 2, 1}, {0x20, 0x2C, 2, 0}, {0x40, 0x40, 0, 1}, {0x20, 0x40, 3, 0},
-      {0x30, 0x33, 0, 1},  // bits 1..0 are not used
+      {0x00, 0x00, 0, 1}, {0x00, 0x04, 0, 0}, {0x00, 0x04, 1, 1},
+      {0x10, 0x0C, 3, 0}, {0x20, 0x28, 2, 1}, {0x20, 0x2C, 2, 0},
+      {0x40, 0x40, 0, 1}, {0x20, 0x40, 3, 0}, {0x30, 0x33, 0, 1},  // bits 1..0 are not used
   };
   for (const Row &r : rows) {
     EXPECT_EQ(zel_rds_blk_quality(r.id, r.status, r.bound), r.expected)
@@ -255,14 +263,28 @@ TEST(BlockQuality, AcceptsTheIdentityUpToTheBound) {
 }
 
 TEST(GroupType, ComesFromAnErrorFreeBlockB) {
-  struct Row { uint16_t b; uint8_t status_b; uint8_t code; };
+  struct Row {
+    uint16_t b;
+    uint8_t status_b;
+    uint8_t code;
+  };
   const Row rows[] = {
-      {0x0408, 0x10, 0x0A}, {0x2800, 0x10, 0x2B}, {0xE000, 0x10, 0xEA}, {0xF800, 0x10, 0xFB},
-      {0x0408, 0x14, 0x00}, {0x0408, 0x20, 0x00},
+      {0x0408, 0x10, 0x0A}, {0x2800, 0x10, 0x2B}, {0xE000, 0x10, 0xEA},
+      {0xF800, 0x10, 0xFB}, {0x0408, 0x14, 0x00}, {0x0408, 0x20, 0x00},
   };
   for (const Row &r : rows) {
-    uint8_t g[12] = {0x00, 0x12, 0x34, r.status_b, static_cast<uint8_t>(r.b >> 8),
-                     static_cast<uint8_t>(r.b), 0x20, 0, 0, 0x30, 0, 0};
+    uint8_t g[12] = {0x00,
+                     0x12,
+                     0x34,
+                     r.status_b,
+                     static_cast<uint8_t>(r.b >> 8),
+                     static_cast<uint8_t>(r.b),
+                     0x20,
+                     0,
+                     0,
+                     0x30,
+                     0,
+                     0};
     EXPECT_EQ(zel_fm_get_group_type(&zel_rds_cb, g), r.code) << std::hex << r.b;
   }
 }

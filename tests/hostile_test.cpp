@@ -86,10 +86,11 @@ TEST(HostileHost, InitInsideACallbackKeepsTheDecodeInProgressGuarded) {
       g_inner_result = ZEL_FmRDSResetDecoder(kApp);
     }
   };
-  std::vector<uint8_t> bytes = Stream()
-                                   .group(kPi, zel::test::block_b(2, false, 0, 0, 0), 0x4142, 0x4344)
-                                   .group(kPi, zel::test::block_b(2, false, 0, 0, 1), 0x4546, 0x4748)
-                                   .bytes();
+  std::vector<uint8_t> bytes =
+      Stream()
+          .group(kPi, zel::test::block_b(2, false, 0, 0, 0), 0x4142, 0x4344)
+          .group(kPi, zel::test::block_b(2, false, 0, 0, 1), 0x4546, 0x4748)
+          .bytes();
   EXPECT_EQ(ZEL_FmRDSDecode(kApp, bytes.data(), static_cast<uint16_t>(bytes.size())), ZEL_RDS_OK);
   Recorder::hook() = nullptr;
   EXPECT_EQ(Recorder::of(ZEL_RDS_EVT_RT).size(), 2u) << "the outer call went on";

@@ -16,8 +16,8 @@ namespace {
 
 using zel::test::Recorder;
 
-#define SKIP_WITHOUT(file)                                            \
-  do {                                                                \
+#define SKIP_WITHOUT(file)                                                      \
+  do {                                                                          \
     if (!zel::test::real_data_present(file)) GTEST_SKIP() << file << " absent"; \
   } while (0)
 
@@ -38,8 +38,14 @@ std::string local_time(const zel_rds_ct &ct) {
   long minutes = ct.hour * 60L + ct.minute;
   const long offset = ct.offset * 30L * (ct.offset_sign != 0 ? -1 : 1);
   minutes += offset;
-  if (minutes < 0) { minutes += 1440; --mjd; }
-  if (minutes >= 1440) { minutes -= 1440; ++mjd; }
+  if (minutes < 0) {
+    minutes += 1440;
+    --mjd;
+  }
+  if (minutes >= 1440) {
+    minutes -= 1440;
+    ++mjd;
+  }
   const long yp = static_cast<long>((mjd - 15078.2) / 365.25);
   const long mp = static_cast<long>((mjd - 14956.1 - static_cast<long>(yp * 365.25)) / 30.6001);
   const long day = mjd - 14956 - static_cast<long>(yp * 365.25) - static_cast<long>(mp * 30.6001);
@@ -221,9 +227,7 @@ TEST(OdaRealData, KufxAnnouncementsByAid) {
     const auto oda = e.as<zel_rds_oda_evt>();
     if (oda.grp_type == 0x3A) {
       announced.insert({e.event, oda.aid});
-      if (oda.aid == 0xC3B0) {
-        EXPECT_EQ(oda.msg, 0xA045);
-      }
+      if (oda.aid == 0xC3B0) { EXPECT_EQ(oda.msg, 0xA045); }
     } else if (oda.grp_type == 0xBA) {
       EXPECT_EQ(e.event, ZEL_RDS_EVT_ODA);
       EXPECT_EQ(oda.aid, 0xC3B0);

@@ -39,7 +39,8 @@ Group announce(uint8_t code, uint16_t aid, uint16_t msg = kMsg) {
 // A group of the given type code with five address bits and blocks C, D.
 Group app_group(uint8_t code, uint16_t c = kBlkC, uint16_t d = kBlkD, uint8_t addr = kAddr) {
   const zel_rds_group_type t = zel_rds_group_type_of_code(code);
-  return Group(kPi, zel::test::block_b(t.number, t.version_b != 0, 0, 0, addr), t.version_b != 0 ? kPi : c, d);
+  return Group(kPi, zel::test::block_b(t.number, t.version_b != 0, 0, 0, addr),
+               t.version_b != 0 ? kPi : c, d);
 }
 
 void expect_announcement(const zel::test::Event &e, uint16_t aid, uint16_t msg) {
@@ -79,9 +80,12 @@ TEST_F(OdaTest, AnnouncementRegistersAndRoutesTheApplicationGroup) {
 }
 
 TEST_F(OdaTest, ApplicationGroupCodeFromBlockB) {
-  struct Row { unsigned bits; uint8_t code; };
-  const Row rows[] = {{0b10110, 0xBA}, {0b10111, 0xBB}, {0b00001, 0x0B}, {0b01010, 0x5A},
-                      {0b11111, 0xFB}, {0b11000, 0xCA}};
+  struct Row {
+    unsigned bits;
+    uint8_t code;
+  };
+  const Row rows[] = {{0b10110, 0xBA}, {0b10111, 0xBB}, {0b00001, 0x0B},
+                      {0b01010, 0x5A}, {0b11111, 0xFB}, {0b11000, 0xCA}};
   for (const Row &r : rows) {
     start(0, ZEL_RDS_MASK_ALL);
     zel::test::feed(Stream().group(announce_bits(r.bits, kAid)));
@@ -140,7 +144,10 @@ TEST_F(OdaTest, AnnouncementWithoutApplicationGroupLeavesTheEntryFree) {
 }
 
 TEST_F(OdaTest, AnnouncementNeedsAnExactAidAndAFairMessage) {
-  struct Row { uint8_t err_c, err_d; bool taken; };
+  struct Row {
+    uint8_t err_c, err_d;
+    bool taken;
+  };
   const Row rows[] = {{0, 0, true}, {2, 0, true}, {3, 0, false}, {0, 1, false}};
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << "C error " << +r.err_c << ", D error " << +r.err_d);
@@ -206,9 +213,7 @@ TEST_F(OdaTest, EventsByAidAndMask) {
       EXPECT_EQ(events[0].event, c.group_evt);
     }
     // The RT+ record is kept only while its event is enabled.
-    if (c.group_evt != ZEL_RDS_EVT_RTPLUS) {
-      EXPECT_EQ(zel_rds_cb.rtp.tag_count, 0);
-    }
+    if (c.group_evt != ZEL_RDS_EVT_RTPLUS) { EXPECT_EQ(zel_rds_cb.rtp.tag_count, 0); }
   }
 }
 
@@ -271,15 +276,14 @@ void expect_fallback(uint8_t code, const zel::test::Event &e) {
   const bool version_b = code == 0x5B;
   EXPECT_EQ(tdc.len, version_b ? 2 : 4);
   const std::vector<uint8_t> data(tdc.data, tdc.data + 4);
-  const std::vector<uint8_t> expect =
-      version_b ? std::vector<uint8_t>{0x6E, 0x97, 0, 0}
-                : std::vector<uint8_t>{0x5A, 0xC3, 0x6E, 0x97};
+  const std::vector<uint8_t> expect = version_b ? std::vector<uint8_t>{0x6E, 0x97, 0, 0}
+                                                : std::vector<uint8_t>{0x5A, 0xC3, 0x6E, 0x97};
   EXPECT_EQ(data, expect);
 }
 
 TEST_F(OdaTest, UnclaimedTdcAndEwsGroupsFallBackBeforeAndAfterAnApplication) {
-  const FallbackCase cases[] = {{0x5A, ZEL_RDS_EVT_TDC}, {0x5B, ZEL_RDS_EVT_TDC},
-                                {0x9A, ZEL_RDS_EVT_EWS}};
+  const FallbackCase cases[] = {
+      {0x5A, ZEL_RDS_EVT_TDC}, {0x5B, ZEL_RDS_EVT_TDC}, {0x9A, ZEL_RDS_EVT_EWS}};
   for (const FallbackCase &c : cases) {
     SCOPED_TRACE(testing::Message() << "group type 0x" << std::hex << +c.code);
     start(0, ZEL_RDS_MASK_ALL);

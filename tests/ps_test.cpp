@@ -32,39 +32,81 @@ struct PsStep {
 
 struct PsCase {
   const char *name;
-  std::vector<const char *> names;   // whole names sent, 0A, segments 0..3
-  std::vector<PsStep> steps;         // then these groups
-  std::vector<std::string> reported; // every event 7, in order
-  std::string held;                  // ps_text afterwards, 8 characters
+  std::vector<const char *> names;    // whole names sent, 0A, segments 0..3
+  std::vector<PsStep> steps;          // then these groups
+  std::vector<std::string> reported;  // every event 7, in order
+  std::string held;                   // ps_text afterwards, 8 characters
   uint8_t mask;
 };
 
 const PsCase kPsCases[] = {
-    {"first group after reset replaces the spaces by 0 bytes", {}, {{0, "BA"}}, {},
-     std::string("BA\0\0\0\0\0\0", 8), 0x03},
+    {"first group after reset replaces the spaces by 0 bytes",
+     {},
+     {{0, "BA"}},
+     {},
+     std::string("BA\0\0\0\0\0\0", 8),
+     0x03},
     {"four segments complete the name once", {"BAYERN 1"}, {}, {"BAYERN 1"}, "BAYERN 1", 0xFF},
-    {"the same name again raises nothing", {"BAYERN 1", "BAYERN 1"}, {}, {"BAYERN 1"}, "BAYERN 1",
+    {"the same name again raises nothing",
+     {"BAYERN 1", "BAYERN 1"},
+     {},
+     {"BAYERN 1"},
+     "BAYERN 1",
      0xFF},
-    {"segments in any order", {}, {{3, " 1"}, {1, "YE"}, {0, "BA"}, {2, "RN"}}, {"BAYERN 1"},
-     "BAYERN 1", 0xFF},
+    {"segments in any order",
+     {},
+     {{3, " 1"}, {1, "YE"}, {0, "BA"}, {2, "RN"}},
+     {"BAYERN 1"},
+     "BAYERN 1",
+     0xFF},
     {"a segment repeated while assembling is overwritten",
-     {}, {{0, "XX"}, {1, "YE"}, {0, "BA"}, {2, "RN"}, {3, " 1"}}, {"BAYERN 1"}, "BAYERN 1", 0xFF},
-    {"a differing pair restarts the name from that pair", {"BAYERN 1"}, {{1, "XX"}}, {"BAYERN 1"},
-     std::string("\0\0XX\0\0\0\0", 8), 0x0C},
+     {},
+     {{0, "XX"}, {1, "YE"}, {0, "BA"}, {2, "RN"}, {3, " 1"}},
+     {"BAYERN 1"},
+     "BAYERN 1",
+     0xFF},
+    {"a differing pair restarts the name from that pair",
+     {"BAYERN 1"},
+     {{1, "XX"}},
+     {"BAYERN 1"},
+     std::string("\0\0XX\0\0\0\0", 8),
+     0x0C},
     {"the restarted name needs the other three segments again, unchanged or not",
-     {"BAYERN 1"}, {{1, "XX"}, {0, "BA"}, {2, "RN"}}, {"BAYERN 1"},
-     std::string("BAXXRN\0\0", 8), 0x3F},
-    {"the restarted name completes", {"BAYERN 1"}, {{1, "XX"}, {0, "BA"}, {2, "RN"}, {3, " 1"}},
-     {"BAYERN 1", "BAXXRN 1"}, "BAXXRN 1", 0xFF},
-    {"the same name in 0B groups is reported again", {"BAYERN 1"},
+     {"BAYERN 1"},
+     {{1, "XX"}, {0, "BA"}, {2, "RN"}},
+     {"BAYERN 1"},
+     std::string("BAXXRN\0\0", 8),
+     0x3F},
+    {"the restarted name completes",
+     {"BAYERN 1"},
+     {{1, "XX"}, {0, "BA"}, {2, "RN"}, {3, " 1"}},
+     {"BAYERN 1", "BAXXRN 1"},
+     "BAXXRN 1",
+     0xFF},
+    {"the same name in 0B groups is reported again",
+     {"BAYERN 1"},
      {{0, "BA", true}, {1, "YE", true}, {2, "RN", true}, {3, " 1", true}},
-     {"BAYERN 1", "BAYERN 1"}, "BAYERN 1", 0xFF},
+     {"BAYERN 1", "BAYERN 1"},
+     "BAYERN 1",
+     0xFF},
     {"a version switch while assembling restarts",
-     {}, {{0, "BA"}, {1, "YE"}, {2, "RN", true}}, {}, std::string("\0\0\0\0RN\0\0", 8), 0x30},
-    {"block D at error level 1 is taken", {}, {{0, "BA", false, 1}}, {},
-     std::string("BA\0\0\0\0\0\0", 8), 0x03},
-    {"block D at error level 2 is ignored", {"BAYERN 1"}, {{0, "XX", false, 2}}, {"BAYERN 1"},
-     "BAYERN 1", 0xFF},
+     {},
+     {{0, "BA"}, {1, "YE"}, {2, "RN", true}},
+     {},
+     std::string("\0\0\0\0RN\0\0", 8),
+     0x30},
+    {"block D at error level 1 is taken",
+     {},
+     {{0, "BA", false, 1}},
+     {},
+     std::string("BA\0\0\0\0\0\0", 8),
+     0x03},
+    {"block D at error level 2 is ignored",
+     {"BAYERN 1"},
+     {{0, "XX", false, 2}},
+     {"BAYERN 1"},
+     "BAYERN 1",
+     0xFF},
     {"block D at error level 3 is ignored", {}, {{0, "BA", false, 3}}, {}, "        ", 0x00},
 };
 
@@ -74,7 +116,8 @@ TEST_F(PsTest, AssemblyAndRestart) {
     start(0, ZEL_RDS_MASK_ALL);
     Stream s;
     for (const char *name : c.names) s.append(zel::test::ps_stream(name));
-    for (const PsStep &st : c.steps) s.group(zel::test::ps_group(st.seg, st.pair, st.version_b).error(3, st.err));
+    for (const PsStep &st : c.steps)
+      s.group(zel::test::ps_group(st.seg, st.pair, st.version_b).error(3, st.err));
     zel::test::feed(s);
     EXPECT_EQ(reported(ZEL_RDS_EVT_PS), c.reported);
     EXPECT_EQ(ps_held(), c.held);
@@ -117,11 +160,11 @@ TEST_F(PsTest, DesignatorInSegmentZeroIsReportedNotStored) {
     SCOPED_TRACE(static_cast<int>(d.table));
     start(0, ZEL_RDS_MASK_ALL);
     zel::test::feed(Stream()
-                 .group(zel::test::ps_group(0, d.pair))
-                 .group(zel::test::ps_group(1, "YE"))
-                 .group(zel::test::ps_group(2, "RN"))
-                 .group(zel::test::ps_group(3, " 1"))
-                 .group(zel::test::ps_group(0, d.pair)));
+                        .group(zel::test::ps_group(0, d.pair))
+                        .group(zel::test::ps_group(1, "YE"))
+                        .group(zel::test::ps_group(2, "RN"))
+                        .group(zel::test::ps_group(3, " 1"))
+                        .group(zel::test::ps_group(0, d.pair)));
     const auto tables = Recorder::of(ZEL_RDS_EVT_CODE_TABLE);
     ASSERT_EQ(tables.size(), 2u);
     EXPECT_EQ(tables[0].u8(), d.table);

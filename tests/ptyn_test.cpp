@@ -45,25 +45,51 @@ const std::string kPtyn = "PTYN";
 
 const PtynCase kPtynCases[] = {
     {"two segments complete the name", {{0, kRds}, {1, kPtyn}}, {"RDS PTYN"}, "RDS PTYN", 0xFF},
-    {"the same name again raises nothing", {{0, kRds}, {1, kPtyn}, {0, kRds}, {1, kPtyn}},
-     {"RDS PTYN"}, "RDS PTYN", 0xFF},
-    {"the A/B flag is not used", {{0, kRds}, {1, kPtyn, 0, 0, true}, {0, kRds, 0, 0, true}},
-     {"RDS PTYN"}, "RDS PTYN", 0xFF},
+    {"the same name again raises nothing",
+     {{0, kRds}, {1, kPtyn}, {0, kRds}, {1, kPtyn}},
+     {"RDS PTYN"},
+     "RDS PTYN",
+     0xFF},
+    {"the A/B flag is not used",
+     {{0, kRds}, {1, kPtyn, 0, 0, true}, {0, kRds, 0, 0, true}},
+     {"RDS PTYN"},
+     "RDS PTYN",
+     0xFF},
     {"one differing pair clears the name, its unchanged neighbour is skipped",
-     {{0, kRds}, {1, kPtyn}, {1, "PTYX"}}, {"RDS PTYN"}, std::string("\0\0\0\0\0\0YX", 8), 0xC0},
+     {{0, kRds}, {1, kPtyn}, {1, "PTYX"}},
+     {"RDS PTYN"},
+     std::string("\0\0\0\0\0\0YX", 8),
+     0xC0},
     {"the cleared name completes again",
-     {{0, kRds}, {1, kPtyn}, {1, "PTYX"}, {0, kRds}, {1, "PTYX"}}, {"RDS PTYN", "RDS PTYX"},
-     "RDS PTYX", 0xFF},
+     {{0, kRds}, {1, kPtyn}, {1, "PTYX"}, {0, kRds}, {1, "PTYX"}},
+     {"RDS PTYN", "RDS PTYX"},
+     "RDS PTYX",
+     0xFF},
     {"a changed pair while assembling overwrites without clearing",
-     {{0, "ROCK"}, {0, kRds}, {1, kPtyn}}, {"RDS PTYN"}, "RDS PTYN", 0xFF},
-    {"block C at error level 2 is skipped, block D taken", {{0, kRds, 2, 0}},
-     {}, std::string("\0\0S \0\0\0\0", 8), 0x0C},
-    {"block D at error level 2 is skipped, block C taken", {{1, kPtyn, 0, 2}},
-     {}, std::string("\0\0\0\0PT\0\0", 8), 0x30},
-    {"both blocks at error level 1 are taken", {{0, kRds, 1, 1}, {1, kPtyn, 1, 1}}, {"RDS PTYN"},
-     "RDS PTYN", 0xFF},
+     {{0, "ROCK"}, {0, kRds}, {1, kPtyn}},
+     {"RDS PTYN"},
+     "RDS PTYN",
+     0xFF},
+    {"block C at error level 2 is skipped, block D taken",
+     {{0, kRds, 2, 0}},
+     {},
+     std::string("\0\0S \0\0\0\0", 8),
+     0x0C},
+    {"block D at error level 2 is skipped, block C taken",
+     {{1, kPtyn, 0, 2}},
+     {},
+     std::string("\0\0\0\0PT\0\0", 8),
+     0x30},
+    {"both blocks at error level 1 are taken",
+     {{0, kRds, 1, 1}, {1, kPtyn, 1, 1}},
+     {"RDS PTYN"},
+     "RDS PTYN",
+     0xFF},
     {"a pair of two 0 bytes over 0 bytes is never marked",
-     {{0, std::string("AB\0\0", 4)}, {1, "CDEF"}}, {}, std::string("AB\0\0CDEF", 8), 0xF3},
+     {{0, std::string("AB\0\0", 4)}, {1, "CDEF"}},
+     {},
+     std::string("AB\0\0CDEF", 8),
+     0xF3},
 };
 
 TEST_F(PtynTest, AssemblyAndClearing) {
@@ -94,9 +120,9 @@ TEST_F(PtynTest, EventPointsIntoTheBlock) {
 // holds text only.
 TEST_F(PtynTest, DesignatorsInEitherPairOfSegmentZero) {
   zel::test::feed(Stream()
-               .group(zel::test::ptyn_group(0, "\x0F\x0F\x1B\x6E"))
-               .group(zel::test::ptyn_group(0, "RD\x0E\x0E"))
-               .group(zel::test::ptyn_group(1, kPtyn)));
+                      .group(zel::test::ptyn_group(0, "\x0F\x0F\x1B\x6E"))
+                      .group(zel::test::ptyn_group(0, "RD\x0E\x0E"))
+                      .group(zel::test::ptyn_group(1, kPtyn)));
   std::vector<uint8_t> tables;
   for (const zel::test::Event &e : Recorder::of(ZEL_RDS_EVT_CODE_TABLE)) tables.push_back(e.u8());
   EXPECT_EQ(tables, (std::vector<uint8_t>{0, 2, 1}));
@@ -104,7 +130,9 @@ TEST_F(PtynTest, DesignatorsInEitherPairOfSegmentZero) {
   EXPECT_EQ(zel_rds_cb.ptyn_mask, 0xF3);  // pair 1 of segment 0 never taken
   EXPECT_TRUE(reported().empty());
 
-  zel::test::feed(Stream().group(zel::test::ptyn_group(0, kRds)).group(zel::test::ptyn_group(1, "\x0F\x0F\x0E\x0E")));
+  zel::test::feed(Stream()
+                      .group(zel::test::ptyn_group(0, kRds))
+                      .group(zel::test::ptyn_group(1, "\x0F\x0F\x0E\x0E")));
   EXPECT_EQ(reported(), std::vector<std::string>{"RDS PTYN"});
   // The designator pairs of segment 1 differ from the name held: they
   // clear it and are stored as text.

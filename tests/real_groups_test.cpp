@@ -96,7 +96,7 @@ TEST_F(RealGroupsTest, AlternativeFrequencies) {
   EXPECT_EQ(list.method, 1);
   std::vector<uint16_t> freqs(list.freq, list.freq + list.count);
   std::sort(freqs.begin(), freqs.end());
-  const std::vector<uint16_t> expected = {9500, 10000, 10110, 10330, 10470,
+  const std::vector<uint16_t> expected = {9500,  10000, 10110, 10330, 10470,
                                           10480, 10630, 10660, 10700};
   EXPECT_EQ(freqs, expected);
 }

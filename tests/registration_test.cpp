@@ -130,12 +130,13 @@ TEST_F(RegistrationTest, ReaderResetsCoverEveryDecodedMember) {
   ASSERT_EQ(ZEL_FmRDSResetDecoder(5), ZEL_RDS_OK);
   const zel_rds_ctrl &want = zel_rds_cb;
 #define ZT_SAME(m) EXPECT_EQ(std::memcmp(&by_readers.m, &want.m, sizeof want.m), 0) << #m;
-  ZT_SAME(decode_status) ZT_SAME(code_table) ZT_SAME(confirm) ZT_SAME(pi) ZT_SAME(pty)
-  ZT_SAME(tp_ta) ZT_SAME(di) ZT_SAME(di_seg_mask) ZT_SAME(pin) ZT_SAME(ct) ZT_SAME(rt_text)
-  ZT_SAME(rt_blk_err) ZT_SAME(rt_ab) ZT_SAME(rt_seg_mask) ZT_SAME(ptyn_mask) ZT_SAME(ptyn_text)
-  ZT_SAME(ps_text) ZT_SAME(ps_mask) ZT_SAME(ps_grp) ZT_SAME(af) ZT_SAME(part_grp)
-  ZT_SAME(part_len) ZT_SAME(ms) ZT_SAME(oda_reg) ZT_SAME(eon_ps) ZT_SAME(eon_pi)
-  ZT_SAME(eon_ta_pi) ZT_SAME(eon_af) ZT_SAME(eon_ta_state) ZT_SAME(eon_ta_count) ZT_SAME(rtp)
+  ZT_SAME(decode_status)
+  ZT_SAME(code_table) ZT_SAME(confirm) ZT_SAME(pi) ZT_SAME(pty) ZT_SAME(tp_ta) ZT_SAME(di)
+      ZT_SAME(di_seg_mask) ZT_SAME(pin) ZT_SAME(ct) ZT_SAME(rt_text) ZT_SAME(rt_blk_err)
+          ZT_SAME(rt_ab) ZT_SAME(rt_seg_mask) ZT_SAME(ptyn_mask) ZT_SAME(ptyn_text) ZT_SAME(ps_text)
+              ZT_SAME(ps_mask) ZT_SAME(ps_grp) ZT_SAME(af) ZT_SAME(part_grp) ZT_SAME(part_len)
+                  ZT_SAME(ms) ZT_SAME(oda_reg) ZT_SAME(eon_ps) ZT_SAME(eon_pi) ZT_SAME(eon_ta_pi)
+                      ZT_SAME(eon_af) ZT_SAME(eon_ta_state) ZT_SAME(eon_ta_count) ZT_SAME(rtp)
 #undef ZT_SAME
 }
 
@@ -165,7 +166,8 @@ TEST_F(RegistrationTest, WithoutResetValuesEqualToTheClearedOnesAreNotReported) 
   ASSERT_EQ(ZEL_FmRDSRegister(0, ZEL_RDS_MASK_ALL, Recorder::cback, 1), ZEL_RDS_OK);
   Recorder::clear();
   Stream s;
-  for (int i = 0; i < 4; ++i) s.group(0x1234, zel::test::block_b(2, false, 0, 0, 0), 0x2020, 0x2020);
+  for (int i = 0; i < 4; ++i)
+    s.group(0x1234, zel::test::block_b(2, false, 0, 0, 0), 0x2020, 0x2020);
   zel::test::feed(s);
   EXPECT_TRUE(Recorder::of(ZEL_RDS_EVT_PTY).empty());
   EXPECT_TRUE(Recorder::of(ZEL_RDS_EVT_TP_TA).empty());
@@ -177,10 +179,13 @@ TEST_F(RegistrationTest, WithoutResetValuesEqualToTheClearedOnesAreNotReported) 
 }
 
 TEST(EventMask, EachEventHasItsBit) {
-  struct Row { uint8_t event; uint32_t bit; };
+  struct Row {
+    uint8_t event;
+    uint32_t bit;
+  };
   const Row rows[] = {
-      {0, 0},        {1, 0x1},      {2, 0x2},      {5, 0x10},     {6, 0x20},    {9, 0x100},
-      {12, 0x800},   {15, 0x4000},  {16, 0},       {17, 0x8000},  {18, 0x10000}, {19, 0x20000},
+      {0, 0},      {1, 0x1},     {2, 0x2}, {5, 0x10},    {6, 0x20},     {9, 0x100},
+      {12, 0x800}, {15, 0x4000}, {16, 0},  {17, 0x8000}, {18, 0x10000}, {19, 0x20000},
   };
   zel_rds_ctrl cb{};
   for (const Row &r : rows) {

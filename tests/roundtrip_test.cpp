@@ -224,7 +224,8 @@ TEST_F(RoundTrip, OneCycleCarriesTheWholeStation) {
   ASSERT_EQ(zel::test::set_rt({{"Queen", 4}, {"Radio Ga Ga", 1}}), ZEL_RDSE_OK);
   const uint8_t ptyn[8] = {'F', 'O', 'L', 'K', 'R', 'O', 'C', 'K'};
   ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, ptyn);
-  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN | zel::test::RTP);
+  ZEL_RdsEncSetFeatMask(zel::test::PS | zel::test::AF | zel::test::RT | zel::test::PTYN |
+                        zel::test::RTP);
   // Two cycles: the AF method needs a full list before it decodes one.
   transmit(255, kCycle);
   transmit(255, kCycle);

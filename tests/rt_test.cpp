@@ -68,19 +68,19 @@ TEST_F(RtTest, CarriageReturnMarksEveryLaterPlace) {
   const MaskCase cases[] = {
       {"2A without a return", Stream().group(zel::test::rt_a_group(3, "abcd")), 0x00080008u,
        std::string(12, ' ') + "abcd" + std::string(48, ' ')},
-      {"2A return in block C of segment 3", Stream().group(zel::test::rt_a_group(3, "a\rcd")), 0xFFF8FFF8u,
-       std::string(12, ' ') + std::string("a\0cd", 4) + std::string(48, ' ')},
+      {"2A return in block C of segment 3", Stream().group(zel::test::rt_a_group(3, "a\rcd")),
+       0xFFF8FFF8u, std::string(12, ' ') + std::string("a\0cd", 4) + std::string(48, ' ')},
       {"2A return first in block C", Stream().group(zel::test::rt_a_group(3, "\rbcd")), 0xFFF8FFF8u,
        std::string(12, ' ') + std::string("\0bcd", 4) + std::string(48, ' ')},
-      {"2A return in block D of segment 3", Stream().group(zel::test::rt_a_group(3, "abc\r")), 0xFFF8FFF8u,
-       std::string(12, ' ') + std::string("abc\0", 4) + std::string(48, ' ')},
+      {"2A return in block D of segment 3", Stream().group(zel::test::rt_a_group(3, "abc\r")),
+       0xFFF8FFF8u, std::string(12, ' ') + std::string("abc\0", 4) + std::string(48, ' ')},
       {"2A return in block D of segment 3, block C lost",
        Stream().group(zel::test::rt_a_group(3, "abc\r").error(2, 2)), 0xFFF8FFF0u,
        std::string(14, ' ') + std::string("c\0", 2) + std::string(48, ' ')},
       {"2A return in block D of segment 15", Stream().group(zel::test::rt_a_group(15, "ab\r ")),
        0x80008000u, std::string(60, ' ') + std::string("ab\0 ", 4)},
-      {"2A return in block C of segment 0", Stream().group(zel::test::rt_a_group(0, "\r   ")), 0xFFFFFFFFu,
-       std::string("\0", 1) + std::string(63, ' ')},
+      {"2A return in block C of segment 0", Stream().group(zel::test::rt_a_group(0, "\r   ")),
+       0xFFFFFFFFu, std::string("\0", 1) + std::string(63, ' ')},
       {"2B return in segment 3", Stream().group(zel::test::rt_b_group(3, "a\r")), 0xFFF8FFF8u,
        std::string(6, ' ') + std::string("a\0", 2) + std::string(56, ' ')},
       {"2B return in segment 15", Stream().group(zel::test::rt_b_group(15, "\r ")), 0x80008000u,
@@ -100,7 +100,9 @@ TEST_F(RtTest, CarriageReturnMarksEveryLaterPlace) {
 
 TEST_F(RtTest, ShortTextCompletesThroughAReturnInBlockC) {
   // Block D of segment 1, behind the return, is never received.
-  zel::test::feed(Stream().group(zel::test::rt_a_group(0, "HELL")).group(zel::test::rt_a_group(1, "O\r  ").error(3, 2)));
+  zel::test::feed(Stream()
+                      .group(zel::test::rt_a_group(0, "HELL"))
+                      .group(zel::test::rt_a_group(1, "O\r  ").error(3, 2)));
   const auto ev = rt_events();
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_EQ(ev[0].complete, 0);
@@ -182,7 +184,9 @@ TEST_F(RtTest, BadBlockCStillLetsBlockDIn) {
 
 TEST_F(RtTest, DesignatorOpensTheTextWithoutBeingStored) {
   // 2A: block C of segment 0 is reported and skipped, block D is stored.
-  zel::test::feed(Stream().group(zel::test::rt_a_group(0, "\x1B\x6E" "ab")));
+  zel::test::feed(Stream().group(zel::test::rt_a_group(0,
+                                                       "\x1B\x6E"
+                                                       "ab")));
   ASSERT_EQ(Recorder::of(ZEL_RDS_EVT_CODE_TABLE).size(), 1u);
   EXPECT_EQ(Recorder::of(ZEL_RDS_EVT_CODE_TABLE)[0].u8(), 2);
   EXPECT_EQ(rt_events().back().text, padded("  ab"));
@@ -218,25 +222,24 @@ TEST_F(RtTest, ErrorLevelMemoryOfOnePair) {
   };
   const std::string kHeldReturn("\0 ", 2);
   const Reception seq[] = {
-      {1, "AB", true, 1, "AB"},    // first since the clear (entry 0xFF)
-      {1, "AB", true, 0, "AB"},    // confirmed by an identical repetition
-      {1, "CD", false, 1, "AB"},   // refused after a confirmed pair
-      {1, "CD", true, 1, "CD"},    // a second level-1 block in a row is taken
-      {0, "EF", true, 0, "EF"},    // an error-free block is always taken
-      {1, "GH", false, 1, "EF"},
-      {0, "EF", true, 0, "EF"},    // level 0 never lowers below 0
-      {2, "XY", false, 0, "EF"},   // beyond bound 1: not even compared
-      {1, "EF", false, 1, "EF"},   // equal, but the entry held 0
-      {1, "EF", true, 0, "EF"},    // equal at the same level: lowered
-      {1, "\r ", false, 1, "EF"},
-      {1, "\r ", true, 1, kHeldReturn},
+      {1, "AB", true, 1, "AB"},   // first since the clear (entry 0xFF)
+      {1, "AB", true, 0, "AB"},   // confirmed by an identical repetition
+      {1, "CD", false, 1, "AB"},  // refused after a confirmed pair
+      {1, "CD", true, 1, "CD"},   // a second level-1 block in a row is taken
+      {0, "EF", true, 0, "EF"},   // an error-free block is always taken
+      {1, "GH", false, 1, "EF"},        {0, "EF", true, 0, "EF"},  // level 0 never lowers below 0
+      {2, "XY", false, 0, "EF"},  // beyond bound 1: not even compared
+      {1, "EF", false, 1, "EF"},  // equal, but the entry held 0
+      {1, "EF", true, 0, "EF"},   // equal at the same level: lowered
+      {1, "\r ", false, 1, "EF"},       {1, "\r ", true, 1, kHeldReturn},
       {1, "\r ", true, 1, kHeldReturn},  // a held return (0) never equals 0x0D
   };
   std::size_t events = 0;
   for (std::size_t i = 0; i < std::size(seq); ++i) {
     const Reception &r = seq[i];
     SCOPED_TRACE(testing::Message() << "reception " << i);
-    zel::test::feed(Stream().group(zel::test::rt_a_group(2, r.pair + "zz").error(2, r.level).error(3, 2)));
+    zel::test::feed(
+        Stream().group(zel::test::rt_a_group(2, r.pair + "zz").error(2, r.level).error(3, 2)));
     if (r.taken) ++events;
     EXPECT_EQ(rt_events().size(), events);
     EXPECT_EQ(zel_rds_cb.rt_blk_err[4], r.entry);
@@ -266,7 +269,8 @@ TEST_F(RtTest, AfterRegistrationWithoutReset) {
 // block D of segment 0 guard the same characters 2 and 3.
 TEST_F(RtTest, VersionsShareTheBufferAndTheErrorMemory) {
   zel::test::feed(Stream().group(zel::test::rt_a_group(0, "HELL")));
-  zel::test::feed(Stream().group(zel::test::rt_b_group(1, "XY").error(3, 1)));  // refused: entry 1 held 0
+  zel::test::feed(
+      Stream().group(zel::test::rt_b_group(1, "XY").error(3, 1)));  // refused: entry 1 held 0
   EXPECT_EQ(rt_string().substr(0, 4), "HELL");
   zel::test::feed(Stream().group(zel::test::rt_b_group(1, "XY").error(3, 1)));
   EXPECT_EQ(rt_string().substr(0, 4), "HEXY");
@@ -283,7 +287,7 @@ TEST_F(RtTest, ComparisonRefusesAnIndexOrTypeWithoutAnEntry) {
     uint8_t index, type, result, entry;
   };
   const Row rows[] = {
-      {15, 1, 1, 30}, {15, 2, 1, 31}, {15, 3, 1, 15}, {16, 1, 0, 0xFF},
+      {15, 1, 1, 30},   {15, 2, 1, 31},    {15, 3, 1, 15},  {16, 1, 0, 0xFF},
       {16, 3, 0, 0xFF}, {255, 2, 0, 0xFF}, {0, 0, 0, 0xFF}, {0, 4, 0, 0xFF},
   };
   for (const Row &r : rows) {
@@ -317,17 +321,17 @@ class StationTextsTest : public zel::test::DecoderTest {};
 
 TEST_F(StationTextsTest, InterleavedGroupsYieldEveryTextEvent) {
   zel::test::feed(Stream()
-               .group(zel::test::ps_group(0, "DR"))
-               .group(zel::test::rt_a_group(0, "Orie"))
-               .group(zel::test::ptyn_group(0, "RDS "))
-               .group(zel::test::ps_group(1, " P"))
-               .group(zel::test::rt_a_group(1, "nt\r "))
-               .group(zel::test::ps_group(2, "1 "))
-               .group(zel::test::ptyn_group(1, "PTYN"))
-               .group(zel::test::ps_group(3, "  "))
-               .group(zel::test::rt_b_group(0, "Hi", true))
-               .group(zel::test::ps_group(0, "DR"))
-               .group(zel::test::ptyn_group(0, "RDS ")));
+                      .group(zel::test::ps_group(0, "DR"))
+                      .group(zel::test::rt_a_group(0, "Orie"))
+                      .group(zel::test::ptyn_group(0, "RDS "))
+                      .group(zel::test::ps_group(1, " P"))
+                      .group(zel::test::rt_a_group(1, "nt\r "))
+                      .group(zel::test::ps_group(2, "1 "))
+                      .group(zel::test::ptyn_group(1, "PTYN"))
+                      .group(zel::test::ps_group(3, "  "))
+                      .group(zel::test::rt_b_group(0, "Hi", true))
+                      .group(zel::test::ps_group(0, "DR"))
+                      .group(zel::test::ptyn_group(0, "RDS ")));
   std::vector<Seen> seen;
   for (const zel::test::Event &e : Recorder::events()) {
     if (e.event == ZEL_RDS_EVT_RT) {

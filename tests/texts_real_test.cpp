@@ -25,16 +25,27 @@ struct Station {
 const std::string kMein = "Mein BAYERN 1";
 
 const Station kStations[] = {
-    {"de_D311_20190504_150513.hex", "BAYERN 1",
+    {"de_D311_20190504_150513.hex",
+     "BAYERN 1",
      {"Mein BAYERN 1", "E-Mail: studio@bayern1.de", "Internet: www.bayern1.de",
       "Kostenloses H\x97rertelefon: 0800 / 5900 111"},
-     nullptr, kMein + std::string(64 - kMein.size(), ' ')},
-    {"fr_F201_20200821_153144.hex", "  INTER ", {"HAUTE FIDELITE - FRANCE INTER"}, nullptr,
+     nullptr,
+     kMein + std::string(64 - kMein.size(), ' ')},
+    {"fr_F201_20200821_153144.hex",
+     "  INTER ",
+     {"HAUTE FIDELITE - FRANCE INTER"},
+     nullptr,
      "HAUTE FIDELITE - FRANCE INTER   "},
-    {"dk_9201_20190504_173640.hex", "DR P1   ", {"N\xF2ste: Radioavisen", "Orientering Weekend"},
-     "RDS PTYN", std::string("N\xF2ste: Radioavisen\0", 19)},
-    {"uk_C202_20150927_235401.hex", "BBC R2  ", {"Moira Stuart", "Coming next - After Midnight"},
-     nullptr, "Moira Stuart    "},
+    {"dk_9201_20190504_173640.hex",
+     "DR P1   ",
+     {"N\xF2ste: Radioavisen", "Orientering Weekend"},
+     "RDS PTYN",
+     std::string("N\xF2ste: Radioavisen\0", 19)},
+    {"uk_C202_20150927_235401.hex",
+     "BBC R2  ",
+     {"Moira Stuart", "Coming next - After Midnight"},
+     nullptr,
+     "Moira Stuart    "},
 };
 
 // A delivered text up to its 0 byte (a received carriage return), without

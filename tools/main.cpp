@@ -39,32 +39,35 @@ struct DecodeArgs {
 };
 
 void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
-  CLI::App *cmd =
-      app.add_subcommand("decode", "Decode an RDS group log, a block record stream, RDS bits or an FM multiplex signal");
+  CLI::App *cmd = app.add_subcommand(
+      "decode",
+      "Decode an RDS group log, a block record stream, RDS bits or an FM multiplex signal");
   cmd->add_option("FILE", o.files,
                   "Input files, each its own stream; none or - reads standard input. A file that\n"
                   "cannot be read is reported and the next one decoded");
-  cmd->add_option("--input", a.input,
-                  "Input format: hex (one group per line, four hex blocks, ---- for a block not\n"
-                  "received; blank lines, #, % and <header> lines skipped; LF, CRLF or CR line\n"
-                  "ends; the blocks within the first 4096 bytes of a line, anything after the\n"
-                  "fourth ignored), blocks (3-byte block records: status, MSB, LSB), bits (ASCII\n"
-                  "0 and 1, every other byte ignored, through the bit synchroniser: block sync,\n"
-                  "checkwords, burst correction), mpx (the FM multiplex signal, the output of an\n"
-                  "FM demodulator such as rtl_fm: a WAV or FLAC file, its rate from its header, or\n"
-                  "raw signed 16-bit little-endian mono samples at --rate; through the demodulator\n"
-                  "and the bit synchroniser), v4l2 (the RDS records of Linux radio drivers: LSB,\n"
-                  "MSB, block number and error flags, from a file, a pipe or /dev/radioN), or auto\n"
-                  "(default: mpx for a WAV or FLAC file, bits when the first 512 bytes hold only 0,\n"
-                  "1 and white space with a run of 26 digits or more, else hex when the first line\n"
-                  "holds no control byte, else blocks or v4l2, whichever frames groups consistently\n"
-                  "in the first 512 bytes, and neither when both or none do; bits with any other\n"
-                  "byte in them need --input bits, raw samples --input mpx), or iq (a software\n"
-                  "radio's complex samples of one station: raw at --format and --rate, a two-channel\n"
-                  "IQ WAV file, its rate from its header, or a SigMF recording, .sigmf-meta beside\n"
-                  ".sigmf-data, which auto takes by its name; FM-demodulated at --offset, then as mpx)")
+  cmd->add_option(
+         "--input", a.input,
+         "Input format: hex (one group per line, four hex blocks, ---- for a block not\n"
+         "received; blank lines, #, % and <header> lines skipped; LF, CRLF or CR line\n"
+         "ends; the blocks within the first 4096 bytes of a line, anything after the\n"
+         "fourth ignored), blocks (3-byte block records: status, MSB, LSB), bits (ASCII\n"
+         "0 and 1, every other byte ignored, through the bit synchroniser: block sync,\n"
+         "checkwords, burst correction), mpx (the FM multiplex signal, the output of an\n"
+         "FM demodulator such as rtl_fm: a WAV or FLAC file, its rate from its header, or\n"
+         "raw signed 16-bit little-endian mono samples at --rate; through the demodulator\n"
+         "and the bit synchroniser), v4l2 (the RDS records of Linux radio drivers: LSB,\n"
+         "MSB, block number and error flags, from a file, a pipe or /dev/radioN), or auto\n"
+         "(default: mpx for a WAV or FLAC file, bits when the first 512 bytes hold only 0,\n"
+         "1 and white space with a run of 26 digits or more, else hex when the first line\n"
+         "holds no control byte, else blocks or v4l2, whichever frames groups consistently\n"
+         "in the first 512 bytes, and neither when both or none do; bits with any other\n"
+         "byte in them need --input bits, raw samples --input mpx), or iq (a software\n"
+         "radio's complex samples of one station: raw at --format and --rate, a two-channel\n"
+         "IQ WAV file, its rate from its header, or a SigMF recording, .sigmf-meta beside\n"
+         ".sigmf-data, which auto takes by its name; FM-demodulated at --offset, then as mpx)")
       ->check(CLI::IsMember({"auto", "hex", "blocks", "bits", "mpx", "v4l2", "iq"}));
-  zel::tool::add_mpx_input_options(cmd, &o.rate_hz, &o.channel, "MPX and IQ: ", ZEL_RDS_FM_MAX_RATE_HZ,
+  zel::tool::add_mpx_input_options(cmd, &o.rate_hz, &o.channel,
+                                   "MPX and IQ: ", ZEL_RDS_FM_MAX_RATE_HZ,
                                    "; IQ: required\nfor raw samples, 200000 to 20000000");
   const CLI::AsNumberWithUnit hz = zel::tool::hz_option();
   cmd->add_option("--format", o.iq_format,
@@ -82,20 +85,23 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
   cmd->add_flag("--rds2", o.rds2,
                 "MPX: the RDS2 streams 1-3 too (66.5, 71.25, 76 kHz; a rate of 160000 or more),\n"
                 "their groups as {\"stream\":N,\"blocks\":[...]} lines, their BLER in the summary");
-  cmd->add_option("--correction", a.correction,
-                  "Bits and MPX: how far the synchroniser corrects a block, none, 2 (bursts of up to 2\n"
-                  "bits, the library's default) or 5 (up to 5 bits, which takes more damaged blocks for good)")
+  cmd->add_option(
+         "--correction", a.correction,
+         "Bits and MPX: how far the synchroniser corrects a block, none, 2 (bursts of up to 2\n"
+         "bits, the library's default) or 5 (up to 5 bits, which takes more damaged blocks for "
+         "good)")
       ->check(CLI::IsMember({"none", "2", "5"}));
-  cmd->add_option("--output", a.output,
-                  "Output: jsonl (default, also on a terminal; one JSON object per event), summary\n"
-                  "(with bits also the synchroniser's figures and the block error rate; with mpx\n"
-                  "also the signal's figures: RDS and pilot level, carrier and clock offset, sync\n"
-                  "losses), hex (the groups as the decoder receives them, from any input: four hex\n"
-                  "blocks a line, ---- for a block not received or uncorrectable, as RDS Spy and\n"
-                  "redsea write them; a group with no usable block is left out) or live (a station\n"
-                  "panel redrawn in place on a terminal: PI, PS, PTY, TP/TA, RadioText and RT+\n"
-                  "items, AF, clock time, the block error rate as a bar, the signal level for mpx;\n"
-                  "plain \"name: value\" lines on a change when standard output is no terminal)")
+  cmd->add_option(
+         "--output", a.output,
+         "Output: jsonl (default, also on a terminal; one JSON object per event), summary\n"
+         "(with bits also the synchroniser's figures and the block error rate; with mpx\n"
+         "also the signal's figures: RDS and pilot level, carrier and clock offset, sync\n"
+         "losses), hex (the groups as the decoder receives them, from any input: four hex\n"
+         "blocks a line, ---- for a block not received or uncorrectable, as RDS Spy and\n"
+         "redsea write them; a group with no usable block is left out) or live (a station\n"
+         "panel redrawn in place on a terminal: PI, PS, PTY, TP/TA, RadioText and RT+\n"
+         "items, AF, clock time, the block error rate as a bar, the signal level for mpx;\n"
+         "plain \"name: value\" lines on a change when standard output is no terminal)")
       ->check(CLI::IsMember({"jsonl", "summary", "hex", "live"}));
   cmd->add_option("--json", a.json,
                   "JSON Lines style: events (default: one object per event, other networks'\n"
@@ -134,11 +140,12 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                   "A TMC event list, one event a line: CODE;TEXT[;N|U|X[;1|2]] (default urgency,\n"
                   "directionality), so that traffic messages describe their events")
       ->check(CLI::ExistingFile);
-  cmd->add_option("--chunk", o.chunk,
-                  "Bytes passed to the decoder per call, a multiple of 3, as a receiver's FIFO\n"
-                  "would cut the stream (default: one group, one log line, per call). Where blocks\n"
-                  "are lost, which groups the decoder frames depends on the cut: a good group in\n"
-                  "the same buffer as a group that lost its block A is dropped with it")
+  cmd->add_option(
+         "--chunk", o.chunk,
+         "Bytes passed to the decoder per call, a multiple of 3, as a receiver's FIFO\n"
+         "would cut the stream (default: one group, one log line, per call). Where blocks\n"
+         "are lost, which groups the decoder frames depends on the cut: a good group in\n"
+         "the same buffer as a group that lost its block A is dropped with it")
       ->check(CLI::Range(3, 65535));
   cmd->add_option("--error-level", a.error_level,
                   "Error level 0..3 given to every received block (default 0). The library takes\n"
@@ -149,19 +156,24 @@ void add_decode(CLI::App &app, zel::tool::DecodeOptions &o, DecodeArgs &a) {
                   "the readers treat rated blocks")
       ->check(CLI::Range(0, 3))
       ->excludes("--error-level");
-  cmd->footer(std::string("Examples:\n"
-                          "  zelrds decode station.hex\n"
-                          "  zelrds decode --output summary --rbds us_station.spy\n"
-                          "  zelrds encode --pi 0x1234 --ps 'RADIO 1' --rt Hello | zelrds decode --events ps,radiotext\n"
-                          "  zelrds decode --strict - < log.spy\n"
-                          "  zelrds encode --pi 0x1234 --output bits | zelrds decode --input bits --output summary\n"
-                          "  rtl_fm -M fm -l 0 -A std -p 0 -s 171k -g 20 -F 9 -f 87.9M - | zelrds decode --input mpx\n"
-                          "  zelrds decode --output summary --channel 2 recording.flac\n"
-                          "  rtl_sdr -f 99.9M -s 2.4M - | zelrds decode --input iq --format cu8 --rate 2.4M\n"
-                          "  zelrds decode --output summary --offset -300k recording.sigmf-meta\n"
-                          "  zelrds decode --input v4l2 /dev/radio0\n"
-                          "  zelrds decode --output hex recording.flac > recording.hex\n\n") +
-              zel::tool::exit_status_help());
+  cmd->footer(
+      std::string(
+          "Examples:\n"
+          "  zelrds decode station.hex\n"
+          "  zelrds decode --output summary --rbds us_station.spy\n"
+          "  zelrds encode --pi 0x1234 --ps 'RADIO 1' --rt Hello | zelrds decode --events "
+          "ps,radiotext\n"
+          "  zelrds decode --strict - < log.spy\n"
+          "  zelrds encode --pi 0x1234 --output bits | zelrds decode --input bits --output "
+          "summary\n"
+          "  rtl_fm -M fm -l 0 -A std -p 0 -s 171k -g 20 -F 9 -f 87.9M - | zelrds decode --input "
+          "mpx\n"
+          "  zelrds decode --output summary --channel 2 recording.flac\n"
+          "  rtl_sdr -f 99.9M -s 2.4M - | zelrds decode --input iq --format cu8 --rate 2.4M\n"
+          "  zelrds decode --output summary --offset -300k recording.sigmf-meta\n"
+          "  zelrds decode --input v4l2 /dev/radio0\n"
+          "  zelrds decode --output hex recording.flac > recording.hex\n\n") +
+      zel::tool::exit_status_help());
 }
 
 // Writes a help or version text; 74 when standard output cannot take it.
@@ -178,7 +190,8 @@ int run(int argc, char **argv) {
   CLI::App app{"zelrds: RDS/RBDS decoder and encoder (IEC 62106)", "zelrds"};
   app.require_subcommand(1);
   app.set_version_flag("--version", version_text());
-  app.footer(std::string("Commands: decode, encode, scan, channel, demo, help; 'zelrds COMMAND --help' for each.\n\n") +
+  app.footer(std::string("Commands: decode, encode, scan, channel, demo, help; 'zelrds COMMAND "
+                         "--help' for each.\n\n") +
              zel::tool::exit_status_help());
 
   zel::tool::DecodeOptions dec;
@@ -223,12 +236,14 @@ int run(int argc, char **argv) {
     for (const char *name : {"decode", "encode", "scan", "channel", "demo"}) {
       if (help_topic == name) return print_info(app.get_subcommand(name)->help());
     }
-    zel::tool::error_message("no command '" + help_topic + "' (decode, encode, scan, channel, demo)");
+    zel::tool::error_message("no command '" + help_topic +
+                             "' (decode, encode, scan, channel, demo)");
     return zel::tool::kExitUsage;
   }
   if (app.got_subcommand("decode")) {
     if (dec.chunk % ZEL_RDS_RECORD_BYTES != 0) {
-      zel::tool::error_message("--chunk must be a multiple of 3 (whole block records), got " + std::to_string(dec.chunk));
+      zel::tool::error_message("--chunk must be a multiple of 3 (whole block records), got " +
+                               std::to_string(dec.chunk));
       return zel::tool::kExitUsage;
     }
     if (dec_args.error_level >= 0) {
@@ -258,7 +273,8 @@ int run(int argc, char **argv) {
                  : dec_args.output == "hex"   ? zel::tool::OutputFormat::kHex
                  : dec_args.output == "live"  ? zel::tool::OutputFormat::kLive
                                               : zel::tool::OutputFormat::kJsonl;
-    dec.json = dec_args.json == "redsea" ? zel::tool::JsonStyle::kRedsea : zel::tool::JsonStyle::kEvents;
+    dec.json =
+        dec_args.json == "redsea" ? zel::tool::JsonStyle::kRedsea : zel::tool::JsonStyle::kEvents;
     std::string error;
     if (!zel::tool::parse_event_list(dec_args.events, &dec.mask, &dec.selected, &error)) {
       zel::tool::error_message("--events: " + error);
@@ -267,7 +283,8 @@ int run(int argc, char **argv) {
     return zel::tool::run_decode(dec);
   }
   if (app.got_subcommand("encode")) {
-    if (live.live || live.realtime || !live.control.empty() || !live.uecp.empty() || live.idle_timeout_s >= 0)
+    if (live.live || live.realtime || !live.control.empty() || !live.uecp.empty() ||
+        live.idle_timeout_s >= 0)
       return zel::tool::run_live(enc, live);
     return zel::tool::run_encode(enc);
   }
@@ -286,8 +303,6 @@ int main(int argc, char **argv) {
     return run(argc, argv);
   } catch (const std::exception &e) {
     zel::tool::error_message(std::string("internal error: ") + e.what());
-  } catch (...) {
-    zel::tool::error_message("internal error");
-  }
+  } catch (...) { zel::tool::error_message("internal error"); }
   return zel::tool::kExitSoftware;
 }

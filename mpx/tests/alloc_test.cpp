@@ -13,10 +13,10 @@
 
 // glibc's own allocator, which the counting allocator below hands on to.
 extern "C" {
-void *__libc_malloc(size_t n);  // NOLINT(bugprone-reserved-identifier)
+void *__libc_malloc(size_t n);               // NOLINT(bugprone-reserved-identifier)
 void *__libc_calloc(size_t n, size_t size);  // NOLINT(bugprone-reserved-identifier)
-void *__libc_realloc(void *p, size_t n);  // NOLINT(bugprone-reserved-identifier)
-void __libc_free(void *p);  // NOLINT(bugprone-reserved-identifier)
+void *__libc_realloc(void *p, size_t n);     // NOLINT(bugprone-reserved-identifier)
+void __libc_free(void *p);                   // NOLINT(bugprone-reserved-identifier)
 }
 
 namespace {
@@ -81,8 +81,10 @@ int main() {
   zel_rds_mod *m_iq = ZEL_RdsModCreate(&cfg);
   zel_rds_fm *fm = ZEL_RdsFmCreate(1e6, 200000);
   unsigned long iq_bits = 0;
-  zel_rds_demod *d_iq = fm ? ZEL_RdsDemodCreate(ZEL_RdsFmMpxRate(fm), count_bit, &iq_bits) : nullptr;
-  std::vector<float> iq_mpx(100000), iq(2 * iq_mpx.size()), iq_out(fm ? ZEL_RdsFmMaxOut(fm, iq_mpx.size()) : 0);
+  zel_rds_demod *d_iq =
+      fm ? ZEL_RdsDemodCreate(ZEL_RdsFmMpxRate(fm), count_bit, &iq_bits) : nullptr;
+  std::vector<float> iq_mpx(100000), iq(2 * iq_mpx.size()),
+      iq_out(fm ? ZEL_RdsFmMaxOut(fm, iq_mpx.size()) : 0);
   double phase = 0;
   // A receiver (demodulator and synchroniser) on the same signal as 16-bit
   // samples.
@@ -117,7 +119,9 @@ int main() {
   ZEL_RdsModDestroy(m_iq);
   ZEL_RdsFmDestroy(fm);
   ZEL_RdsDemodDestroy(d_iq);
-  std::printf("allocations while modulating, demodulating and receiving 5 s: %lu (%lu bits, %lu blocks; %lu bits through IQ)\n",
-              calls, bits, blocks, iq_bits);
+  std::printf(
+      "allocations while modulating, demodulating and receiving 5 s: %lu (%lu bits, %lu blocks; "
+      "%lu bits through IQ)\n",
+      calls, bits, blocks, iq_bits);
   return calls == 0 && bits > 5000 && blocks > 150 && iq_bits > 5000 ? 0 : 1;
 }

@@ -30,7 +30,11 @@ static void count_bit(uint8_t bit, float soft, void *ctx) {
 static int iq_ranges(void) {
   static const struct {
     double rate_hz, offset_hz, mpx_rate_hz; /* 0: refused */
-  } fm[] = {{2.4e6, 300000, 240000}, {1e6, -370000, 250000}, {250000, 0, 0}, {1e6, 371000, 0}, {3.2e6, 0, 266666.67}};
+  } fm[] = {{2.4e6, 300000, 240000},
+            {1e6, -370000, 250000},
+            {250000, 0, 0},
+            {1e6, 371000, 0},
+            {3.2e6, 0, 266666.67}};
   static const struct {
     double rate_hz;
     unsigned channels; /* 0: refused */
@@ -51,7 +55,8 @@ static int iq_ranges(void) {
     const unsigned ch = b ? ZEL_RdsBandChannels(b) : 0;
     const double rate = b ? ZEL_RdsBandChannelRate(b) : 0;
     ZEL_RdsBandDestroy(b);
-    if (ch != band[i].channels || rate < band[i].channel_rate_hz - 1 || rate > band[i].channel_rate_hz + 1) {
+    if (ch != band[i].channels || rate < band[i].channel_rate_hz - 1 ||
+        rate > band[i].channel_rate_hz + 1) {
       printf("band %.0f Hz: %u channels at %.2f Hz\n", band[i].rate_hz, ch, rate);
       return 1;
     }

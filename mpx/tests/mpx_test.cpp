@@ -28,10 +28,12 @@ float song_sample(unsigned channel, double t, std::mt19937 &gen) {
   const double c = channel ? 0.3 : 0;
   const double beat = std::fmod(t, 0.25);
   std::uniform_real_distribution<double> noise(-1, 1);
-  double v = 0.45 * std::sin(2 * M_PI * 55 * t + c) +
-             0.15 * (std::sin(2 * M_PI * 220 * t) + std::sin(2 * M_PI * 277.2 * t + c) + std::sin(2 * M_PI * 329.6 * t)) +
-             0.3 * std::sin(2 * M_PI * (2000 + 5000 * (1 - std::cos(2 * M_PI * 0.3 * t))) * t + 2 * c) +
-             0.6 * std::exp(-beat * 30) * noise(gen);
+  double v =
+      0.45 * std::sin(2 * M_PI * 55 * t + c) +
+      0.15 * (std::sin(2 * M_PI * 220 * t) + std::sin(2 * M_PI * 277.2 * t + c) +
+              std::sin(2 * M_PI * 329.6 * t)) +
+      0.3 * std::sin(2 * M_PI * (2000 + 5000 * (1 - std::cos(2 * M_PI * 0.3 * t))) * t + 2 * c) +
+      0.6 * std::exp(-beat * 30) * noise(gen);
   v *= 1.6;
   return static_cast<float>(v > 1 ? 1 : v < -1 ? -1 : v);
 }
@@ -124,9 +126,7 @@ Result run(const Link &l) {
   zel_rds_mod *m = ZEL_RdsModCreate(&cfg);
   EXPECT_NE(m, nullptr);
   if (!m) return r;
-  if (l.correct_ppm != 0) {
-    EXPECT_EQ(ZEL_RdsModSetClockPpm(m, l.correct_ppm), 1);
-  }
+  if (l.correct_ppm != 0) { EXPECT_EQ(ZEL_RdsModSetClockPpm(m, l.correct_ppm), 1); }
   std::vector<float> x(static_cast<std::size_t>(l.seconds * l.tx_rate));
   ZEL_RdsModGenerate(m, x.data(), x.size());
   ZEL_RdsModStats(m, &r.mod);
@@ -138,9 +138,12 @@ Result run(const Link &l) {
   if (rx_rate != l.tx_rate) y = resample(y, l.tx_rate, rx_rate);
   if (l.replaced_s.size() == 2) {
     const auto to = std::min(y.size(), static_cast<std::size_t>(l.replaced_s[1] * rx_rate));
-    for (auto i = static_cast<std::size_t>(l.replaced_s[0] * rx_rate); i < to; ++i) y[i] = l.replaced_by;
+    for (auto i = static_cast<std::size_t>(l.replaced_s[0] * rx_rate); i < to; ++i)
+      y[i] = l.replaced_by;
   }
-  auto keep = [](const uint8_t *rec, void *ctx) { static_cast<Bytes *>(ctx)->insert(static_cast<Bytes *>(ctx)->end(), rec, rec + 3); };
+  auto keep = [](const uint8_t *rec, void *ctx) {
+    static_cast<Bytes *>(ctx)->insert(static_cast<Bytes *>(ctx)->end(), rec, rec + 3);
+  };
   zel_rds_rx *rx = ZEL_RdsRxCreate(rx_rate, ZEL_RDS_CORRECT_DEFAULT, keep, &r.rx_records);
   EXPECT_NE(rx, nullptr);
   if (!rx) return r;
@@ -163,7 +166,8 @@ Result run(const Link &l) {
     for (uint8_t blk = 0; blk < 4; ++blk) {
       uint8_t status = 0;
       zel_rdse_add_blk_tag(&status, blk == 2 && version_b ? 4 : blk);
-      r.sent_records.insert(r.sent_records.end(), {status, sent.groups[g + 2 * blk], sent.groups[g + 2 * blk + 1]});
+      r.sent_records.insert(r.sent_records.end(),
+                            {status, sent.groups[g + 2 * blk], sent.groups[g + 2 * blk + 1]});
     }
   }
   return r;
@@ -230,7 +234,8 @@ TEST_P(CleanLink, BlockErrorRateZeroAndSameEventsAsHexPath) {
     const auto &want = want_kinds[k], &rx = got_kinds[k];
     EXPECT_TRUE(rx.size() <= want.size() && want.size() <= rx.size() + 1 &&
                 std::equal(rx.begin(), rx.end(), want.begin(), same_event))
-        << "event " << k << ": " << want.size() << " from the groups sent, " << rx.size() << " received";
+        << "event " << k << ": " << want.size() << " from the groups sent, " << rx.size()
+        << " received";
   }
   // Sync takes three blocks; the last one or two are still in the filters.
   EXPECT_GE(r.rx_records.size() / 3 + 6, static_cast<std::size_t>(r.blocks_sent));
@@ -244,7 +249,8 @@ TEST_P(CleanLink, BlockErrorRateZeroAndSameEventsAsHexPath) {
   ASSERT_NE(off, std::string::npos);
   std::size_t at = off >= 3 * 6 ? off - 3 * 6 : 0;
   for (std::size_t k = 0; k < kChainBytes; k += 3, at += 3) {
-    while (at < off && std::memcmp(r.sent_records.data() + at, r.rx_records.data() + k, 3) != 0) at += 3;
+    while (at < off && std::memcmp(r.sent_records.data() + at, r.rx_records.data() + k, 3) != 0)
+      at += 3;
     ASSERT_LT(at, off) << "chain block " << k / 3;
   }
 }
@@ -306,7 +312,8 @@ TEST(MpxFade, ReacquiresAfterFade) {
   const auto tail = static_cast<std::size_t>(4.0 * ZEL_RDS_BIT_RATE / ZEL_RDS_BLOCK_BITS);
   ASSERT_GT(r.rx_records.size(), 3 * tail);
   std::size_t bad = 0;
-  for (std::size_t k = 1; k <= tail; ++k) bad += ((r.rx_records[r.rx_records.size() - 3 * k] >> 2) & 3) == 3;
+  for (std::size_t k = 1; k <= tail; ++k)
+    bad += ((r.rx_records[r.rx_records.size() - 3 * k] >> 2) & 3) == 3;
   EXPECT_EQ(bad, 0u);
 }
 
@@ -322,8 +329,8 @@ TEST(MpxNonFinite, InfiniteSamplesCountAsZero) {
   for (const float v : {INFINITY, -INFINITY}) {
     l.replaced_by = v;
     const Result r = run(l);
-    EXPECT_TRUE(r.rx_records == silent.rx_records) << v << ": " << r.rx_records.size() / 3 << " blocks, not "
-                                                   << silent.rx_records.size() / 3;
+    EXPECT_TRUE(r.rx_records == silent.rx_records)
+        << v << ": " << r.rx_records.size() / 3 << " blocks, not " << silent.rx_records.size() / 3;
     EXPECT_EQ(r.sync.lost, silent.sync.lost) << v;
   }
 }
@@ -366,12 +373,15 @@ TEST(MpxModulator, SpectrumInsideMaskAndLevelsAsSet) {
   // Pilot amplitude by correlation; RDS peak as the largest sample once the
   // pilot is taken out.
   std::complex<double> p = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) p += static_cast<double>(x[i]) * std::polar(1.0, -2 * M_PI * 19000 * static_cast<double>(i) / fs);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    p += static_cast<double>(x[i]) *
+         std::polar(1.0, -2 * M_PI * 19000 * static_cast<double>(i) / fs);
   const double pilot = 2 * std::abs(p) / static_cast<double>(x.size());
   EXPECT_NEAR(pilot, ZEL_RDS_MPX_PILOT_LEVEL, 0.001);
   double peak = 0;
   for (std::size_t i = 0; i < x.size(); ++i) {
-    const double rds = x[i] - pilot * std::sin(2 * M_PI * 19000 * static_cast<double>(i) / fs + std::arg(p) + M_PI / 2);
+    const double rds = x[i] - pilot * std::sin(2 * M_PI * 19000 * static_cast<double>(i) / fs +
+                                               std::arg(p) + M_PI / 2);
     peak = std::max(peak, std::fabs(rds));
   }
   EXPECT_LE(peak, ZEL_RDS_MPX_RDS_LEVEL * 1.01);
@@ -382,7 +392,9 @@ TEST(MpxModulator, SpectrumInsideMaskAndLevelsAsSet) {
   for (double f = 50000; f <= 64000; f += 50) {
     std::complex<double> acc = 0;
     for (std::size_t seg = 0; seg + n <= x.size(); seg += n)
-      for (std::size_t i = 0; i < n; i += 1) acc += static_cast<double>(x[seg + i]) * std::polar(1.0, -2 * M_PI * f * static_cast<double>(i) / fs);
+      for (std::size_t i = 0; i < n; i += 1)
+        acc += static_cast<double>(x[seg + i]) *
+               std::polar(1.0, -2 * M_PI * f * static_cast<double>(i) / fs);
     (std::fabs(f - 57000) <= 2400 ? in : out) += std::norm(acc);
   }
   EXPECT_LT(out / (in + out), 0.002) << "power outside 57 kHz +-2.4 kHz";
@@ -398,7 +410,8 @@ TEST(MpxModulator, AudioGainIsOneAtEveryRateAndTone) {
     static size_t fill(float *lr, size_t frames, void *ctx) {
       auto *t = static_cast<Tone *>(ctx);
       for (size_t i = 0; i < frames; ++i, ++t->n)
-        lr[2 * i] = lr[2 * i + 1] = static_cast<float>(0.5 * std::sin(2 * M_PI * t->hz * static_cast<double>(t->n) / t->rate));
+        lr[2 * i] = lr[2 * i + 1] = static_cast<float>(
+            0.5 * std::sin(2 * M_PI * t->hz * static_cast<double>(t->n) / t->rate));
       return frames;
     }
   };
@@ -426,7 +439,9 @@ TEST(MpxModulator, AudioGainIsOneAtEveryRateAndTone) {
       ZEL_RdsModGenerate(m, x.data(), n);
       ZEL_RdsModDestroy(m);
       std::complex<double> acc = 0;
-      for (std::size_t i = 0; i < n; ++i) acc += static_cast<double>(x[i]) * std::polar(1.0, -2 * M_PI * hz * static_cast<double>(i) / kFs);
+      for (std::size_t i = 0; i < n; ++i)
+        acc += static_cast<double>(x[i]) *
+               std::polar(1.0, -2 * M_PI * hz * static_cast<double>(i) / kFs);
       const double gain_db = 20 * std::log10(2 * std::abs(acc) / static_cast<double>(n) / 0.5);
       EXPECT_NEAR(gain_db, 0, 0.1) << rate << " Hz audio, " << hz << " Hz tone";
     }
@@ -443,7 +458,9 @@ TEST(MpxModulator, LoudSongKeepsPilotAndRdsLevels) {
     const Result r = run(l);
     EXPECT_GT(r.mod.limited, r.mod.samples / 20) << rate;
     EXPECT_LT(r.mod.min_gain, 0.7f) << rate;
-    EXPECT_LE(r.mod.peak, ZEL_RDS_MPX_RDS_LEVEL + ZEL_RDS_MPX_PILOT_LEVEL + ZEL_RDS_MPX_AUDIO_LEVEL + 1e-5f) << rate;
+    EXPECT_LE(r.mod.peak,
+              ZEL_RDS_MPX_RDS_LEVEL + ZEL_RDS_MPX_PILOT_LEVEL + ZEL_RDS_MPX_AUDIO_LEVEL + 1e-5f)
+        << rate;
     EXPECT_NEAR(20 * std::log10(r.stats.rds_level / ZEL_RDS_MPX_RDS_LEVEL), 0, 0.5) << rate;
     EXPECT_NEAR(20 * std::log10(r.stats.pilot_level / ZEL_RDS_MPX_PILOT_LEVEL), 0, 0.5) << rate;
     EXPECT_EQ(r.sync.lost, 0u) << rate;
@@ -461,13 +478,18 @@ TEST(MpxModulator, LevelsAndClockChangeWhileRunning) {
     std::vector<float> x(static_cast<std::size_t>(kFs / 2));
     ZEL_RdsModGenerate(m, x.data(), x.size());
     std::complex<double> p = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) p += static_cast<double>(x[i]) * std::polar(1.0, -2 * M_PI * 19000 * static_cast<double>(i) / kFs);
+    for (std::size_t i = 0; i < x.size(); ++i)
+      p += static_cast<double>(x[i]) *
+           std::polar(1.0, -2 * M_PI * 19000 * static_cast<double>(i) / kFs);
     return 2 * std::abs(p) / static_cast<double>(x.size());
   };
   EXPECT_NEAR(pilot(), ZEL_RDS_MPX_PILOT_LEVEL, 0.001);
   EXPECT_EQ(ZEL_RdsModSetLevels(m, 0.03f, 0.05f, 0.5f), 1);
   EXPECT_NEAR(pilot(), 0.05, 0.001);
-  for (const auto &bad : {std::array<float, 3>{1.5f, 0.05f, 0.5f}, {0.03f, -0.1f, 0.5f}, {0.03f, 0.05f, NAN}, {0.6f, 0.6f, 0.0f}})
+  for (const auto &bad : {std::array<float, 3>{1.5f, 0.05f, 0.5f},
+                          {0.03f, -0.1f, 0.5f},
+                          {0.03f, 0.05f, NAN},
+                          {0.6f, 0.6f, 0.0f}})
     EXPECT_EQ(ZEL_RdsModSetLevels(m, bad[0], bad[1], bad[2]), 0);
   EXPECT_NEAR(pilot(), 0.05, 0.001);
   EXPECT_EQ(ZEL_RdsModSetClockPpm(m, 1000.5), 0);
@@ -485,7 +507,8 @@ TEST(MpxModulator, PreemphasisAsSet) {
       static size_t fill(float *lr, size_t frames, void *ctx) {
         auto *t = static_cast<Tone *>(ctx);
         for (size_t i = 0; i < frames; ++i, ++t->n)
-          lr[2 * i] = lr[2 * i + 1] = static_cast<float>(0.1 * std::sin(2 * M_PI * 10000 * static_cast<double>(t->n) / 48000));
+          lr[2 * i] = lr[2 * i + 1] = static_cast<float>(
+              0.1 * std::sin(2 * M_PI * 10000 * static_cast<double>(t->n) / 48000));
         return frames;
       }
     } tone;
@@ -505,13 +528,15 @@ TEST(MpxModulator, PreemphasisAsSet) {
     ZEL_RdsModDestroy(m);
     std::complex<double> acc = 0;
     for (std::size_t i = x.size() / 2; i < x.size(); ++i)
-      acc += static_cast<double>(x[i]) * std::polar(1.0, -2 * M_PI * 10000 * static_cast<double>(i) / 228000);
+      acc += static_cast<double>(x[i]) *
+             std::polar(1.0, -2 * M_PI * 10000 * static_cast<double>(i) / 228000);
     return std::abs(acc);
   };
   const double flat = tone_level(0);
   for (const double us : {50.0, 75.0}) {
     const double w = 2 * M_PI * 10000;
-    const double want = std::abs(std::complex<double>(1, w * us * 1e-6)) / std::abs(std::complex<double>(1, 10000.0 / 40000));
+    const double want = std::abs(std::complex<double>(1, w * us * 1e-6)) /
+                        std::abs(std::complex<double>(1, 10000.0 / 40000));
     EXPECT_NEAR(tone_level(static_cast<uint8_t>(us)) / flat, want, want * 0.02) << us << " us";
   }
 }
@@ -537,7 +562,9 @@ TEST(MpxReceiver, SixteenBitSamplesAndResetGiveTheSameRecords) {
     ASSERT_NEAR(x16[i], std::lrint(x[i] * 32767.0f), 1) << "sample " << i;
 
   Bytes got;
-  auto keep = [](const uint8_t *rec, void *ctx) { static_cast<Bytes *>(ctx)->insert(static_cast<Bytes *>(ctx)->end(), rec, rec + 3); };
+  auto keep = [](const uint8_t *rec, void *ctx) {
+    static_cast<Bytes *>(ctx)->insert(static_cast<Bytes *>(ctx)->end(), rec, rec + 3);
+  };
   zel_rds_rx *rx = ZEL_RdsRxCreate(kRate, ZEL_RDS_CORRECT_DEFAULT, keep, &got);
   ASSERT_NE(rx, nullptr);
   ZEL_RdsRxFloat(rx, x.data(), kSamples);
@@ -577,14 +604,16 @@ TEST(MpxApi, SettingsTakenAtTheirBoundsAndRefusedBeyond) {
     bool taken;
   };
   const DemodCase demods[] = {
-      {min_rate, true, true},  {std::nextafter(min_rate, 0.0), true, false}, {max_rate, true, true},
-      {std::nextafter(max_rate, 3e6), true, false}, {NAN, true, false},    {171000, false, false},
+      {min_rate, true, true}, {std::nextafter(min_rate, 0.0), true, false},
+      {max_rate, true, true}, {std::nextafter(max_rate, 3e6), true, false},
+      {NAN, true, false},     {171000, false, false},
   };
   for (const DemodCase &c : demods) {
     zel_rds_demod *d = ZEL_RdsDemodCreate(c.rate, c.with_callback ? +bit : nullptr, nullptr);
     EXPECT_EQ(d != nullptr, c.taken) << "demodulator at " << c.rate << " Hz";
     ZEL_RdsDemodDestroy(d);
-    zel_rds_rx *rx = ZEL_RdsRxCreate(c.rate, ZEL_RDS_CORRECT_DEFAULT, c.with_callback ? +block : nullptr, nullptr);
+    zel_rds_rx *rx = ZEL_RdsRxCreate(c.rate, ZEL_RDS_CORRECT_DEFAULT,
+                                     c.with_callback ? +block : nullptr, nullptr);
     EXPECT_EQ(rx != nullptr, c.taken) << "receiver at " << c.rate << " Hz";
     ZEL_RdsRxDestroy(rx);
   }
@@ -654,8 +683,11 @@ TEST(MpxApi, LevelsAboveFullScaleRefused) {
     float rds, pilot, audio;
     bool with_audio, taken;
   } cases[] = {
-      {1, 1, 1, true, false},          {0.04f, 0.09f, 0.87f, true, true}, {0.05f, 0.09f, 0.87f, true, false},
-      {0.5f, 0.5f, 1, false, true},    {0.5f, 0.51f, 0, false, false},
+      {1, 1, 1, true, false},
+      {0.04f, 0.09f, 0.87f, true, true},
+      {0.05f, 0.09f, 0.87f, true, false},
+      {0.5f, 0.5f, 1, false, true},
+      {0.5f, 0.51f, 0, false, false},
   };
   for (const auto &c : cases) {
     zel_rds_mod_config cfg;

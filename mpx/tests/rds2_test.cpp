@@ -42,9 +42,7 @@ std::vector<float> rds2_signal(double rate, unsigned mask, double seconds) {
   zel_rds_mod *m = ZEL_RdsModCreate(&cfg);
   EXPECT_NE(m, nullptr);
   for (uint8_t s = 1; s < ZEL_RDS_STREAMS; ++s)
-    if (mask & (1u << s)) {
-      EXPECT_EQ(ZEL_RdsModSetStream(m, s, Source::group, &src[s]), 0);
-    }
+    if (mask & (1u << s)) { EXPECT_EQ(ZEL_RdsModSetStream(m, s, Source::group, &src[s]), 0); }
   std::vector<float> x(static_cast<std::size_t>(seconds * rate));
   ZEL_RdsModGenerate(m, x.data(), x.size());
   ZEL_RdsModDestroy(m);
@@ -62,7 +60,8 @@ struct Received {
 
 Received receive(const std::vector<float> &x, double rate) {
   Received r;
-  zel_rds_rx *rx = ZEL_RdsRxCreateStreams(rate, ZEL_RDS_CORRECT_DEFAULT, ZEL_RDS_STREAMS, Received::keep, &r);
+  zel_rds_rx *rx =
+      ZEL_RdsRxCreateStreams(rate, ZEL_RDS_CORRECT_DEFAULT, ZEL_RDS_STREAMS, Received::keep, &r);
   EXPECT_NE(rx, nullptr);
   if (!rx) return r;
   for (std::size_t pos = 0; pos < x.size(); pos += 4000)
@@ -80,7 +79,8 @@ Received receive(const std::vector<float> &x, double rate) {
 Bytes stream0_alone(const std::vector<float> &x, double rate) {
   Bytes out;
   auto keep = [](const uint8_t *rec, void *ctx) {
-    static_cast<Bytes *>(ctx)->insert(static_cast<Bytes *>(ctx)->end(), rec, rec + ZEL_RDS_RECORD_BYTES);
+    static_cast<Bytes *>(ctx)->insert(static_cast<Bytes *>(ctx)->end(), rec,
+                                      rec + ZEL_RDS_RECORD_BYTES);
   };
   zel_rds_rx *rx = ZEL_RdsRxCreate(rate, ZEL_RDS_CORRECT_DEFAULT, keep, &out);
   ZEL_RdsRxFloat(rx, x.data(), x.size());
@@ -136,10 +136,13 @@ TEST_P(Rds2Link, EachStreamItsOwnAndStreamZeroUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mpx, Rds2Link,
-                         testing::Values(Case{"AllStreams228k", 228000, 0xE}, Case{"AllStreams192k", 192000, 0xE},
+                         testing::Values(Case{"AllStreams228k", 228000, 0xE},
+                                         Case{"AllStreams192k", 192000, 0xE},
                                          Case{"StreamTwoAlone", 228000, 0x4},
                                          Case{"StreamsOneAndThree171k", 171000, 0xA}),
-                         [](const testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<Case> &i) {
+                           return std::string(i.param.name);
+                         });
 
 TEST(MpxApi, Rds2SettingsRefusedOutOfRange) {
   auto keep = [](uint8_t, const uint8_t *, void *) {};
@@ -167,7 +170,7 @@ TEST(MpxApi, Rds2SettingsRefusedOutOfRange) {
       {228000, ZEL_RDS_MPX_RDS_LEVEL, 0, 0, 0},  // stream 0 is the configuration's
       {228000, ZEL_RDS_MPX_RDS_LEVEL, 4, 4, 0},  // beyond stream 3
       {150000, ZEL_RDS_MPX_RDS_LEVEL, 1, 3, 0},  // too slow for the RDS2 band
-      {228000, 0.3f, 1, 3, 2},                   // pilot and stream 0 with two more fit, a third not
+      {228000, 0.3f, 1, 3, 2},  // pilot and stream 0 with two more fit, a third not
       {228000, ZEL_RDS_MPX_RDS_LEVEL, 1, 3, 3},
   };
   for (const ModCase &mc : cases) {

@@ -33,7 +33,9 @@ static uint32_t stack_pointer(void) {
 
 __attribute__((noinline)) static void paint_stack(void) {
   const uint32_t sp = stack_pointer();
-  for (volatile uint32_t *p = __stack_limit; (uint32_t)(uintptr_t)p < sp - 4u * PAINT_MARGIN_WORDS; ++p) *p = PAINT;
+  for (volatile uint32_t *p = __stack_limit; (uint32_t)(uintptr_t)p < sp - 4u * PAINT_MARGIN_WORDS;
+       ++p)
+    *p = PAINT;
 }
 
 /* Bytes below sp that a call made since paint_stack wrote to. */

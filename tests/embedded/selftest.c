@@ -33,13 +33,24 @@ static void mix_eon(const zel_rds_eon_evt *e) {
   switch (e->sub_type) {
     case ZEL_RDS_EON_PS: mix(e->p_ps, 8); break;
     case ZEL_RDS_EON_AF: mix(&e->af, sizeof e->af); break;
-    case ZEL_RDS_EON_MAPPED: mix_u16(e->tuned_freq); mix_u16(e->mapped_freq); break;
-    case ZEL_RDS_EON_PIN: mix_u8(e->day); mix_u8(e->hour); mix_u8(e->minute); break;
+    case ZEL_RDS_EON_MAPPED:
+      mix_u16(e->tuned_freq);
+      mix_u16(e->mapped_freq);
+      break;
+    case ZEL_RDS_EON_PIN:
+      mix_u8(e->day);
+      mix_u8(e->hour);
+      mix_u8(e->minute);
+      break;
     case ZEL_RDS_EON_PTY: mix(e->p_pty_name, 8); break;
     case ZEL_RDS_EON_TA: mix_u8(e->ta); break;
     case ZEL_RDS_EON_TP_TA: mix_u8(e->tp_ta); break;
     case ZEL_RDS_EON_LINK:
-      mix_u8(e->la); mix_u8(e->eg); mix_u8(e->ils); mix_u8(e->lsn_hi); mix_u8(e->lsn_lo);
+      mix_u8(e->la);
+      mix_u8(e->eg);
+      mix_u8(e->ils);
+      mix_u8(e->lsn_hi);
+      mix_u8(e->lsn_lo);
       break;
     default: break;
   }
@@ -90,8 +101,9 @@ void selftest_decode(zel_rds_cback cback) {
 }
 
 /* Every feature, cycle mode: calls until the cycle completes. */
-#define SELFTEST_CYCLE_FEATURES (SELFTEST_CONTINUOUS_FEATURES | ZEL_RDSE_FEAT_RTPLUS | \
-                                 ZEL_RDSE_FEAT_ODA | ZEL_RDSE_FEAT_CT | ZEL_RDSE_FEAT_CODE_TABLE)
+#define SELFTEST_CYCLE_FEATURES                                                                 \
+  (SELFTEST_CONTINUOUS_FEATURES | ZEL_RDSE_FEAT_RTPLUS | ZEL_RDSE_FEAT_ODA | ZEL_RDSE_FEAT_CT | \
+   ZEL_RDSE_FEAT_CODE_TABLE)
 #define SELFTEST_MAX_CYCLE_CALLS 100u
 
 static uint32_t encode_station(void) {

@@ -23,9 +23,9 @@
 typedef struct selftest_result {
   uint32_t decode_digest;
   uint32_t decode_events;
-  uint32_t encode_digest;  /* continuous run, then one cycle of every feature */
+  uint32_t encode_digest; /* continuous run, then one cycle of every feature */
   uint32_t encode_groups;
-  uint8_t ps[9];           /* the PS name decoded last */
+  uint8_t ps[9]; /* the PS name decoded last */
 } selftest_result;
 
 /* Decodes the capture in calls of SELFTEST_CHUNK_RECORDS records through

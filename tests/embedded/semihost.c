@@ -32,7 +32,7 @@ void device_put_hex(uint32_t value) {
  * would link the compiler's helpers that the library's figures count. */
 void device_put_dec(uint32_t value) {
   static const uint32_t powers[] = {1000000000u, 100000000u, 10000000u, 1000000u, 100000u,
-                                    10000u, 1000u, 100u, 10u, 1u};
+                                    10000u,      1000u,      100u,      10u,      1u};
   char text[11];
   unsigned len = 0;
   for (unsigned i = 0; i < sizeof powers / sizeof powers[0]; ++i) {
@@ -50,6 +50,5 @@ void device_put_dec(uint32_t value) {
 void device_exit(int status) {
   /* On 32-bit ARM the reason code itself is the argument. */
   semihost(kSysExit, (const void *)(uintptr_t)(status == 0 ? kApplicationExit : kRunTimeError));
-  for (;;) {
-  }
+  for (;;) {}
 }

@@ -32,7 +32,20 @@ typedef void (*vector)(void);
 /* ARMv6-M and ARMv7-M: the initial stack pointer, then the handlers from
  * Reset (1) to SysTick (15). */
 __attribute__((section(".vectors"), used)) static const vector vectors[16] = {
-    (vector)(uintptr_t)__stack_top, reset_handler, fault_handler, fault_handler,
-    fault_handler, fault_handler, fault_handler, 0, 0, 0, 0,
-    fault_handler, fault_handler, 0, fault_handler, fault_handler,
+    (vector)(uintptr_t)__stack_top,
+    reset_handler,
+    fault_handler,
+    fault_handler,
+    fault_handler,
+    fault_handler,
+    fault_handler,
+    0,
+    0,
+    0,
+    0,
+    fault_handler,
+    fault_handler,
+    0,
+    fault_handler,
+    fault_handler,
 };

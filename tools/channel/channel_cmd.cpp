@@ -23,33 +23,42 @@
 namespace zel::tool {
 
 void add_channel_command(CLI::App &app, ChannelOptions &o) {
-  CLI::App *cmd = app.add_subcommand(
-      "channel", "Pass an FM multiplex signal through a simulated channel: noise, offsets, an echo, an FM link");
-  cmd->add_option("IN", o.in,
-                  "The signal: a WAV or FLAC file (its rate from its header), or raw signed 16-bit\n"
-                  "little-endian mono samples at --rate; - reads standard input")
+  CLI::App *cmd = app.add_subcommand("channel",
+                                     "Pass an FM multiplex signal through a simulated channel: "
+                                     "noise, offsets, an echo, an FM link");
+  cmd->add_option(
+         "IN", o.in,
+         "The signal: a WAV or FLAC file (its rate from its header), or raw signed 16-bit\n"
+         "little-endian mono samples at --rate; - reads standard input")
       ->required();
-  cmd->add_option("OUT", o.out,
-                  "Where it goes, at the same rate: a .wav or .flac file (16-bit), else raw samples\n"
-                  "as read; - writes standard output. Peaks beyond full scale are clipped")
+  cmd->add_option(
+         "OUT", o.out,
+         "Where it goes, at the same rate: a .wav or .flac file (16-bit), else raw samples\n"
+         "as read; - writes standard output. Peaks beyond full scale are clipped")
       ->required();
   add_mpx_input_options(cmd, &o.rate_hz, &o.channel, "Input: ");
-  cmd->add_option("--snr", o.snr_db,
-                  "White noise over the whole band, its level set against the RDS power: signal to\n"
-                  "noise in 57 kHz +-2.375 kHz, dB (Eb/N0 is 6.02 dB more); none if absent")
+  cmd->add_option(
+         "--snr", o.snr_db,
+         "White noise over the whole band, its level set against the RDS power: signal to\n"
+         "noise in 57 kHz +-2.375 kHz, dB (Eb/N0 is 6.02 dB more); none if absent")
       ->check(CLI::Range(-50.0, 150.0));
-  CLI::Option *fm = cmd->add_flag("--fm", o.fm,
-                                  "The whole FM link: the signal frequency-modulates a carrier at 75 kHz deviation,\n"
-                                  "noise is added at RF (--cnr), a 200 kHz channel filter and a discriminator give\n"
-                                  "it back (before --snr noise)");
-  cmd->add_option("--cnr", o.cnr_db, "With --fm: carrier to noise in 200 kHz at RF, dB; none if absent")
+  CLI::Option *fm = cmd->add_flag(
+      "--fm", o.fm,
+      "The whole FM link: the signal frequency-modulates a carrier at 75 kHz deviation,\n"
+      "noise is added at RF (--cnr), a 200 kHz channel filter and a discriminator give\n"
+      "it back (before --snr noise)");
+  cmd->add_option("--cnr", o.cnr_db,
+                  "With --fm: carrier to noise in 200 kHz at RF, dB; none if absent")
       ->check(CLI::Range(-20.0, 150.0))
       ->needs(fm);
-  cmd->add_option("--carrier-hz", o.carrier_hz, "Shift of the whole spectrum (pilot and subcarrier), Hz")
+  cmd->add_option("--carrier-hz", o.carrier_hz,
+                  "Shift of the whole spectrum (pilot and subcarrier), Hz")
       ->check(CLI::Range(-1000.0, 1000.0));
-  cmd->add_option("--clock-ppm", o.clock_ppm, "The sender's sample clock against the receiver's, ppm")
+  cmd->add_option("--clock-ppm", o.clock_ppm,
+                  "The sender's sample clock against the receiver's, ppm")
       ->check(CLI::Range(-10000.0, 10000.0));
-  cmd->add_option("--echo-us", o.echo_us, "Delay of a second path, microseconds")->check(CLI::Range(0.0, 1e6));
+  cmd->add_option("--echo-us", o.echo_us, "Delay of a second path, microseconds")
+      ->check(CLI::Range(0.0, 1e6));
   cmd->add_option("--echo-gain", o.echo_gain, "Gain of the second path (negative: inverted)")
       ->check(CLI::Range(-1.0, 1.0));
   cmd->add_option("--fade", o.fade_s, "A fade: the signal gone from FROM to TO seconds, noise left")
@@ -61,14 +70,17 @@ void add_channel_command(CLI::App &app, ChannelOptions &o) {
       "  zelrds encode --pi 0x1234 --output mpx --rate 171000 --pilot --file clean.wav\n"
       "  zelrds channel clean.wav noisy.wav --snr 0 --seed 7\n"
       "  zelrds channel clean.wav link.wav --fm --cnr 14 --carrier-hz 7 --clock-ppm 80\n"
-      "  zelrds channel --echo-us 15 --echo-gain 0.3 clean.wav - | zelrds decode --input mpx --rate 171000\n\n" +
+      "  zelrds channel --echo-us 15 --echo-gain 0.3 clean.wav - | zelrds decode --input mpx "
+      "--rate 171000\n\n" +
       exit_status_help());
 }
 
 #ifndef ZELRDS_TOOL_MPX
 
 int run_channel(const ChannelOptions &) {
-  error_message("this zelrds was built without the signal library (liquid-dsp, libsndfile): no channel command");
+  error_message(
+      "this zelrds was built without the signal library (liquid-dsp, libsndfile): no channel "
+      "command");
   return kExitUsage;
 }
 
@@ -109,8 +121,10 @@ bool read_bytes(std::FILE *f, std::vector<uint8_t> *bytes) {
 // (libsndfile seeks in it).
 int read_sound(const ChannelOptions &o, const std::vector<uint8_t> &bytes, Signal *s) {
   FilePtr tmp(std::tmpfile());
-  if (!tmp || std::fwrite(bytes.data(), 1, bytes.size(), tmp.get()) != bytes.size() || std::fflush(tmp.get()) != 0) {
-    error_message(std::string("cannot hold the input in a temporary file: ") + std::strerror(errno));
+  if (!tmp || std::fwrite(bytes.data(), 1, bytes.size(), tmp.get()) != bytes.size() ||
+      std::fflush(tmp.get()) != 0) {
+    error_message(std::string("cannot hold the input in a temporary file: ") +
+                  std::strerror(errno));
     return kExitIo;
   }
   std::rewind(tmp.get());
@@ -141,7 +155,9 @@ int read_sound(const ChannelOptions &o, const std::vector<uint8_t> &bytes, Signa
 std::FILE *open_named(const std::string &name, const char *mode, std::FILE *dash, FilePtr *owned) {
   if (name == "-") return dash;
   owned->reset(std::fopen(name.c_str(), mode));
-  if (!*owned) error_message(std::string(*mode == 'r' ? "cannot open '" : "cannot write '") + name + "': " + std::strerror(errno));
+  if (!*owned)
+    error_message(std::string(*mode == 'r' ? "cannot open '" : "cannot write '") + name +
+                  "': " + std::strerror(errno));
   return owned->get();
 }
 
@@ -162,7 +178,8 @@ int read_signal(const ChannelOptions &o, Signal *s) {
   s->rate_hz = o.rate_hz;
   s->x.resize(bytes.size() / 2);
   for (std::size_t i = 0; i < s->x.size(); ++i)
-    s->x[i] = static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8))) /
+    s->x[i] = static_cast<float>(static_cast<int16_t>(
+                  static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8))) /
               32767.0f;
   return kExitOk;
 }

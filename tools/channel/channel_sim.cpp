@@ -14,7 +14,8 @@ constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
 double rds_power(const std::vector<float> &x, double rate_hz) {
-  firfilt_crcf lp = firfilt_crcf_create_kaiser(255, static_cast<float>(kRdsBandHz / 2 / rate_hz), 60.0f, 0.0f);
+  firfilt_crcf lp =
+      firfilt_crcf_create_kaiser(255, static_cast<float>(kRdsBandHz / 2 / rate_hz), 60.0f, 0.0f);
   const double w = 2 * kPi * 57000.0 / rate_hz;
   double sum = 0;
   for (std::size_t i = 0; i < x.size(); ++i) {
@@ -41,7 +42,8 @@ namespace {
 // deviation) at four times the rate, complex white noise is added at the
 // carrier-to-noise ratio in 200 kHz, a receiver's channel filter keeps
 // +-100 kHz, and a discriminator gives the composite back.
-std::vector<float> fm_link(const std::vector<float> &x, double rate_hz, double cnr_db, uint32_t seed) {
+std::vector<float> fm_link(const std::vector<float> &x, double rate_hz, double cnr_db,
+                           uint32_t seed) {
   constexpr unsigned kUp = 4;
   constexpr double kDeviationHz = 75000.0;
   constexpr double kChannelHz = 200000.0;
@@ -52,7 +54,8 @@ std::vector<float> fm_link(const std::vector<float> &x, double rate_hz, double c
   firdecim_rrrf_set_scale(down, 1.0f / kUp);  // its taps sum to kUp
   freqmod mod = freqmod_create(kf);
   freqdem dem = freqdem_create(kf);
-  firfilt_crcf channel = firfilt_crcf_create_kaiser(63, static_cast<float>(kChannelHz / 2 / rf_rate), 60.0f, 0.0f);
+  firfilt_crcf channel =
+      firfilt_crcf_create_kaiser(63, static_cast<float>(kChannelHz / 2 / rf_rate), 60.0f, 0.0f);
   // Noise power over the whole rate against a carrier of power 1.
   const double noise = rf_rate / kChannelHz / std::pow(10.0, cnr_db / 10);
   std::mt19937 gen(seed);
@@ -84,7 +87,8 @@ std::vector<float> fm_link(const std::vector<float> &x, double rate_hz, double c
 
 }  // namespace
 
-std::vector<float> apply_channel(const std::vector<float> &x, double rate_hz, const ChannelSettings &cs) {
+std::vector<float> apply_channel(const std::vector<float> &x, double rate_hz,
+                                 const ChannelSettings &cs) {
   std::vector<float> y = x;
   // Clock offset: the sender's samples taken at (1 + ppm) times the rate.
   if (cs.clock_ppm != 0) {

@@ -14,20 +14,21 @@ namespace zel::tool {
 constexpr double kRdsBandHz = 4750.0;
 
 struct ChannelSettings {
-  double snr_db = 1e9;     // RDS power against the noise in its band
-  double cnr_db = 1e9;     // FM link: carrier to noise in 200 kHz
-  double carrier_hz = 0;   // every frequency shifted by this much
-  double clock_ppm = 0;    // the sender's clock against the receiver's
-  double echo_us = 0;      // delay of a second path
+  double snr_db = 1e9;    // RDS power against the noise in its band
+  double cnr_db = 1e9;    // FM link: carrier to noise in 200 kHz
+  double carrier_hz = 0;  // every frequency shifted by this much
+  double clock_ppm = 0;   // the sender's clock against the receiver's
+  double echo_us = 0;     // delay of a second path
   double echo_gain = 0;
   std::vector<double> fade_s;  // {from, to}: the signal gone, noise left
-  bool fm = false;         // send through a whole FM link (before --snr noise)
+  bool fm = false;             // send through a whole FM link (before --snr noise)
   uint32_t seed = 1;
 };
 
 // The power of the RDS band of x (57 kHz +-2.4 kHz).
 double rds_power(const std::vector<float> &x, double rate_hz);
-std::vector<float> apply_channel(const std::vector<float> &x, double rate_hz, const ChannelSettings &cs);
+std::vector<float> apply_channel(const std::vector<float> &x, double rate_hz,
+                                 const ChannelSettings &cs);
 // Full scale 1.0 -> 32767, clipped.
 void to_s16(const float *x, int16_t *out, std::size_t n);
 

@@ -52,7 +52,8 @@ struct Station {
         ended = true;
         return 0;
       }
-      for (sf_count_t i = 0; i < got; ++i) mono[static_cast<std::size_t>(i)] = frames[static_cast<std::size_t>(i) * channels];
+      for (sf_count_t i = 0; i < got; ++i)
+        mono[static_cast<std::size_t>(i)] = frames[static_cast<std::size_t>(i) * channels];
       unsigned n = 0;
       resamp_rrrf_execute_block(resamp, mono.data(), static_cast<unsigned>(got), up.data(), &n);
       up_pos = 0;
@@ -67,7 +68,8 @@ bool parse_station(const std::string &spec, Station &st) {
   std::size_t from = 0;
   for (;;) {
     const std::size_t colon = spec.find(':', from);
-    parts.push_back(spec.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+    parts.push_back(
+        spec.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
     if (colon == std::string::npos) break;
     from = colon + 1;
   }
@@ -86,11 +88,14 @@ void put(const std::string &format, const std::complex<float> &x, std::vector<ui
     out.push_back(static_cast<uint8_t>(std::lround(127.5f + clip(x.real() * 127.5f, 127.5f))));
     out.push_back(static_cast<uint8_t>(std::lround(127.5f + clip(x.imag() * 127.5f, 127.5f))));
   } else if (format == "cs8") {
-    out.push_back(static_cast<uint8_t>(static_cast<int8_t>(std::lround(clip(x.real() * 128, 127)))));
-    out.push_back(static_cast<uint8_t>(static_cast<int8_t>(std::lround(clip(x.imag() * 128, 127)))));
+    out.push_back(
+        static_cast<uint8_t>(static_cast<int8_t>(std::lround(clip(x.real() * 128, 127)))));
+    out.push_back(
+        static_cast<uint8_t>(static_cast<int8_t>(std::lround(clip(x.imag() * 128, 127)))));
   } else if (format == "cs16") {
     for (float v : {x.real(), x.imag()}) {
-      const auto s = static_cast<uint16_t>(static_cast<int16_t>(std::lround(clip(v * 32768, 32767))));
+      const auto s =
+          static_cast<uint16_t>(static_cast<int16_t>(std::lround(clip(v * 32768, 32767))));
       out.push_back(static_cast<uint8_t>(s & 0xFF));
       out.push_back(static_cast<uint8_t>(s >> 8));
     }
@@ -108,12 +113,16 @@ int run(int argc, char **argv) {
   std::vector<std::string> specs;
   uint32_t seed = 1;
   app.add_option("--rate", rate, "IQ sample rate, Hz")->check(CLI::Range(2e5, 2e7));
-  app.add_option("--format", format, "cu8, cs8, cs16, cf32")->check(CLI::IsMember({"cu8", "cs8", "cs16", "cf32"}));
-  app.add_option("--wav", wav, "Write a two-channel IQ WAV file instead (16-bit, or float with --format cf32)");
+  app.add_option("--format", format, "cu8, cs8, cs16, cf32")
+      ->check(CLI::IsMember({"cu8", "cs8", "cs16", "cf32"}));
+  app.add_option("--wav", wav,
+                 "Write a two-channel IQ WAV file instead (16-bit, or float with --format cf32)");
   app.add_option("--seconds", seconds, "Length of the stream");
   app.add_option("--noise-db", noise_db, "Power of the complex noise against full scale, dB");
   app.add_option("--seed", seed, "Noise seed");
-  app.add_option("--station", specs, "FILE:OFFSET_HZ:LEVEL_DB[:FROM_S[:TO_S]], the level of the carrier against full scale")
+  app.add_option(
+         "--station", specs,
+         "FILE:OFFSET_HZ:LEVEL_DB[:FROM_S[:TO_S]], the level of the carrier against full scale")
       ->required();
   CLI11_PARSE(app, argc, argv);
 
@@ -153,7 +162,8 @@ int run(int argc, char **argv) {
     }
   }
   std::mt19937 rng(seed);
-  std::normal_distribution<float> gauss(0.0f, static_cast<float>(std::sqrt(std::pow(10.0, noise_db / 10) / 2)));
+  std::normal_distribution<float> gauss(
+      0.0f, static_cast<float>(std::sqrt(std::pow(10.0, noise_db / 10) / 2)));
   const double dev = 2 * kPi * ZEL_RDS_FM_DEVIATION_HZ / rate;
   const auto total = static_cast<uint64_t>(seconds * rate);
   std::vector<std::complex<float>> block(kChunk);
@@ -176,7 +186,8 @@ int run(int argc, char **argv) {
     }
     if (out_wav) {
       lr.resize(2 * n);
-      for (std::size_t i = 0; i < n; ++i) lr[2 * i] = block[i].real(), lr[2 * i + 1] = block[i].imag();
+      for (std::size_t i = 0; i < n; ++i)
+        lr[2 * i] = block[i].real(), lr[2 * i + 1] = block[i].imag();
       sf_writef_float(out_wav.get(), lr.data(), static_cast<sf_count_t>(n));
     } else {
       bytes.clear();
@@ -194,8 +205,6 @@ int run(int argc, char **argv) {
 int main(int argc, char **argv) {
   try {
     return run(argc, argv);
-  } catch (const std::exception &e) {
-    std::fprintf(stderr, "zelrds_iq_synth: %s\n", e.what());
-  }
+  } catch (const std::exception &e) { std::fprintf(stderr, "zelrds_iq_synth: %s\n", e.what()); }
   return 70;
 }

@@ -12,7 +12,9 @@ namespace {
 constexpr uint8_t kBom[3] = {0xEF, 0xBB, 0xBF};
 
 bool is_bit_char(uint8_t c) { return c == '0' || c == '1'; }
-bool is_space(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(uint8_t c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 class BitsInput : public InputForm {
  public:
@@ -47,8 +49,8 @@ class BitsInput : public InputForm {
     if (sync.acquired == 0 && sync.bits > 0) {
       // As with block records that frame no group: most likely not RDS.
       ++st.bad_lines;
-      std::fprintf(stderr, "%s: %" PRIu32 " bits without block sync (not RDS bits?)\n", note.name.c_str(),
-                   sync.bits);
+      std::fprintf(stderr, "%s: %" PRIu32 " bits without block sync (not RDS bits?)\n",
+                   note.name.c_str(), sync.bits);
     }
     return ReadEnd::kDone;
   }
@@ -58,7 +60,8 @@ class BitsInput : public InputForm {
   bool take(zel_rds_sync &sync, const uint8_t *bits, std::size_t n, RecordFeed &feed) {
     records_.clear();
     // A piece is at most the reader's buffer, well within a call's count.
-    ZEL_RdsSyncBits(&sync, bits, static_cast<uint32_t>(n), ZEL_RDS_BITS_UNPACKED, &BitsInput::collect, &records_);
+    ZEL_RdsSyncBits(&sync, bits, static_cast<uint32_t>(n), ZEL_RDS_BITS_UNPACKED,
+                    &BitsInput::collect, &records_);
     return records_.empty() || feed.records(records_.data(), records_.size());
   }
   static void collect(const uint8_t *record, void *ctx) {
@@ -85,14 +88,17 @@ void add_sync_counters(SyncFigures &f, const zel_rds_sync &now, zel_rds_sync &la
   f.present = true;
   f.bits += static_cast<uint32_t>(now.bits - last.bits);
   f.blocks += static_cast<uint32_t>(now.blocks - last.blocks);
-  for (int l = 0; l < 4; ++l) f.by_level[l] += static_cast<uint32_t>(now.by_level[l] - last.by_level[l]);
+  for (int l = 0; l < 4; ++l)
+    f.by_level[l] += static_cast<uint32_t>(now.by_level[l] - last.by_level[l]);
   f.acquired += static_cast<uint32_t>(now.acquired - last.acquired);
   f.lost += static_cast<uint32_t>(now.lost - last.lost);
   f.slips += static_cast<uint32_t>(now.slips - last.slips);
   last = now;
 }
 
-std::unique_ptr<InputForm> make_bits_input(uint8_t correction) { return std::make_unique<BitsInput>(correction); }
+std::unique_ptr<InputForm> make_bits_input(uint8_t correction) {
+  return std::make_unique<BitsInput>(correction);
+}
 
 bool looks_like_bits(const uint8_t *p, std::size_t n) {
   if (n > ByteReader::kPeekBytes) n = ByteReader::kPeekBytes;
@@ -126,14 +132,15 @@ std::vector<std::pair<std::string, std::string>> sync_report(const SyncFigures &
   std::vector<std::pair<std::string, std::string>> r;
   if (!f.present) return r;
   r.emplace_back("Bits", count(f.bits) + " in, " + count(f.blocks) + " blocks out in sync");
-  r.emplace_back("Corrected", count(f.by_level[1]) + " blocks by 1-2 bits, " + count(f.by_level[2]) +
-                                  " by 3-5 bits; " + count(f.by_level[3]) + " uncorrectable");
-  r.emplace_back("Sync", count(f.acquired) + " acquired, " + count(f.lost) + " lost, " + count(f.slips) +
-                             " bit slips");
+  r.emplace_back("Corrected", count(f.by_level[1]) + " blocks by 1-2 bits, " +
+                                  count(f.by_level[2]) + " by 3-5 bits; " + count(f.by_level[3]) +
+                                  " uncorrectable");
+  r.emplace_back("Sync", count(f.acquired) + " acquired, " + count(f.lost) + " lost, " +
+                             count(f.slips) + " bit slips");
   char rate[48];
   if (f.blocks > 0) {
-    std::snprintf(rate, sizeof rate, "%.2f %%", 100.0 * static_cast<double>(f.by_level[3]) /
-                                                     static_cast<double>(f.blocks));
+    std::snprintf(rate, sizeof rate, "%.2f %%",
+                  100.0 * static_cast<double>(f.by_level[3]) / static_cast<double>(f.blocks));
   } else {
     std::snprintf(rate, sizeof rate, "-");
   }

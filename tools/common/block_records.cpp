@@ -4,13 +4,15 @@
 
 namespace zel::tool {
 
-std::size_t group_records(const uint16_t blk[4], const bool present[4], const uint8_t level[4], uint8_t *out) {
+std::size_t group_records(const uint16_t blk[4], const bool present[4], const uint8_t level[4],
+                          uint8_t *out) {
   return group_records(blk, present, level, present[1] && zel_rds_b_version_b(blk[1]) != 0, out);
 }
 
-std::size_t group_records(const uint16_t blk[4], const bool present[4], const uint8_t level[4], bool version_b,
-                          uint8_t *out) {
-  const uint8_t ids[4] = {ZEL_RDS_BLK_A, ZEL_RDS_BLK_B, zel_rds_third_block_id(version_b), ZEL_RDS_BLK_D};
+std::size_t group_records(const uint16_t blk[4], const bool present[4], const uint8_t level[4],
+                          bool version_b, uint8_t *out) {
+  const uint8_t ids[4] = {ZEL_RDS_BLK_A, ZEL_RDS_BLK_B, zel_rds_third_block_id(version_b),
+                          ZEL_RDS_BLK_D};
   std::size_t k = 0;
   for (int b = 0; b < 4; ++b) {
     if (!present[b]) continue;
@@ -28,7 +30,8 @@ void count_records(Stats &st, const uint8_t *p, std::size_t n) {
     ++st.blocks;
     ++st.levels[level];
     // Group type from block B as the library reads it: error-free only.
-    if (id == ZEL_RDS_BLK_B && level == 0) ++st.group_types[zel_rds_b_type_index(zel_rds_rec_value(p + i))];
+    if (id == ZEL_RDS_BLK_B && level == 0)
+      ++st.group_types[zel_rds_b_type_index(zel_rds_rec_value(p + i))];
   }
 }
 

@@ -26,8 +26,8 @@ struct SyncFigures {
 // last figures of the input, and the blocks the signal's length carried.
 struct SignalFigures {
   bool present = false;
-  double seconds = 0;      // of signal read
-  double blocks_sent = 0;  // 1187.5 / 26 a second
+  double seconds = 0;                    // of signal read
+  double blocks_sent = 0;                // 1187.5 / 26 a second
   float rds_level = 0, pilot_level = 0;  // shares of full deviation
   float carrier_offset_hz = 0, clock_offset_ppm = 0;
   bool pilot_locked = false;
@@ -47,11 +47,11 @@ struct IqFigures {
 
 // Reception figures of one input.
 struct Stats {
-  uint64_t lines = 0;        // group slots: log lines, or block A records
-  uint64_t lost_groups = 0;  // lines with all four blocks missing
-  uint64_t blocks = 0;       // blocks received
-  uint64_t missing = 0;      // blocks not received (hex "----")
-  uint64_t levels[4] = {0, 0, 0, 0};  // received blocks by error level
+  uint64_t lines = 0;                               // group slots: log lines, or block A records
+  uint64_t lost_groups = 0;                         // lines with all four blocks missing
+  uint64_t blocks = 0;                              // blocks received
+  uint64_t missing = 0;                             // blocks not received (hex "----")
+  uint64_t levels[4] = {0, 0, 0, 0};                // received blocks by error level
   uint64_t group_types[ZEL_RDS_GROUP_TYPES] = {0};  // by group number * 2 + version B
   uint64_t bad_lines = 0;
   uint64_t groups_framed = 0;  // whole groups A B C D in the records
@@ -63,11 +63,12 @@ struct Stats {
 // The records of one group: blocks present[b] with error level level[b];
 // the third block is C' when block B says version B. A missing block is
 // left out. Returns the bytes written (at most ZEL_RDS_GROUP_BYTES).
-std::size_t group_records(const uint16_t blk[4], const bool present[4], const uint8_t level[4], uint8_t *out);
+std::size_t group_records(const uint16_t blk[4], const bool present[4], const uint8_t level[4],
+                          uint8_t *out);
 // The same with the version known otherwise (a receiver tells C' by its
 // offset word, whatever block B came out as).
-std::size_t group_records(const uint16_t blk[4], const bool present[4], const uint8_t level[4], bool version_b,
-                          uint8_t *out);
+std::size_t group_records(const uint16_t blk[4], const bool present[4], const uint8_t level[4],
+                          bool version_b, uint8_t *out);
 
 // Counts the records into the figures (blocks, error levels, group types).
 void count_records(Stats &st, const uint8_t *records, std::size_t n);

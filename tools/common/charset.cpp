@@ -89,7 +89,8 @@ void append_utf8(std::string &out, char32_t cp) {
 }
 
 void append_rds_text(std::string &out, const uint8_t *text, std::size_t n, uint8_t code_table) {
-  for (std::size_t i = 0; i < n && text[i] != 0; ++i) append_utf8(out, rds_char(text[i], code_table));
+  for (std::size_t i = 0; i < n && text[i] != 0; ++i)
+    append_utf8(out, rds_char(text[i], code_table));
 }
 
 namespace {
@@ -143,7 +144,7 @@ std::size_t next_utf8(const std::string &s, std::size_t i, char32_t *cp, const c
     if (c == 0xF0) lo = 0x90, narrow = "an overlong form";
     if (c == 0xF4) hi = 0x8F, narrow = "a code point above U+10FFFF";
   } else {
-    *why = c == 0xC0 || c == 0xC1 ? "an overlong form"
+    *why = c == 0xC0 || c == 0xC1   ? "an overlong form"
            : c >= 0xF5 && c <= 0xF7 ? "a code point above U+10FFFF"
                                     : "a byte that starts no character";
     return 0;
@@ -168,7 +169,8 @@ std::size_t next_utf8(const std::string &s, std::size_t i, char32_t *cp, const c
   return len;
 }
 
-bool utf8_to_rds(const std::string &utf8, std::string *rds, std::string *bad, std::string *replaced) {
+bool utf8_to_rds(const std::string &utf8, std::string *rds, std::string *bad,
+                 std::string *replaced) {
   rds->clear();
   if (replaced != nullptr) replaced->clear();
   std::size_t i = 0;
@@ -196,7 +198,8 @@ bool utf8_to_rds(const std::string &utf8, std::string *rds, std::string *bad, st
     }
     if (found < 0 && replaced != nullptr) {
       const char *ascii = ascii_form(cp);
-      *replaced += std::string(replaced->empty() ? "" : ", ") + "'" + utf8.substr(i, len) + "' as '" + ascii + "'";
+      *replaced += std::string(replaced->empty() ? "" : ", ") + "'" + utf8.substr(i, len) +
+                   "' as '" + ascii + "'";
       *rds += ascii;
       i += len;
       continue;

@@ -34,7 +34,8 @@ std::size_t next_utf8(const std::string &s, std::size_t i, char32_t *cp, const c
 // has one (typographic dashes and quotes, the ellipsis, spaces of other
 // widths) or as '?', and *replaced lists each such change ("'–' as '-'");
 // text that is not UTF-8 is still refused.
-bool utf8_to_rds(const std::string &utf8, std::string *rds, std::string *bad, std::string *replaced = nullptr);
+bool utf8_to_rds(const std::string &utf8, std::string *rds, std::string *bad,
+                 std::string *replaced = nullptr);
 
 // Appends the UTF-8 encoding of one code point.
 void append_utf8(std::string &out, char32_t cp);

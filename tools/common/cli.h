@@ -39,18 +39,18 @@ struct DecodeOptions {
   std::vector<std::string> files;  // empty or "-": standard input
   InputFormat input = InputFormat::kAuto;
   OutputFormat output = OutputFormat::kJsonl;
-  bool raw = false;      // every library event, no confirmation layer
-  bool rbds = false;     // RBDS programme type names
-  bool strict = false;   // stop at the first bad line
-  uint32_t mask = 0;     // registration mask
-  uint32_t selected = 0; // events printed: bit e = event e
-  std::size_t chunk = 0; // bytes per decoder call; 0: one group (log line) per call
-  uint8_t error_level[4] = {0, 0, 0, 0};  // given to every received block A..D
+  bool raw = false;       // every library event, no confirmation layer
+  bool rbds = false;      // RBDS programme type names
+  bool strict = false;    // stop at the first bad line
+  uint32_t mask = 0;      // registration mask
+  uint32_t selected = 0;  // events printed: bit e = event e
+  std::size_t chunk = 0;  // bytes per decoder call; 0: one group (log line) per call
+  uint8_t error_level[4] = {0, 0, 0, 0};         // given to every received block A..D
   uint8_t correction = ZEL_RDS_CORRECT_DEFAULT;  // bits: the synchroniser's setting
-  double rate_hz = 171000;  // mpx: the rate of raw samples
-  int channel = 1;          // mpx: the channel of a sound file, from 1
-  bool rds2 = false;        // mpx: the RDS2 streams 1-3 as well
-  bool rate_given = false;  // --rate was given
+  double rate_hz = 171000;                       // mpx: the rate of raw samples
+  int channel = 1;                               // mpx: the channel of a sound file, from 1
+  bool rds2 = false;                             // mpx: the RDS2 streams 1-3 as well
+  bool rate_given = false;                       // --rate was given
   std::string iq_format;    // iq: cu8, cs8, cs16, cf32 (empty: from the file, else cu8)
   double offset_hz = 0;     // iq: the station against the centre
   double frequency_hz = 0;  // iq: the centre's frequency (0: from the file or unknown)
@@ -59,13 +59,14 @@ struct DecodeOptions {
   bool time_from_start = false;  // the position in the input on every line
   bool bler = false;             // the block error rate on every line
   bool partial = false;          // RadioText also while it is incomplete
-  std::string tmc_locations;  // a TMC location table folder (.DAT files), or empty
-  std::string tmc_events;     // a TMC event list file, or empty
+  std::string tmc_locations;     // a TMC location table folder (.DAT files), or empty
+  std::string tmc_events;        // a TMC event list file, or empty
 };
 
 // Parses an event list ("ps,radiotext" or "all") into the registration
 // mask and the printed events; false with a message when a name is unknown.
-bool parse_event_list(const std::string &list, uint32_t *mask, uint32_t *selected, std::string *error);
+bool parse_event_list(const std::string &list, uint32_t *mask, uint32_t *selected,
+                      std::string *error);
 
 int run_decode(const DecodeOptions &o);
 

@@ -62,7 +62,8 @@ bool frames_consistently(const Framing &f) {
 RecordGuess guess_record_form(const uint8_t *p, std::size_t n) {
   const bool blocks = frames_consistently(check_framing(p, n));
   std::vector<uint8_t> as_v4l2(n);
-  const bool v4l2 = frames_consistently(check_framing(as_v4l2.data(), v4l2_to_records(p, n, as_v4l2.data())));
+  const bool v4l2 =
+      frames_consistently(check_framing(as_v4l2.data(), v4l2_to_records(p, n, as_v4l2.data())));
   if (blocks == v4l2) return RecordGuess::kNone;
   return blocks ? RecordGuess::kBlocks : RecordGuess::kV4l2;
 }

@@ -13,8 +13,9 @@ namespace zel::tool {
 // What a run of block records {status, MSB, LSB} shows of its framing.
 struct Framing {
   std::size_t records = 0;
-  std::size_t groups = 0;      // A, B, C or C', D in a row, C' exactly when block B says version B
-  std::size_t impossible = 0;  // identities no block has, or a third block that belies block B's version
+  std::size_t groups = 0;  // A, B, C or C', D in a row, C' exactly when block B says version B
+  std::size_t impossible =
+      0;  // identities no block has, or a third block that belies block B's version
 };
 
 Framing check_framing(const uint8_t *records, std::size_t n);

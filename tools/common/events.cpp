@@ -14,7 +14,8 @@ struct EventInfo {
 
 #define ZELCLI_EVENT_INFO(num, NAME, name, mask, rec) {num, #name, mask, sizeof(rec)},
 #define ZELCLI_EXT_EVENT_INFO(num, NAME, name, rec) {ext_event(num), #name, 0, sizeof(rec)},
-constexpr EventInfo kEvents[] = {ZEL_RDS_EVENT_TABLE(ZELCLI_EVENT_INFO) ZEL_RDSX_EVENT_TABLE(ZELCLI_EXT_EVENT_INFO)};
+constexpr EventInfo kEvents[] = {ZEL_RDS_EVENT_TABLE(ZELCLI_EVENT_INFO)
+                                     ZEL_RDSX_EVENT_TABLE(ZELCLI_EXT_EVENT_INFO)};
 #undef ZELCLI_EVENT_INFO
 #undef ZELCLI_EXT_EVENT_INFO
 static_assert(std::size(kEvents) == kEventCount, "one entry per event");
@@ -29,7 +30,9 @@ static_assert(numbered_in_order(), "the table is indexed by event number");
 
 }  // namespace
 
-const char *event_name(uint8_t event) { return event < kEventCount ? kEvents[event].name : nullptr; }
+const char *event_name(uint8_t event) {
+  return event < kEventCount ? kEvents[event].name : nullptr;
+}
 
 int event_by_name(const std::string &name) {
   for (uint8_t e = 1; e < kEventCount; ++e) {

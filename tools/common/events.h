@@ -32,22 +32,22 @@ constexpr uint8_t kEvtAfB = ext_event(ZEL_RDSX_EVT_AF_B);
 
 // What the printers need beside the payload.
 struct EventContext {
-  uint8_t code_table = 0;      // last designated code table
-  uint8_t rt_text[65] = {0};   // the RadioText as last received (RT+ tags point into it)
-  uint8_t rt_ab = 0;           // A/B flag of that RadioText, 0 or 1
-  bool rt_complete = false;    // that RadioText has every part
-  bool rbds = false;           // RBDS programme type names and PI call signs
-  bool has_station = false;    // a PI has been confirmed
-  uint16_t station_pi = 0;     // the PI of the station the events belong to
+  uint8_t code_table = 0;         // last designated code table
+  uint8_t rt_text[65] = {0};      // the RadioText as last received (RT+ tags point into it)
+  uint8_t rt_ab = 0;              // A/B flag of that RadioText, 0 or 1
+  bool rt_complete = false;       // that RadioText has every part
+  bool rbds = false;              // RBDS programme type names and PI call signs
+  bool has_station = false;       // a PI has been confirmed
+  uint16_t station_pi = 0;        // the PI of the station the events belong to
   const char *rx_time = nullptr;  // receive time of the line being decoded, if the log has one
   std::size_t rx_time_len = 0;
-  double frequency_hz = 0;        // of the station (an IQ input), 0: not known
+  double frequency_hz = 0;           // of the station (an IQ input), 0: not known
   bool frequency_is_offset = false;  // frequency_hz is its offset from an unknown centre
   // Asked for on every line (--timestamp, --time-from-start, --bler); empty
   // or negative when not.
-  std::string wall_time;         // ISO 8601 wall clock when the group was decoded
-  double time_from_start = -1;   // seconds from the start of the input to the group
-  int bler = -1;                 // block error rate over the last groups, percent
+  std::string wall_time;           // ISO 8601 wall clock when the group was decoded
+  double time_from_start = -1;     // seconds from the start of the input to the group
+  int bler = -1;                   // block error rate over the last groups, percent
   const TmcTables *tmc = nullptr;  // TMC locations and events, when given
   uint8_t tmc_ltn = 0;             // location table of the station's TMC service, 0 unknown
 };

@@ -18,7 +18,8 @@ constexpr uint8_t kBom[3] = {0xEF, 0xBB, 0xBF};
 bool is_line_end(uint8_t c) { return c == '\n' || c == '\r'; }
 
 void bad_line(const InputNote &note, uint64_t line, const char *reason) {
-  std::fprintf(stderr, "%s:%llu: %s\n", note.name.c_str(), static_cast<unsigned long long>(line), reason);
+  std::fprintf(stderr, "%s:%llu: %s\n", note.name.c_str(), static_cast<unsigned long long>(line),
+               reason);
 }
 
 class HexLogInput : public InputForm {
@@ -40,7 +41,8 @@ class HexLogInput : public InputForm {
       if (kind == LineKind::kSkip) continue;
       if (kind == LineKind::kBad) {
         ++st.bad_lines;
-        bad_line(note, number, truncated ? "line too long, and no group in its first 4096 bytes" : reason);
+        bad_line(note, number,
+                 truncated ? "line too long, and no group in its first 4096 bytes" : reason);
         if (note.strict) return ReadEnd::kStopped;
         continue;
       }
@@ -122,11 +124,15 @@ class RecordStreamInput : public InputForm {
 
 }  // namespace
 
-std::unique_ptr<InputForm> make_hex_log_input(const uint8_t level[4]) { return std::make_unique<HexLogInput>(level); }
-std::unique_ptr<InputForm> make_block_record_input() {
-  return make_record_stream_input(nullptr, "block records", " (a text log? --input hex reads it as one)");
+std::unique_ptr<InputForm> make_hex_log_input(const uint8_t level[4]) {
+  return std::make_unique<HexLogInput>(level);
 }
-std::unique_ptr<InputForm> make_record_stream_input(RecordConverter convert, const char *form, const char *hint) {
+std::unique_ptr<InputForm> make_block_record_input() {
+  return make_record_stream_input(nullptr, "block records",
+                                  " (a text log? --input hex reads it as one)");
+}
+std::unique_ptr<InputForm> make_record_stream_input(RecordConverter convert, const char *form,
+                                                    const char *hint) {
   return std::make_unique<RecordStreamInput>(convert, form, hint);
 }
 
@@ -186,8 +192,7 @@ bool ByteReader::fill() {
 }
 
 std::size_t ByteReader::peek(const uint8_t **p) {
-  while (end_ - begin_ < kPeekBytes && fill()) {
-  }
+  while (end_ - begin_ < kPeekBytes && fill()) {}
   *p = buf_.data() + begin_;
   return end_ - begin_;
 }

@@ -68,7 +68,8 @@ class RecordFeed {
   // One group slot of a log (a line): its records (none when every block
   // was lost) and the line's receive time, if it has one. False: stop (the
   // output cannot be written).
-  virtual bool group(const uint8_t *records, std::size_t n, const char *rx_time, std::size_t rx_time_len) = 0;
+  virtual bool group(const uint8_t *records, std::size_t n, const char *rx_time,
+                     std::size_t rx_time_len) = 0;
   // Records of a stream that does not show group slots (a receiver's
   // record stream), any number of whole records.
   virtual bool records(const uint8_t *records, std::size_t n) = 0;
@@ -90,7 +91,8 @@ class RecordFeed {
 struct InputNote {
   const std::string &name;  // the file as shown in messages
   bool strict;              // stop at the first bad line
-  const char *path = nullptr;  // the file by its name, for readers that open it themselves; null: stdin
+  const char *path =
+      nullptr;  // the file by its name, for readers that open it themselves; null: stdin
 };
 
 enum class ReadEnd { kDone, kStopped };
@@ -111,14 +113,14 @@ std::unique_ptr<InputForm> make_block_record_input();
 // out); form names them in messages, hint follows the message of a stream
 // that frames no group.
 using RecordConverter = bool (*)(const uint8_t *in, uint8_t *record);
-std::unique_ptr<InputForm> make_record_stream_input(RecordConverter convert, const char *form, const char *hint);
+std::unique_ptr<InputForm> make_record_stream_input(RecordConverter convert, const char *form,
+                                                    const char *hint);
 
 // True when the start of the input is a text log rather than block
 // records: the first line that is not blank (within kPeekBytes, after a
 // byte-order mark) holds no control byte, which the status bytes of blocks A
 // and B always are.
 bool looks_like_text(const uint8_t *p, std::size_t n);
-
 
 }  // namespace zel::tool
 

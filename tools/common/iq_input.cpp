@@ -44,7 +44,9 @@ int iq_format_by_name(const std::string &name) {
   return -1;
 }
 
-bool is_sigmf_path(const std::string &path) { return ends_with(path, kMetaSuffix) || ends_with(path, kDataSuffix); }
+bool is_sigmf_path(const std::string &path) {
+  return ends_with(path, kMetaSuffix) || ends_with(path, kDataSuffix);
+}
 
 std::vector<std::pair<std::string, std::string>> iq_report(const IqFigures &f) {
   std::vector<std::pair<std::string, std::string>> r;
@@ -52,10 +54,11 @@ std::vector<std::pair<std::string, std::string>> iq_report(const IqFigures &f) {
   char buf[160];
   if (f.frequency_hz > 0) {
     std::snprintf(buf, sizeof buf, "%.3f MHz (offset %+.0f Hz in %.3f MS/s), level %.1f dBFS",
-                  (f.frequency_hz + f.offset_hz) / 1e6, f.offset_hz, f.rate_hz / 1e6, static_cast<double>(f.level_db));
-  } else {
-    std::snprintf(buf, sizeof buf, "offset %+.0f Hz in %.3f MS/s, level %.1f dBFS", f.offset_hz, f.rate_hz / 1e6,
+                  (f.frequency_hz + f.offset_hz) / 1e6, f.offset_hz, f.rate_hz / 1e6,
                   static_cast<double>(f.level_db));
+  } else {
+    std::snprintf(buf, sizeof buf, "offset %+.0f Hz in %.3f MS/s, level %.1f dBFS", f.offset_hz,
+                  f.rate_hz / 1e6, static_cast<double>(f.level_db));
   }
   r.emplace_back("Station", buf);
   return r;
@@ -67,18 +70,21 @@ namespace {
 class NoIq : public InputForm {
  public:
   ReadEnd read(ByteReader &, const InputNote &note, RecordFeed &, Stats &st) override {
-    return refuse(note, st, "this zelrds was built without the signal library (liquid-dsp, libsndfile)");
+    return refuse(note, st,
+                  "this zelrds was built without the signal library (liquid-dsp, libsndfile)");
   }
 };
 }  // namespace
 
-std::unique_ptr<InputForm> make_iq_input(const IqInputSettings &) { return std::make_unique<NoIq>(); }
+std::unique_ptr<InputForm> make_iq_input(const IqInputSettings &) {
+  return std::make_unique<NoIq>();
+}
 
 std::string front_end_refusal(double, double) { return "no FM front end in this build"; }
 
 struct StationChain::Impl {};
-std::unique_ptr<StationChain> StationChain::create(double, double, const IqInputSettings &, RecordFeed &, Stats &,
-                                                   std::string *error) {
+std::unique_ptr<StationChain> StationChain::create(double, double, const IqInputSettings &,
+                                                   RecordFeed &, Stats &, std::string *error) {
   *error = "this zelrds was built without the signal library (liquid-dsp, libsndfile)";
   return nullptr;
 }
@@ -127,8 +133,10 @@ bool read_sigmf_meta(const std::string &path, SigmfMeta &m, std::string *error) 
     return false;
   }
   const nlohmann::json &g = j["global"];
-  if (g.contains("core:datatype") && g["core:datatype"].is_string()) m.datatype = g["core:datatype"];
-  if (g.contains("core:sample_rate") && g["core:sample_rate"].is_number()) m.rate_hz = g["core:sample_rate"];
+  if (g.contains("core:datatype") && g["core:datatype"].is_string())
+    m.datatype = g["core:datatype"];
+  if (g.contains("core:sample_rate") && g["core:sample_rate"].is_number())
+    m.rate_hz = g["core:sample_rate"];
   if (j.contains("captures") && j["captures"].is_array() && !j["captures"].empty()) {
     const nlohmann::json &c = j["captures"][0];
     if (c.is_object() && c.contains("core:frequency") && c["core:frequency"].is_number())
@@ -202,7 +210,8 @@ class IqInput : public InputForm {
 
   ReadEnd read(ByteReader &in, const InputNote &note, RecordFeed &feed, Stats &st) override {
     std::string error;
-    const std::unique_ptr<IqSource> src = open_iq_source(in, note.path != nullptr ? note.path : "", s_, &error);
+    const std::unique_ptr<IqSource> src =
+        open_iq_source(in, note.path != nullptr ? note.path : "", s_, &error);
     if (!src) return refuse(note, st, error);
     const std::unique_ptr<StationChain> chain =
         StationChain::create(src->rate_hz, src->frequency_hz, s_, feed, st, &error);
@@ -226,14 +235,16 @@ class IqInput : public InputForm {
 std::string front_end_refusal(double rate_hz, double offset_hz) {
   char buf[220];
   std::snprintf(buf, sizeof buf,
-                "the FM front end refuses %.0f Hz at an offset of %+.0f Hz (rates %.0f to %.0f Hz, the station's "
+                "the FM front end refuses %.0f Hz at an offset of %+.0f Hz (rates %.0f to %.0f Hz, "
+                "the station's "
                 "channel of +-%.0f Hz within the band)",
-                rate_hz, offset_hz, ZEL_RDS_FM_MIN_RATE_HZ, ZEL_RDS_FM_MAX_RATE_HZ, ZEL_RDS_FM_STOP_HZ);
+                rate_hz, offset_hz, ZEL_RDS_FM_MIN_RATE_HZ, ZEL_RDS_FM_MAX_RATE_HZ,
+                ZEL_RDS_FM_STOP_HZ);
   return buf;
 }
 
-std::unique_ptr<IqSource> open_iq_source(ByteReader &in, const std::string &path, const IqInputSettings &s,
-                                         std::string *error) {
+std::unique_ptr<IqSource> open_iq_source(ByteReader &in, const std::string &path,
+                                         const IqInputSettings &s, std::string *error) {
   if (is_sigmf_path(path)) {
     const std::string base = path.substr(0, path.size() - std::strlen(kMetaSuffix));
     SigmfMeta meta;
@@ -270,7 +281,8 @@ std::unique_ptr<IqSource> open_iq_source(ByteReader &in, const std::string &path
     }
     auto src = std::make_unique<WavSource>(f);
     if (info.channels != 2) {
-      *error = "an IQ WAV file has two channels, I and Q; this one has " + std::to_string(info.channels);
+      *error =
+          "an IQ WAV file has two channels, I and Q; this one has " + std::to_string(info.channels);
       return nullptr;
     }
     src->format = ZEL_RDS_IQ_CF32;
@@ -294,7 +306,9 @@ std::unique_ptr<IqSource> open_iq_source(ByteReader &in, const std::string &path
   return src;
 }
 
-std::unique_ptr<InputForm> make_iq_input(const IqInputSettings &s) { return std::make_unique<IqInput>(s); }
+std::unique_ptr<InputForm> make_iq_input(const IqInputSettings &s) {
+  return std::make_unique<IqInput>(s);
+}
 
 struct StationChain::Impl {
   Impl(zel_rds_fm *f, RecordFeed &fd, Stats &s, uint8_t correction)
@@ -307,8 +321,9 @@ struct StationChain::Impl {
   std::vector<float> mpx;
 };
 
-std::unique_ptr<StationChain> StationChain::create(double rate_hz, double frequency_hz, const IqInputSettings &s,
-                                                   RecordFeed &feed, Stats &st, std::string *error) {
+std::unique_ptr<StationChain> StationChain::create(double rate_hz, double frequency_hz,
+                                                   const IqInputSettings &s, RecordFeed &feed,
+                                                   Stats &st, std::string *error) {
   zel_rds_fm *fm = ZEL_RdsFmCreate(rate_hz, s.offset_hz);
   if (fm == nullptr) {
     *error = front_end_refusal(rate_hz, s.offset_hz);
@@ -355,7 +370,8 @@ ReadEnd StationChain::end(const InputNote &note) {
   if (!deliver()) return ReadEnd::kStopped;
   if (impl_->rx.sync().acquired == 0) {
     ++impl_->st.bad_lines;
-    std::fprintf(stderr, "%s: no RDS found in %.1f s of signal\n", note.name.c_str(), impl_->rx.stats().seconds);
+    std::fprintf(stderr, "%s: no RDS found in %.1f s of signal\n", note.name.c_str(),
+                 impl_->rx.stats().seconds);
   }
   return ReadEnd::kDone;
 }

@@ -21,11 +21,11 @@
 namespace zel::tool {
 
 struct IqInputSettings {
-  std::string format;      // cu8, cs8, cs16, cf32; empty: from the file, else cu8
-  double rate_hz = 0;      // of raw samples; 0: from the file (required for raw)
-  double offset_hz = 0;    // the station against the centre
-  double frequency_hz = 0; // the centre's frequency, 0: from the file or unknown
-  uint8_t correction;      // ZEL_RDS_CORRECT_*
+  std::string format;       // cu8, cs8, cs16, cf32; empty: from the file, else cu8
+  double rate_hz = 0;       // of raw samples; 0: from the file (required for raw)
+  double offset_hz = 0;     // the station against the centre
+  double frequency_hz = 0;  // the centre's frequency, 0: from the file or unknown
+  uint8_t correction;       // ZEL_RDS_CORRECT_*
 };
 
 // The sample formats by name, in the signal library's numbering; -1 for
@@ -44,7 +44,7 @@ class IqSource {
   virtual ~IqSource() = default;
   // Up to max whole samples into buf [size: max x sample bytes]; 0 at the end.
   virtual std::size_t read(uint8_t *buf, std::size_t max) = 0;
-  uint8_t format = 0;       // ZEL_RDS_IQ_*
+  uint8_t format = 0;  // ZEL_RDS_IQ_*
   double rate_hz = 0;
   double frequency_hz = 0;  // of the centre, 0: unknown
 };
@@ -52,8 +52,8 @@ class IqSource {
 // Opens the samples of an input: path names the file (empty: standard
 // input, read through in), s the options that complete or override what
 // the file says. Null, with the reason, when it cannot.
-std::unique_ptr<IqSource> open_iq_source(ByteReader &in, const std::string &path, const IqInputSettings &s,
-                                         std::string *error);
+std::unique_ptr<IqSource> open_iq_source(ByteReader &in, const std::string &path,
+                                         const IqInputSettings &s, std::string *error);
 
 // One station's chain: the FM front end, the MPX demodulator and the bit
 // synchroniser; its records go to a feed, its figures into the stats. The
@@ -64,8 +64,9 @@ class StationChain {
   // For samples at rate_hz whose centre is at frequency_hz (0: unknown),
   // the station s.offset_hz from it. Null, with the reason, when the front
   // end or the demodulator refuses.
-  static std::unique_ptr<StationChain> create(double rate_hz, double frequency_hz, const IqInputSettings &s,
-                                              RecordFeed &feed, Stats &st, std::string *error);
+  static std::unique_ptr<StationChain> create(double rate_hz, double frequency_hz,
+                                              const IqInputSettings &s, RecordFeed &feed, Stats &st,
+                                              std::string *error);
   ~StationChain();
   StationChain(const StationChain &) = delete;
   StationChain &operator=(const StationChain &) = delete;

@@ -60,7 +60,8 @@ JsonOut &JsonOut::num(long long v) {
   char buf[24];
   char *p = buf + sizeof buf;
   const bool neg = v < 0;
-  unsigned long long u = neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  unsigned long long u =
+      neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
   do {
     *--p = static_cast<char>('0' + u % 10);
     u /= 10;
@@ -73,7 +74,8 @@ JsonOut &JsonOut::num(long long v) {
 JsonOut &JsonOut::hex16(uint16_t v) {
   static const char kHex[] = "0123456789ABCDEF";
   value_prefix();
-  char buf[8] = {'"', '0', 'x', kHex[v >> 12], kHex[(v >> 8) & 0xF], kHex[(v >> 4) & 0xF], kHex[v & 0xF], '"'};
+  char buf[8] = {'"',           '0', 'x', kHex[v >> 12], kHex[(v >> 8) & 0xF], kHex[(v >> 4) & 0xF],
+                 kHex[v & 0xF], '"'};
   out_.append(buf, sizeof buf);
   return *this;
 }

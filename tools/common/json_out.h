@@ -13,12 +13,33 @@ class JsonOut {
  public:
   explicit JsonOut(std::string &out) : out_(out) {}
 
-  JsonOut &begin_object() { open('{'); return *this; }
-  JsonOut &end_object() { close('}'); return *this; }
-  JsonOut &begin_array(const char *k) { key(k); open('['); return *this; }
-  JsonOut &begin_array() { value_prefix(); open('['); return *this; }
-  JsonOut &end_array() { close(']'); return *this; }
-  JsonOut &begin_object(const char *k) { key(k); open('{'); return *this; }
+  JsonOut &begin_object() {
+    open('{');
+    return *this;
+  }
+  JsonOut &end_object() {
+    close('}');
+    return *this;
+  }
+  JsonOut &begin_array(const char *k) {
+    key(k);
+    open('[');
+    return *this;
+  }
+  JsonOut &begin_array() {
+    value_prefix();
+    open('[');
+    return *this;
+  }
+  JsonOut &end_array() {
+    close(']');
+    return *this;
+  }
+  JsonOut &begin_object(const char *k) {
+    key(k);
+    open('{');
+    return *this;
+  }
 
   JsonOut &key(const char *k) {
     comma();
@@ -38,8 +59,16 @@ class JsonOut {
   JsonOut &num(long long v);
   // A number with the given digits after the point.
   JsonOut &fixed(double v, int digits);
-  JsonOut &boolean(bool v) { value_prefix(); out_.append(v ? "true" : "false"); return *this; }
-  JsonOut &null() { value_prefix(); out_.append("null"); return *this; }
+  JsonOut &boolean(bool v) {
+    value_prefix();
+    out_.append(v ? "true" : "false");
+    return *this;
+  }
+  JsonOut &null() {
+    value_prefix();
+    out_.append("null");
+    return *this;
+  }
   // A 16-bit code as "0xABCD", the way PI codes and AIDs are written.
   JsonOut &hex16(uint16_t v);
 
@@ -50,7 +79,11 @@ class JsonOut {
   JsonOut &kv_hex16(const char *k, uint16_t v) { return key(k).hex16(v); }
 
   // Ends the line.
-  void newline() { out_.push_back('\n'); first_ = true; after_key_ = false; }
+  void newline() {
+    out_.push_back('\n');
+    first_ = true;
+    after_key_ = false;
+  }
 
  private:
   void comma() {

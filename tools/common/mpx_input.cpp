@@ -21,12 +21,16 @@ namespace zel::tool {
 
 void add_mpx_input_options(CLI::App *cmd, double *rate_hz, int *channel, const std::string &prefix,
                            double max_rate_hz, const std::string &iq_help) {
-  cmd->add_option("--rate", *rate_hz,
-                  prefix + "sample rate of raw samples, Hz, k and M taken (default 171000, as rtl_fm -s\n"
-                  "171k writes; 128000 to 2000000)" + iq_help)
+  cmd->add_option(
+         "--rate", *rate_hz,
+         prefix +
+             "sample rate of raw samples, Hz, k and M taken (default 171000, as rtl_fm -s\n"
+             "171k writes; 128000 to 2000000)" +
+             iq_help)
       ->transform(hz_option())
       ->check(CLI::Range(ZEL_RDS_MPX_MIN_RATE_HZ, max_rate_hz));
-  cmd->add_option("--channel", *channel, prefix + "the channel of a WAV or FLAC file that holds the signal (default 1)")
+  cmd->add_option("--channel", *channel,
+                  prefix + "the channel of a WAV or FLAC file that holds the signal (default 1)")
       ->check(CLI::Range(1, 64));
 }
 
@@ -55,20 +59,25 @@ SignalFigures signal_between(const SignalFigures &from, const SignalFigures &to)
 // though the demodulator's loop holds it.
 constexpr float kPilotShareOfRds = 0.1f;
 
-std::vector<std::pair<std::string, std::string>> signal_report(const SignalFigures &f, const SyncFigures &sync) {
+std::vector<std::pair<std::string, std::string>> signal_report(const SignalFigures &f,
+                                                               const SyncFigures &sync) {
   std::vector<std::pair<std::string, std::string>> r;
   if (!f.present) return r;
-  const bool pilot = f.pilot_locked && f.pilot_level > 0 && f.pilot_level >= kPilotShareOfRds * f.rds_level;
+  const bool pilot =
+      f.pilot_locked && f.pilot_level > 0 && f.pilot_level >= kPilotShareOfRds * f.rds_level;
   char buf[160];
-  std::snprintf(buf, sizeof buf, "%.1f s; RDS level %.2f %%, pilot %s %.2f %%, carrier offset %+.1f Hz, clock %+.0f ppm",
-                f.seconds, 100.0 * static_cast<double>(f.rds_level), pilot ? "locked," : "none,",
-                100.0 * static_cast<double>(f.pilot_level), static_cast<double>(f.carrier_offset_hz),
-                static_cast<double>(f.clock_offset_ppm));
+  std::snprintf(
+      buf, sizeof buf,
+      "%.1f s; RDS level %.2f %%, pilot %s %.2f %%, carrier offset %+.1f Hz, clock %+.0f ppm",
+      f.seconds, 100.0 * static_cast<double>(f.rds_level), pilot ? "locked," : "none,",
+      100.0 * static_cast<double>(f.pilot_level), static_cast<double>(f.carrier_offset_hz),
+      static_cast<double>(f.clock_offset_ppm));
   r.emplace_back("Signal", buf);
   const double good = static_cast<double>(sync.by_level[0] + sync.by_level[1] + sync.by_level[2]);
   double bler = f.blocks_sent >= 1 ? 1 - good / f.blocks_sent : 0;
   if (bler < 0) bler = 0;
-  std::snprintf(buf, sizeof buf, "%.4f (%.2f %% of %.0f blocks sent not received intact), %" PRIu64 " sync losses",
+  std::snprintf(buf, sizeof buf,
+                "%.4f (%.2f %% of %.0f blocks sent not received intact), %" PRIu64 " sync losses",
                 bler, 100 * bler, f.blocks_sent, sync.lost);
   r.emplace_back("BLER", buf);
   // RDS2: each stream that brought a block, its error rate; the others none.
@@ -93,14 +102,17 @@ class NoMpx : public InputForm {
  public:
   ReadEnd read(ByteReader &, const InputNote &note, RecordFeed &, Stats &st) override {
     ++st.bad_lines;
-    std::fprintf(stderr, "%s: this zelrds was built without the signal library (liquid-dsp, libsndfile)\n",
+    std::fprintf(stderr,
+                 "%s: this zelrds was built without the signal library (liquid-dsp, libsndfile)\n",
                  note.name.c_str());
     return ReadEnd::kStopped;
   }
 };
 }  // namespace
 
-std::unique_ptr<InputForm> make_mpx_input(const MpxInputSettings &) { return std::make_unique<NoMpx>(); }
+std::unique_ptr<InputForm> make_mpx_input(const MpxInputSettings &) {
+  return std::make_unique<NoMpx>();
+}
 
 #else
 
@@ -141,7 +153,8 @@ class SoundStream {
     while (done < n) {
       if (s.pos_ == s.end() && !s.pull()) break;
       const sf_count_t take = std::min(n - done, s.end() - s.pos_);
-      std::memcpy(out + done, s.kept_.data() + (s.pos_ - s.kept_from_), static_cast<std::size_t>(take));
+      std::memcpy(out + done, s.kept_.data() + (s.pos_ - s.kept_from_),
+                  static_cast<std::size_t>(take));
       done += take;
       s.pos_ += take;
     }
@@ -185,14 +198,16 @@ std::string header_fault() {
   sf_command(nullptr, SFC_GET_LOG_INFO, log, sizeof log);
   const struct {
     const char *key, *before, *after;
-  } fields[] = {{"\n Sample rate :", "a sample rate of ", " Hz"}, {"\n Channels    :", "", " channels"}};
+  } fields[] = {{"\n Sample rate :", "a sample rate of ", " Hz"},
+                {"\n Channels    :", "", " channels"}};
   for (const auto &f : fields) {
     const char *at = std::strstr(log, f.key);
     long long v = 0;
     if (at == nullptr || std::sscanf(at + std::strlen(f.key), "%lld", &v) != 1 || v > 0) continue;
     // The log shows the header's 32-bit field as a signed int.
     if (v < 0) v += 1LL << 32;
-    return std::string("its header gives ") + f.before + std::to_string(v) + f.after + " (" + why + ")";
+    return std::string("its header gives ") + f.before + std::to_string(v) + f.after + " (" + why +
+           ")";
   }
   return why;
 }
@@ -205,7 +220,8 @@ class MpxInput : public InputForm {
     const uint8_t *head;
     const std::size_t head_n = in.peek(&head);
     if (looks_like_sound_file(head, head_n)) return read_sound(in, note, feed, st);
-    if (s_.channel != 1) return refuse(note, st, "raw samples are mono; --channel needs a WAV or FLAC file");
+    if (s_.channel != 1)
+      return refuse(note, st, "raw samples are mono; --channel needs a WAV or FLAC file");
     MpxReceiver rx(s_.rate_hz, s_.correction, s_.rds2);
     if (!rx.ok()) return refuse(note, st, "the demodulator refuses the sample rate");
     Run run(rx, note, feed, st, s_.progress);
@@ -236,7 +252,12 @@ class MpxInput : public InputForm {
   class Run {
    public:
     Run(MpxReceiver &rx, const InputNote &note, RecordFeed &feed, Stats &st, bool progress)
-        : rx_(rx), note_(note), feed_(feed), st_(st), last_(rx.sync()), start_(st.signal),
+        : rx_(rx),
+          note_(note),
+          feed_(feed),
+          st_(st),
+          last_(rx.sync()),
+          start_(st.signal),
           progress_(progress && isatty(STDERR_FILENO) == 1) {}
 
     bool step() {
@@ -272,11 +293,14 @@ class MpxInput : public InputForm {
     void show(bool last) {
       const auto now = std::chrono::steady_clock::now();
       const zel_rds_rx_stats s = rx_.stats();
-      if (!last && (s.seconds < kProgressAfterS || now - shown_at_ < std::chrono::milliseconds(500))) return;
+      if (!last &&
+          (s.seconds < kProgressAfterS || now - shown_at_ < std::chrono::milliseconds(500)))
+        return;
       shown_at_ = now;
       shown_ = true;
-      std::fprintf(stderr, "\r%s: %.0f s of signal, %llu blocks, BLER %.4f%s", note_.name.c_str(), s.seconds,
-                   static_cast<unsigned long long>(rx_.sync().blocks), s.block_error_rate, last ? "\n" : "");
+      std::fprintf(stderr, "\r%s: %.0f s of signal, %llu blocks, BLER %.4f%s", note_.name.c_str(),
+                   s.seconds, static_cast<unsigned long long>(rx_.sync().blocks),
+                   s.block_error_rate, last ? "\n" : "");
     }
 
     MpxReceiver &rx_;
@@ -303,18 +327,22 @@ class MpxInput : public InputForm {
     if (note.path != nullptr) {
       f.reset(sf_open(note.path, SFM_READ, &info));
     } else {
-      SF_VIRTUAL_IO io{SoundStream::length, SoundStream::seek, SoundStream::read, SoundStream::write,
-                       SoundStream::tell};
+      SF_VIRTUAL_IO io{SoundStream::length, SoundStream::seek, SoundStream::read,
+                       SoundStream::write, SoundStream::tell};
       f.reset(sf_open_virtual(&io, SFM_READ, &info, &stream));
     }
-    if (!f) return refuse(note, st, std::string("not a sound file libsndfile reads: ") + header_fault());
+    if (!f)
+      return refuse(note, st, std::string("not a sound file libsndfile reads: ") + header_fault());
     if (s_.channel > info.channels)
-      return refuse(note, st, "--channel " + std::to_string(s_.channel) + ": the file has " +
-                                  std::to_string(info.channels) + " channel(s)");
+      return refuse(note, st,
+                    "--channel " + std::to_string(s_.channel) + ": the file has " +
+                        std::to_string(info.channels) + " channel(s)");
     MpxReceiver rx(info.samplerate, s_.correction, s_.rds2);
     if (!rx.ok())
-      return refuse(note, st, "sample rate " + std::to_string(info.samplerate) + " Hz: the demodulator needs " +
-                                  std::to_string(static_cast<int>(ZEL_RDS_MPX_MIN_RATE_HZ)) + " Hz to 2 MHz");
+      return refuse(note, st,
+                    "sample rate " + std::to_string(info.samplerate) +
+                        " Hz: the demodulator needs " +
+                        std::to_string(static_cast<int>(ZEL_RDS_MPX_MIN_RATE_HZ)) + " Hz to 2 MHz");
     Run run(rx, note, feed, st, s_.progress);
     const auto ch = static_cast<std::size_t>(info.channels);
     frames_.resize(kFrames * ch);
@@ -322,7 +350,8 @@ class MpxInput : public InputForm {
     sf_count_t got;
     while ((got = sf_readf_float(f.get(), frames_.data(), static_cast<sf_count_t>(kFrames))) > 0) {
       const auto m = static_cast<std::size_t>(got);
-      for (std::size_t i = 0; i < m; ++i) mono_[i] = frames_[i * ch + static_cast<std::size_t>(s_.channel - 1)];
+      for (std::size_t i = 0; i < m; ++i)
+        mono_[i] = frames_[i * ch + static_cast<std::size_t>(s_.channel - 1)];
       rx.feed(mono_.data(), m);
       if (!run.step()) return ReadEnd::kStopped;
     }
@@ -336,7 +365,9 @@ class MpxInput : public InputForm {
 
 }  // namespace
 
-std::unique_ptr<InputForm> make_mpx_input(const MpxInputSettings &s) { return std::make_unique<MpxInput>(s); }
+std::unique_ptr<InputForm> make_mpx_input(const MpxInputSettings &s) {
+  return std::make_unique<MpxInput>(s);
+}
 
 #endif
 

@@ -54,7 +54,8 @@ SignalFigures signal_between(const SignalFigures &from, const SignalFigures &to)
 // The report lines {label, value}: the signal's figures and the block error
 // rate against the blocks its length carried (1 - blocks received intact
 // or corrected / blocks sent).
-std::vector<std::pair<std::string, std::string>> signal_report(const SignalFigures &f, const SyncFigures &sync);
+std::vector<std::pair<std::string, std::string>> signal_report(const SignalFigures &f,
+                                                               const SyncFigures &sync);
 
 }  // namespace zel::tool
 

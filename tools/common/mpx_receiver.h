@@ -56,7 +56,8 @@ class MpxReceiver {
     f.pilot_locked = s.demod.pilot_locked != 0;
     for (uint8_t k = 1; k < ZEL_RdsRxStreams(rx_); ++k) {
       const zel_rds_sync &y = *ZEL_RdsRxStreamSync(rx_, k);
-      f.rds2_good[k - 1] = start.rds2_good[k - 1] + static_cast<double>(y.by_level[0] + y.by_level[1] + y.by_level[2]);
+      f.rds2_good[k - 1] = start.rds2_good[k - 1] +
+                           static_cast<double>(y.by_level[0] + y.by_level[1] + y.by_level[2]);
     }
     return f;
   }

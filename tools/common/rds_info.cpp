@@ -155,7 +155,8 @@ std::string iso_clock_time(const zel_rds_ct &ct) {
   constexpr unsigned kMaxOffsetHalfHours = 31;  // five bits: up to 15:30
   if (ct.hour > 23 || ct.minute > 59 || ct.offset > kMaxOffsetHalfHours) return {};
   const long offset_min = (ct.offset_sign ? -1L : 1L) * ct.offset * 30L;
-  long minutes = (static_cast<long>(ct.mjd) - kMjdUnixEpoch) * 1440L + ct.hour * 60L + ct.minute + offset_min;
+  long minutes =
+      (static_cast<long>(ct.mjd) - kMjdUnixEpoch) * 1440L + ct.hour * 60L + ct.minute + offset_min;
   long days = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
   const long in_day = minutes - days * 1440;
   long y;
@@ -163,8 +164,8 @@ std::string iso_clock_time(const zel_rds_ct &ct) {
   civil_from_days(days, y, m, d);
   const long abs_off = offset_min < 0 ? -offset_min : offset_min;
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%04ld-%02u-%02uT%02ld:%02ld:00%c%02ld:%02ld", y, m, d, in_day / 60,
-                in_day % 60, offset_min < 0 ? '-' : '+', abs_off / 60, abs_off % 60);
+  std::snprintf(buf, sizeof buf, "%04ld-%02u-%02uT%02ld:%02ld:00%c%02ld:%02ld", y, m, d,
+                in_day / 60, in_day % 60, offset_min < 0 ? '-' : '+', abs_off / 60, abs_off % 60);
   return buf;
 }
 
@@ -202,7 +203,9 @@ std::string rbds_call_sign(uint16_t pi) {
 
 const char *pi_area(uint16_t pi) { return kAreas[(pi >> 8) & 0xF]; }
 
-const char *pty_long_name(uint8_t pty, bool rbds) { return pty < ZEL_RDS_PTY_COUNT ? kPtyLong[rbds ? 1 : 0][pty] : ""; }
+const char *pty_long_name(uint8_t pty, bool rbds) {
+  return pty < ZEL_RDS_PTY_COUNT ? kPtyLong[rbds ? 1 : 0][pty] : "";
+}
 
 int pty_of_name(const char *name) {
   for (int i = 0; i < 64; ++i) {
@@ -216,7 +219,8 @@ namespace {
 std::string name_key(const std::string &s) {
   std::string k;
   for (const char c : s) {
-    if (std::isalnum(static_cast<unsigned char>(c))) k.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      k.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
   }
   return k;
 }
@@ -226,7 +230,8 @@ int pty_in_set(const std::string &key, unsigned set) {
   int prefixed = -1;
   bool ambiguous = false;
   for (unsigned pty = 0; pty < ZEL_RDS_PTY_COUNT; ++pty) {
-    for (const std::string &name : {name_key(zel_rds_pty_name_tbl[2 * pty + set]), name_key(kPtyLong[set][pty])}) {
+    for (const std::string &name :
+         {name_key(zel_rds_pty_name_tbl[2 * pty + set]), name_key(kPtyLong[set][pty])}) {
       if (name == key) return static_cast<int>(pty);
       if (name.compare(0, key.size(), key) == 0) {
         ambiguous = ambiguous || (prefixed >= 0 && prefixed != static_cast<int>(pty));

@@ -40,13 +40,15 @@ std::string to_utf8(const std::string &s) {
 }
 
 std::string upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return s;
 }
 
 // The rows of one .DAT file of the folder, named in any case; the first
 // line names the columns. Returns false when the file is absent.
-bool read_dat(const std::string &dir, const std::string &name, std::vector<Row> *rows, std::string *error) {
+bool read_dat(const std::string &dir, const std::string &name, std::vector<Row> *rows,
+              std::string *error) {
   std::error_code ec;
   for (const fs::directory_entry &entry : fs::directory_iterator(dir, ec)) {
     if (upper(entry.path().filename().string()) != name) continue;
@@ -65,7 +67,8 @@ bool read_dat(const std::string &dir, const std::string &name, std::vector<Row> 
       if (line.empty()) continue;
       const std::vector<std::string> fields = split(line, ';');
       Row row;
-      for (std::size_t i = 0; i < columns.size() && i < fields.size(); ++i) row[columns[i]] = to_utf8(fields[i]);
+      for (std::size_t i = 0; i < columns.size() && i < fields.size(); ++i)
+        row[columns[i]] = to_utf8(fields[i]);
       rows->push_back(std::move(row));
     }
     return true;
@@ -78,9 +81,7 @@ long number(const Row &row, const char *column) {
   if (it == row.end() || it->second.empty()) return -1;
   try {
     return std::stol(it->second);
-  } catch (const std::exception &) {
-    return -1;
-  }
+  } catch (const std::exception &) { return -1; }
 }
 
 std::string text(const Row &row, const char *column) {
@@ -98,19 +99,22 @@ bool TmcTables::load_locations(const std::string &dir, std::string *error) {
   }
   std::vector<Row> names;
   if (!read_dat(dir, "NAMES.DAT", &names, error)) {
-    if (error->empty()) *error = dir + ": no NAMES.DAT (a TMC location table in its exchange format)";
+    if (error->empty())
+      *error = dir + ": no NAMES.DAT (a TMC location table in its exchange format)";
     return false;
   }
   // Names by country and name ID; the first language given wins.
   std::map<std::pair<long, long>, std::string> name_of;
-  for (const Row &r : names) name_of.emplace(std::make_pair(number(r, "CID"), number(r, "NID")), text(r, "NAME"));
+  for (const Row &r : names)
+    name_of.emplace(std::make_pair(number(r, "CID"), number(r, "NID")), text(r, "NAME"));
   auto name = [&](const Row &r, const char *column) {
     const auto it = name_of.find({number(r, "CID"), number(r, column)});
     return it == name_of.end() ? std::string() : it->second;
   };
   std::map<std::pair<unsigned, uint16_t>, std::string> road_number;
   std::size_t before = locations_.size();
-  for (const char *file : {"ROADS.DAT", "SEGMENTS.DAT", "POINTS.DAT", "ADMINISTRATIVEAREA.DAT", "OTHERAREAS.DAT"}) {
+  for (const char *file :
+       {"ROADS.DAT", "SEGMENTS.DAT", "POINTS.DAT", "ADMINISTRATIVEAREA.DAT", "OTHERAREAS.DAT"}) {
     std::vector<Row> rows;
     error->clear();
     if (!read_dat(dir, file, &rows, error) && !error->empty()) return false;
@@ -153,12 +157,14 @@ bool TmcTables::load_events(const std::string &file, std::string *error) {
     long code = -1;
     try {
       code = std::stol(f[0]);
-    } catch (const std::exception &) {
-    }
-    const bool urgency_ok = f.size() < 3 || f[2].empty() || (f[2].size() == 1 && std::string("NUX").find(f[2][0]) != std::string::npos);
+    } catch (const std::exception &) {}
+    const bool urgency_ok =
+        f.size() < 3 || f[2].empty() ||
+        (f[2].size() == 1 && std::string("NUX").find(f[2][0]) != std::string::npos);
     const bool dir_ok = f.size() < 4 || f[3].empty() || f[3] == "1" || f[3] == "2";
     if (code < 1 || code > 2047 || f.size() < 2 || f.size() > 4 || !urgency_ok || !dir_ok) {
-      *error = file + ":" + std::to_string(n) + ": not CODE;TEXT[;N|U|X[;1|2]] with a code of 1..2047";
+      *error =
+          file + ":" + std::to_string(n) + ": not CODE;TEXT[;N|U|X[;1|2]] with a code of 1..2047";
       return false;
     }
     TmcEventInfo info;

@@ -21,8 +21,8 @@ struct TmcLocation {
 
 struct TmcEventInfo {
   std::string text;
-  char urgency = 0;           // default urgency: 'N' normal, 'U' urgent, 'X' extremely urgent; 0 unknown
-  uint8_t directionality = 0; // 1 one direction, 2 both; 0 unknown
+  char urgency = 0;  // default urgency: 'N' normal, 'U' urgent, 'X' extremely urgent; 0 unknown
+  uint8_t directionality = 0;  // 1 one direction, 2 both; 0 unknown
 };
 
 class TmcTables {

@@ -22,8 +22,8 @@ constexpr uint8_t V4L2_RDS_BLOCK_MSK = 0x7, V4L2_RDS_BLOCK_C_ALT = 4, V4L2_RDS_B
 // Byte 2 of a record:  E C ... NNN  E: error (uncorrectable), C: corrected,
 // NNN: block number (A, B, C, D, C'; 7 invalid). Bits 5..3 are a
 // deprecated copy of the number.
-constexpr uint8_t kIdOfNumber[V4L2_RDS_BLOCK_C_ALT + 1] = {ZEL_RDS_BLK_A, ZEL_RDS_BLK_B, ZEL_RDS_BLK_C,
-                                                           ZEL_RDS_BLK_D, ZEL_RDS_BLK_CP};
+constexpr uint8_t kIdOfNumber[V4L2_RDS_BLOCK_C_ALT + 1] = {
+    ZEL_RDS_BLK_A, ZEL_RDS_BLK_B, ZEL_RDS_BLK_C, ZEL_RDS_BLK_D, ZEL_RDS_BLK_CP};
 // The error levels of the flags: a corrected block as the bit layer rates
 // a short burst corrected, an error as uncorrectable.
 constexpr uint8_t kLevelCorrected = 1, kLevelError = 3;
@@ -32,7 +32,8 @@ constexpr uint8_t kLevelCorrected = 1, kLevelError = 3;
 
 V4l2Block v4l2_to_record(const uint8_t *v, uint8_t *record) {
   const uint8_t number = v[2] & V4L2_RDS_BLOCK_MSK;
-  if (number >= sizeof kIdOfNumber) return number == V4L2_RDS_BLOCK_INVALID ? V4l2Block::kInvalid : V4l2Block::kUndefined;
+  if (number >= sizeof kIdOfNumber)
+    return number == V4L2_RDS_BLOCK_INVALID ? V4l2Block::kInvalid : V4l2Block::kUndefined;
   const uint8_t level = (v[2] & V4L2_RDS_BLOCK_ERROR) != 0       ? kLevelError
                         : (v[2] & V4L2_RDS_BLOCK_CORRECTED) != 0 ? kLevelCorrected
                                                                  : 0;
@@ -42,7 +43,9 @@ V4l2Block v4l2_to_record(const uint8_t *v, uint8_t *record) {
   return V4l2Block::kBlock;
 }
 
-bool v4l2_record(const uint8_t *v4l2, uint8_t *record) { return v4l2_to_record(v4l2, record) == V4l2Block::kBlock; }
+bool v4l2_record(const uint8_t *v4l2, uint8_t *record) {
+  return v4l2_to_record(v4l2, record) == V4l2Block::kBlock;
+}
 
 std::size_t v4l2_to_records(const uint8_t *p, std::size_t n, uint8_t *out) {
   std::size_t k = 0;
@@ -56,6 +59,8 @@ std::size_t v4l2_to_records(const uint8_t *p, std::size_t n, uint8_t *out) {
   return k;
 }
 
-std::unique_ptr<InputForm> make_v4l2_input() { return make_record_stream_input(v4l2_record, "V4L2 records", ""); }
+std::unique_ptr<InputForm> make_v4l2_input() {
+  return make_record_stream_input(v4l2_record, "V4L2 records", "");
+}
 
 }  // namespace zel::tool

@@ -14,7 +14,8 @@ bool adds_nothing(const AfState &a, const uint32_t *entries, unsigned n) {
     const AfState::Passed &old = a.passed[p];
     if (old.method != a.af.method || old.tuned_code != a.af.tuned_code) continue;
     bool all = true;
-    for (unsigned i = 0; i < n && all; ++i) all = std::find(old.entries, old.entries + old.count, entries[i]) != old.entries + old.count;
+    for (unsigned i = 0; i < n && all; ++i)
+      all = std::find(old.entries, old.entries + old.count, entries[i]) != old.entries + old.count;
     if (all) return true;
   }
   return false;
@@ -23,7 +24,8 @@ bool adds_nothing(const AfState &a, const uint32_t *entries, unsigned n) {
 void remember(AfState &a, const uint32_t *entries, unsigned n) {
   AfState::Passed *slot = nullptr;
   for (unsigned p = 0; p < a.passed_count && slot == nullptr; ++p) {
-    if (a.passed[p].method == a.af.method && a.passed[p].tuned_code == a.af.tuned_code) slot = &a.passed[p];
+    if (a.passed[p].method == a.af.method && a.passed[p].tuned_code == a.af.tuned_code)
+      slot = &a.passed[p];
   }
   if (slot == nullptr) {
     slot = &a.passed[a.next_passed];

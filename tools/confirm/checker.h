@@ -25,12 +25,15 @@ struct Group {
 };
 
 // The decoder's group type code of block B (0x0A, 0x0B ...).
-inline uint8_t group_type(uint16_t b) { return zel_rds_group_type_code(zel_rds_group_type_of_b(b)); }
+inline uint8_t group_type(uint16_t b) {
+  return zel_rds_group_type_code(zel_rds_group_type_of_b(b));
+}
 
 // The code-table designators (G0, G1, G2 as the first pair of a text): never
 // text themselves.
 inline bool is_designator(uint16_t pair) {
-  return pair == ZEL_RDS_DESIGNATOR_G0 || pair == ZEL_RDS_DESIGNATOR_G1 || pair == ZEL_RDS_DESIGNATOR_G2;
+  return pair == ZEL_RDS_DESIGNATOR_G0 || pair == ZEL_RDS_DESIGNATOR_G1 ||
+         pair == ZEL_RDS_DESIGNATOR_G2;
 }
 
 // How the checkers pass a value on, and what they share with the printers.

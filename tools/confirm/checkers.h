@@ -68,33 +68,33 @@ struct RtState {
   uint8_t text[65];  // the library's last complete text
   bool has;
   PairHistory<32> hist;
-  uint8_t hist_ab;       // A/B flag of the groups in hist
-  bool toggle_pending;   // one group carried another A/B flag
+  uint8_t hist_ab;      // A/B flag of the groups in hist
+  bool toggle_pending;  // one group carried another A/B flag
   uint8_t toggle_ab;
-  bool toggle_ok;        // the text before it counts if the flag holds
+  bool toggle_ok;  // the text before it counts if the flag holds
   uint8_t toggle_text[65];
-  unsigned pairs;        // pairs the text takes
+  unsigned pairs;  // pairs the text takes
   uint8_t grp;
   uint8_t passed[65];
   bool has_passed;
-  uint32_t gen;          // texts begun (A/B flag changes) so far
+  uint32_t gen;  // texts begun (A/B flag changes) so far
   // A short text without end marker, assembled round by round.
   uint8_t round[65];
-  uint32_t round_segs;   // segments of this round received (bit per segment)
-  bool round_bad;        // a segment of this round was not usable
+  uint32_t round_segs;  // segments of this round received (bit per segment)
+  bool round_bad;       // a segment of this round was not usable
   uint8_t round_ab;
   uint8_t round_grp;
-  bool round_started;    // the round began with segment 0
+  bool round_started;  // the round began with segment 0
   uint8_t last_round[65];
   unsigned last_round_len;  // 0: no round to compare with
 };
 
 struct RtPlusState {
-  zel_rds_rtp rtp;   // the library's last tags, waiting for their RadioText
+  zel_rds_rtp rtp;  // the library's last tags, waiting for their RadioText
   bool has_rtp;
-  uint8_t grp;       // group type code that carries RT+, from 3A
-  uint32_t tag_gen[64];   // by content type: RtState::gen + 1 when last sent
-  PairHistory<64> hist;   // by content type: start << 8 | length
+  uint8_t grp;           // group type code that carries RT+, from 3A
+  uint32_t tag_gen[64];  // by content type: RtState::gen + 1 when last sent
+  PairHistory<64> hist;  // by content type: start << 8 | length
   Last last;
 };
 
@@ -139,7 +139,8 @@ struct Network {
   bool has_last_ps;
   uint8_t passed_ps[9];
   bool has_passed_ps;
-  uint8_t last[ZEL_RDS_EON_SUB_TYPES][sizeof(zel_rds_eon_evt)];  // last payload passed on, per sub-type
+  uint8_t last[ZEL_RDS_EON_SUB_TYPES]
+              [sizeof(zel_rds_eon_evt)];  // last payload passed on, per sub-type
   bool has_last[ZEL_RDS_EON_SUB_TYPES];
 };
 
@@ -180,7 +181,7 @@ struct ValueCounts {
 };
 
 struct PinState {
-  ValueCounts blocks;  // block D of 1A/1B groups
+  ValueCounts blocks;   // block D of 1A/1B groups
   zel_rds_pin pending;  // the library's last PIN, waiting for its second group
   bool has_pending;
 };
@@ -207,11 +208,12 @@ struct AfBList {
   std::map<uint16_t, int> votes;
   std::string passed;  // the list last passed on
 };
-struct ExtState {  // NOLINT(bugprone-reserved-identifier): clang-tidy 14 sees its arrays' implicit init
+struct ExtState {  // NOLINT(bugprone-reserved-identifier): clang-tidy 14 sees its arrays' implicit
+                   // init
   std::map<std::string, uint8_t> seen[ZEL_RDSX_EVT_COUNT];  // receptions of each value
-  std::set<std::string> passed[ZEL_RDSX_EVT_COUNT];        // values passed on, where each is passed once
-  Last last[ZEL_RDSX_EVT_COUNT];                           // the value last passed, where changes are
-  std::map<uint16_t, AfBList> af_b;                        // by tuned frequency
+  std::set<std::string> passed[ZEL_RDSX_EVT_COUNT];  // values passed on, where each is passed once
+  Last last[ZEL_RDSX_EVT_COUNT];                     // the value last passed, where changes are
+  std::map<uint16_t, AfBList> af_b;                  // by tuned frequency
 };
 
 // Everything the layer knows about one station.
@@ -246,8 +248,8 @@ void rtplus_pass(State &s, Emit &e);  // a RadioText was confirmed
 void af_group(State &s, Emit &e, const Group &g);
 void af_event(State &s, Emit &e, const void *payload);
 void ct_event(State &s, Emit &e, const void *payload);
-void eon_group(State &s, Emit &e, const Group &g);      // 14A
-void eon_ta_group(State &s, Emit &e, const Group &g);   // 14B
+void eon_group(State &s, Emit &e, const Group &g);     // 14A
+void eon_ta_group(State &s, Emit &e, const Group &g);  // 14B
 void eon_event(State &s, Emit &e, const void *payload);
 void pi_event(State &s, Emit &e, const void *payload);
 void pin_group(State &s, Emit &e, const Group &g);  // 1A, 1B

@@ -15,7 +15,8 @@ constexpr double kGroupsPerMinute = 1187.5 / 104.0 * 60.0;
 // between them, within a minute (times have minute steps) and a little
 // more for lost groups that the input does not show.
 bool agrees(const TimeMark &earlier, const TimeMark &later) {
-  if (earlier.ct.offset != later.ct.offset || earlier.ct.offset_sign != later.ct.offset_sign) return false;
+  if (earlier.ct.offset != later.ct.offset || earlier.ct.offset_sign != later.ct.offset_sign)
+    return false;
   const double elapsed = static_cast<double>(later.groups - earlier.groups) / kGroupsPerMinute;
   const double off = later.minutes - (earlier.minutes + elapsed);
   const double slack = 1.0 + 0.05 * elapsed;

@@ -120,7 +120,8 @@ void Confirmer::on_event(uint8_t event, const void *payload) {
     // The decoder extension's events.
     Emit e{down_, ctx_, groups_};
     if (raw_) {
-      if (event == kEvtTmcSystem) ctx_.tmc_ltn = static_cast<const zel_rdsx_tmc_system *>(payload)->ltn;
+      if (event == kEvtTmcSystem)
+        ctx_.tmc_ltn = static_cast<const zel_rdsx_tmc_system *>(payload)->ltn;
       down_.on_event(event, payload);
     } else {
       confirm::ext_event(*s_, e, event, payload);
@@ -147,13 +148,11 @@ void Confirmer::on_event(uint8_t event, const void *payload) {
   }
   const OnEvent &on = kOnEvent[event];
   switch (on.how) {
-    case How::kDrop:
-      break;
-    case How::kPass:
-      down_.on_event(event, payload);
-      break;
+    case How::kDrop: break;
+    case How::kPass: down_.on_event(event, payload); break;
     case How::kPassChanged:
-      if (s_->last[event].changed(payload, event_payload_bytes(event))) down_.on_event(event, payload);
+      if (s_->last[event].changed(payload, event_payload_bytes(event)))
+        down_.on_event(event, payload);
       break;
     case How::kCheck:
       on.check(*s_, e, payload);

@@ -63,7 +63,8 @@ void af_b_part(State &s, Emit &e, const zel_rdsx_af_b &part) {
   AfBList &list = s.ext.af_b[part.tuned];
   if (list.num_af != part.num_af) list = AfBList{part.num_af, {}, {}};
   for (unsigned i = 0; i < part.same_count && i < ZEL_RDS_AF_MAX; ++i) ++list.votes[part.same[i]];
-  for (unsigned i = 0; i < part.regional_count && i < ZEL_RDS_AF_MAX; ++i) --list.votes[part.regional[i]];
+  for (unsigned i = 0; i < part.regional_count && i < ZEL_RDS_AF_MAX; ++i)
+    --list.votes[part.regional[i]];
   zel_rdsx_af_b out{};
   out.tuned = part.tuned;
   out.num_af = part.num_af;
@@ -97,7 +98,8 @@ void ext_event(State &s, Emit &e, uint8_t event, const void *payload) {
   uint8_t &count = seen[key];
   if (count < 255) ++count;
   // A traffic message whose every group came twice in a row is received twice.
-  const bool copied = event == kEvtTmcMessage && static_cast<const zel_rdsx_tmc_msg *>(payload)->copies >= kTwice;
+  const bool copied =
+      event == kEvtTmcMessage && static_cast<const zel_rdsx_tmc_msg *>(payload)->copies >= kTwice;
   if (count < kTwice && !copied) return;
   if (kRules[x].pass == Pass::kOnce) {
     if (!s.ext.passed[x].insert(key).second) return;

@@ -57,7 +57,8 @@ void name_candidate(NameState &n, Emit &e, const uint8_t *text, uint8_t event) {
 
 void ps_group(State &s, Emit &e, const Group &g) {
   // Block B of 0A/0B: GGGG V T PPPPP A M D SS: S the pair in block D.
-  if (g.level[3] <= 1) name_evidence(s.ps, e, zel::fields::get_bits<2>(g.blk[1], 0), g.blk[3], ZEL_RDS_EVT_PS);
+  if (g.level[3] <= 1)
+    name_evidence(s.ps, e, zel::fields::get_bits<2>(g.blk[1], 0), g.blk[3], ZEL_RDS_EVT_PS);
 }
 
 void ps_event(State &s, Emit &e, const void *payload) {

@@ -13,7 +13,8 @@ void ptyn_group(State &s, Emit &e, const Group &g) {
 }
 
 void ptyn_event(State &s, Emit &e, const void *payload) {
-  name_candidate(s.ptyn, e, static_cast<const zel_rds_name_evt *>(payload)->p_text, ZEL_RDS_EVT_PTYN);
+  name_candidate(s.ptyn, e, static_cast<const zel_rds_name_evt *>(payload)->p_text,
+                 ZEL_RDS_EVT_PTYN);
 }
 
 }  // namespace confirm

@@ -70,7 +70,8 @@ void flag(State &s, Emit &e, uint8_t ab) {
 }
 
 void evidence(State &s, Emit &e, unsigned pair, uint16_t value) {
-  auto c1 = static_cast<uint8_t>(zel::fields::get_bits<8>(value, 8)), c2 = static_cast<uint8_t>(zel::fields::get_bits<8>(value, 0));
+  auto c1 = static_cast<uint8_t>(zel::fields::get_bits<8>(value, 8)),
+       c2 = static_cast<uint8_t>(zel::fields::get_bits<8>(value, 0));
   if (c1 == kCr) c1 = 0;
   if (c2 == kCr) c2 = 0;
   s.rt.hist.note(pair, static_cast<uint16_t>(c1 << 8 | c2), s.rt.gen);
@@ -85,7 +86,8 @@ void close_round(State &s, Emit &e) {
   const uint32_t segs = r.round_segs;
   unsigned n = 0;
   while (n < kSegments && (segs >> n & 1u) != 0) ++n;
-  const bool whole = r.round_started && !r.round_bad && n > 0 && n < kSegments && segs == (1u << n) - 1u;
+  const bool whole =
+      r.round_started && !r.round_bad && n > 0 && n < kSegments && segs == (1u << n) - 1u;
   const unsigned chars_per_seg = r.round_grp == kGroup2B ? 2 : 4;
   const unsigned len = n * chars_per_seg;
   if (!whole || std::memchr(r.round, 0, len) != nullptr) {
@@ -141,7 +143,8 @@ void rt_group(State &s, Emit &e, const Group &g) {
   const uint8_t ab = zel::fields::get_bool(g.blk[1], 4) ? 1 : 0;
   flag(s, e, ab);
   if (grp == kGroup2A) {
-    if (g.level[2] <= 1 && !(seg == 0 && is_designator(g.blk[2]))) evidence(s, e, 2 * seg, g.blk[2]);
+    if (g.level[2] <= 1 && !(seg == 0 && is_designator(g.blk[2])))
+      evidence(s, e, 2 * seg, g.blk[2]);
     if (g.level[3] <= 1) evidence(s, e, 2 * seg + 1, g.blk[3]);
   } else if (g.level[3] <= 1 && !(seg == 0 && is_designator(g.blk[3]))) {
     evidence(s, e, seg, g.blk[3]);

@@ -18,10 +18,14 @@ void rtplus_group(State &s, Emit & /*e*/, const Group &g) {
   // RT+ group: block B ...........T R CCC, block C CCC SSSSSS LLLLLL C,
   // block D CCCCC SSSSSS LLLLL: two content types, each with start and
   // length.
-  const unsigned type1 = zel::fields::get_bits<3>(g.blk[1], 0) << 3 | zel::fields::get_bits<3>(g.blk[2], 13);
-  const auto tag1 = static_cast<uint16_t>(zel::fields::get_bits<6>(g.blk[2], 7) << 8 | zel::fields::get_bits<6>(g.blk[2], 1));
-  const unsigned type2 = zel::fields::get_bits<1>(g.blk[2], 0) << 5 | zel::fields::get_bits<5>(g.blk[3], 11);
-  const auto tag2 = static_cast<uint16_t>(zel::fields::get_bits<6>(g.blk[3], 5) << 8 | zel::fields::get_bits<5>(g.blk[3], 0));
+  const unsigned type1 =
+      zel::fields::get_bits<3>(g.blk[1], 0) << 3 | zel::fields::get_bits<3>(g.blk[2], 13);
+  const auto tag1 = static_cast<uint16_t>(zel::fields::get_bits<6>(g.blk[2], 7) << 8 |
+                                          zel::fields::get_bits<6>(g.blk[2], 1));
+  const unsigned type2 =
+      zel::fields::get_bits<1>(g.blk[2], 0) << 5 | zel::fields::get_bits<5>(g.blk[3], 11);
+  const auto tag2 = static_cast<uint16_t>(zel::fields::get_bits<6>(g.blk[3], 5) << 8 |
+                                          zel::fields::get_bits<5>(g.blk[3], 0));
   RtPlusState &p = s.rtplus;
   // A station with one tag sends it in both places of a group: that is one
   // reception.

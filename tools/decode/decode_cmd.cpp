@@ -69,10 +69,12 @@ int worse(int a, int b) {
 
 std::string exit_status_help() {
   std::string s = "Exit status:";
-#define ZELCLI_EXIT_TEXT(name, code, text) s += std::string(code == 0 ? " " : ", ") + #code + " " + text;
+#define ZELCLI_EXIT_TEXT(name, code, text) \
+  s += std::string(code == 0 ? " " : ", ") + #code + " " + text;
   ZELCLI_EXIT_TABLE(ZELCLI_EXIT_TEXT)
 #undef ZELCLI_EXIT_TEXT
-  s += ". A closed output pipe ends the tool by SIGPIPE, as other filters (status 141 in the shell).";
+  s += ". A closed output pipe ends the tool by SIGPIPE, as other filters (status 141 in the "
+       "shell).";
   // Wrapped for the terminal, as CLI11 prints its own texts.
   constexpr std::size_t kWidth = 80;
   std::string out;
@@ -111,7 +113,8 @@ bool write_stdout(std::string &buf) {
   return ok;
 }
 
-bool parse_event_list(const std::string &list, uint32_t *mask, uint32_t *selected, std::string *error) {
+bool parse_event_list(const std::string &list, uint32_t *mask, uint32_t *selected,
+                      std::string *error) {
   *mask = 0;
   *selected = 0;
   std::stringstream ss(list);
@@ -126,7 +129,8 @@ bool parse_event_list(const std::string &list, uint32_t *mask, uint32_t *selecte
     const int e = event_by_name(name);
     if (e < 0) {
       std::string known;
-      for (uint8_t k = 1; k < kEventCount; ++k) known += std::string(k > 1 ? ", " : "") + event_name(k);
+      for (uint8_t k = 1; k < kEventCount; ++k)
+        known += std::string(k > 1 ? ", " : "") + event_name(k);
       *error = "unknown event '" + name + "' (known: all, " + known + ")";
       return false;
     }
@@ -209,9 +213,12 @@ int run_decode(const DecodeOptions &o) {
       if (kind == InputFormat::kAuto) {
         // A guess that frames no consistent stream would print garbage.
         std::fprintf(stderr,
-                     "%s: neither a hex log, block records, bits nor a WAV or FLAC file (nor V4L2 records: no "
-                     "record form frames groups consistently in its first %zu bytes; --input names the form)\n",
-                     in.name.c_str(), head_n < ByteReader::kPeekBytes ? head_n : ByteReader::kPeekBytes);
+                     "%s: neither a hex log, block records, bits nor a WAV or FLAC file (nor V4L2 "
+                     "records: no "
+                     "record form frames groups consistently in its first %zu bytes; --input names "
+                     "the form)\n",
+                     in.name.c_str(),
+                     head_n < ByteReader::kPeekBytes ? head_n : ByteReader::kPeekBytes);
         ++session.stats().bad_lines;
       }
     }
@@ -261,12 +268,12 @@ int run_decode(const DecodeOptions &o) {
     return kExitIo;
   }
   if (bad > 0 && !o.strict) {
-    std::fprintf(stderr, "zelrds: %llu bad input line%s skipped\n", static_cast<unsigned long long>(bad),
-                 bad == 1 ? "" : "s");
+    std::fprintf(stderr, "zelrds: %llu bad input line%s skipped\n",
+                 static_cast<unsigned long long>(bad), bad == 1 ? "" : "s");
   }
   if (bad_signals > 0) {
-    std::fprintf(stderr, "zelrds: %llu signal%s without RDS or refused\n", static_cast<unsigned long long>(bad_signals),
-                 bad_signals == 1 ? "" : "s");
+    std::fprintf(stderr, "zelrds: %llu signal%s without RDS or refused\n",
+                 static_cast<unsigned long long>(bad_signals), bad_signals == 1 ? "" : "s");
   }
   if (bad + bad_signals > 0) status = worse(status, kExitData);
   return status;

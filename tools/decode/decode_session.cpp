@@ -56,7 +56,8 @@ std::string wall_clock() {
 // station, and the caller's extra sink.
 class DecodeSession::Fanout : public EventSink {
  public:
-  Fanout(const DecodeOptions &o, std::string &out, EventContext &ctx, EventSink *extra, bool &new_station)
+  Fanout(const DecodeOptions &o, std::string &out, EventContext &ctx, EventSink *extra,
+         bool &new_station)
       : o_(o), ctx_(ctx), extra_(extra), new_station_(new_station) {
     if (o.output == OutputFormat::kJsonl && o.json == JsonStyle::kRedsea) {
       redsea_ = std::make_unique<RedseaJsonWriter>(out, ctx, o.partial);
@@ -103,7 +104,8 @@ class DecodeSession::Fanout : public EventSink {
     for (std::size_t i = 0; i < stations_.size(); ++i) {
       const Stats &from = stations_[i].from;
       const Stats &to = i + 1 < stations_.size() ? stations_[i + 1].from : *stats_;
-      if (stations_.size() > 1) r += (i > 0 ? "\n" : "") + std::string("-- station ") + std::to_string(i + 1) + "\n";
+      if (stations_.size() > 1)
+        r += (i > 0 ? "\n" : "") + std::string("-- station ") + std::to_string(i + 1) + "\n";
       r += stations_[i].station->report(stats_between(from, to), o_.rbds);
     }
     if (stations_.empty()) r = StationReport(ctx_).report(stats_between(none, *stats_), o_.rbds);
@@ -117,7 +119,8 @@ class DecodeSession::Fanout : public EventSink {
   };
   // The first station owns the figures from the start of the stream.
   void start_station() {
-    stations_.push_back({std::make_unique<StationReport>(ctx_), stations_.empty() ? Stats() : *stats_});
+    stations_.push_back(
+        {std::make_unique<StationReport>(ctx_), stations_.empty() ? Stats() : *stats_});
   }
 
   const DecodeOptions &o_;
@@ -131,7 +134,8 @@ class DecodeSession::Fanout : public EventSink {
   const Stats *stats_ = nullptr;
 };
 
-DecodeSession::DecodeSession(const DecodeOptions &o, std::string &out, bool stream_out, EventSink *extra)
+DecodeSession::DecodeSession(const DecodeOptions &o, std::string &out, bool stream_out,
+                             EventSink *extra)
     : o_(o), out_(out), stream_out_(stream_out), chunk_(o.chunk) {
   ctx_.rbds = o.rbds;
   if (!o.tmc_locations.empty() && !tmc_.load_locations(o.tmc_locations, &setup_error_)) {
@@ -160,7 +164,8 @@ DecodeSession::~DecodeSession() {
 
 void DecodeSession::cback(uint8_t event, void *payload, uint8_t /*app_id*/) {
   if (event == ZEL_RDS_EVT_REGISTER || g_confirm == nullptr) return;
-  if (event == ZEL_RDS_EVT_RT && g_partial != nullptr && static_cast<const zel_rds_rt_evt *>(payload)->complete == 0) {
+  if (event == ZEL_RDS_EVT_RT && g_partial != nullptr &&
+      static_cast<const zel_rds_rt_evt *>(payload)->complete == 0) {
     g_partial->on_event(event, payload);
     return;
   }
@@ -198,7 +203,8 @@ void DecodeSession::feed_ext(const uint8_t *records, std::size_t n) {
       ext_pos_ = -1;
       continue;
     }
-    std::memcpy(ext_group_ + ZEL_RDS_RECORD_BYTES * static_cast<std::size_t>(ext_pos_ - 1), rec, ZEL_RDS_RECORD_BYTES);
+    std::memcpy(ext_group_ + ZEL_RDS_RECORD_BYTES * static_cast<std::size_t>(ext_pos_ - 1), rec,
+                ZEL_RDS_RECORD_BYTES);
     if (ext_pos_ == 4) {
       ZEL_RdsxGroup(ext_.get(), ext_group_);
       ext_pos_ = -1;
@@ -231,7 +237,10 @@ namespace {
 // usable (error level below uncorrectable), as a bit; 0 for one that did not.
 unsigned usable_position(const uint8_t *rec) {
   const uint8_t id = zel_rds_rec_id(rec[0]);
-  const unsigned pos = id == ZEL_RDS_BLK_A ? 0 : id == ZEL_RDS_BLK_B ? 1 : id == ZEL_RDS_BLK_D ? 3 : 2;
+  const unsigned pos = id == ZEL_RDS_BLK_A   ? 0
+                       : id == ZEL_RDS_BLK_B ? 1
+                       : id == ZEL_RDS_BLK_D ? 3
+                                             : 2;
   return zel_rds_rec_level(rec[0]) < 3 ? 1u << pos : 0u;
 }
 
@@ -240,7 +249,8 @@ unsigned usable_position(const uint8_t *rec) {
 void DecodeSession::note_slot(const uint8_t *records, std::size_t n) {
   // The blocks of the group slot that arrived usable, each position once.
   unsigned seen = 0;
-  for (std::size_t i = 0; i + ZEL_RDS_RECORD_BYTES <= n; i += ZEL_RDS_RECORD_BYTES) seen |= usable_position(records + i);
+  for (std::size_t i = 0; i + ZEL_RDS_RECORD_BYTES <= n; i += ZEL_RDS_RECORD_BYTES)
+    seen |= usable_position(records + i);
   push_slot(seen);
 }
 
@@ -270,7 +280,8 @@ void DecodeSession::push_slot(unsigned seen) {
     ctx_.bler = static_cast<int>((100 * bad + 2 * window_fill_) / (4 * window_fill_));
   }
   if (o_.time_from_start) {
-    ctx_.time_from_start = stats_.signal.present ? stats_.signal.seconds : static_cast<double>(slots_) * kGroupSeconds;
+    ctx_.time_from_start =
+        stats_.signal.present ? stats_.signal.seconds : static_cast<double>(slots_) * kGroupSeconds;
   }
   if (o_.timestamp) ctx_.wall_time = wall_clock();
   ++slots_;
@@ -356,7 +367,8 @@ bool DecodeSession::flush() {
   return output_ok_;
 }
 
-bool DecodeSession::group(const uint8_t *records, std::size_t n, const char *rx_time, std::size_t rx_time_len) {
+bool DecodeSession::group(const uint8_t *records, std::size_t n, const char *rx_time,
+                          std::size_t rx_time_len) {
   count_records(stats_, records, n);
   if (hex_) hex_->slot(records, n);
   if (o_.chunk == 0) {

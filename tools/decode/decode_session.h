@@ -28,7 +28,8 @@ class DecodeSession : public RecordFeed {
   // stream_out it is written to standard output whenever it has grown.
   // extra, when given, sees every event the printers see (the demo counts
   // with it).
-  DecodeSession(const DecodeOptions &o, std::string &out, bool stream_out, EventSink *extra = nullptr);
+  DecodeSession(const DecodeOptions &o, std::string &out, bool stream_out,
+                EventSink *extra = nullptr);
   ~DecodeSession() override;
   DecodeSession(const DecodeSession &) = delete;
   DecodeSession &operator=(const DecodeSession &) = delete;
@@ -38,7 +39,8 @@ class DecodeSession : public RecordFeed {
   // Makes this session the one the decoder's events go to (a host of
   // several sessions, one per station, switches between them).
   void activate();
-  bool group(const uint8_t *records, std::size_t n, const char *rx_time, std::size_t rx_time_len) override;
+  bool group(const uint8_t *records, std::size_t n, const char *rx_time,
+             std::size_t rx_time_len) override;
   bool records(const uint8_t *records, std::size_t n) override;
   // JSON Lines: the RDS2 streams' groups as group lines (rds2_lines.h).
   bool stream_records(uint8_t stream, const uint8_t *records, std::size_t n) override;
@@ -88,7 +90,7 @@ class DecodeSession : public RecordFeed {
   std::vector<uint8_t> copy_;
   std::size_t fill_ = 0;
   bool new_station_ = false;  // the decoder is to be reset after this call
-  unsigned calls_ = 0;  // input calls, for the output's clock
+  unsigned calls_ = 0;        // input calls, for the output's clock
   std::chrono::steady_clock::time_point written_at_ = std::chrono::steady_clock::now();
   uint8_t scratch_[ZEL_RDS_GROUP_BYTES];
   // The extension beside the decoder, handed every group whose blocks B, C
@@ -107,7 +109,7 @@ class DecodeSession : public RecordFeed {
   uint64_t slots_ = 0;
   unsigned stream_seen_ = 0;  // positions of the streamed slot so far
   bool stream_slot_ = false;  // a streamed slot has begun
-  bool from_line_ = false;  // decode_call on a log line, already counted
+  bool from_line_ = false;    // decode_call on a log line, already counted
 };
 
 }  // namespace zel::tool

@@ -54,14 +54,13 @@ void write_hex8(JsonOut &j, const char *key, uint8_t v) {
 void write_eon(JsonOut &j, const zel_rds_eon_evt &e, const EventContext &ctx) {
   // Unit of EON mapped frequencies: 100 kHz.
   constexpr long kMappedUnitKhz = 100;
-  static const char *const kItems[] = {"ps", "af", "mapped_frequency", "pin", "pty", "ta", "tp_ta", "linkage"};
+  static const char *const kItems[] = {"ps", "af",    "mapped_frequency", "pin", "pty",
+                                       "ta", "tp_ta", "linkage"};
   static_assert(ZEL_RDS_EON_PS == 0 && ZEL_RDS_EON_LINK == 7, "items in sub-type order");
   if (e.sub_type < std::size(kItems)) j.kv("item", kItems[e.sub_type]);
   j.begin_object("other_network").kv_hex16("pi", e.pi_on);
   switch (e.sub_type) {
-    case ZEL_RDS_EON_PS:
-      j.key("ps").rds(e.p_ps, kNameLen, ctx.code_table, false);
-      break;
+    case ZEL_RDS_EON_PS: j.key("ps").rds(e.p_ps, kNameLen, ctx.code_table, false); break;
     case ZEL_RDS_EON_AF:
       write_af(j, e.af.freq, e.af.band, e.af.num_af <= ZEL_RDS_AF_MAX ? e.af.num_af : 0);
       break;
@@ -69,9 +68,7 @@ void write_eon(JsonOut &j, const zel_rds_eon_evt &e, const EventContext &ctx) {
       j.kv("tuned_kilohertz", e.tuned_freq * kMappedUnitKhz)
           .kv("mapped_kilohertz", e.mapped_freq * kMappedUnitKhz);
       break;
-    case ZEL_RDS_EON_PIN:
-      j.kv("day", e.day).kv("hour", e.hour).kv("minute", e.minute);
-      break;
+    case ZEL_RDS_EON_PIN: j.kv("day", e.day).kv("hour", e.hour).kv("minute", e.minute); break;
     case ZEL_RDS_EON_PTY: {
       const int pty = pty_of_name(e.p_pty_name);
       if (pty >= 0) {
@@ -81,9 +78,7 @@ void write_eon(JsonOut &j, const zel_rds_eon_evt &e, const EventContext &ctx) {
       }
       break;
     }
-    case ZEL_RDS_EON_TA:
-      j.kv_bool("ta", e.ta != 0);
-      break;
+    case ZEL_RDS_EON_TA: j.kv_bool("ta", e.ta != 0); break;
     case ZEL_RDS_EON_TP_TA:
       j.kv_bool("tp", (e.tp_ta & ZEL_RDS_TP) != 0).kv_bool("ta", (e.tp_ta & ZEL_RDS_TA) != 0);
       break;
@@ -93,9 +88,7 @@ void write_eon(JsonOut &j, const zel_rds_eon_evt &e, const EventContext &ctx) {
           .kv_bool("ils", e.ils != 0)
           .kv("lsn", (e.lsn_hi & 0xF) << 8 | e.lsn_lo);
       break;
-    default:
-      j.kv("sub_type", e.sub_type);
-      break;
+    default: j.kv("sub_type", e.sub_type); break;
   }
   j.end_object();
 }
@@ -107,7 +100,9 @@ void write_oda_fields(JsonOut &j, const zel_rds_oda_evt &e) {
   if (e.grp_type == kGroup3A) {
     j.kv_hex16("message", e.msg);
   } else {
-    j.kv("address", e.data.addr).kv_hex16("block_c", e.data.blk_c).kv_hex16("block_d", e.data.blk_d);
+    j.kv("address", e.data.addr)
+        .kv_hex16("block_c", e.data.blk_c)
+        .kv_hex16("block_d", e.data.blk_d);
   }
 }
 
@@ -183,7 +178,8 @@ void write_ptyn(JsonOut &j, const zel_rds_name_evt &e, const EventContext &ctx) 
 
 void write_radiotext(JsonOut &j, const zel_rds_rt_evt &e, const EventContext &ctx) {
   // Trailing spaces are padding of the 64-character buffer.
-  j.key("radiotext").rds(e.p_text, ZEL_RDS_RT_LEN, ctx.code_table, true)
+  j.key("radiotext")
+      .rds(e.p_text, ZEL_RDS_RT_LEN, ctx.code_table, true)
       .kv_bool("complete", e.complete != 0)
       .kv("ab", ctx.rt_ab)
       .kv("group", group_name(e.grp_type));
@@ -204,8 +200,12 @@ void write_clock_time(JsonOut &j, const zel_rds_ct &ct, const EventContext & /*c
   }
 }
 
-void write_oda(JsonOut &j, const zel_rds_oda_evt &e, const EventContext & /*ctx*/) { write_oda_fields(j, e); }
-void write_oda_tmc(JsonOut &j, const zel_rds_oda_evt &e, const EventContext & /*ctx*/) { write_oda_fields(j, e); }
+void write_oda(JsonOut &j, const zel_rds_oda_evt &e, const EventContext & /*ctx*/) {
+  write_oda_fields(j, e);
+}
+void write_oda_tmc(JsonOut &j, const zel_rds_oda_evt &e, const EventContext & /*ctx*/) {
+  write_oda_fields(j, e);
+}
 
 void write_tdc(JsonOut &j, const zel_rds_tdc_evt &t, const EventContext & /*ctx*/) {
   j.kv("channel", t.chan).begin_array("bytes");
@@ -235,11 +235,15 @@ void write_slc(JsonOut &j, const zel_rds_slc_evt &s, const EventContext &ctx) {
   }
 }
 
-void write_code_table(JsonOut &j, const uint8_t &table, const EventContext & /*ctx*/) { j.kv("code_table", table); }
+void write_code_table(JsonOut &j, const uint8_t &table, const EventContext & /*ctx*/) {
+  j.kv("code_table", table);
+}
 
 using Writer = void (*)(JsonOut &, const void *, const EventContext &);
-#define ZELCLI_JSON_WRITER(num, NAME, name, mask, rec)                \
-  [](JsonOut &j, const void *p, const EventContext &c) { write_##name(j, *static_cast<const rec *>(p), c); },
+#define ZELCLI_JSON_WRITER(num, NAME, name, mask, rec)   \
+  [](JsonOut &j, const void *p, const EventContext &c) { \
+    write_##name(j, *static_cast<const rec *>(p), c);    \
+  },
 constexpr Writer kWriters[] = {ZEL_RDS_EVENT_TABLE(ZELCLI_JSON_WRITER)};
 #undef ZELCLI_JSON_WRITER
 static_assert(std::size(kWriters) == ZEL_RDS_EVT_COUNT, "one writer per event");
@@ -271,7 +275,8 @@ void format_event(std::string &out, uint8_t event, const void *payload, const Ev
 }
 
 void JsonEventWriter::on_event(uint8_t event, const void *payload) {
-  if (event >= kEventCount || event == ZEL_RDS_EVT_REGISTER || (selected_ >> event & 1u) == 0) return;
+  if (event >= kEventCount || event == ZEL_RDS_EVT_REGISTER || (selected_ >> event & 1u) == 0)
+    return;
   format_event(out_, event, payload, ctx_);
 }
 

@@ -41,7 +41,8 @@ void write_tmc_names(JsonOut &j, const zel_rdsx_tmc_msg &m, const EventContext &
   const TmcTables &t = *ctx.tmc;
   const TmcEventInfo *first = t.event(m.events[0]);
   bool any = false;
-  for (unsigned i = 0; i < m.event_count && i < ZEL_RDSX_TMC_EVENTS; ++i) any = any || t.event(m.events[i]) != nullptr;
+  for (unsigned i = 0; i < m.event_count && i < ZEL_RDSX_TMC_EVENTS; ++i)
+    any = any || t.event(m.events[i]) != nullptr;
   if (any) {
     j.begin_array("descriptions");
     for (unsigned i = 0; i < m.event_count && i < ZEL_RDSX_TMC_EVENTS; ++i) {
@@ -75,7 +76,9 @@ void write_tmc_names(JsonOut &j, const zel_rdsx_tmc_msg &m, const EventContext &
 void write_tmc_message(JsonOut &j, const zel_rdsx_tmc_msg &m, const EventContext &ctx) {
   const unsigned n = m.event_count <= ZEL_RDSX_TMC_EVENTS ? m.event_count : ZEL_RDSX_TMC_EVENTS;
   write_codes(j, "events", m.events, n);
-  j.kv("location", m.location).kv("direction", m.direction ? "negative" : "positive").kv("extent", m.extent);
+  j.kv("location", m.location)
+      .kv("direction", m.direction ? "negative" : "positive")
+      .kv("extent", m.extent);
   if ((m.flags & ZEL_RDSX_TMC_HAS_DURATION) != 0) j.kv("duration", m.duration);
   if (m.urgency != 0) j.kv("urgency_shift", m.urgency);
   j.kv_bool("diversion", m.diversion_advised != 0).kv("groups", m.groups);
@@ -89,7 +92,10 @@ void write_tmc_message(JsonOut &j, const zel_rdsx_tmc_msg &m, const EventContext
     j.begin_array("quantifiers");
     for (unsigned i = 0; i < n; ++i) {
       if (m.quantifier[i] == 0) continue;
-      j.begin_object().kv("event", m.events[i]).kv("bits", (m.quantifier[i] >> 8) == 4 ? 5 : 8).kv("value", m.quantifier[i] & 0xFF);
+      j.begin_object()
+          .kv("event", m.events[i])
+          .kv("bits", (m.quantifier[i] >> 8) == 4 ? 5 : 8)
+          .kv("value", m.quantifier[i] & 0xFF);
       j.end_object();
     }
     j.end_array();
@@ -111,7 +117,8 @@ void write_tmc_message(JsonOut &j, const zel_rdsx_tmc_msg &m, const EventContext
 
 void write_enhanced_rt(JsonOut &j, const zel_rdsx_ert &e, const EventContext & /*ctx*/) {
   const std::size_t n = e.len <= ZEL_RDSX_ERT_LEN ? e.len : ZEL_RDSX_ERT_LEN;
-  j.kv("enhanced_rt", e.utf8 ? utf8_text(e.text, n) : ucs2_text(e.text, n)).kv("encoding", e.utf8 ? "UTF-8" : "UCS-2");
+  j.kv("enhanced_rt", e.utf8 ? utf8_text(e.text, n) : ucs2_text(e.text, n))
+      .kv("encoding", e.utf8 ? "UTF-8" : "UCS-2");
 }
 
 void write_ertplus(JsonOut &j, const zel_rds_rtp &r, const EventContext & /*ctx*/) {
@@ -133,7 +140,9 @@ void write_long_ps(JsonOut &j, const zel_rdsx_long_ps &e, const EventContext & /
 void write_dab(JsonOut &j, const zel_rdsx_dab &d, const EventContext & /*ctx*/) {
   static const char *const kModes[4] = {"unspecified", "I", "II or III", "IV"};
   if (d.service == 0) {
-    j.kv("item", "ensemble").kv("mode", kModes[d.mode & 3]).kv("kilohertz", static_cast<long long>(d.freq_khz));
+    j.kv("item", "ensemble")
+        .kv("mode", kModes[d.mode & 3])
+        .kv("kilohertz", static_cast<long long>(d.freq_khz));
     j.kv_hex16("ensemble_id", d.eid);
   } else {
     j.kv("item", "service").kv_hex16("service_id", d.sid).kv("variant", d.variant);
@@ -156,8 +165,10 @@ void write_af_b(JsonOut &j, const zel_rdsx_af_b &a, const EventContext & /*ctx*/
 }
 
 using Writer = void (*)(JsonOut &, const void *, const EventContext &);
-#define ZELCLI_EXT_WRITER(num, NAME, name, rec) \
-  [](JsonOut &j, const void *p, const EventContext &c) { write_##name(j, *static_cast<const rec *>(p), c); },
+#define ZELCLI_EXT_WRITER(num, NAME, name, rec)          \
+  [](JsonOut &j, const void *p, const EventContext &c) { \
+    write_##name(j, *static_cast<const rec *>(p), c);    \
+  },
 constexpr Writer kWriters[] = {ZEL_RDSX_EVENT_TABLE(ZELCLI_EXT_WRITER)};
 #undef ZELCLI_EXT_WRITER
 static_assert(std::size(kWriters) == ZEL_RDSX_EVT_COUNT, "one writer per extension event");
@@ -166,7 +177,8 @@ static_assert(std::size(kWriters) == ZEL_RDSX_EVT_COUNT, "one writer per extensi
 
 std::string utf8_text(const uint8_t *text, std::size_t n) {
   const std::string raw(reinterpret_cast<const char *>(text), n);
-  const std::string quoted = nlohmann::json(raw).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string quoted =
+      nlohmann::json(raw).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return nlohmann::json::parse(quoted).get<std::string>();
 }
 

@@ -22,7 +22,8 @@ std::string tmc_line(const zel_rdsx_tmc_msg &m, const EventContext &ctx) {
     if (info != nullptr) s += " \"" + info->text + "\"";
   }
   s += " at " + std::to_string(m.location);
-  const TmcLocation *loc = ctx.tmc != nullptr ? ctx.tmc->location(ctx.tmc_ltn, m.location) : nullptr;
+  const TmcLocation *loc =
+      ctx.tmc != nullptr ? ctx.tmc->location(ctx.tmc_ltn, m.location) : nullptr;
   if (loc != nullptr && (m.flags & ZEL_RDSX_TMC_ENCRYPTED) == 0) {
     s += " (" + (loc->road.empty() ? std::string() : loc->road + " ") + loc->name + ")";
   }
@@ -38,9 +39,11 @@ void ExtSummary::on_event(uint8_t event, const void *payload) {
       const auto &s = *static_cast<const zel_rdsx_tmc_system *>(payload);
       std::string v;
       if ((s.seen & ZEL_RDSX_TMC_SEEN_V0) != 0) v += "location table " + std::to_string(s.ltn);
-      if ((s.seen & ZEL_RDSX_TMC_SEEN_V1) != 0) v += (v.empty() ? "" : ", ") + std::string("service ") + std::to_string(s.sid);
+      if ((s.seen & ZEL_RDSX_TMC_SEEN_V1) != 0)
+        v += (v.empty() ? "" : ", ") + std::string("service ") + std::to_string(s.sid);
       if (s.provider_seen == 3) {
-        v += (v.empty() ? "" : ", ") + std::string("provider \"") + utf8_text(s.provider, sizeof s.provider) + "\"";
+        v += (v.empty() ? "" : ", ") + std::string("provider \"") +
+             utf8_text(s.provider, sizeof s.provider) + "\"";
       }
       if (s.encrypted != 0) v += (v.empty() ? "" : ", ") + std::string("encrypted");
       tmc_service_ = v;
@@ -70,7 +73,8 @@ void ExtSummary::on_event(uint8_t event, const void *payload) {
       } else if (d.variant == 0) {
         std::snprintf(buf, sizeof buf, "service 0x%04X in ensemble 0x%04X", d.sid, d.eid);
       } else {
-        std::snprintf(buf, sizeof buf, "service 0x%04X variant %u: 0x%04X", d.sid, d.variant, d.info);
+        std::snprintf(buf, sizeof buf, "service 0x%04X variant %u: 0x%04X", d.sid, d.variant,
+                      d.info);
       }
       dab_.insert(buf);
       break;
@@ -80,16 +84,17 @@ void ExtSummary::on_event(uint8_t event, const void *payload) {
       std::string v = mhz(a.tuned) + ": same";
       for (unsigned i = 0; i < a.same_count && i < ZEL_RDS_AF_MAX; ++i) v += " " + mhz(a.same[i]);
       if (a.regional_count > 0) v += "; regional";
-      for (unsigned i = 0; i < a.regional_count && i < ZEL_RDS_AF_MAX; ++i) v += " " + mhz(a.regional[i]);
+      for (unsigned i = 0; i < a.regional_count && i < ZEL_RDS_AF_MAX; ++i)
+        v += " " + mhz(a.regional[i]);
       af_b_[a.tuned] = v + " MHz";
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
-void ExtSummary::report(std::string &out, void (*line)(std::string &, const char *, const std::string &)) const {
+void ExtSummary::report(std::string &out,
+                        void (*line)(std::string &, const char *, const std::string &)) const {
   if (!long_ps_.empty()) line(out, "Long PS", "\"" + long_ps_ + "\"");
   if (!ert_.empty()) line(out, "eRT", "\"" + ert_ + "\"");
   bool first = true;
@@ -103,8 +108,9 @@ void ExtSummary::report(std::string &out, void (*line)(std::string &, const char
     first = false;
   }
   if (!tmc_service_.empty() || !tmc_messages_.empty()) {
-    line(out, "TMC", (tmc_service_.empty() ? std::string("-") : tmc_service_) + "; " +
-                         std::to_string(tmc_messages_.size()) + " messages");
+    line(out, "TMC",
+         (tmc_service_.empty() ? std::string("-") : tmc_service_) + "; " +
+             std::to_string(tmc_messages_.size()) + " messages");
     for (const std::string &m : tmc_messages_) line(out, "", m);
   }
 }

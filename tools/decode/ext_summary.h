@@ -18,7 +18,8 @@ class ExtSummary {
   // event: the tool's number of an extension event.
   void on_event(uint8_t event, const void *payload);
   // Appends its report lines; line(out, label, value) writes one.
-  void report(std::string &out, void (*line)(std::string &, const char *, const std::string &)) const;
+  void report(std::string &out,
+              void (*line)(std::string &, const char *, const std::string &)) const;
 
  private:
   const EventContext &ctx_;

@@ -11,17 +11,12 @@ constexpr uint8_t kUncorrectable = 3;
 // 3 D; -1 for an identity that names none.
 int place_of(uint8_t status) {
   switch (status & ZEL_RDS_BLK_ID_MASK) {
-    case ZEL_RDS_BLK_A:
-      return 0;
-    case ZEL_RDS_BLK_B:
-      return 1;
+    case ZEL_RDS_BLK_A: return 0;
+    case ZEL_RDS_BLK_B: return 1;
     case ZEL_RDS_BLK_C:
-    case ZEL_RDS_BLK_CP:
-      return 2;
-    case ZEL_RDS_BLK_D:
-      return 3;
-    default:
-      return -1;
+    case ZEL_RDS_BLK_CP: return 2;
+    case ZEL_RDS_BLK_D: return 3;
+    default: return -1;
   }
 }
 
@@ -54,7 +49,8 @@ void HexGroupWriter::slot(const uint8_t *records, std::size_t n) {
 }
 
 void HexGroupWriter::stream(const uint8_t *records, std::size_t n) {
-  for (std::size_t i = 0; i + ZEL_RDS_RECORD_BYTES <= n; i += ZEL_RDS_RECORD_BYTES) take(records + i);
+  for (std::size_t i = 0; i + ZEL_RDS_RECORD_BYTES <= n; i += ZEL_RDS_RECORD_BYTES)
+    take(records + i);
 }
 
 void HexGroupWriter::finish() { emit(); }

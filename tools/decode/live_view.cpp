@@ -74,10 +74,12 @@ void LiveView::on_event(uint8_t event, const void *payload) {
       break;
     }
     case ZEL_RDS_EVT_PS:
-      set(ps_, rds_text(static_cast<const zel_rds_name_evt *>(payload)->p_text, ZEL_RDS_PS_LEN, table));
+      set(ps_,
+          rds_text(static_cast<const zel_rds_name_evt *>(payload)->p_text, ZEL_RDS_PS_LEN, table));
       break;
     case ZEL_RDS_EVT_PTYN:
-      set(ptyn_, rds_text(static_cast<const zel_rds_name_evt *>(payload)->p_text, ZEL_RDS_PS_LEN, table));
+      set(ptyn_,
+          rds_text(static_cast<const zel_rds_name_evt *>(payload)->p_text, ZEL_RDS_PS_LEN, table));
       break;
     case ZEL_RDS_EVT_PTY: {
       const auto &e = *static_cast<const zel_rds_pty_evt *>(payload);
@@ -91,7 +93,8 @@ void LiveView::on_event(uint8_t event, const void *payload) {
       break;
     }
     case ZEL_RDS_EVT_RT: {
-      std::string t = rds_text(static_cast<const zel_rds_rt_evt *>(payload)->p_text, ZEL_RDS_RT_LEN, table);
+      std::string t =
+          rds_text(static_cast<const zel_rds_rt_evt *>(payload)->p_text, ZEL_RDS_RT_LEN, table);
       while (!t.empty() && t.back() == ' ') t.pop_back();
       set(rt_, t);
       break;
@@ -113,16 +116,14 @@ void LiveView::on_event(uint8_t event, const void *payload) {
       }
       if (af.method == ZEL_RDS_AF_METHOD_B) {
         // AF code n stands for 87.5 MHz + n * 100 kHz.
-        v = "(tuned " + mhz((ZEL_RDS_AF_FM_BASE + static_cast<long>(af.tuned_code)) * 100) + ") " + v;
+        v = "(tuned " + mhz((ZEL_RDS_AF_FM_BASE + static_cast<long>(af.tuned_code)) * 100) + ") " +
+            v;
       }
       set(af_, v + " MHz");
       break;
     }
-    case ZEL_RDS_EVT_CT:
-      set(ct_, iso_clock_time(*static_cast<const zel_rds_ct *>(payload)));
-      break;
-    default:
-      break;
+    case ZEL_RDS_EVT_CT: set(ct_, iso_clock_time(*static_cast<const zel_rds_ct *>(payload))); break;
+    default: break;
   }
 }
 
@@ -139,8 +140,10 @@ std::vector<std::string> LiveView::panel() const {
   l.push_back("BLER    " + (ctx_.bler >= 0 ? bler_bar(ctx_.bler) : std::string()));
   if (stats_ != nullptr && stats_->signal.present) {
     char s[96];
-    std::snprintf(s, sizeof s, "Signal  RDS %.1f %%  pilot %.1f %%%s", 100.0 * static_cast<double>(stats_->signal.rds_level),
-                  100.0 * static_cast<double>(stats_->signal.pilot_level), stats_->signal.pilot_locked ? " (locked)" : "");
+    std::snprintf(s, sizeof s, "Signal  RDS %.1f %%  pilot %.1f %%%s",
+                  100.0 * static_cast<double>(stats_->signal.rds_level),
+                  100.0 * static_cast<double>(stats_->signal.pilot_level),
+                  stats_->signal.pilot_locked ? " (locked)" : "");
     l.push_back(s);
   }
   for (std::string &s : l) s = cut(s);
@@ -156,8 +159,8 @@ void LiveView::draw() {
   last_draw_ = std::chrono::steady_clock::now();
   if (!terminal_) {
     // One line per value that changed, as "name: value".
-    static const char *const kNames[] = {"pi", "ps", "pty", "tp_ta", "radiotext", "rtplus", "af", "clock_time",
-                                         "ptyn"};
+    static const char *const kNames[] = {"pi",     "ps", "pty",        "tp_ta", "radiotext",
+                                         "rtplus", "af", "clock_time", "ptyn"};
     Field *fields[] = {&pi_, &ps_, &pty_, &tp_ta_, &rt_, &rtplus_, &af_, &ct_, &ptyn_};
     static_assert(std::size(kNames) == std::size(fields), "a name per field");
     std::string s;

@@ -19,8 +19,9 @@ constexpr unsigned kQuarterMinutes = 15, kHoursPerDay = 24;
 // Speed limit advice: code n is n * 5 km/h.
 constexpr unsigned kSpeedStepKmh = 5;
 
-const char *const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                 "July",    "August",   "September", "October", "November", "December"};
+const char *const kMonths[12] = {"January",   "February", "March",    "April",
+                                 "May",       "June",     "July",     "August",
+                                 "September", "October",  "November", "December"};
 
 // A TMC urgency as redsea names it: normal is "none".
 const char *urgency_name(char u) { return u == 'U' ? "U" : u == 'X' ? "X" : "none"; }
@@ -34,7 +35,8 @@ std::string redsea_tmc_time(uint8_t code) {
     std::snprintf(s, sizeof s, "%02u:%02u", minutes / 60, minutes % 60);
   } else if (code < kTimeFirstDay) {
     const unsigned hours = code - kTimeFirstHours, days = hours / kHoursPerDay;
-    std::snprintf(s, sizeof s, "after %u day%s at %02u:00", days, days == 1 ? "" : "s", hours % kHoursPerDay);
+    std::snprintf(s, sizeof s, "after %u day%s at %02u:00", days, days == 1 ? "" : "s",
+                  hours % kHoursPerDay);
   } else if (code < kTimeFirstMonth) {
     std::snprintf(s, sizeof s, "day %u of the month", code - kTimeFirstDay + 1);
   } else {
@@ -52,7 +54,8 @@ Json redsea_tmc_message(const zel_rdsx_tmc_msg &m, const EventContext &ctx) {
   o["event_codes"] = codes;
   if (m.suppl_count > 0) {
     Json suppl = Json::array();
-    for (unsigned i = 0; i < m.suppl_count && i < ZEL_RDSX_TMC_SUPPL; ++i) suppl.push_back(m.suppl[i]);
+    for (unsigned i = 0; i < m.suppl_count && i < ZEL_RDSX_TMC_SUPPL; ++i)
+      suppl.push_back(m.suppl[i]);
     o["supplementary_codes"] = suppl;
   }
   const TmcEventInfo *first = ctx.tmc != nullptr ? ctx.tmc->event(m.events[0]) : nullptr;
@@ -70,7 +73,8 @@ Json redsea_tmc_message(const zel_rdsx_tmc_msg &m, const EventContext &ctx) {
     }
     if (all) o["description"] = text;
   }
-  if ((m.flags & ZEL_RDSX_TMC_HAS_SPEED) != 0) o["speed_limit"] = std::to_string(m.speed_limit * kSpeedStepKmh) + " km/h";
+  if ((m.flags & ZEL_RDSX_TMC_HAS_SPEED) != 0)
+    o["speed_limit"] = std::to_string(m.speed_limit * kSpeedStepKmh) + " km/h";
   o[(m.flags & ZEL_RDSX_TMC_ENCRYPTED) != 0 ? "encrypted_location" : "location"] = m.location;
   if (first != nullptr && first->directionality != 0) {
     bool both = first->directionality == 2;
@@ -80,7 +84,8 @@ Json redsea_tmc_message(const zel_rdsx_tmc_msg &m, const EventContext &ctx) {
   // The extent signed by the direction bit.
   o["extent"] = std::string(m.direction != 0 ? "-" : "+") + std::to_string(m.extent);
   if ((m.flags & ZEL_RDSX_TMC_HAS_STOP) != 0) o["until"] = redsea_tmc_time(m.stop_time);
-  if (first != nullptr && first->urgency != 0) o["urgency"] = urgency_name(tmc_urgency(first->urgency, m.urgency));
+  if (first != nullptr && first->urgency != 0)
+    o["urgency"] = urgency_name(tmc_urgency(first->urgency, m.urgency));
   return o;
 }
 
@@ -107,8 +112,10 @@ Json redsea_af_b(const zel_rdsx_af_b &a) {
   // Frequencies in 10 kHz.
   constexpr long kUnitKhz = 10;
   Json same = Json::array(), regional = Json::array();
-  for (unsigned i = 0; i < a.same_count && i < ZEL_RDS_AF_MAX; ++i) same.push_back(a.same[i] * kUnitKhz);
-  for (unsigned i = 0; i < a.regional_count && i < ZEL_RDS_AF_MAX; ++i) regional.push_back(a.regional[i] * kUnitKhz);
+  for (unsigned i = 0; i < a.same_count && i < ZEL_RDS_AF_MAX; ++i)
+    same.push_back(a.same[i] * kUnitKhz);
+  for (unsigned i = 0; i < a.regional_count && i < ZEL_RDS_AF_MAX; ++i)
+    regional.push_back(a.regional[i] * kUnitKhz);
   Json o = Json{{"tuned_frequency", a.tuned * kUnitKhz}, {"same_programme", same}};
   if (!regional.empty()) o["regional_variants"] = regional;
   return o;

@@ -24,8 +24,8 @@ constexpr unsigned kBlocks = 4;
 constexpr uint8_t kLevelUnusable = 3;
 
 // Group type indexes (block B bits 15..11: group number * 2 + version B).
-constexpr uint8_t kType0A = 0, kType0B = 1, kType1A = 2, kType3A = 6, kType6A = 12, kType14A = 28, kType14B = 29,
-                  kType15B = 31;
+constexpr uint8_t kType0A = 0, kType0B = 1, kType1A = 2, kType3A = 6, kType6A = 12, kType14A = 28,
+                  kType14B = 29, kType15B = 31;
 // Block B of 6A: bits 4..0 the in-house data beside blocks C and D.
 constexpr uint16_t kLow5Mask = 0x1F;
 
@@ -38,12 +38,9 @@ struct AppName {
   const char *name;
 };
 constexpr AppName kAppNames[] = {
-    {0x0093, "Cross referencing DAB within RDS"},
-    {ZEL_RDS_AID_RTPLUS, "RadioText+ (RT+)"},
-    {0x7373, "Enhanced early warning system"},
-    {0xC3B0, "iTunes Tagging"},
-    {ZEL_RDS_AID_TMC, "RDS-TMC: ALERT-C"},
-    {0xCD47, "RDS-TMC: ALERT-C"},
+    {0x0093, "Cross referencing DAB within RDS"}, {ZEL_RDS_AID_RTPLUS, "RadioText+ (RT+)"},
+    {0x7373, "Enhanced early warning system"},    {0xC3B0, "iTunes Tagging"},
+    {ZEL_RDS_AID_TMC, "RDS-TMC: ALERT-C"},        {0xCD47, "RDS-TMC: ALERT-C"},
 };
 
 const char *app_name(uint16_t aid) {
@@ -153,8 +150,11 @@ void RedseaJsonWriter::begin_group(const uint8_t *records, std::size_t n) {
   for (unsigned b = 0; b < kBlocks; ++b) l.ok[b] = false;
   for (std::size_t i = 0; i + ZEL_RDS_RECORD_BYTES <= n; i += ZEL_RDS_RECORD_BYTES) {
     const uint8_t id = zel_rds_rec_id(records[i]);
-    const int b = id == ZEL_RDS_BLK_A ? 0 : id == ZEL_RDS_BLK_B ? 1 : id == ZEL_RDS_BLK_C || id == ZEL_RDS_BLK_CP ? 2
-                  : id == ZEL_RDS_BLK_D ? 3 : -1;
+    const int b = id == ZEL_RDS_BLK_A                           ? 0
+                  : id == ZEL_RDS_BLK_B                         ? 1
+                  : id == ZEL_RDS_BLK_C || id == ZEL_RDS_BLK_CP ? 2
+                  : id == ZEL_RDS_BLK_D                         ? 3
+                                                                : -1;
     if (b < 0 || zel_rds_rec_level(records[i]) >= kLevelUnusable) continue;
     l.blk[b] = zel_rds_rec_value(records + i);
     l.ok[b] = true;
@@ -180,7 +180,8 @@ void RedseaJsonWriter::end_group() {
   if (!ctx_.wall_time.empty()) o["rx_time"] = ctx_.wall_time;
   if (ctx_.bler >= 0) o["bler"] = ctx_.bler;
   // To the millisecond, as our own lines print it.
-  if (ctx_.time_from_start >= 0) o["time_from_start"] = std::round(ctx_.time_from_start * 1000) / 1000;
+  if (ctx_.time_from_start >= 0)
+    o["time_from_start"] = std::round(ctx_.time_from_start * 1000) / 1000;
   if (l.ok[1]) {
     const uint16_t b = l.blk[1];
     const uint8_t type = zel_rds_b_type_index(b);
@@ -189,7 +190,8 @@ void RedseaJsonWriter::end_group() {
     o["prog_type"] = redsea_pty_name(zel_rds_b_pty(b), ctx_.rbds);
     if (type == kType0A || type == kType0B || type == kType15B) {
       // Block B, 0A, 0B and 15B:  GGGG V T PPPPP A M D SS (TA, music, DI bit, segment)
-      o["di"] = Json{{kDiNames[zel_rds_b_ps_segment(b)], zel::fields::get_bool(b, ZEL_RDS_B_DI_SHIFT)}};
+      o["di"] =
+          Json{{kDiNames[zel_rds_b_ps_segment(b)], zel::fields::get_bool(b, ZEL_RDS_B_DI_SHIFT)}};
       o["ta"] = zel_rds_b_flag(b) != 0;
       o["is_music"] = zel::fields::get_bool(b, ZEL_RDS_B_MS_SHIFT);
     } else if (type == kType1A && l.ok[2]) {
@@ -300,7 +302,8 @@ void RedseaJsonWriter::on_event(uint8_t event, const void *payload) {
       } else if (s.variant == kVariantEws) {
         f["ews"] = s.data;
       } else if (s.variant == kVariantLanguage) {
-        if (const char *name = language_name(static_cast<uint8_t>(s.data & 0xFF))) f["language"] = name;
+        if (const char *name = language_name(static_cast<uint8_t>(s.data & 0xFF)))
+          f["language"] = name;
       }
       break;
     }
@@ -331,11 +334,10 @@ void RedseaJsonWriter::on_event(uint8_t event, const void *payload) {
       if (on.contains("pi") && on["pi"] != pi) on = Json::object();
       on["pi"] = pi;
       switch (e.sub_type) {
-        case ZEL_RDS_EON_PS:
-          on["ps"] = name8(e.p_ps, table);
-          break;
+        case ZEL_RDS_EON_PS: on["ps"] = name8(e.p_ps, table); break;
         case ZEL_RDS_EON_AF:
-          on["alt_frequencies"] = khz_list(e.af.freq, e.af.band, e.af.num_af <= ZEL_RDS_AF_MAX ? e.af.num_af : 0);
+          on["alt_frequencies"] =
+              khz_list(e.af.freq, e.af.band, e.af.num_af <= ZEL_RDS_AF_MAX ? e.af.num_af : 0);
           break;
         case ZEL_RDS_EON_MAPPED:
           // Unit of EON mapped frequencies: 100 kHz.
@@ -350,9 +352,7 @@ void RedseaJsonWriter::on_event(uint8_t event, const void *payload) {
           if (pty >= 0) on["prog_type"] = redsea_pty_name(static_cast<uint8_t>(pty), ctx_.rbds);
           break;
         }
-        case ZEL_RDS_EON_TA:
-          on["ta"] = e.ta != 0;
-          break;
+        case ZEL_RDS_EON_TA: on["ta"] = e.ta != 0; break;
         case ZEL_RDS_EON_TP_TA:
           on["tp"] = (e.tp_ta & ZEL_RDS_TP) != 0;
           on["ta"] = (e.tp_ta & ZEL_RDS_TA) != 0;
@@ -361,8 +361,7 @@ void RedseaJsonWriter::on_event(uint8_t event, const void *payload) {
           on["has_linkage"] = e.la != 0;
           on["linkage_set"] = (e.lsn_hi & 0xF) << 8 | e.lsn_lo;
           break;
-        default:
-          break;
+        default: break;
       }
       break;
     }
@@ -375,11 +374,8 @@ void RedseaJsonWriter::on_event(uint8_t event, const void *payload) {
       tmc["message"] = redsea_tmc_message(*static_cast<const zel_rdsx_tmc_msg *>(payload), ctx_);
       break;
     }
-    case kEvtAfB:
-      line_->af_b = redsea_af_b(*static_cast<const zel_rdsx_af_b *>(payload));
-      break;
-    default:
-      break;
+    case kEvtAfB: line_->af_b = redsea_af_b(*static_cast<const zel_rdsx_af_b *>(payload)); break;
+    default: break;
   }
 }
 

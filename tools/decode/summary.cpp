@@ -54,7 +54,8 @@ Stats stats_between(const Stats &from, const Stats &to) {
   d.blocks = to.blocks - from.blocks;
   d.missing = to.missing - from.missing;
   for (int i = 0; i < 4; ++i) d.levels[i] = to.levels[i] - from.levels[i];
-  for (unsigned i = 0; i < ZEL_RDS_GROUP_TYPES; ++i) d.group_types[i] = to.group_types[i] - from.group_types[i];
+  for (unsigned i = 0; i < ZEL_RDS_GROUP_TYPES; ++i)
+    d.group_types[i] = to.group_types[i] - from.group_types[i];
   d.bad_lines = to.bad_lines - from.bad_lines;
   d.groups_framed = to.groups_framed - from.groups_framed;
   d.sync = sync_between(from.sync, to.sync);
@@ -83,19 +84,28 @@ struct StationReport::Steps {
     r.tp_ = v & 1;
     r.ta_ = (v >> 4) & 1;
   }
-  static void di(StationReport &r, const void *payload) { r.di_ = *static_cast<const uint8_t *>(payload); }
-  static void ms(StationReport &r, const void *payload) { r.ms_ = *static_cast<const uint8_t *>(payload); }
+  static void di(StationReport &r, const void *payload) {
+    r.di_ = *static_cast<const uint8_t *>(payload);
+  }
+  static void ms(StationReport &r, const void *payload) {
+    r.ms_ = *static_cast<const uint8_t *>(payload);
+  }
   static void af(StationReport &r, const void *payload) {
     const auto &af = *static_cast<const zel_rds_af_list *>(payload);
     r.af_.clear();
-    for (unsigned i = 0; i < af.count && i < ZEL_RDS_AF_MAX; ++i) r.af_.push_back(af_khz(af.freq[i], af.band[i]));
-    r.af_method_ = af.method == ZEL_RDS_AF_METHOD_A ? 'A' : af.method == ZEL_RDS_AF_METHOD_B ? 'B' : 0;
+    for (unsigned i = 0; i < af.count && i < ZEL_RDS_AF_MAX; ++i)
+      r.af_.push_back(af_khz(af.freq[i], af.band[i]));
+    r.af_method_ = af.method == ZEL_RDS_AF_METHOD_A   ? 'A'
+                   : af.method == ZEL_RDS_AF_METHOD_B ? 'B'
+                                                      : 0;
   }
   static void ps(StationReport &r, const void *payload) {
-    r.ps_ = rds_text(static_cast<const zel_rds_name_evt *>(payload)->p_text, kNameLen, r.ctx_.code_table);
+    r.ps_ = rds_text(static_cast<const zel_rds_name_evt *>(payload)->p_text, kNameLen,
+                     r.ctx_.code_table);
   }
   static void ptyn(StationReport &r, const void *payload) {
-    r.ptyn_ = rds_text(static_cast<const zel_rds_name_evt *>(payload)->p_text, kNameLen, r.ctx_.code_table);
+    r.ptyn_ = rds_text(static_cast<const zel_rds_name_evt *>(payload)->p_text, kNameLen,
+                       r.ctx_.code_table);
   }
   static void rt(StationReport &r, const void *payload) {
     const auto &e = *static_cast<const zel_rds_rt_evt *>(payload);
@@ -154,7 +164,8 @@ struct StationReport::Steps {
       unsigned n = t.length + 1u;
       if (t.start + n > ZEL_RDS_RT_LEN) n = ZEL_RDS_RT_LEN - t.start;
       const char *name = rtplus_type_name(t.content_type);
-      r.rtplus_.emplace_back(name != nullptr ? name : "?", rds_text(r.ctx_.rt_text + t.start, n, r.ctx_.code_table));
+      r.rtplus_.emplace_back(name != nullptr ? name : "?",
+                             rds_text(r.ctx_.rt_text + t.start, n, r.ctx_.code_table));
     }
   }
 
@@ -185,7 +196,8 @@ struct StationReport::Steps {
       line(out, "PI", "-");
     }
     if (r.pty_ >= 0) {
-      std::snprintf(buf, sizeof buf, "%d %s (%s)", r.pty_, r.pty_name_.c_str(), rbds ? "RBDS" : "RDS");
+      std::snprintf(buf, sizeof buf, "%d %s (%s)", r.pty_, r.pty_name_.c_str(),
+                    rbds ? "RBDS" : "RDS");
       line(out, "PTY", buf);
     } else {
       line(out, "PTY", "-");
@@ -208,8 +220,9 @@ struct StationReport::Steps {
 
   // TP/TA, music/speech, decoder identification.
   static void flags(const StationReport &r, std::string &out) {
-    const std::string tp_ta = r.tp_ < 0 ? std::string("-")
-                                        : std::string("TP ") + (r.tp_ ? "on" : "off") + ", TA " + (r.ta_ ? "on" : "off");
+    const std::string tp_ta =
+        r.tp_ < 0 ? std::string("-")
+                  : std::string("TP ") + (r.tp_ ? "on" : "off") + ", TA " + (r.ta_ ? "on" : "off");
     line(out, "TP/TA", tp_ta);
     if (r.ms_ > 0) line(out, "Music/speech", r.ms_ == ZEL_RDS_MS_MUSIC ? "music" : "speech");
     if (r.di_ >= 0) {
@@ -239,7 +252,8 @@ struct StationReport::Steps {
     if (r.language_ >= 0) {
       std::snprintf(buf, sizeof buf, "0x%02X", r.language_);
       const char *name = language_name(static_cast<uint8_t>(r.language_));
-      line(out, "Language", name != nullptr ? std::string(name) + " (" + buf + ")" : std::string(buf));
+      line(out, "Language",
+           name != nullptr ? std::string(name) + " (" + buf + ")" : std::string(buf));
     }
     if (!r.code_tables_.empty()) {
       std::string v;
@@ -299,19 +313,23 @@ struct StationReport::Steps {
     for (unsigned t = 0; t < ZEL_RDS_GROUP_TYPES; ++t) {
       if (stats.group_types[t] == 0) continue;
       const std::string name = group_name(zel_rds_group_type_code(zel_rds_group_type_of_index(t)));
-      std::snprintf(buf, sizeof buf, "%s%s:%" PRIu64, types.empty() ? "" : " ", name.c_str(), stats.group_types[t]);
+      std::snprintf(buf, sizeof buf, "%s%s:%" PRIu64, types.empty() ? "" : " ", name.c_str(),
+                    stats.group_types[t]);
       types += buf;
     }
-    std::snprintf(buf, sizeof buf, "%" PRIu64 " (%" PRIu64 " lost entirely)", stats.lines, stats.lost_groups);
+    std::snprintf(buf, sizeof buf, "%" PRIu64 " (%" PRIu64 " lost entirely)", stats.lines,
+                  stats.lost_groups);
     line(out, "Groups", buf);
     line(out, "Group types", types.empty() ? "-" : types);
     std::snprintf(buf, sizeof buf,
-                  "%" PRIu64 " received, %" PRIu64 " missing; error levels 0:%" PRIu64 " 1:%" PRIu64 " 2:%" PRIu64
-                  " 3:%" PRIu64,
-                  stats.blocks, stats.missing, stats.levels[0], stats.levels[1], stats.levels[2], stats.levels[3]);
+                  "%" PRIu64 " received, %" PRIu64 " missing; error levels 0:%" PRIu64 " 1:%" PRIu64
+                  " 2:%" PRIu64 " 3:%" PRIu64,
+                  stats.blocks, stats.missing, stats.levels[0], stats.levels[1], stats.levels[2],
+                  stats.levels[3]);
     line(out, "Blocks", buf);
     for (const auto &kv : sync_report(stats.sync)) line(out, kv.first.c_str(), kv.second);
-    for (const auto &kv : signal_report(stats.signal, stats.sync)) line(out, kv.first.c_str(), kv.second);
+    for (const auto &kv : signal_report(stats.signal, stats.sync))
+      line(out, kv.first.c_str(), kv.second);
     for (const auto &kv : iq_report(stats.iq)) line(out, kv.first.c_str(), kv.second);
     std::snprintf(buf, sizeof buf, "%" PRIu64, stats.bad_lines);
     line(out, stats.signal.present ? "Bad signals" : "Bad lines", buf);
@@ -320,26 +338,26 @@ struct StationReport::Steps {
 
 // Indexed by event number (zel_rds.h); null: the report keeps nothing of it.
 const StationReport::Steps::Handler StationReport::Steps::kHandlers[] = {
-    nullptr,                // 0 registration
-    Steps::pi,              // 1
-    Steps::pty,             // 2
-    Steps::tp_ta,           // 3
-    Steps::di,              // 4
-    Steps::ms,              // 5
-    Steps::af,              // 6
-    Steps::ps,              // 7
-    Steps::ptyn,            // 8
-    Steps::rt,              // 9
-    Steps::pin,             // 10
-    Steps::ct,              // 11
-    Steps::oda,             // 12
-    nullptr,                // 13 TDC
-    nullptr,                // 14 EWS
-    Steps::slc,             // 15
-    Steps::code_table,      // 16
-    Steps::eon,             // 17
-    Steps::oda,             // 18 ODA carrying TMC
-    Steps::rtplus,          // 19
+    nullptr,            // 0 registration
+    Steps::pi,          // 1
+    Steps::pty,         // 2
+    Steps::tp_ta,       // 3
+    Steps::di,          // 4
+    Steps::ms,          // 5
+    Steps::af,          // 6
+    Steps::ps,          // 7
+    Steps::ptyn,        // 8
+    Steps::rt,          // 9
+    Steps::pin,         // 10
+    Steps::ct,          // 11
+    Steps::oda,         // 12
+    nullptr,            // 13 TDC
+    nullptr,            // 14 EWS
+    Steps::slc,         // 15
+    Steps::code_table,  // 16
+    Steps::eon,         // 17
+    Steps::oda,         // 18 ODA carrying TMC
+    Steps::rtplus,      // 19
 };
 void StationReport::on_event(uint8_t event, const void *payload) {
   static_assert(std::size(Steps::kHandlers) == ZEL_RDS_EVT_COUNT, "one entry per event");

@@ -40,7 +40,9 @@ class Noise {
     return s_ * 0x2545F4914F6CDD1DULL;
   }
   // True with the given probability in percent.
-  bool chance(double percent) { return static_cast<double>(next() >> 11) * 0x1.0p-53 * 100.0 < percent; }
+  bool chance(double percent) {
+    return static_cast<double>(next() >> 11) * 0x1.0p-53 * 100.0 < percent;
+  }
   unsigned below(unsigned n) { return static_cast<unsigned>(next() >> 33) % n; }
 
  private:
@@ -50,29 +52,36 @@ class Noise {
 }  // namespace
 
 void add_demo_command(CLI::App &app, DemoOptions &o) {
-  CLI::App *cmd = app.add_subcommand(
-      "demo",
-      "Encode a built-in station, modulate it, pass it through a noisy FM link, demodulate and decode it, and print the report");
+  CLI::App *cmd =
+      app.add_subcommand("demo",
+                         "Encode a built-in station, modulate it, pass it through a noisy FM link, "
+                         "demodulate and decode it, and print the report");
   cmd->add_option("--seed", o.seed, "Seed of the channel's noise (default 1)");
   cmd->add_option("--link", o.link,
                   "The channel: mpx (default: the whole FM chain, modulator, FM link with noise,\n"
                   "demodulator) or blocks (block records lost or damaged at the rates below)")
       ->check(CLI::IsMember({"mpx", "blocks"}));
-  cmd->add_option("--cnr", o.cnr_db, "MPX: carrier to noise of the FM link in 200 kHz, dB (default 14)")
+  cmd->add_option("--cnr", o.cnr_db,
+                  "MPX: carrier to noise of the FM link in 200 kHz, dB (default 14)")
       ->check(CLI::Range(-10.0, 100.0));
-  cmd->add_option("--loss", o.loss, "Blocks: percent of blocks lost (default 3)")->check(CLI::Range(0.0, 100.0));
-  cmd->add_option("--errors", o.errors, "Blocks: percent of blocks received with error level 1..3 (default 5)")
+  cmd->add_option("--loss", o.loss, "Blocks: percent of blocks lost (default 3)")
       ->check(CLI::Range(0.0, 100.0));
-  cmd->add_option("--flips", o.flips, "Blocks: percent of blocks with a bit error the receiver missed (default 0.5)")
+  cmd->add_option("--errors", o.errors,
+                  "Blocks: percent of blocks received with error level 1..3 (default 5)")
       ->check(CLI::Range(0.0, 100.0));
-  cmd->add_option("--groups", o.groups, "Groups sent (default 171, 15 s, through the FM link; 2280, 200 s, as blocks)")->check(CLI::Range(1L, 10000000L));
+  cmd->add_option("--flips", o.flips,
+                  "Blocks: percent of blocks with a bit error the receiver missed (default 0.5)")
+      ->check(CLI::Range(0.0, 100.0));
+  cmd->add_option("--groups", o.groups,
+                  "Groups sent (default 171, 15 s, through the FM link; 2280, 200 s, as blocks)")
+      ->check(CLI::Range(1L, 10000000L));
   cmd->add_flag("--raw", o.raw, "Report from every library event, without the confirmation layer");
   cmd->footer(
       "Examples:\n"
       "  zelrds demo\n"
       "  zelrds demo --cnr 12\n"
-      "  zelrds demo --link blocks --seed 7 --loss 20 --flips 2\n\n"
-      + exit_status_help());
+      "  zelrds demo --link blocks --seed 7 --loss 20 --flips 2\n\n" +
+      exit_status_help());
 }
 
 namespace {
@@ -86,7 +95,8 @@ class TextCounter : public EventSink {
       ps.insert(std::string(reinterpret_cast<const char *>(t), 8));
     } else if (event == ZEL_RDS_EVT_RT) {
       const auto &e = *static_cast<const zel_rds_rt_evt *>(payload);
-      if (e.complete != 0) rt.insert(std::string(reinterpret_cast<const char *>(e.p_text), ZEL_RDS_RT_LEN));
+      if (e.complete != 0)
+        rt.insert(std::string(reinterpret_cast<const char *>(e.p_text), ZEL_RDS_RT_LEN));
     }
   }
   std::set<std::string> ps, rt;
@@ -145,7 +155,8 @@ void damage_group(const uint8_t *p, const DemoOptions &o, Noise &noise, Channel 
     if (noise.chance(o.errors)) {
       level = 1 + noise.below(3);
       ++ch.raised;
-      if (level >= 2) v = static_cast<uint16_t>(v ^ (1u << noise.below(16)) ^ (1u << noise.below(16)));
+      if (level >= 2)
+        v = static_cast<uint16_t>(v ^ (1u << noise.below(16)) ^ (1u << noise.below(16)));
     } else if (noise.chance(o.flips)) {
       v = static_cast<uint16_t>(v ^ (1u << noise.below(16)));
       ++ch.flipped;
@@ -156,7 +167,8 @@ void damage_group(const uint8_t *p, const DemoOptions &o, Noise &noise, Channel 
   if (!present[0] && !present[1] && !present[2] && !present[3]) ++ch.lost_groups;
   const bool version_b = zel_rds_out_group_type(p).version_b != 0;
   uint8_t rec[ZEL_RDS_GROUP_BYTES];
-  ch.records.insert(ch.records.end(), rec, rec + group_records(blk, present, levels, version_b, rec));
+  ch.records.insert(ch.records.end(), rec,
+                    rec + group_records(blk, present, levels, version_b, rec));
 }
 
 Channel block_channel(const std::vector<uint8_t> &groups, const DemoOptions &o) {
@@ -267,16 +279,18 @@ std::string channel_text(const Channel &ch, const DemoOptions &o, bool fm) {
     const SyncFigures &s = ch.link.sync;
     const double good = static_cast<double>(s.by_level[0] + s.by_level[1] + s.by_level[2]);
     const double bler = f.blocks_sent >= 1 && good < f.blocks_sent ? 1 - good / f.blocks_sent : 0;
-    std::snprintf(text, sizeof text,
-                  "the FM chain with seed %u: modulated at 192 kHz, an FM link at 75 kHz deviation\n"
-                  "  with a carrier to noise of %.1f dB, demodulated: block error rate %.4f (BLER, %.2f %%).",
-                  o.seed, o.cnr_db, bler, 100 * bler);
+    std::snprintf(
+        text, sizeof text,
+        "the FM chain with seed %u: modulated at 192 kHz, an FM link at 75 kHz deviation\n"
+        "  with a carrier to noise of %.1f dB, demodulated: block error rate %.4f (BLER, %.2f %%).",
+        o.seed, o.cnr_db, bler, 100 * bler);
   } else {
-    std::snprintf(text, sizeof text,
-                  "a channel with seed %u:\n"
-                  "  %llu blocks lost, %llu with raised error levels, %llu with undetected bit errors.",
-                  o.seed, static_cast<unsigned long long>(ch.lost), static_cast<unsigned long long>(ch.raised),
-                  static_cast<unsigned long long>(ch.flipped));
+    std::snprintf(
+        text, sizeof text,
+        "a channel with seed %u:\n"
+        "  %llu blocks lost, %llu with raised error levels, %llu with undetected bit errors.",
+        o.seed, static_cast<unsigned long long>(ch.lost),
+        static_cast<unsigned long long>(ch.raised), static_cast<unsigned long long>(ch.flipped));
   }
   return text;
 }
@@ -289,12 +303,17 @@ int run_demo(const DemoOptions &o) {
 #else
   const bool fm = false;
   if (o.link == "mpx") {
-    error_message("this zelrds was built without the signal library (liquid-dsp, libsndfile): --link blocks only");
+    error_message(
+        "this zelrds was built without the signal library (liquid-dsp, libsndfile): --link blocks "
+        "only");
     return kExitUsage;
   }
 #endif
   std::vector<uint8_t> groups;
-  const std::string error = encode_demo_station(o.groups != 0 ? o.groups : fm ? 171 : 2280, &groups);
+  const std::string error = encode_demo_station(o.groups != 0 ? o.groups
+                                                : fm          ? 171
+                                                              : 2280,
+                                                &groups);
   if (!error.empty()) {
     error_message(error);
     return kExitData;
@@ -312,7 +331,8 @@ int run_demo(const DemoOptions &o) {
   char head[768];
   std::snprintf(head, sizeof head,
                 "zelrds demo: station 0xC0DE \"ZEL FM\" encoded, %zu groups sent through %s\n"
-                "  By its own rules the library reported %zu PS names and %zu complete RadioTexts on the way;\n"
+                "  By its own rules the library reported %zu PS names and %zu complete RadioTexts "
+                "on the way;\n"
                 "  %s\n\n",
                 group_count, channel_text(ch, o, fm).c_str(), raw_ps, raw_rt,
                 o.raw ? "the report below shows what they said last (--raw)."

@@ -32,10 +32,11 @@ class Sink : public AlsaSink {
       *error = "cannot open the sound device '" + device + "': " + snd_strerror(rc);
       return false;
     }
-    rc = snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate_hz, 0, kBufferUs);
+    rc = snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate_hz,
+                            0, kBufferUs);
     if (rc < 0) {
-      *error = "the sound device '" + device + "' refuses mono 16-bit samples at " + std::to_string(rate_hz) +
-               " Hz: " + snd_strerror(rc);
+      *error = "the sound device '" + device + "' refuses mono 16-bit samples at " +
+               std::to_string(rate_hz) + " Hz: " + snd_strerror(rc);
       return false;
     }
     return true;
@@ -67,7 +68,8 @@ class Sink : public AlsaSink {
 
 }  // namespace
 
-std::unique_ptr<AlsaSink> open_alsa_sink(const std::string &device, unsigned rate_hz, std::string *error) {
+std::unique_ptr<AlsaSink> open_alsa_sink(const std::string &device, unsigned rate_hz,
+                                         std::string *error) {
   auto s = std::make_unique<Sink>();
   if (!s->open(device, rate_hz, error)) return nullptr;
   return s;

@@ -24,7 +24,8 @@ class AlsaSink {
 // Opens the playback device for mono 16-bit samples at rate_hz (exactly:
 // no resampling by ALSA), with about 0.2 s of buffer; null with the message
 // when the device refuses (or the tool was built without ALSA).
-std::unique_ptr<AlsaSink> open_alsa_sink(const std::string &device, unsigned rate_hz, std::string *error);
+std::unique_ptr<AlsaSink> open_alsa_sink(const std::string &device, unsigned rate_hz,
+                                         std::string *error);
 
 }  // namespace zel::tool
 

@@ -23,7 +23,8 @@ constexpr int kMaxCycleCalls = 1000;
 constexpr uint8_t kBatch = 255;  // the most groups one call writes
 
 bool is_4a(const uint8_t *group) {
-  return zel_rds_group_type_equal(zel_rds_out_group_type(group), zel_rds_group_type_make(4, 0)) != 0;
+  return zel_rds_group_type_equal(zel_rds_out_group_type(group), zel_rds_group_type_make(4, 0)) !=
+         0;
 }
 
 std::string stopped(uint8_t r) { return "the encoder stopped (result " + std::to_string(r) + ")"; }
@@ -79,7 +80,8 @@ std::string encode_station(const Station &st, long groups, bool cycle,
     auto count = static_cast<uint8_t>(n);
     uint8_t r = ZEL_RDSE_FULL;
     if (with_ext) {
-      for (long k = 0; k < n && r == ZEL_RDSE_FULL; ++k) r = ZEL_RdsExEncode(&ext, buf + k * ZEL_RDSE_GROUP_BYTES);
+      for (long k = 0; k < n && r == ZEL_RDSE_FULL; ++k)
+        r = ZEL_RdsExEncode(&ext, buf + k * ZEL_RDSE_GROUP_BYTES);
     } else {
       r = ZEL_RdsEncode(&count, buf, ZEL_RDSE_MODE_CONTINUOUS);
     }
@@ -100,14 +102,17 @@ std::string encode_station(const Station &st, long groups, bool cycle,
 }
 
 void add_encode_command(CLI::App &app, EncodeOptions &o) {
-  CLI::App *cmd = app.add_subcommand("encode", "Encode a station's groups (hex lines, block records, bits or an MPX signal) to standard output");
+  CLI::App *cmd = app.add_subcommand("encode",
+                                     "Encode a station's groups (hex lines, block records, bits or "
+                                     "an MPX signal) to standard output");
   cmd->add_option("--config", o.config,
                   "Station settings as a JSON object whose keys are the option names (pi, ps,\n"
                   "ps_scroll, rt, ...); options given as well take precedence");
   for (const Setting &s : settings()) {
     std::vector<std::string> &v = o.values[s.name];
     if (s.kind == SettingKind::kFlag) {
-      cmd->add_flag_callback(option_name(s), [&v] { v.assign(1, "1"); }, s.help);
+      cmd->add_flag_callback(
+          option_name(s), [&v] { v.assign(1, "1"); }, s.help);
     } else {
       CLI::Option *opt = cmd->add_option(option_name(s), v, s.help);
       opt->allow_extra_args(false)->type_name("VALUE");
@@ -117,51 +122,60 @@ void add_encode_command(CLI::App &app, EncodeOptions &o) {
   cmd->add_option("--groups", o.groups, "Number of groups in continuous mode (default 1140, 100 s)")
       ->check(CLI::Range(1L, kMaxGroups));
   cmd->add_flag("--cycle", o.cycle, "One complete cycle: every feature's content sent once");
-  cmd->add_option("--output", o.output,
-                  "hex (default: the line format decode reads), blocks (3-byte block records) or\n"
-                  "bits (the transmitted bits with their checkwords as ASCII 0/1, one group of\n"
-                  "104 bits a line, as redsea --input bits and decode --input bits read them) or\n"
-                  "mpx (the FM multiplex signal: RDS on 57 kHz, raw signed 16-bit little-endian mono\n"
-                  "samples, or a WAV or FLAC file with --file)")
+  cmd->add_option(
+         "--output", o.output,
+         "hex (default: the line format decode reads), blocks (3-byte block records) or\n"
+         "bits (the transmitted bits with their checkwords as ASCII 0/1, one group of\n"
+         "104 bits a line, as redsea --input bits and decode --input bits read them) or\n"
+         "mpx (the FM multiplex signal: RDS on 57 kHz, raw signed 16-bit little-endian mono\n"
+         "samples, or a WAV or FLAC file with --file)")
       ->check(CLI::IsMember({"hex", "blocks", "bits", "mpx"}));
   // The signal's settings, as against the station's: options of the
   // command, not keys of a station file.
   MpxOutputSettings &m = o.mpx;
   o.signal_options = {
-      cmd->add_option("--rate", m.rate_hz,
-                      "MPX: sample rate, Hz: any the modulator takes, 128000 to 2000000 (default 228000;\n"
-                      "171000 is the rate of rtl_fm -s 171k and of redsea)")
-                     ->check(CLI::Range(ZEL_RDS_MPX_MIN_RATE_HZ, 2e6)),
-      cmd->add_option("--file", m.file, "MPX: a WAV or FLAC file (by its name's end) rather than raw samples"),
+      cmd->add_option(
+             "--rate", m.rate_hz,
+             "MPX: sample rate, Hz: any the modulator takes, 128000 to 2000000 (default 228000;\n"
+             "171000 is the rate of rtl_fm -s 171k and of redsea)")
+          ->check(CLI::Range(ZEL_RDS_MPX_MIN_RATE_HZ, 2e6)),
+      cmd->add_option("--file", m.file,
+                      "MPX: a WAV or FLAC file (by its name's end) rather than raw samples"),
       cmd->add_flag("--pilot", m.pilot, "MPX: send the 19 kHz pilot (always with --audio)"),
-      cmd->add_flag("--rds2", m.rds2,
-                    "MPX: send the groups on the RDS2 streams 1-3 too (66.5, 71.25, 76 kHz, each at\n"
-                    "--rds-level, one group behind stream 0; needs --rate 160000 or more)"),
-      cmd->add_option("--audio", m.audio,
-                                  "MPX: a stereo sound file mixed in: L+R, the pilot, L-R on 38 kHz, at its end silence"),
+      cmd->add_flag(
+          "--rds2", m.rds2,
+          "MPX: send the groups on the RDS2 streams 1-3 too (66.5, 71.25, 76 kHz, each at\n"
+          "--rds-level, one group behind stream 0; needs --rate 160000 or more)"),
+      cmd->add_option(
+          "--audio", m.audio,
+          "MPX: a stereo sound file mixed in: L+R, the pilot, L-R on 38 kHz, at its end silence"),
       cmd->add_option("--rds-level", m.rds_level,
-                                      "MPX: RDS peak as a share of full deviation (75 kHz; default 0.04)")
-                          ->check(CLI::Range(0.0, 1.0)),
-      cmd->add_option("--pilot-level", m.pilot_level,
-                                        "MPX: pilot as a share of full deviation (default 0.09)")
-                            ->check(CLI::Range(0.0, 1.0)),
-      cmd->add_option("--audio-level", m.audio_level,
-                      "MPX: the audio's share of full deviation (default 0.85); a limiter keeps the\n"
-                      "pre-emphasised programme within it")
+                      "MPX: RDS peak as a share of full deviation (75 kHz; default 0.04)")
           ->check(CLI::Range(0.0, 1.0)),
-      cmd->add_option("--preemphasis", m.preemphasis_us,
-                                        "MPX: pre-emphasis of the audio, 50 (default, Europe) or 75 us (Americas), 0 none")
-                            ->check(CLI::IsMember({0, 50, 75})),
+      cmd->add_option("--pilot-level", m.pilot_level,
+                      "MPX: pilot as a share of full deviation (default 0.09)")
+          ->check(CLI::Range(0.0, 1.0)),
+      cmd->add_option(
+             "--audio-level", m.audio_level,
+             "MPX: the audio's share of full deviation (default 0.85); a limiter keeps the\n"
+             "pre-emphasised programme within it")
+          ->check(CLI::Range(0.0, 1.0)),
+      cmd->add_option(
+             "--preemphasis", m.preemphasis_us,
+             "MPX: pre-emphasis of the audio, 50 (default, Europe) or 75 us (Americas), 0 none")
+          ->check(CLI::IsMember({0, 50, 75})),
   };
 
   cmd->footer(
       "Examples:\n"
       "  zelrds encode --pi 0xD311 --ps 'BAYERN 1' --af 87.8,94.2 --rt 'Mein BAYERN 1'\n"
-      "  zelrds encode --pi 0x1234 --rt 'Song=item.title' --rt 'Artist=item.artist' --ct now | zelrds decode\n"
+      "  zelrds encode --pi 0x1234 --rt 'Song=item.title' --rt 'Artist=item.artist' --ct now | "
+      "zelrds decode\n"
       "  zelrds encode --config station.json --cycle --output blocks > station.rds\n"
       "  zelrds encode --pi 0x1234 --ps 'RADIO 1' --output bits | redsea --input bits\n"
       "  zelrds encode --pi 0x1234 --ps 'RADIO 1' --output mpx | aplay -r 228000 -f S16_LE\n"
-      "  zelrds encode --pi 0x1234 --output mpx --rate 192000 --pilot --audio song.wav --file mpx.flac\n\n" +
+      "  zelrds encode --pi 0x1234 --output mpx --rate 192000 --pilot --audio song.wav --file "
+      "mpx.flac\n\n" +
       exit_status_help());
 }
 
@@ -230,10 +244,11 @@ int run_encode(const EncodeOptions &o) {
     out = make_group_writer(o.output);
   }
   bool ok = true;
-  error = encode_station(st, o.groups != 0 ? o.groups : kDefaultGroups, o.cycle, [&](const uint8_t *group) {
-    ok = out->write(group);
-    return ok;
-  });
+  error = encode_station(st, o.groups != 0 ? o.groups : kDefaultGroups, o.cycle,
+                         [&](const uint8_t *group) {
+                           ok = out->write(group);
+                           return ok;
+                         });
   if (!error.empty()) {
     error_message(error);
     return kExitData;

@@ -15,7 +15,7 @@
 namespace CLI {
 class App;
 class Option;
-}
+}  // namespace CLI
 
 namespace zel::tool {
 
@@ -26,7 +26,7 @@ struct EncodeOptions {
   long groups = 0;  // 0: the default count
   bool cycle = false;
   std::string output = "hex";
-  MpxOutputSettings mpx;  // --output mpx
+  MpxOutputSettings mpx;                            // --output mpx
   std::vector<const CLI::Option *> signal_options;  // its options, which need it
 };
 
@@ -53,10 +53,10 @@ int run_encode(const EncodeOptions &o);
 
 struct DemoOptions {
   unsigned seed = 1;
-  double loss = 3.0;     // percent of blocks lost
-  double errors = 5.0;   // percent of blocks received with a raised error level
-  double flips = 0.5;    // percent of blocks with an undetected bit error
-  long groups = 0;       // 0: 2280 (200 s) through the block channel, 171 (15 s) through the FM link
+  double loss = 3.0;    // percent of blocks lost
+  double errors = 5.0;  // percent of blocks received with a raised error level
+  double flips = 0.5;   // percent of blocks with an undetected bit error
+  long groups = 0;      // 0: 2280 (200 s) through the block channel, 171 (15 s) through the FM link
   bool raw = false;
   std::string link;      // "mpx" (the default where the tool has the signal library) or "blocks"
   double cnr_db = 14.0;  // the FM link's carrier to noise in 200 kHz

@@ -36,7 +36,8 @@ zel_rdse_ct MinuteClock::ct_of(long minute) const {
 }
 
 double MinuteClock::unix_seconds_at(uint64_t g) const {
-  const long start = (ref_minute_ - kMjdOfUnixEpoch * kMinutesPerDay) * 60 + static_cast<long>(ref_second_);
+  const long start =
+      (ref_minute_ - kMjdOfUnixEpoch * kMinutesPerDay) * 60 + static_cast<long>(ref_second_);
   return static_cast<double>(start) + static_cast<double>(g - ref_group_) * kSecondsPerGroup;
 }
 

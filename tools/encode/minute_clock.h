@@ -22,14 +22,16 @@ class MinuteClock {
   // from MJD 0; exact, however long the stream runs.
   long minute_at(uint64_t g) const;
   // Whether group g starts in another minute than the group before it.
-  bool minute_changes_at(uint64_t g) const { return g > ref_group_ && minute_at(g) != minute_at(g - 1); }
+  bool minute_changes_at(uint64_t g) const {
+    return g > ref_group_ && minute_at(g) != minute_at(g - 1);
+  }
   // The clock time of a minute, with the reference's local offset.
   zel_rdse_ct ct_of(long minute) const;
   // UTC seconds since 1970 at the start of group g.
   double unix_seconds_at(uint64_t g) const;
 
  private:
-  long ref_minute_ = 0;   // minutes since MJD 0 at the reference group
+  long ref_minute_ = 0;  // minutes since MJD 0 at the reference group
   unsigned ref_second_ = 0;
   uint64_t ref_group_ = 0;
   uint8_t lto_ = 0;

@@ -27,13 +27,16 @@ namespace zel::tool {
 
 #ifndef ZELRDS_TOOL_MPX
 
-std::unique_ptr<GroupWriter> make_mpx_writer(const MpxOutputSettings &, std::string *error, int *status) {
-  *error = "this zelrds was built without the signal library (liquid-dsp, libsndfile): no --output mpx";
+std::unique_ptr<GroupWriter> make_mpx_writer(const MpxOutputSettings &, std::string *error,
+                                             int *status) {
+  *error =
+      "this zelrds was built without the signal library (liquid-dsp, libsndfile): no --output mpx";
   *status = kExitUsage;
   return nullptr;
 }
 
-GroupAppender make_mpx_appender(const MpxOutputSettings &s, std::string *error, int *status, SignalCommand *) {
+GroupAppender make_mpx_appender(const MpxOutputSettings &s, std::string *error, int *status,
+                                SignalCommand *) {
   make_mpx_writer(s, error, status);
   return {};
 }
@@ -79,7 +82,8 @@ class MpxWriter : public BufferedWriter {
         return false;
       }
       if (info.channels != 2) {
-        *error = "--audio '" + s.audio + "': " + std::to_string(info.channels) + " channel(s), not stereo";
+        *error = "--audio '" + s.audio + "': " + std::to_string(info.channels) +
+                 " channel(s), not stereo";
         *status = kExitData;
         return false;
       }
@@ -90,8 +94,10 @@ class MpxWriter : public BufferedWriter {
     mod_ = ZEL_RdsModCreate(&cfg);
     if (mod_ != nullptr && !start_rds2()) {
       *error = s.rate_hz < ZEL_RDS2_MIN_RATE_HZ
-                   ? "--rds2 needs a --rate of at least " + std::to_string(static_cast<int>(ZEL_RDS2_MIN_RATE_HZ))
-                   : "--rds2: the levels with four RDS streams add up to more than full deviation; lower --rds-level";
+                   ? "--rds2 needs a --rate of at least " +
+                         std::to_string(static_cast<int>(ZEL_RDS2_MIN_RATE_HZ))
+                   : "--rds2: the levels with four RDS streams add up to more than full deviation; "
+                     "lower --rds-level";
       *status = kExitUsage;
       return false;
     }
@@ -103,8 +109,9 @@ class MpxWriter : public BufferedWriter {
           std::snprintf(b, sizeof b, "%.3g", static_cast<double>(v));
           return std::string(b);
         };
-        *error = "the levels add up to " + num(ZEL_RdsModPeak(&cfg)) + " of full deviation (RDS " + num(cfg.rds_level) +
-                 ", pilot " + num(cfg.pilot_level) + (cfg.audio != nullptr ? ", audio " + num(cfg.audio_level) : "") +
+        *error = "the levels add up to " + num(ZEL_RdsModPeak(&cfg)) + " of full deviation (RDS " +
+                 num(cfg.rds_level) + ", pilot " + num(cfg.pilot_level) +
+                 (cfg.audio != nullptr ? ", audio " + num(cfg.audio_level) : "") +
                  "): at most 1; lower --rds-level, --pilot-level or --audio-level";
         *status = kExitUsage;
         return false;
@@ -125,7 +132,8 @@ class MpxWriter : public BufferedWriter {
       SF_INFO info{};
       info.samplerate = static_cast<int>(s.rate_hz);
       info.channels = 1;
-      info.format = (ends_with(s.file, ".flac") ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+      info.format =
+          (ends_with(s.file, ".flac") ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
       file_.reset(sf_open(s.file.c_str(), SFM_WRITE, &info));
       if (!file_) {
         *error = "cannot write '" + s.file + "': " + sf_strerror(nullptr);
@@ -162,8 +170,8 @@ class MpxWriter : public BufferedWriter {
     for (const Level &l : levels) {
       if (name != l.name) continue;
       if (!number || v < l.lo || v > l.hi) {
-        return "ERR " + name + " must be a number from " + std::to_string(static_cast<int>(l.lo)) + " to " +
-               std::to_string(static_cast<int>(l.hi)) + ", got '" + value + "'";
+        return "ERR " + name + " must be a number from " + std::to_string(static_cast<int>(l.lo)) +
+               " to " + std::to_string(static_cast<int>(l.hi)) + ", got '" + value + "'";
       }
       const float was = *l.level;
       *l.level = static_cast<float>(v * l.scale);
@@ -171,11 +179,13 @@ class MpxWriter : public BufferedWriter {
         *l.level = was;
         return "ERR the levels would add up to more than full deviation";
       }
-      if (mod_ != nullptr) ZEL_RdsModSetLevels(mod_, cfg_.rds_level, cfg_.pilot_level, cfg_.audio_level);
+      if (mod_ != nullptr)
+        ZEL_RdsModSetLevels(mod_, cfg_.rds_level, cfg_.pilot_level, cfg_.audio_level);
       return "OK";
     }
     if (name != "PPM") return {};
-    if (!number || v < -1000 || v > 1000) return "ERR PPM must be a number from -1000 to 1000, got '" + value + "'";
+    if (!number || v < -1000 || v > 1000)
+      return "ERR PPM must be a number from -1000 to 1000, got '" + value + "'";
     ppm_ = v;
     if (mod_ != nullptr) ZEL_RdsModSetClockPpm(mod_, ppm_);
     return "OK";
@@ -224,7 +234,8 @@ class MpxWriter : public BufferedWriter {
       owed_ -= static_cast<double>(n);
       if (file_) {
         ZEL_RdsModGenerate(mod_, buf_.data(), n);
-        ok_ = sf_write_float(file_.get(), buf_.data(), static_cast<sf_count_t>(n)) == static_cast<sf_count_t>(n);
+        ok_ = sf_write_float(file_.get(), buf_.data(), static_cast<sf_count_t>(n)) ==
+              static_cast<sf_count_t>(n);
         continue;
       }
       ZEL_RdsModGenerateS16(mod_, pcm_.data(), n);
@@ -247,9 +258,11 @@ class MpxWriter : public BufferedWriter {
     ZEL_RdsModStats(mod_, &st);
     char line[160];
     if (st.limited > 0) {
-      std::snprintf(line, sizeof line, "limiter: programme audio turned down on %.1f %% of the samples, by up to %.1f dB",
-                    100.0 * static_cast<double>(st.limited) / static_cast<double>(st.samples),
-                    -20 * std::log10(static_cast<double>(st.min_gain)));
+      std::snprintf(
+          line, sizeof line,
+          "limiter: programme audio turned down on %.1f %% of the samples, by up to %.1f dB",
+          100.0 * static_cast<double>(st.limited) / static_cast<double>(st.samples),
+          -20 * std::log10(static_cast<double>(st.min_gain)));
       note_message(line);
     }
     if (st.clipped > 0) {
@@ -296,7 +309,7 @@ class MpxWriter : public BufferedWriter {
   double start_audio_level_ = 0, ppm_ = 0;
   bool rds2_ = false;
   SndPtr audio_, file_;
-  std::deque<std::array<uint8_t, ZEL_RDSE_GROUP_BYTES>> queue_;
+  std::deque<std::array<uint8_t, ZEL_RDSE_GROUP_BYTES> > queue_;
   std::array<uint8_t, ZEL_RDSE_GROUP_BYTES> last_{};
   double per_group_ = 0, owed_ = 0;
   std::array<float, kChunk> buf_{};
@@ -306,7 +319,8 @@ class MpxWriter : public BufferedWriter {
 
 }  // namespace
 
-std::unique_ptr<GroupWriter> make_mpx_writer(const MpxOutputSettings &s, std::string *error, int *status) {
+std::unique_ptr<GroupWriter> make_mpx_writer(const MpxOutputSettings &s, std::string *error,
+                                             int *status) {
   if (!s.file.empty() && !ends_with(s.file, ".wav") && !ends_with(s.file, ".flac")) {
     *error = "--file '" + s.file + "': the name ends in .wav or .flac";
     *status = kExitUsage;
@@ -317,7 +331,8 @@ std::unique_ptr<GroupWriter> make_mpx_writer(const MpxOutputSettings &s, std::st
   return w;
 }
 
-GroupAppender make_mpx_appender(const MpxOutputSettings &s, std::string *error, int *status, SignalCommand *command) {
+GroupAppender make_mpx_appender(const MpxOutputSettings &s, std::string *error, int *status,
+                                SignalCommand *command) {
   if (!s.file.empty()) {
     *error = "--live writes the signal as raw samples on standard output, not to --file";
     *status = kExitUsage;
@@ -325,7 +340,10 @@ GroupAppender make_mpx_appender(const MpxOutputSettings &s, std::string *error, 
   }
   auto w = std::make_shared<MpxWriter>();
   if (!w->open(s, error, status)) return {};
-  if (command != nullptr) *command = [w](const std::string &name, const std::string &value) { return w->command(name, value); };
+  if (command != nullptr)
+    *command = [w](const std::string &name, const std::string &value) {
+      return w->command(name, value);
+    };
   return [w](const uint8_t *group, std::string *out) { w->append(group, out); };
 }
 

@@ -23,7 +23,8 @@ struct MpxOutputSettings {
 };
 
 // The writer, or null with the message and the exit status.
-std::unique_ptr<GroupWriter> make_mpx_writer(const MpxOutputSettings &s, std::string *error, int *status);
+std::unique_ptr<GroupWriter> make_mpx_writer(const MpxOutputSettings &s, std::string *error,
+                                             int *status);
 
 // For the live loop: each group's samples (raw s16le, two groups behind the
 // groups given, as the writer's) appended to the caller's buffer; what the

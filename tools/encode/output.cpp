@@ -38,7 +38,8 @@ struct NamedForm {
   GroupFormatter format;
 };
 // "hex": the hex log writer shared with the tests and benchmarks.
-const NamedForm kForms[] = {{"hex", append_hex_line}, {"blocks", append_block_records}, {"bits", append_bit_line}};
+const NamedForm kForms[] = {
+    {"hex", append_hex_line}, {"blocks", append_block_records}, {"bits", append_bit_line}};
 
 }  // namespace
 

@@ -100,8 +100,12 @@ struct FeatureName {
   uint32_t bit;
 };
 constexpr FeatureName kFeatures[] = {
-    {"ps", ZEL_RDSE_FEAT_PS},     {"af", ZEL_RDSE_FEAT_AF},         {"rt", ZEL_RDSE_FEAT_RT},
-    {"ptyn", ZEL_RDSE_FEAT_PTYN}, {"ct", ZEL_RDSE_FEAT_CT},         {"rtplus", ZEL_RDSE_FEAT_RTPLUS},
+    {"ps", ZEL_RDSE_FEAT_PS},
+    {"af", ZEL_RDSE_FEAT_AF},
+    {"rt", ZEL_RDSE_FEAT_RT},
+    {"ptyn", ZEL_RDSE_FEAT_PTYN},
+    {"ct", ZEL_RDSE_FEAT_CT},
+    {"rtplus", ZEL_RDSE_FEAT_RTPLUS},
     {"code_table", ZEL_RDSE_FEAT_CODE_TABLE},
 };
 
@@ -126,8 +130,8 @@ bool parse_long(const std::string &s, int base, long *v) {
 std::string quoted(const std::string &v) { return "'" + v + "'"; }
 
 std::string range_message(const std::string &shown, long lo, long hi, const std::string &v) {
-  return shown + " must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got " +
-         quoted(v);
+  return shown + " must be a whole number from " + std::to_string(lo) + " to " +
+         std::to_string(hi) + ", got " + quoted(v);
 }
 
 // Appends one change to a note.
@@ -137,20 +141,25 @@ void add_note(std::string *note, const std::string &what) {
 
 // The RDS bytes of a text; with a note, characters that RDS lacks are
 // replaced (and noted) rather than refused.
-std::string rds_bytes(const std::string &shown, const std::string &utf8, std::string *out, std::string *note = nullptr) {
+std::string rds_bytes(const std::string &shown, const std::string &utf8, std::string *out,
+                      std::string *note = nullptr) {
   std::string bad, replaced;
-  if (!utf8_to_rds(utf8, out, &bad, note != nullptr ? &replaced : nullptr)) return shown + " holds " + bad;
+  if (!utf8_to_rds(utf8, out, &bad, note != nullptr ? &replaced : nullptr))
+    return shown + " holds " + bad;
   if (!replaced.empty()) add_note(note, shown + ": sent " + replaced);
   return {};
 }
 
 // Cuts a text to max characters; with no note, that is refused.
-std::string fit_length(const std::string &shown, std::string *bytes, std::size_t max, std::string *note) {
+std::string fit_length(const std::string &shown, std::string *bytes, std::size_t max,
+                       std::string *note) {
   if (bytes->size() <= max) return {};
   if (note == nullptr) {
-    return shown + " takes at most " + std::to_string(max) + " characters, got " + std::to_string(bytes->size());
+    return shown + " takes at most " + std::to_string(max) + " characters, got " +
+           std::to_string(bytes->size());
   }
-  add_note(note, shown + ": cut from " + std::to_string(bytes->size()) + " to " + std::to_string(max) + " characters");
+  add_note(note, shown + ": cut from " + std::to_string(bytes->size()) + " to " +
+                     std::to_string(max) + " characters");
   bytes->resize(max);
   return {};
 }
@@ -168,7 +177,8 @@ std::string parse_ct(const std::string &shown, const std::string &s, Station &st
     gmtime_r(&t, &utc);
     offset_min = local.tm_gmtoff / 60;
     offset_min = offset_min - offset_min % 30;  // RDS sends the offset in half hours
-    ct.mjd = static_cast<uint32_t>(mjd_from_civil(utc.tm_year + 1900, static_cast<unsigned>(utc.tm_mon + 1),
+    ct.mjd = static_cast<uint32_t>(mjd_from_civil(utc.tm_year + 1900,
+                                                  static_cast<unsigned>(utc.tm_mon + 1),
                                                   static_cast<unsigned>(utc.tm_mday)));
     ct.hour = static_cast<uint8_t>(utc.tm_hour);
     ct.minute = static_cast<uint8_t>(utc.tm_min);
@@ -177,14 +187,15 @@ std::string parse_ct(const std::string &shown, const std::string &s, Station &st
   } else {
     int consumed = 0;
     const char *p = s.c_str();
-    if (s.find('\0') != std::string::npos ||
-        std::sscanf(p, "%4d-%2d-%2dT%2d:%2d%n", &year, &month, &day, &hour, &minute, &consumed) != 5) {
+    if (s.find('\0') != std::string::npos || std::sscanf(p, "%4d-%2d-%2dT%2d:%2d%n", &year, &month,
+                                                         &day, &hour, &minute, &consumed) != 5) {
       return shown + " must be 'now' or a time like 2019-05-04T15:06:00+02:00, got " + quoted(s);
     }
     p += consumed;
     if (*p == ':') {
       int n = 0;
-      if (std::sscanf(p, ":%2d%n", &second, &n) != 1 || second > 59) return shown + ": bad seconds in " + quoted(s);
+      if (std::sscanf(p, ":%2d%n", &second, &n) != 1 || second > 59)
+        return shown + ": bad seconds in " + quoted(s);
       p += n;
     }
     if (*p == 'Z') {
@@ -192,7 +203,8 @@ std::string parse_ct(const std::string &shown, const std::string &s, Station &st
     } else if (*p == '+' || *p == '-') {
       const int sign = *p == '-' ? -1 : 1;
       int oh = 0, om = 0, n = 0;
-      if (std::sscanf(p + 1, "%2d:%2d%n", &oh, &om, &n) != 2) return shown + ": bad offset in " + quoted(s);
+      if (std::sscanf(p + 1, "%2d:%2d%n", &oh, &om, &n) != 2)
+        return shown + ": bad offset in " + quoted(s);
       p += 1 + n;
       offset_min = sign * (oh * 60L + om);
     }
@@ -204,13 +216,15 @@ std::string parse_ct(const std::string &shown, const std::string &s, Station &st
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (month == 2 && day == 29 && !leap) return shown + ": no such date: " + quoted(s);
     // UTC = local time - offset.
-    long minutes = mjd_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 1440L +
-                   hour * 60L + minute - offset_min;
+    long minutes =
+        mjd_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 1440L +
+        hour * 60L + minute - offset_min;
     const long mjd = minutes / 1440;
     minutes -= mjd * 1440;
     // The day number has 17 bits in group 4A.
     constexpr long kMaxMjd = (1L << 17) - 1;
-    if (minutes < 0 || mjd < 0 || mjd > kMaxMjd) return shown + ": date outside what RDS can send: " + quoted(s);
+    if (minutes < 0 || mjd < 0 || mjd > kMaxMjd)
+      return shown + ": date outside what RDS can send: " + quoted(s);
     ct.mjd = static_cast<uint32_t>(mjd);
     ct.hour = static_cast<uint8_t>(minutes / 60);
     ct.minute = static_cast<uint8_t>(minutes % 60);
@@ -228,7 +242,8 @@ std::string parse_ct(const std::string &shown, const std::string &s, Station &st
   return {};
 }
 
-std::string parse_rt_item(const std::string &shown, const std::string &arg, Station::Item *item, std::string *note) {
+std::string parse_rt_item(const std::string &shown, const std::string &arg, Station::Item *item,
+                          std::string *note) {
   std::string text = arg;
   const std::size_t eq = arg.rfind('=');
   if (eq != std::string::npos) {
@@ -237,12 +252,14 @@ std::string parse_rt_item(const std::string &shown, const std::string &arg, Stat
     const int named = rtplus_type_by_name(type);
     if (parse_long(type, 10, &n)) {
       // Content type 0 is RT+'s dummy class: it tags nothing.
-      if (n < 1 || n > 63) return shown + ": RT+ content type must be 1..63 or a name, got " + quoted(type);
+      if (n < 1 || n > 63)
+        return shown + ": RT+ content type must be 1..63 or a name, got " + quoted(type);
       item->rtplus = static_cast<uint8_t>(n);
     } else if (named > 0) {
       item->rtplus = static_cast<uint8_t>(named);
     } else {
-      return shown + ": " + quoted(type) + " after '=' is no RT+ content type (1..63 or a name such as item.title)";
+      return shown + ": " + quoted(type) +
+             " after '=' is no RT+ content type (1..63 or a name such as item.title)";
     }
     text = arg.substr(0, eq);
   }
@@ -259,7 +276,8 @@ std::string parse_af(const std::string &shown, const std::string &list, std::vec
     const double mhz = std::strtod(f.c_str(), &end);
     // FM AF codes 1..204 stand for 87.6..107.9 MHz in 0.1 MHz steps.
     const long code = std::lround((mhz - 87.5) * 10.0);
-    if (f.empty() || *end != '\0' || code < 1 || code > static_cast<long>(ZEL_RDS_AF_FM_MAX) || std::fabs((mhz - 87.5) * 10.0 - code) > 1e-6) {
+    if (f.empty() || *end != '\0' || code < 1 || code > static_cast<long>(ZEL_RDS_AF_FM_MAX) ||
+        std::fabs((mhz - 87.5) * 10.0 - code) > 1e-6) {
       return shown + ": frequencies are 87.6 to 107.9 MHz in steps of 0.1, got " + quoted(f);
     }
     const auto freq = static_cast<uint16_t>((code + static_cast<long>(ZEL_RDS_AF_FM_BASE)) * 10);
@@ -269,7 +287,8 @@ std::string parse_af(const std::string &shown, const std::string &list, std::vec
     af->push_back(freq);
   }
   if (af->empty()) return shown + ": no frequency given";
-  if (af->size() > ZEL_RDSE_AF_MAX) return shown + ": at most 25 frequencies, got " + std::to_string(af->size());
+  if (af->size() > ZEL_RDSE_AF_MAX)
+    return shown + ": at most 25 frequencies, got " + std::to_string(af->size());
   return {};
 }
 
@@ -278,35 +297,41 @@ std::string parse_af(const std::string &shown, const std::string &list, std::vec
 // Takes the value of setting s into st: "" when taken, else the message,
 // naming the setting as `shown`.
 // With a note, texts are fitted rather than refused (apply_setting).
-using Parser = std::string (*)(Station &st, const Setting &s, const std::string &value, const std::string &shown,
-                               std::string *note);
+using Parser = std::string (*)(Station &st, const Setting &s, const std::string &value,
+                               const std::string &shown, std::string *note);
 
-std::string take_hex16(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *) {
+std::string take_hex16(Station &st, const Setting &s, const std::string &value,
+                       const std::string &shown, std::string *) {
   // An RBDS station gives its PI as its call sign.
   if (s.field.number == &Station::pi && rbds_pi(value) > 0) {
     st.pi = rbds_pi(value);
     return {};
   }
   std::string hex = value;
-  if (hex.size() > 2 && (hex.compare(0, 2, "0x") == 0 || hex.compare(0, 2, "0X") == 0)) hex = hex.substr(2);
+  if (hex.size() > 2 && (hex.compare(0, 2, "0x") == 0 || hex.compare(0, 2, "0X") == 0))
+    hex = hex.substr(2);
   // PI 0 identifies no programme, and a receiver never confirms it.
   long v = 0;
   if (hex.empty() || hex.size() > 4 || !parse_long(hex, 16, &v) || v < s.lo || v > s.hi) {
     char range[32];
-    std::snprintf(range, sizeof range, "0x%0*lX to 0x%0*lX", s.hi > 0xFF ? 4 : 2, s.lo, s.hi > 0xFF ? 4 : 2, s.hi);
+    std::snprintf(range, sizeof range, "0x%0*lX to 0x%0*lX", s.hi > 0xFF ? 4 : 2, s.lo,
+                  s.hi > 0xFF ? 4 : 2, s.hi);
     return shown + " must be a hex code " + range + ", got " + quoted(value);
   }
   st.*s.field.number = static_cast<int>(v);
   return {};
 }
 
-std::string take_number(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *) {
+std::string take_number(Station &st, const Setting &s, const std::string &value,
+                        const std::string &shown, std::string *) {
   long v = 0;
   const bool whole = parse_long(value, 10, &v);
   const bool word = !value.empty() && std::isalpha(static_cast<unsigned char>(value[0]));
   if (!whole && word && s.field.number == &Station::pty) {
     v = pty_by_name(value);
-    if (v < 0) return shown + " must be 0..31 or a programme type's name (RDS or RBDS), got " + quoted(value);
+    if (v < 0)
+      return shown + " must be 0..31 or a programme type's name (RDS or RBDS), got " +
+             quoted(value);
   } else if (!whole || v < s.lo || v > s.hi) {
     return range_message(shown, s.lo, s.hi, value);
   }
@@ -314,7 +339,8 @@ std::string take_number(Station &st, const Setting &s, const std::string &value,
   return {};
 }
 
-std::string take_flag(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *) {
+std::string take_flag(Station &st, const Setting &s, const std::string &value,
+                      const std::string &shown, std::string *) {
   bool on;
   if (value == "1" || value == "true" || value == "on") {
     on = true;
@@ -327,7 +353,8 @@ std::string take_flag(Station &st, const Setting &s, const std::string &value, c
   return {};
 }
 
-std::string take_choice(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *) {
+std::string take_choice(Station &st, const Setting &s, const std::string &value,
+                        const std::string &shown, std::string *) {
   if (value != s.choices[0] && value != s.choices[1]) {
     return shown + " must be " + s.choices[0] + " or " + s.choices[1] + ", got " + quoted(value);
   }
@@ -335,7 +362,8 @@ std::string take_choice(Station &st, const Setting &s, const std::string &value,
   return {};
 }
 
-std::string take_text(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *note) {
+std::string take_text(Station &st, const Setting &s, const std::string &value,
+                      const std::string &shown, std::string *note) {
   std::string bytes;
   if (value.empty()) return shown + " must not be empty";
   std::string err = rds_bytes(shown, value, &bytes, note);
@@ -351,9 +379,11 @@ std::string take_text(Station &st, const Setting &s, const std::string &value, c
   return {};
 }
 
-std::string take_scroll(Station &st, const Setting &, const std::string &value, const std::string &shown, std::string *) {
+std::string take_scroll(Station &st, const Setting &, const std::string &value,
+                        const std::string &shown, std::string *) {
   const std::vector<std::string> parts = split(value, ',');
-  if (parts.empty() || parts.size() > 2) return shown + " takes STEP or STEP,DELAY, got " + quoted(value);
+  if (parts.empty() || parts.size() > 2)
+    return shown + " takes STEP or STEP,DELAY, got " + quoted(value);
   long v = 0;
   if (!parse_long(parts[0], 10, &v) || v < 1 || v > static_cast<long>(kPsTextMax)) {
     return range_message(shown + " step", 1, kPsTextMax, parts[0]);
@@ -361,20 +391,24 @@ std::string take_scroll(Station &st, const Setting &, const std::string &value, 
   st.scroll_step = static_cast<uint8_t>(v);
   st.scroll_delay = 0;
   if (parts.size() == 2) {
-    if (!parse_long(parts[1], 10, &v) || v < 0 || v > 15) return range_message(shown + " delay", 0, 15, parts[1]);
+    if (!parse_long(parts[1], 10, &v) || v < 0 || v > 15)
+      return range_message(shown + " delay", 0, 15, parts[1]);
     st.scroll_delay = static_cast<uint8_t>(v);
   }
   return {};
 }
 
-std::string take_frequencies(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *) {
+std::string take_frequencies(Station &st, const Setting &s, const std::string &value,
+                             const std::string &shown, std::string *) {
   return parse_af(shown, value, &(st.*s.field.freqs));
 }
 
-std::string take_rt_item(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *note) {
+std::string take_rt_item(Station &st, const Setting &s, const std::string &value,
+                         const std::string &shown, std::string *note) {
   std::vector<Station::Item> &list = st.*s.field.items;
   if (list.size() >= static_cast<std::size_t>(s.hi)) {
-    return shown + ": at most " + std::to_string(s.hi) + " items, got " + std::to_string(list.size() + 1);
+    return shown + ": at most " + std::to_string(s.hi) + " items, got " +
+           std::to_string(list.size() + 1);
   }
   Station::Item item;
   std::string err = parse_rt_item(shown, value, &item, note);
@@ -382,11 +416,13 @@ std::string take_rt_item(Station &st, const Setting &s, const std::string &value
   return err;
 }
 
-std::string take_time(Station &st, const Setting &, const std::string &value, const std::string &shown, std::string *) {
+std::string take_time(Station &st, const Setting &, const std::string &value,
+                      const std::string &shown, std::string *) {
   return parse_ct(shown, value, st);
 }
 
-std::string take_features(Station &st, const Setting &, const std::string &value, const std::string &shown, std::string *) {
+std::string take_features(Station &st, const Setting &, const std::string &value,
+                          const std::string &shown, std::string *) {
   st.features = ZEL_RDSE_FEAT_PS;
   st.features_given = true;
   for (const std::string &f : split(value, ',')) {
@@ -395,7 +431,9 @@ std::string take_features(Station &st, const Setting &, const std::string &value
     for (const FeatureName &k : kFeatures) {
       if (f == k.name) bit = k.bit;
     }
-    if (bit == 0) return shown + ": unknown feature " + quoted(f) + " (ps, af, rt, ptyn, ct, rtplus, code_table)";
+    if (bit == 0)
+      return shown + ": unknown feature " + quoted(f) +
+             " (ps, af, rt, ptyn, ct, rtplus, code_table)";
     st.features |= bit;
   }
   return {};
@@ -403,7 +441,8 @@ std::string take_features(Station &st, const Setting &, const std::string &value
 
 // UTF-8 sent as UTF-8: checked by the one decoder, cut at a character's
 // start to fit (with a note).
-std::string take_utf8(Station &st, const Setting &s, const std::string &value, const std::string &shown, std::string *note) {
+std::string take_utf8(Station &st, const Setting &s, const std::string &value,
+                      const std::string &shown, std::string *note) {
   if (value.empty()) return shown + " must not be empty";
   std::size_t fit = 0;
   for (std::size_t i = 0; i < value.size();) {
@@ -417,9 +456,11 @@ std::string take_utf8(Station &st, const Setting &s, const std::string &value, c
   std::string text = value;
   if (value.size() > static_cast<std::size_t>(s.hi)) {
     if (note == nullptr) {
-      return shown + " takes at most " + std::to_string(s.hi) + " bytes, got " + std::to_string(value.size());
+      return shown + " takes at most " + std::to_string(s.hi) + " bytes, got " +
+             std::to_string(value.size());
     }
-    add_note(note, shown + ": cut from " + std::to_string(value.size()) + " to " + std::to_string(fit) + " bytes");
+    add_note(note, shown + ": cut from " + std::to_string(value.size()) + " to " +
+                       std::to_string(fit) + " bytes");
     text.resize(fit);
   }
   st.*s.field.text = text;
@@ -433,11 +474,16 @@ struct KindParser {
   Parser parse;
 };
 constexpr KindParser kParsers[] = {
-    {SettingKind::kHex16, take_hex16},   {SettingKind::kNumber, take_number},
-    {SettingKind::kFlag, take_flag},     {SettingKind::kChoice, take_choice},
-    {SettingKind::kText, take_text},     {SettingKind::kScroll, take_scroll},
-    {SettingKind::kFrequencies, take_frequencies}, {SettingKind::kRtItem, take_rt_item},
-    {SettingKind::kTime, take_time},     {SettingKind::kFeatures, take_features},
+    {SettingKind::kHex16, take_hex16},
+    {SettingKind::kNumber, take_number},
+    {SettingKind::kFlag, take_flag},
+    {SettingKind::kChoice, take_choice},
+    {SettingKind::kText, take_text},
+    {SettingKind::kScroll, take_scroll},
+    {SettingKind::kFrequencies, take_frequencies},
+    {SettingKind::kRtItem, take_rt_item},
+    {SettingKind::kTime, take_time},
+    {SettingKind::kFeatures, take_features},
     {SettingKind::kUtf8, take_utf8},
 };
 constexpr bool parsers_in_kind_order() {
@@ -446,7 +492,8 @@ constexpr bool parsers_in_kind_order() {
   }
   return std::size(kParsers) == static_cast<std::size_t>(SettingKind::kUtf8) + 1;
 }
-static_assert(parsers_in_kind_order(), "one parser per kind of setting, in the order of SettingKind");
+static_assert(parsers_in_kind_order(),
+              "one parser per kind of setting, in the order of SettingKind");
 
 }  // namespace
 
@@ -465,8 +512,8 @@ std::string option_name(const Setting &s) {
   return o;
 }
 
-std::string apply_setting(Station &st, const std::string &name, const std::string &value, const std::string &shown_in,
-                          std::string *note) {
+std::string apply_setting(Station &st, const std::string &name, const std::string &value,
+                          const std::string &shown_in, std::string *note) {
   const Setting *s = find_setting(name);
   if (s == nullptr) return "unknown setting " + quoted(name);
   const std::size_t kind = static_cast<std::size_t>(s->kind);
@@ -490,14 +537,16 @@ std::string finish_station(Station &st, std::string *note) {
       if (used >= ZEL_RDS_RT_LEN) break;
       const std::size_t room = ZEL_RDS_RT_LEN - used;
       if (st.rt[kept].text.size() > room) {
-        add_note(note, "--rt: item " + std::to_string(kept + 1) + " cut to " + std::to_string(room) +
+        add_note(note, "--rt: item " + std::to_string(kept + 1) + " cut to " +
+                           std::to_string(room) +
                            " characters, to fit 64 with the items before it");
         st.rt[kept].text.resize(room);
       }
       used += st.rt[kept].text.size();
     }
     if (kept < st.rt.size()) {
-      add_note(note, "--rt: " + std::to_string(st.rt.size() - kept) + " item(s) left out, beyond 64 characters");
+      add_note(note, "--rt: " + std::to_string(st.rt.size() - kept) +
+                         " item(s) left out, beyond 64 characters");
       st.rt.resize(kept);
     }
   }
@@ -507,7 +556,8 @@ std::string finish_station(Station &st, std::string *note) {
     }
   } else {
     if (st.ps.size() > kPsLen) {
-      return "--ps takes at most 8 characters (16 with --ps-scroll), got " + std::to_string(st.ps.size());
+      return "--ps takes at most 8 characters (16 with --ps-scroll), got " +
+             std::to_string(st.ps.size());
     }
     st.ps.resize(kPsLen, ' ');
   }
@@ -518,7 +568,8 @@ std::string finish_station(Station &st, std::string *note) {
     tagged = tagged || st.rt[i].rtplus != ZEL_RDSE_RTP_NO_TAG;
   }
   if (rt_len > ZEL_RDS_RT_LEN) {
-    return "--rt: the items joined by ' - ' take " + std::to_string(rt_len) + " characters, at most 64 fit";
+    return "--rt: the items joined by ' - ' take " + std::to_string(rt_len) +
+           " characters, at most 64 fit";
   }
   if (!st.features_given) {
     st.features = ZEL_RDSE_FEAT_PS;
@@ -561,7 +612,8 @@ zel_rdse_ps ps_record(const std::string &text, uint8_t scroll_step, uint8_t scro
   ps.scroll_delay = scroll_delay;
   ps.scroll_step = scroll_step;
   ps.text_len = static_cast<uint8_t>(text.size());
-  std::memcpy(ps.text, text.data(), text.size() < ZEL_RDSE_PS_TEXT_MAX ? text.size() : ZEL_RDSE_PS_TEXT_MAX);
+  std::memcpy(ps.text, text.data(),
+              text.size() < ZEL_RDSE_PS_TEXT_MAX ? text.size() : ZEL_RDSE_PS_TEXT_MAX);
   return ps;
 }
 
@@ -596,11 +648,13 @@ bool ext_record(const Station &st, zel_rdsex_ctrl *x) {
   if (st.di > 0) x->features |= ZEL_RDSEX_FEAT_DI, x->di = static_cast<uint8_t>(st.di);
   if (st.lps_given) {
     x->features |= ZEL_RDSEX_FEAT_LONG_PS;
-    ZEL_RdsExSetText(x, 0, reinterpret_cast<const uint8_t *>(st.lps.data()), static_cast<uint8_t>(st.lps.size()));
+    ZEL_RdsExSetText(x, 0, reinterpret_cast<const uint8_t *>(st.lps.data()),
+                     static_cast<uint8_t>(st.lps.size()));
   }
   if (st.ert_given) {
     x->features |= ZEL_RDSEX_FEAT_ERT;
-    ZEL_RdsExSetText(x, 1, reinterpret_cast<const uint8_t *>(st.ert.data()), static_cast<uint8_t>(st.ert.size()));
+    ZEL_RdsExSetText(x, 1, reinterpret_cast<const uint8_t *>(st.ert.data()),
+                     static_cast<uint8_t>(st.ert.size()));
   }
   return x->features != 0;
 }
@@ -635,7 +689,8 @@ std::string to_library(const Station &st) {
     const auto table = static_cast<uint8_t>(st.code_table);
     set(ZEL_RDSE_FEAT_CODE_TABLE, &table);
   }
-  if (result != ZEL_RDSE_OK) return "the encoder refused a setting (result " + std::to_string(result) + ")";
+  if (result != ZEL_RDSE_OK)
+    return "the encoder refused a setting (result " + std::to_string(result) + ")";
   ZEL_RdsEncSetFeatMask(st.features);
   return {};
 }

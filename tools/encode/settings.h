@@ -39,9 +39,9 @@ struct Station {
   std::string ps = "ZELRDS  ";  // RDS bytes, 8..16 when scrolling
   bool ps_given = false;
   uint8_t scroll_step = 0, scroll_delay = 0;  // step 0: no scrolling
-  std::vector<uint16_t> af;  // 10 kHz units
+  std::vector<uint16_t> af;                   // 10 kHz units
   struct Item {
-    std::string text;  // RDS bytes
+    std::string text;                      // RDS bytes
     uint8_t rtplus = ZEL_RDSE_RTP_NO_TAG;  // content type
   };
   std::vector<Item> rt;
@@ -61,38 +61,38 @@ struct Station {
 };
 
 enum class SettingKind : uint8_t {
-  kHex16,      // a hex code, 0x optional
-  kNumber,     // a whole number in [lo, hi]
-  kFlag,       // on or off
-  kChoice,     // one of the words in `choices`
-  kText,       // RDS text of lo..hi characters
-  kScroll,     // STEP[,DELAY]
+  kHex16,        // a hex code, 0x optional
+  kNumber,       // a whole number in [lo, hi]
+  kFlag,         // on or off
+  kChoice,       // one of the words in `choices`
+  kText,         // RDS text of lo..hi characters
+  kScroll,       // STEP[,DELAY]
   kFrequencies,  // MHz, comma-separated
-  kRtItem,     // TEXT[=TYPE], repeatable
-  kTime,       // ISO 8601 local time, or now
-  kFeatures,   // feature names, comma-separated
-  kUtf8,       // UTF-8 text of lo..hi bytes, sent as UTF-8
+  kRtItem,       // TEXT[=TYPE], repeatable
+  kTime,         // ISO 8601 local time, or now
+  kFeatures,     // feature names, comma-separated
+  kUtf8,         // UTF-8 text of lo..hi bytes, sent as UTF-8
 };
 
 // Where a setting's value goes in the Station: the member of its kind's
 // type (the kinds that fill several members know them: scroll, time,
 // features).
 struct SettingField {
-  int Station::*number = nullptr;                   // kHex16, kNumber
-  bool Station::*flag = nullptr;                    // kFlag; kChoice: its first word
-  std::string Station::*text = nullptr;             // kText
-  bool Station::*given = nullptr;                   // kText: set when taken
-  std::vector<uint16_t> Station::*freqs = nullptr;  // kFrequencies
+  int Station::*number = nullptr;                        // kHex16, kNumber
+  bool Station::*flag = nullptr;                         // kFlag; kChoice: its first word
+  std::string Station::*text = nullptr;                  // kText
+  bool Station::*given = nullptr;                        // kText: set when taken
+  std::vector<uint16_t> Station::*freqs = nullptr;       // kFrequencies
   std::vector<Station::Item> Station::*items = nullptr;  // kRtItem
 };
 
 struct Setting {
   const char *name;  // station file key; the option is --name with '-' for '_'
   SettingKind kind;
-  long lo, hi;       // the range: of the value, its length, or its count
+  long lo, hi;  // the range: of the value, its length, or its count
   SettingField field;
   const char *choices[2];  // kChoice
-  const char *help;  // for --help, with the default
+  const char *help;        // for --help, with the default
   bool repeatable;
 };
 

@@ -28,7 +28,8 @@ std::string list(const nlohmann::json &v) {
 
 }  // namespace
 
-FileResult read_station_file(const std::string &path, Station &st, std::string *error, std::string *note) {
+FileResult read_station_file(const std::string &path, Station &st, std::string *error,
+                             std::string *note) {
   struct stat sb;
   if (::stat(path.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode)) {
     *error = "cannot read '" + path + "': Is a directory";
@@ -48,8 +49,8 @@ FileResult read_station_file(const std::string &path, Station &st, std::string *
   return read_station_json(text.str(), path, st, error, note);
 }
 
-FileResult read_station_json(const std::string &text, const std::string &path, Station &st, std::string *error,
-                             std::string *note) {
+FileResult read_station_json(const std::string &text, const std::string &path, Station &st,
+                             std::string *error, std::string *note) {
   const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded()) {
     *error = path + ": not JSON";
@@ -78,7 +79,8 @@ FileResult read_station_json(const std::string &text, const std::string &path, S
       err = apply_setting(st, key, v.get<long>() < 0 ? v.dump() : buf, shown);
     } else if (s->kind == SettingKind::kScroll && v.is_object()) {
       const std::string step = v.contains("step") ? scalar(v["step"]) : "";
-      err = apply_setting(st, key, v.contains("delay") ? step + "," + scalar(v["delay"]) : step, shown);
+      err = apply_setting(st, key, v.contains("delay") ? step + "," + scalar(v["delay"]) : step,
+                          shown);
     } else if (v.is_object()) {
       err = shown + " cannot be an object";
     } else if (s->kind == SettingKind::kRtItem) {

@@ -15,10 +15,11 @@ enum class FileResult { kOk, kUnreadable, kBad };
 // the key.
 // With a note, texts are fitted as apply_setting fits them, and the note
 // says what was changed.
-FileResult read_station_file(const std::string &path, Station &st, std::string *error, std::string *note = nullptr);
-// The same from the file's text; path names it in the messages.
-FileResult read_station_json(const std::string &text, const std::string &path, Station &st, std::string *error,
+FileResult read_station_file(const std::string &path, Station &st, std::string *error,
                              std::string *note = nullptr);
+// The same from the file's text; path names it in the messages.
+FileResult read_station_json(const std::string &text, const std::string &path, Station &st,
+                             std::string *error, std::string *note = nullptr);
 
 }  // namespace zel::tool
 

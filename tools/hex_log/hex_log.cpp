@@ -105,7 +105,8 @@ void append_hex_line(const uint16_t blk[4], const bool present[4], std::string *
   char *p = line;
   for (int b = 0; b < 4; ++b) {
     if (b > 0) *p++ = ' ';
-    for (int shift = 12; shift >= 0; shift -= 4) *p++ = present[b] ? kDigits[(blk[b] >> shift) & 0xF] : '-';
+    for (int shift = 12; shift >= 0; shift -= 4)
+      *p++ = present[b] ? kDigits[(blk[b] >> shift) & 0xF] : '-';
   }
   *p++ = '\n';
   out->append(line, static_cast<std::size_t>(p - line));

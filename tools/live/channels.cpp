@@ -83,15 +83,18 @@ bool open_listener(const Endpoint &ep, Protocol protocol, Listener *l, std::stri
   addr.sin_family = AF_INET;
   addr.sin_port = htons(ep.port);
   inet_pton(AF_INET, ep.address.c_str(), &addr.sin_addr);
-  if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0 || !set_nonblocking(fd)) {
-    *error = "cannot listen on " + ep.address + ":" + std::to_string(ep.port) + ": " + std::strerror(errno);
+  if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0 ||
+      !set_nonblocking(fd)) {
+    *error = "cannot listen on " + ep.address + ":" + std::to_string(ep.port) + ": " +
+             std::strerror(errno);
     close(fd);
     return false;
   }
   socklen_t len = sizeof addr;
   getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-  std::fprintf(stderr, "zelrds: %s on %s:%u\n", protocol == Protocol::kUecp ? "UECP" : "line commands",
-               ep.address.c_str(), static_cast<unsigned>(ntohs(addr.sin_port)));
+  std::fprintf(stderr, "zelrds: %s on %s:%u\n",
+               protocol == Protocol::kUecp ? "UECP" : "line commands", ep.address.c_str(),
+               static_cast<unsigned>(ntohs(addr.sin_port)));
   std::fflush(stderr);
   l->fd = fd;
   l->protocol = protocol;
@@ -109,7 +112,8 @@ bool open_input(const Endpoint &ep, Protocol protocol, Connection *c, std::strin
       return false;
     }
     struct stat sb {};
-    if (fstat(c->fd, &sb) == 0 && S_ISFIFO(sb.st_mode)) c->keep_open_fd = open(ep.path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fstat(c->fd, &sb) == 0 && S_ISFIFO(sb.st_mode))
+      c->keep_open_fd = open(ep.path.c_str(), O_WRONLY | O_NONBLOCK);
   }
   if (!set_nonblocking(c->fd)) {
     *error = std::string("cannot read commands: ") + std::strerror(errno);

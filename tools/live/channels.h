@@ -42,14 +42,14 @@ struct Connection {
   int fd = -1;
   int keep_open_fd = -1;  // a writer of our own on a named pipe: no end of file when clients leave
   Protocol protocol = Protocol::kLines;
-  bool socket = false;   // answers go back on fd; else to standard error
+  bool socket = false;      // answers go back on fd; else to standard error
   bool discarding = false;  // inside a line that is too long
   std::string in;
   std::string out;
   uecp::FrameParser frames;
   std::size_t listener = SIZE_MAX;  // index of its listener, if any
-  uint64_t heard_ns = 0;  // when its last whole command came (or it connected)
-  bool closing = false;   // to be closed at the end of this turn
+  uint64_t heard_ns = 0;            // when its last whole command came (or it connected)
+  bool closing = false;             // to be closed at the end of this turn
 };
 
 struct Listener {

@@ -7,7 +7,9 @@
 namespace zel::tool {
 namespace {
 
-bool name_char(unsigned char c) { return std::isalnum(c) || c == '_' || c == '+' || c == '-' || c == '.'; }
+bool name_char(unsigned char c) {
+  return std::isalnum(c) || c == '_' || c == '+' || c == '-' || c == '.';
+}
 
 std::string upper(const char *p, std::size_t n) {
   std::string s(p, n);

@@ -102,7 +102,8 @@ constexpr int kStopWaitMs = 1000;
 constexpr std::size_t kReadChunk = 4096;
 
 uint64_t due_ns(uint64_t groups) {
-  return groups / kGroupsPerPeriod * kPeriodNs + groups % kGroupsPerPeriod * kPeriodNs / kGroupsPerPeriod;
+  return groups / kGroupsPerPeriod * kPeriodNs +
+         groups % kGroupsPerPeriod * kPeriodNs / kGroupsPerPeriod;
 }
 
 uint64_t monotonic_ns() {
@@ -124,7 +125,7 @@ class Live {
   void take_lines(Connection &c, const char *p, std::size_t n);
   static void on_frame(void *ctx, const uecp::Frame &f);
   void accept_client(Listener &l, std::size_t index);
-  bool serve(Connection &c);   // false: the connection is done
+  bool serve(Connection &c);  // false: the connection is done
   bool flush_client(Connection &c);
   bool write_output(bool block);
   void drain_output();
@@ -135,7 +136,7 @@ class Live {
 
   LiveStation *station_;
   GroupAppender format_;
-  uint64_t idle_ns_;  // 0: clients are never closed for silence
+  uint64_t idle_ns_;             // 0: clients are never closed for silence
   std::size_t group_bytes_ = 0;  // output of one group (of MPX, within a sample)
   std::vector<Listener> listeners_;
   std::vector<Connection> conns_;
@@ -181,7 +182,8 @@ int Live::open(const LiveOptions &l, std::string *error) {
   struct stat sb {};
   if (fstat(STDOUT_FILENO, &sb) == 0 && (S_ISFIFO(sb.st_mode) || S_ISSOCK(sb.st_mode))) {
     out_flags_ = fcntl(STDOUT_FILENO, F_GETFL);
-    out_nonblocking_ = out_flags_ >= 0 && fcntl(STDOUT_FILENO, F_SETFL, out_flags_ | O_NONBLOCK) == 0;
+    out_nonblocking_ =
+        out_flags_ >= 0 && fcntl(STDOUT_FILENO, F_SETFL, out_flags_ | O_NONBLOCK) == 0;
   }
   return kExitOk;
 }
@@ -204,7 +206,8 @@ void Live::take_lines(Connection &c, const char *p, std::size_t n) {
     const std::size_t end = nl != nullptr ? static_cast<std::size_t>(nl - p) : n;
     if (!c.discarding) c.in.append(p + i, end - i);
     if (c.in.size() >= kMaxCommandLine) {
-      if (!c.discarding) answer(c, "ERR line too long (at most " + std::to_string(kMaxCommandLine - 1) + " bytes)");
+      if (!c.discarding)
+        answer(c, "ERR line too long (at most " + std::to_string(kMaxCommandLine - 1) + " bytes)");
       c.discarding = true;
       c.in.clear();
     }
@@ -233,10 +236,12 @@ void Live::on_frame(void *ctx, const uecp::Frame &f) {
   Live *self = static_cast<Live *>(ctx);
   self->current_->heard_ns = monotonic_ns();
   if (only_acks(f)) return;
-  const uecp::Response r =
-      f.status == uecp::Response::kOk ? self->station_->uecp_message(f.message, f.message_len) : f.status;
+  const uecp::Response r = f.status == uecp::Response::kOk
+                               ? self->station_->uecp_message(f.message, f.message_len)
+                               : f.status;
   const std::vector<uint8_t> ack = uecp::ack_message(r, f.sequence);
-  const std::vector<uint8_t> frame = uecp::build_frame(f.address, f.sequence, ack.data(), ack.size());
+  const std::vector<uint8_t> frame =
+      uecp::build_frame(f.address, f.sequence, ack.data(), ack.size());
   self->current_->out.append(reinterpret_cast<const char *>(frame.data()), frame.size());
 }
 
@@ -248,13 +253,16 @@ void Live::accept_client(Listener &l, std::size_t index) {
     // Silent clients never lock a new one out: the one silent longest gives way.
     Connection *oldest = nullptr;
     for (Connection &c : conns_) {
-      if (c.listener == index && !c.closing && (oldest == nullptr || c.heard_ns < oldest->heard_ns)) oldest = &c;
+      if (c.listener == index && !c.closing && (oldest == nullptr || c.heard_ns < oldest->heard_ns))
+        oldest = &c;
     }
-    if (oldest != nullptr && now - oldest->heard_ns >= kGiveWayAfterNs) let_go(*oldest, "ERR closed: silent, and a new client came");
+    if (oldest != nullptr && now - oldest->heard_ns >= kGiveWayAfterNs)
+      let_go(*oldest, "ERR closed: silent, and a new client came");
   }
   if (l.clients >= kMaxClients) {
     static const char kBusy[] = "ERR too many clients\n";
-    if (l.protocol == Protocol::kLines) (void)!send(fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (l.protocol == Protocol::kLines)
+      (void)!send(fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     close(fd);
     return;
   }
@@ -300,7 +308,8 @@ int Live::idle_wait_ms(uint64_t now) const {
     if (c.socket && !c.closing) first = std::min(first, c.heard_ns + idle_ns_);
   }
   if (first == UINT64_MAX) return -1;
-  return first <= now ? 0 : static_cast<int>(std::min<uint64_t>((first - now) / 1000000ULL + 1, 60000));
+  return first <= now ? 0
+                      : static_cast<int>(std::min<uint64_t>((first - now) / 1000000ULL + 1, 60000));
 }
 
 bool Live::flush_client(Connection &c) {
@@ -330,7 +339,8 @@ bool Live::serve(Connection &c) {
     take_lines(c, buf, static_cast<std::size_t>(r));
   } else {
     current_ = &c;
-    c.frames.feed(reinterpret_cast<const uint8_t *>(buf), static_cast<std::size_t>(r), on_frame, this);
+    c.frames.feed(reinterpret_cast<const uint8_t *>(buf), static_cast<std::size_t>(r), on_frame,
+                  this);
   }
   return true;
 }
@@ -368,7 +378,8 @@ void Live::drain_output() {
     const uint64_t now = monotonic_ns();
     pollfd p{STDOUT_FILENO, POLLOUT, 0};
     if (now >= until || poll(&p, 1, static_cast<int>((until - now) / 1000000ULL) + 1) == 0) {
-      if (group_bytes_ != 0) station_->count_dropped((out_.size() + group_bytes_ - 1) / group_bytes_);
+      if (group_bytes_ != 0)
+        station_->count_dropped((out_.size() + group_bytes_ - 1) / group_bytes_);
       out_.clear();
     }
   }
@@ -413,7 +424,8 @@ int Live::run(bool realtime) {
     fds.clear();
     for (const Listener &l : listeners_) fds.push_back({l.fd, POLLIN, 0});
     for (const Connection &c : conns_) {
-      fds.push_back({c.fd, static_cast<short>(POLLIN | (c.socket && !c.out.empty() ? POLLOUT : 0)), 0});
+      fds.push_back(
+          {c.fd, static_cast<short>(POLLIN | (c.socket && !c.out.empty() ? POLLOUT : 0)), 0});
     }
     const bool wait_output = out_nonblocking_ && !out_.empty();
     if (wait_output) fds.push_back({STDOUT_FILENO, POLLOUT, 0});
@@ -475,20 +487,25 @@ int Live::run(bool realtime) {
 }  // namespace
 
 void add_live_options(CLI::App *encode, LiveOptions &l) {
-  encode->add_flag("--live", l.live, "Keep sending until stopped, controlled while it runs (see below)");
-  encode->add_flag("--realtime", l.realtime, "With --live: 11.4 groups a second, paced by the clock");
-  encode->add_option("--device", l.device,
-                     "With --live --output mpx: play the signal on this ALSA device (default, hw:0,\n"
-                     "plughw:1...), mono 16-bit at --rate, paced by the device's clock");
-  encode->add_option("--control", l.control,
-                     "With --live: line commands from - (standard input), a named pipe or file,\n"
-                     "or tcp:[ADDRESS:]PORT; may be given several times")
+  encode->add_flag("--live", l.live,
+                   "Keep sending until stopped, controlled while it runs (see below)");
+  encode->add_flag("--realtime", l.realtime,
+                   "With --live: 11.4 groups a second, paced by the clock");
+  encode->add_option(
+      "--device", l.device,
+      "With --live --output mpx: play the signal on this ALSA device (default, hw:0,\n"
+      "plughw:1...), mono 16-bit at --rate, paced by the device's clock");
+  encode
+      ->add_option("--control", l.control,
+                   "With --live: line commands from - (standard input), a named pipe or file,\n"
+                   "or tcp:[ADDRESS:]PORT; may be given several times")
       ->allow_extra_args(false);
   encode->add_option("--uecp", l.uecp, "With --live: UECP (SPB 490) frames on tcp:[ADDRESS:]PORT")
       ->allow_extra_args(false);
-  encode->add_option("--idle-timeout", l.idle_timeout_s,
-                     "With --live: close TCP clients that send no whole command for this many\n"
-                     "seconds (default 60; 0 never)")
+  encode
+      ->add_option("--idle-timeout", l.idle_timeout_s,
+                   "With --live: close TCP clients that send no whole command for this many\n"
+                   "seconds (default 60; 0 never)")
       ->check(CLI::Range(0.0, 86400.0));
 }
 
@@ -518,7 +535,8 @@ int run_live(const EncodeOptions &o, const LiveOptions &l) {
       return refused;
     }
   } else if (group_formatter(o.output) == nullptr) {
-    error_message("--live writes hex lines, block records, bits or the MPX signal, not --output " + o.output);
+    error_message("--live writes hex lines, block records, bits or the MPX signal, not --output " +
+                  o.output);
     return kExitUsage;
   }
   Station st;

@@ -12,12 +12,12 @@ namespace zel::tool {
 
 struct LiveOptions {
   bool live = false;
-  bool realtime = false;              // 11.4 groups a second against the clock
-  std::vector<std::string> control;   // "-", a path, tcp:[ADDRESS:]PORT
-  std::vector<std::string> uecp;      // tcp:[ADDRESS:]PORT
-  std::string device;                 // --output mpx: an ALSA playback device
-  unsigned device_rate_hz = 0;        // the MPX rate it plays
-  double idle_timeout_s = -1;         // clients silent this long are closed; 0 never; -1 not given (60)
+  bool realtime = false;             // 11.4 groups a second against the clock
+  std::vector<std::string> control;  // "-", a path, tcp:[ADDRESS:]PORT
+  std::vector<std::string> uecp;     // tcp:[ADDRESS:]PORT
+  std::string device;                // --output mpx: an ALSA playback device
+  unsigned device_rate_hz = 0;       // the MPX rate it plays
+  double idle_timeout_s = -1;  // clients silent this long are closed; 0 never; -1 not given (60)
 };
 
 // Adds --live, --realtime, --control, --uecp and --idle-timeout to the encode command.

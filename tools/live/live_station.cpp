@@ -39,10 +39,14 @@ bool is_off(const std::string &v) { return upper(v) == "OFF"; }
 std::string line_message(const std::string &msg) {
   std::string out;
   for (std::size_t i = 0; i < msg.size(); ++i) {
-    if (msg.compare(i, 2, "--") == 0 && i + 2 < msg.size() && std::isalpha(static_cast<unsigned char>(msg[i + 2]))) {
+    if (msg.compare(i, 2, "--") == 0 && i + 2 < msg.size() &&
+        std::isalpha(static_cast<unsigned char>(msg[i + 2]))) {
       i += 2;
-      while (i < msg.size() && (std::isalnum(static_cast<unsigned char>(msg[i])) || msg[i] == '-')) {
-        out.push_back(msg[i] == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(msg[i]))));
+      while (i < msg.size() &&
+             (std::isalnum(static_cast<unsigned char>(msg[i])) || msg[i] == '-')) {
+        out.push_back(msg[i] == '-'
+                          ? '_'
+                          : static_cast<char>(std::toupper(static_cast<unsigned char>(msg[i]))));
         ++i;
       }
       --i;
@@ -65,8 +69,9 @@ std::string iso_local(double utc_seconds, int offset_min) {
   gmtime_r(&local, &tm);
   char buf[96];
   const int off = offset_min < 0 ? -offset_min : offset_min;
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, offset_min < 0 ? '-' : '+', off / 60, off % 60);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                offset_min < 0 ? '-' : '+', off / 60, off % 60);
   return buf;
 }
 
@@ -95,7 +100,17 @@ std::string af_list(const std::vector<uint16_t> &af) {
 
 // The settings of the live encoder alone; every other name is a setting of
 // the encoder's table (PS_SCROLL for ps_scroll), checked there.
-enum class LiveField { kDynamicPs, kDwell, kDi, kGroups, kDropped, kAb, kUnderruns, kStatus, kStereo };
+enum class LiveField {
+  kDynamicPs,
+  kDwell,
+  kDi,
+  kGroups,
+  kDropped,
+  kAb,
+  kUnderruns,
+  kStatus,
+  kStereo
+};
 struct LiveSetting {
   const char *name;
   LiveField field;
@@ -204,8 +219,9 @@ std::string text_of(const std::string &bytes) {
 const char *const kFeatureNames[] = {"ps", "af", "rt", "ptyn", "ct", "rtplus", "code_table"};
 
 std::string feature_list(uint32_t mask) {
-  static const uint32_t kBits[] = {ZEL_RDSE_FEAT_PS,   ZEL_RDSE_FEAT_AF, ZEL_RDSE_FEAT_RT,     ZEL_RDSE_FEAT_PTYN,
-                                   ZEL_RDSE_FEAT_CT,   ZEL_RDSE_FEAT_RTPLUS, ZEL_RDSE_FEAT_CODE_TABLE};
+  static const uint32_t kBits[] = {ZEL_RDSE_FEAT_PS,        ZEL_RDSE_FEAT_AF, ZEL_RDSE_FEAT_RT,
+                                   ZEL_RDSE_FEAT_PTYN,      ZEL_RDSE_FEAT_CT, ZEL_RDSE_FEAT_RTPLUS,
+                                   ZEL_RDSE_FEAT_CODE_TABLE};
   static_assert(std::size(kBits) == std::size(kFeatureNames), "one name per feature bit");
   std::string s;
   for (std::size_t i = 0; i < std::size(kBits); ++i) {
@@ -222,7 +238,7 @@ using uecp::Response;
 // air only when every element is taken.
 struct UecpEdit {
   Station st;
-  int offset_min;      // the clock's local offset, for a time without one
+  int offset_min;       // the clock's local offset, for a time without one
   bool toggle = false;  // the RadioText set again with its A/B flag flipped
 };
 
@@ -248,19 +264,24 @@ Response uecp_name(std::string &name, bool &given, const uint8_t *d) {
   given = true;
   return Response::kOk;
 }
-Response uecp_ps(UecpEdit &e, const uint8_t *d, std::size_t) { return uecp_name(e.st.ps, e.st.ps_given, d); }
-Response uecp_ptyn(UecpEdit &e, const uint8_t *d, std::size_t) { return uecp_name(e.st.ptyn, e.st.has_ptyn, d); }
+Response uecp_ps(UecpEdit &e, const uint8_t *d, std::size_t) {
+  return uecp_name(e.st.ps, e.st.ps_given, d);
+}
+Response uecp_ptyn(UecpEdit &e, const uint8_t *d, std::size_t) {
+  return uecp_name(e.st.ptyn, e.st.has_ptyn, d);
+}
 
 // Flags: bit 1 TP, bit 0 TA.
 Response uecp_ta_tp(UecpEdit &e, const uint8_t *d, std::size_t) {
   if (d[0] > 3) return Response::kRange;
-  return take(e, "ta", (d[0] & 1) ? "1" : "0") && take(e, "tp", (d[0] & 2) ? "1" : "0") ? Response::kOk
-                                                                                      : Response::kRange;
+  return take(e, "ta", (d[0] & 1) ? "1" : "0") && take(e, "tp", (d[0] & 2) ? "1" : "0")
+             ? Response::kOk
+             : Response::kRange;
 }
 
 Response uecp_di(UecpEdit &, const uint8_t *d, std::size_t) {
-  constexpr unsigned kDiBits =
-      ZEL_RDS_DI_STEREO | ZEL_RDS_DI_ARTIFICIAL_HEAD | ZEL_RDS_DI_COMPRESSED | ZEL_RDS_DI_DYNAMIC_PTY;
+  constexpr unsigned kDiBits = ZEL_RDS_DI_STEREO | ZEL_RDS_DI_ARTIFICIAL_HEAD |
+                               ZEL_RDS_DI_COMPRESSED | ZEL_RDS_DI_DYNAMIC_PTY;
   if ((d[0] & ~kDiBits) != 0) return Response::kRange;
   return d[0] == 0 ? Response::kOk : Response::kNotAcceptable;  // the encoder sends DI 0
 }
@@ -295,7 +316,9 @@ Response uecp_rt(UecpEdit &e, const uint8_t *d, std::size_t mel) {
   while (len > 0 && d[len] == ' ') --len;
   if (!rds_characters(d + 1, len)) return Response::kRange;
   // RDS bytes already: no character set, no RT+ tag to read.
-  if (len > 0) e.st.rt.push_back({std::string(reinterpret_cast<const char *>(d + 1), len), ZEL_RDSE_RTP_NO_TAG});
+  if (len > 0)
+    e.st.rt.push_back(
+        {std::string(reinterpret_cast<const char *>(d + 1), len), ZEL_RDSE_RTP_NO_TAG});
   return Response::kOk;
 }
 
@@ -330,14 +353,16 @@ Response uecp_af(UecpEdit &e, const uint8_t *d, std::size_t mel) {
 // then the local offset as in group 4A (0xFF: unchanged).
 Response uecp_rtc(UecpEdit &e, const uint8_t *t, std::size_t) {
   static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (t[0] > 99 || t[1] < 1 || t[1] > 12 || t[2] < 1 || t[2] > kDays[t[1] - 1] || t[3] > 23 || t[4] > 59 ||
-      t[5] > 59 || t[6] > 99 || (t[7] != 0xFF && t[7] > 0x3F) || (t[1] == 2 && t[2] == 29 && t[0] % 4 != 0)) {
+  if (t[0] > 99 || t[1] < 1 || t[1] > 12 || t[2] < 1 || t[2] > kDays[t[1] - 1] || t[3] > 23 ||
+      t[4] > 59 || t[5] > 59 || t[6] > 99 || (t[7] != 0xFF && t[7] > 0x3F) ||
+      (t[1] == 2 && t[2] == 29 && t[0] % 4 != 0)) {
     return Response::kRange;
   }
   const int offset = t[7] == 0xFF ? e.offset_min : offset_minutes(t[7]);
   const long days = mjd_from_civil(2000 + t[0], t[1], t[2]) - kMjdOfUnixEpoch;
   const long seconds = days * kSecondsPerDay + t[3] * 3600L + t[4] * 60L + t[5];
-  return take(e, "ct", iso_local(static_cast<double>(seconds), offset)) ? Response::kOk : Response::kRange;
+  return take(e, "ct", iso_local(static_cast<double>(seconds), offset)) ? Response::kOk
+                                                                        : Response::kRange;
 }
 
 // 1 on, 0 off.
@@ -362,7 +387,7 @@ struct UecpElement {
   uint8_t mec;
   bool service;  // DSN PSN come first
   UecpLength length;
-  uint8_t bytes;  // kFixed
+  uint8_t bytes;        // kFixed
   UecpHandler handler;  // null: nothing to do
 };
 
@@ -410,9 +435,7 @@ Response uecp_element_data(const UecpElement &el, const uint8_t *m, std::size_t 
     if (r != Response::kOk) return r;
   }
   switch (el.length) {
-    case UecpLength::kFixed:
-      *len = el.bytes;
-      break;
+    case UecpLength::kFixed: *len = el.bytes; break;
     case UecpLength::kMel:
       if (n - *i < 1) return Response::kElementLength;
       *len = m[(*i)++];
@@ -461,8 +484,8 @@ void LiveStation::push_mask() {
 // again restarts its transmission with the A/B flag flipped, so those go
 // only when they changed.
 void LiveStation::push(const Station &a, const Station &b) {
-  if (a.ecc != b.ecc || a.lang != b.lang || a.di != b.di || a.lps_given != b.lps_given || a.lps != b.lps ||
-      a.ert_given != b.ert_given || a.ert != b.ert) {
+  if (a.ecc != b.ecc || a.lang != b.lang || a.di != b.di || a.lps_given != b.lps_given ||
+      a.lps != b.lps || a.ert_given != b.ert_given || a.ert != b.ert) {
     // The stream's rhythm holds; the texts start from their first segment.
     zel_rdsex_ctrl x;
     ext_on_ = ext_record(b, &x);
@@ -486,7 +509,8 @@ void LiveStation::push(const Station &a, const Station &b) {
     const uint8_t ta_ms = ta_ms_byte(b);
     ZEL_RdsEncSetValue(ZEL_RDSE_VAL_TA_MS, &ta_ms);
   }
-  const bool ps_changed = a.ps != b.ps || a.scroll_step != b.scroll_step || a.scroll_delay != b.scroll_delay;
+  const bool ps_changed =
+      a.ps != b.ps || a.scroll_step != b.scroll_step || a.scroll_delay != b.scroll_delay;
   if (ps_changed && dps_.frames.empty()) push_ps(b.ps, b.scroll_step, b.scroll_delay);
   if (a.af != b.af) {
     const zel_rdse_af af = af_record(b);
@@ -500,7 +524,8 @@ void LiveStation::push(const Station &a, const Station &b) {
     const zel_rdse_rt rt = rt_record(b);
     ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_RT, &rt);
   }
-  if (b.has_ptyn && (!a.has_ptyn || a.ptyn != b.ptyn)) ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, b.ptyn.data());
+  if (b.has_ptyn && (!a.has_ptyn || a.ptyn != b.ptyn))
+    ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_PTYN, b.ptyn.data());
   if (b.code_table >= 0 && a.code_table != b.code_table) {
     const auto table = static_cast<uint8_t>(b.code_table);
     ZEL_RdsEncSetValue(ZEL_RDSE_FEAT_CODE_TABLE, &table);
@@ -510,8 +535,9 @@ void LiveStation::push(const Station &a, const Station &b) {
 std::string LiveStation::apply(Station st, std::string *note) {
   const std::string error = finish_station(st, note);
   if (!error.empty()) return line_message(error);
-  const bool clock_changed = st.has_ct != st_.has_ct || st.ct_now != st_.ct_now || st.ct.mjd != st_.ct.mjd ||
-                             st.ct.hour != st_.ct.hour || st.ct.minute != st_.ct.minute || st.ct.lto != st_.ct.lto ||
+  const bool clock_changed = st.has_ct != st_.has_ct || st.ct_now != st_.ct_now ||
+                             st.ct.mjd != st_.ct.mjd || st.ct.hour != st_.ct.hour ||
+                             st.ct.minute != st_.ct.minute || st.ct.lto != st_.ct.lto ||
                              st.ct_second != st_.ct_second;
   push(st_, st);
   st_ = st;
@@ -542,7 +568,8 @@ bool LiveStation::set_dynamic_ps(const std::string &value, std::string *error) {
     return false;
   }
   if (rds.size() > kMaxDynamicPs) {
-    *error = "DPS takes at most " + std::to_string(kMaxDynamicPs) + " characters, got " + std::to_string(rds.size());
+    *error = "DPS takes at most " + std::to_string(kMaxDynamicPs) + " characters, got " +
+             std::to_string(rds.size());
     return false;
   }
   // Words packed into frames of eight; a longer word is cut into eights.
@@ -559,10 +586,12 @@ bool LiveStation::set_dynamic_ps(const std::string &value, std::string *error) {
     if (word.size() > kPsLen) {
       // A long word goes out in eights of its own.
       if (!frame.empty()) frames.push_back(frame), frame.clear();
-      for (std::size_t k = 0; k < word.size(); k += kPsLen) frames.push_back(word.substr(k, kPsLen));
+      for (std::size_t k = 0; k < word.size(); k += kPsLen)
+        frames.push_back(word.substr(k, kPsLen));
       continue;
     }
-    if (!frame.empty() && frame.size() + 1 + word.size() > kPsLen) frames.push_back(frame), frame.clear();
+    if (!frame.empty() && frame.size() + 1 + word.size() > kPsLen)
+      frames.push_back(frame), frame.clear();
     frame += (frame.empty() ? "" : " ") + word;
   }
   if (!frame.empty()) frames.push_back(frame);
@@ -588,27 +617,22 @@ std::string LiveStation::query(const std::string &name, bool *ok) const {
   char buf[32];
   if (const LiveSetting *l = find_live_setting(name)) {
     switch (l->field) {
-      case LiveField::kDynamicPs:
-        return dps_.frames.empty() ? "OFF" : dps_.text;
+      case LiveField::kDynamicPs: return dps_.frames.empty() ? "OFF" : dps_.text;
       case LiveField::kDwell:
-        std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(dps_.dwell_groups) * kGroupSeconds);
+        std::snprintf(buf, sizeof buf, "%.0f",
+                      static_cast<double>(dps_.dwell_groups) * kGroupSeconds);
         return buf;
-      case LiveField::kDi:
-        return std::to_string(st_.di > 0 ? st_.di : 0);
-      case LiveField::kStereo:
-        return std::to_string(st_.di > 0 ? st_.di & 1 : 0);
-      case LiveField::kGroups:
-        return std::to_string(groups_);
-      case LiveField::kDropped:
-        return std::to_string(dropped_);
+      case LiveField::kDi: return std::to_string(st_.di > 0 ? st_.di : 0);
+      case LiveField::kStereo: return std::to_string(st_.di > 0 ? st_.di & 1 : 0);
+      case LiveField::kGroups: return std::to_string(groups_);
+      case LiveField::kDropped: return std::to_string(dropped_);
       case LiveField::kAb:
         *ok = false;
         return "AB can only be sent (AB flips the RadioText's A/B flag)";
-      case LiveField::kUnderruns:
-        return std::to_string(underruns_);
+      case LiveField::kUnderruns: return std::to_string(underruns_);
       case LiveField::kStatus:
-        return "groups " + std::to_string(groups_) + ", dropped " + std::to_string(dropped_) + ", underruns " +
-               std::to_string(underruns_);
+        return "groups " + std::to_string(groups_) + ", dropped " + std::to_string(dropped_) +
+               ", underruns " + std::to_string(underruns_);
     }
   }
   const std::string key = lower(name);
@@ -658,20 +682,19 @@ std::string LiveStation::set(const std::string &name, const std::string &value) 
   }
   if (const LiveSetting *l = find_live_setting(name)) {
     switch (l->field) {
-      case LiveField::kDynamicPs:
-        return set_dynamic_ps(value, &error) ? "OK" : "ERR " + error;
+      case LiveField::kDynamicPs: return set_dynamic_ps(value, &error) ? "OK" : "ERR " + error;
       case LiveField::kDwell: {
         char *end = nullptr;
         const long v = std::strtol(value.c_str(), &end, 10);
         if (value.empty() || *end != '\0' || v < 1 || v > kMaxDwellSeconds) {
-          return "ERR DPS_DWELL must be a whole number of seconds from 1 to " + std::to_string(kMaxDwellSeconds) +
-                 ", got '" + value + "'";
+          return "ERR DPS_DWELL must be a whole number of seconds from 1 to " +
+                 std::to_string(kMaxDwellSeconds) + ", got '" + value + "'";
         }
-        dps_.dwell_groups = static_cast<uint64_t>(std::lround(static_cast<double>(v) / kGroupSeconds));
+        dps_.dwell_groups =
+            static_cast<uint64_t>(std::lround(static_cast<double>(v) / kGroupSeconds));
         return "OK";
       }
-      case LiveField::kDi:
-        break;  // the settings' di
+      case LiveField::kDi: break;  // the settings' di
       case LiveField::kStereo: {
         // MiniRDS's ST: the stereo flag (d0) of the DI flags.
         if (value != "0" && value != "1") return "ERR ST must be 0 or 1, got '" + value + "'";
@@ -680,13 +703,10 @@ std::string LiveStation::set(const std::string &name, const std::string &value) 
         error = apply(st);
         return error.empty() ? "OK" : "ERR " + error;
       }
-      case LiveField::kGroups:
-        return "ERR GROUPS can only be asked (GROUPS?)";
-      case LiveField::kDropped:
-        return "ERR DROPPED can only be asked (DROPPED?)";
+      case LiveField::kGroups: return "ERR GROUPS can only be asked (GROUPS?)";
+      case LiveField::kDropped: return "ERR DROPPED can only be asked (DROPPED?)";
       case LiveField::kUnderruns:
-      case LiveField::kStatus:
-        return "ERR " + name + " can only be asked (" + name + "?)";
+      case LiveField::kStatus: return "ERR " + name + " can only be asked (" + name + "?)";
       case LiveField::kAb: {
         // The RadioText sent again with the other A/B flag: receivers
         // clear their display.
@@ -730,15 +750,13 @@ std::string LiveStation::command(const char *line, std::size_t len) {
     cmd.kind = LineCommand::Kind::kSet;
   }
   switch (cmd.kind) {
-    case LineCommand::Kind::kNone:
-      return "";
+    case LineCommand::Kind::kNone: return "";
     case LineCommand::Kind::kQuery: {
       bool ok = false;
       const std::string v = query(cmd.name, &ok);
       return (ok ? "OK " : "ERR ") + v;
     }
-    case LineCommand::Kind::kSet:
-      return set(cmd.name, cmd.value);
+    case LineCommand::Kind::kSet: return set(cmd.name, cmd.value);
   }
   return "";
 }

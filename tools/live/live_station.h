@@ -59,15 +59,15 @@ class LiveStation {
  private:
   struct Clock {
     bool on = false;
-    MinuteClock time;        // from the group at which the clock was set
-    int offset_min = 0;      // local time offset, whole half hours
-    long last_minute = -1;   // minute of the last 4A queued
+    MinuteClock time;       // from the group at which the clock was set
+    int offset_min = 0;     // local time offset, whole half hours
+    long last_minute = -1;  // minute of the last 4A queued
   };
   struct DynamicPs {
     std::string text;                 // as given
     std::vector<std::string> frames;  // RDS bytes, 8 each
     std::size_t next = 0;
-    uint64_t dwell_groups = 46;       // 4 s
+    uint64_t dwell_groups = 46;  // 4 s
     uint64_t next_group = 0;
   };
 
@@ -85,9 +85,9 @@ class LiveStation {
   Station st_;
   Clock clock_;
   DynamicPs dps_;
-  bool ct_due_ = false;   // the 4A of a minute change waits to be sent
+  bool ct_due_ = false;     // the 4A of a minute change waits to be sent
   bool rt_toggle_ = false;  // RadioText set again even when unchanged (UECP A/B toggle)
-  uint32_t mask_ = 0;     // feature mask last given to the library
+  uint32_t mask_ = 0;       // feature mask last given to the library
   uint64_t groups_ = 0;
   uint64_t dropped_ = 0;
   uint64_t underruns_ = 0;

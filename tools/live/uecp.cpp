@@ -32,7 +32,8 @@ uint16_t crc16(const uint8_t *p, std::size_t n) {
   return static_cast<uint16_t>(~crc);
 }
 
-std::vector<uint8_t> build_frame(uint16_t address, uint8_t sequence, const uint8_t *msg, std::size_t len) {
+std::vector<uint8_t> build_frame(uint16_t address, uint8_t sequence, const uint8_t *msg,
+                                 std::size_t len) {
   std::vector<uint8_t> plain;
   plain.reserve(kHeaderBytes + len + kCrcBytes);
   plain.push_back(static_cast<uint8_t>(address >> 8));

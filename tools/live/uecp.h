@@ -50,19 +50,19 @@ enum Mec : uint8_t {
 // Response codes of the message acknowledgement (MEC 0x18).
 enum class Response : uint8_t {
   kOk = 0,
-  kCrc = 1,              // CRC error
-  kIncomplete = 2,       // message not received completely
-  kUnknown = 3,          // message unknown
-  kDsn = 4,              // data set number not served
-  kPsn = 5,              // programme service number not served
-  kRange = 6,            // parameter out of range
-  kElementLength = 7,    // message element length error
-  kFieldLength = 8,      // message field length error
-  kNotAcceptable = 9,    // message not acceptable
-  kEndMissing = 10,      // end of frame missing
-  kOverflow = 11,        // buffer overflow: frame longer than the protocol allows
-  kStuffing = 12,        // bad stuffing
-  kUnexpectedEnd = 13,   // frame ended before its fields
+  kCrc = 1,             // CRC error
+  kIncomplete = 2,      // message not received completely
+  kUnknown = 3,         // message unknown
+  kDsn = 4,             // data set number not served
+  kPsn = 5,             // programme service number not served
+  kRange = 6,           // parameter out of range
+  kElementLength = 7,   // message element length error
+  kFieldLength = 8,     // message field length error
+  kNotAcceptable = 9,   // message not acceptable
+  kEndMissing = 10,     // end of frame missing
+  kOverflow = 11,       // buffer overflow: frame longer than the protocol allows
+  kStuffing = 12,       // bad stuffing
+  kUnexpectedEnd = 13,  // frame ended before its fields
 };
 
 // CRC-16 of the protocol over n bytes.
@@ -70,7 +70,8 @@ uint16_t crc16(const uint8_t *p, std::size_t n);
 
 // A whole frame on the wire, start and stop bytes included, stuffed.
 // REQUIRES: len <= kMaxMessage.
-std::vector<uint8_t> build_frame(uint16_t address, uint8_t sequence, const uint8_t *msg, std::size_t len);
+std::vector<uint8_t> build_frame(uint16_t address, uint8_t sequence, const uint8_t *msg,
+                                 std::size_t len);
 
 // The acknowledgement a receiver sends back: [0x18, code] for success,
 // [0x18, code, sequence] for a refusal.

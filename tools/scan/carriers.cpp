@@ -5,7 +5,8 @@
 
 namespace zel::tool {
 
-CarrierFinder::CarrierFinder(std::size_t n, std::size_t first, std::size_t last, const CarrierSettings &s)
+CarrierFinder::CarrierFinder(std::size_t n, std::size_t first, std::size_t last,
+                             const CarrierSettings &s)
     : first_(first), last_(last), s_(s), state_(n) {}
 
 void CarrierFinder::update(const float *power_db, const float *mean_hz) {

@@ -12,9 +12,10 @@
 namespace zel::tool {
 
 struct CarrierSettings {
-  double on_db = 6;          // above the floor to be taken
-  double off_db = 3;         // above the floor to be kept
-  double centred_hz = 25000; // mean frequency within this of the centre to be taken (twice it to be kept)
+  double on_db = 6;   // above the floor to be taken
+  double off_db = 3;  // above the floor to be kept
+  double centred_hz =
+      25000;  // mean frequency within this of the centre to be taken (twice it to be kept)
   unsigned on_blocks = 2;    // measuring blocks in a row to take a station
   unsigned off_blocks = 10;  // ...and to let it go
 };

@@ -55,7 +55,7 @@ struct Station {
   StationNames names;
   std::unique_ptr<DecodeSession> session;
   std::unique_ptr<StationChain> chain;
-  zel_rds_ctrl decoder{};  // the decoder's state of this station
+  zel_rds_ctrl decoder{};          // the decoder's state of this station
   double first_s = 0, last_s = 0;  // when it was first and last on
   const float *samples = nullptr;  // this block's channel samples, when on
   std::size_t n = 0;
@@ -77,7 +77,8 @@ std::string mhz(double hz, bool absolute) {
 // The stations' signal work of one block, spread over the threads.
 void process_all(const std::vector<Station *> &on, unsigned threads) {
   auto work = [&](std::size_t from) {
-    for (std::size_t i = from; i < on.size(); i += threads) on[i]->chain->process(ZEL_RDS_IQ_CF32, on[i]->samples, on[i]->n);
+    for (std::size_t i = from; i < on.size(); i += threads)
+      on[i]->chain->process(ZEL_RDS_IQ_CF32, on[i]->samples, on[i]->n);
   };
   if (threads <= 1 || on.size() <= 1) {
     threads = 1;
@@ -94,16 +95,17 @@ void process_all(const std::vector<Station *> &on, unsigned threads) {
 std::string table(const std::map<int, Station> &stations, bool absolute) {
   std::string t = "Stations     " + std::to_string(stations.size()) + "\n";
   char buf[200];
-  std::snprintf(buf, sizeof buf, "  %-12s %-7s %-10s %-10s %-7s %s\n", absolute ? "MHz" : "offset MHz", "PI", "PS",
-                "level dB", "BLER", "on s");
+  std::snprintf(buf, sizeof buf, "  %-12s %-7s %-10s %-10s %-7s %s\n",
+                absolute ? "MHz" : "offset MHz", "PI", "PS", "level dB", "BLER", "on s");
   t += buf;
   for (const auto &kv : stations) {
     const Station &s = kv.second;
     char pi[8] = "-";
     if (s.names.has_pi) std::snprintf(pi, sizeof pi, "0x%04X", s.names.pi);
     const std::string ps = s.names.ps.empty() ? "-" : "\"" + s.names.ps + "\"";
-    std::snprintf(buf, sizeof buf, "  %-12.3f %-7s %-10s %-10.1f %-7.4f %.1f-%.1f\n", s.frequency_hz / 1e6, pi,
-                  ps.c_str(), static_cast<double>(s.session->stats().iq.level_db), s.chain->block_error_rate(),
+    std::snprintf(buf, sizeof buf, "  %-12.3f %-7s %-10s %-10.1f %-7.4f %.1f-%.1f\n",
+                  s.frequency_hz / 1e6, pi, ps.c_str(),
+                  static_cast<double>(s.session->stats().iq.level_db), s.chain->block_error_rate(),
                   s.first_s, s.last_s);
     t += buf;
   }
@@ -115,18 +117,22 @@ std::string table(const std::map<int, Station> &stations, bool absolute) {
 
 void add_scan_command(CLI::App &app, ScanOptions &o) {
   CLI::App *cmd = app.add_subcommand(
-      "scan", "Find every FM station of a wideband IQ stream or recording and decode them all at once");
+      "scan",
+      "Find every FM station of a wideband IQ stream or recording and decode them all at once");
   cmd->add_option("FILE", o.file,
                   "The IQ samples: raw (--format, --rate), a two-channel IQ WAV file or a SigMF\n"
                   "recording (.sigmf-meta beside .sigmf-data); none or - reads standard input");
   const CLI::AsNumberWithUnit hz = hz_option();
-  cmd->add_option("--rate", o.rate_hz, "Sample rate of raw samples, Hz, a multiple of 100 kHz (2.4M, 1M)")
+  cmd->add_option("--rate", o.rate_hz,
+                  "Sample rate of raw samples, Hz, a multiple of 100 kHz (2.4M, 1M)")
       ->transform(hz);
-  cmd->add_option("--format", o.format, "Raw samples: cu8 (rtl_sdr, the default), cs8, cs16 or cf32")
+  cmd->add_option("--format", o.format,
+                  "Raw samples: cu8 (rtl_sdr, the default), cs8, cs16 or cf32")
       ->check(CLI::IsMember({"cu8", "cs8", "cs16", "cf32"}));
-  cmd->add_option("--frequency", o.frequency_hz,
-                  "The frequency of the centre, Hz (a SigMF recording's own by default): stations are\n"
-                  "then named by their frequency_hz, else by their offset_hz from the centre")
+  cmd->add_option(
+         "--frequency", o.frequency_hz,
+         "The frequency of the centre, Hz (a SigMF recording's own by default): stations are\n"
+         "then named by their frequency_hz, else by their offset_hz from the centre")
       ->transform(hz)
       ->check(CLI::PositiveNumber);
   cmd->add_option("--output", o.output,
@@ -134,15 +140,21 @@ void add_scan_command(CLI::App &app, ScanOptions &o) {
                   "per station, by frequency, and a table of them all)")
       ->check(CLI::IsMember({"jsonl", "summary"}));
   cmd->add_option("--events", o.events, "Events to print, as for decode (default all)");
-  cmd->add_option("--threads", o.threads, "Threads for the stations' signal work (default: one per core)")
+  cmd->add_option("--threads", o.threads,
+                  "Threads for the stations' signal work (default: one per core)")
       ->check(CLI::Range(1, 256));
-  cmd->add_option("--on-db", o.on_db, "A channel this far above the noise floor (the weakest channel) is taken as a\nstation (default 6)");
+  cmd->add_option("--on-db", o.on_db,
+                  "A channel this far above the noise floor (the weakest channel) is taken as "
+                  "a\nstation (default 6)");
   cmd->add_option("--off-db", o.off_db, "...and let go when it falls below this (default 3)");
   cmd->add_flag("--rbds", o.rbds, "RBDS programme type names and call signs (North America)");
   cmd->footer(
-      "The band is split into the channels of the 100 kHz raster by a polyphase filter bank; a channel is a\n"
-      "station once its power (the 200 kHz around it) has stood --on-db above the noise floor with its mean\n"
-      "frequency within 25 kHz of its centre for 0.2 s, and stays one until it has been below --off-db or off\n"
+      "The band is split into the channels of the 100 kHz raster by a polyphase filter bank; a "
+      "channel is a\n"
+      "station once its power (the 200 kHz around it) has stood --on-db above the noise floor with "
+      "its mean\n"
+      "frequency within 25 kHz of its centre for 0.2 s, and stays one until it has been below "
+      "--off-db or off\n"
       "centre for 1 s; a station that comes back goes on with its decoder.\n\n"
       "Examples:\n"
       "  rtl_sdr -f 98.5M -s 2.4M - | zelrds scan --rate 2.4M --frequency 98.5M\n"
@@ -186,7 +198,8 @@ int run_scan(const ScanOptions &o) {
   is.format = o.format;
   is.rate_hz = o.rate_hz;
   is.frequency_hz = o.frequency_hz;
-  const std::unique_ptr<IqSource> src = open_iq_source(reader, from_stdin ? "" : o.file, is, &error);
+  const std::unique_ptr<IqSource> src =
+      open_iq_source(reader, from_stdin ? "" : o.file, is, &error);
   if (!src) {
     error_message(name + ": " + error);
     return kExitData;
@@ -194,13 +207,17 @@ int run_scan(const ScanOptions &o) {
   const bool absolute = src->frequency_hz > 0;
   // The raster's offset from the centre (a centre between raster lines).
   const double raster_hz =
-      absolute ? std::round(src->frequency_hz / ZEL_RDS_BAND_RASTER_HZ) * ZEL_RDS_BAND_RASTER_HZ - src->frequency_hz : 0;
+      absolute ? std::round(src->frequency_hz / ZEL_RDS_BAND_RASTER_HZ) * ZEL_RDS_BAND_RASTER_HZ -
+                     src->frequency_hz
+               : 0;
   struct BandCloser {
     void operator()(zel_rds_band *b) const { ZEL_RdsBandDestroy(b); }
   };
   const std::unique_ptr<zel_rds_band, BandCloser> band(ZEL_RdsBandCreate(src->rate_hz, raster_hz));
   if (!band) {
-    error_message(name + ": the band channeliser needs a sample rate that is a multiple of 100 kHz, from 1 MHz (got " +
+    error_message(name +
+                  ": the band channeliser needs a sample rate that is a multiple of 100 kHz, from "
+                  "1 MHz (got " +
                   std::to_string(src->rate_hz) + " Hz)");
     return kExitData;
   }
@@ -222,7 +239,8 @@ int run_scan(const ScanOptions &o) {
   const std::size_t stride = ZEL_RdsBandMaxOut(band.get(), block);
   std::vector<uint8_t> in(block * ZEL_RdsIqSampleBytes(src->format));
   std::vector<float> out(2 * channels * stride), power(channels), mean(channels);
-  const unsigned threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads =
+      o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
 
   std::map<int, Station> stations;  // by channel, from the lowest frequency
   std::vector<Station *> on;
@@ -230,8 +248,8 @@ int run_scan(const ScanOptions &o) {
   bool output_ok = true;
   std::size_t n;
   while (output_ok && (n = src->read(in.data(), block)) > 0) {
-    const std::size_t m = ZEL_RdsBandExecute(band.get(), src->format, in.data(), n, out.data(), stride, power.data(),
-                                             mean.data());
+    const std::size_t m = ZEL_RdsBandExecute(band.get(), src->format, in.data(), n, out.data(),
+                                             stride, power.data(), mean.data());
     seconds += static_cast<double>(n) / src->rate_hz;
     finder.update(power.data(), mean.data());
     on.clear();
@@ -246,7 +264,8 @@ int run_scan(const ScanOptions &o) {
         s.session->begin_stream();
         IqInputSettings chain_settings;
         chain_settings.correction = dec.correction;
-        s.chain = StationChain::create(channel_rate, 0, chain_settings, *s.session, s.session->stats(), &error);
+        s.chain = StationChain::create(channel_rate, 0, chain_settings, *s.session,
+                                       s.session->stats(), &error);
         if (!s.chain) {
           error_message(name + ": " + error);
           return kExitData;
@@ -287,7 +306,8 @@ int run_scan(const ScanOptions &o) {
   (void)note;
   if (dec.output == OutputFormat::kSummary && output_ok) {
     for (auto &kv : stations) {
-      text += "== " + mhz(kv.second.frequency_hz, absolute) + "\n" + kv.second.session->report() + "\n";
+      text +=
+          "== " + mhz(kv.second.frequency_hz, absolute) + "\n" + kv.second.session->report() + "\n";
     }
     text += table(stations, absolute);
   }
@@ -301,7 +321,8 @@ int run_scan(const ScanOptions &o) {
     return kExitInput;
   }
   if (stations.empty()) {
-    std::fprintf(stderr, "%s: no station found in %.1f s of %u channels\n", name.c_str(), seconds, last - first + 1 > 0 ? static_cast<unsigned>(last - first + 1) : 0u);
+    std::fprintf(stderr, "%s: no station found in %.1f s of %u channels\n", name.c_str(), seconds,
+                 last - first + 1 > 0 ? static_cast<unsigned>(last - first + 1) : 0u);
     return kExitData;
   }
   return kExitOk;

@@ -18,9 +18,9 @@ struct ScanOptions {
   double frequency_hz = 0;  // the centre (a SigMF recording's own by default); 0: unknown
   std::string output = "jsonl";
   std::string events = "all";
-  unsigned threads = 0;     // 0: one per core
-  double on_db = 6;         // a channel this far above the noise floor is a station...
-  double off_db = 3;        // ...until it falls below this
+  unsigned threads = 0;  // 0: one per core
+  double on_db = 6;      // a channel this far above the noise floor is a station...
+  double off_db = 3;     // ...until it falls below this
   bool rbds = false;
 };
 

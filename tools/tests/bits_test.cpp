@@ -47,9 +47,12 @@ TEST(CliBits, EncodedBitsDecodeAsTheHexLog) {
        "--pi 0xD311 --ps 'BAYERN 1' --af 87.6,94.2 --rt 'Mein BAYERN 1=item.title' "
        "--ct 2019-05-04T15:06:00+02:00 --groups 800",
        0},
-      {"0B groups: offset C' in every block C", "--pi 0x1234 --ps 'ZELRDS 1' --rt 'Version B' --groups 300", 0},
-      {"one whole cycle", "--pi 0x54A8 --pty 9 --tp --ps 'WAAA FM' --ptyn 'TOP HITS' --rt 'Top hits' --cycle", 0},
-      {"entered 13 bits into block A", "--pi 0xC95C --ps '  ROCK  ' --af 87.6 --rt 'Rock on' --groups 300", 13},
+      {"0B groups: offset C' in every block C",
+       "--pi 0x1234 --ps 'ZELRDS 1' --rt 'Version B' --groups 300", 0},
+      {"one whole cycle",
+       "--pi 0x54A8 --pty 9 --tp --ps 'WAAA FM' --ptyn 'TOP HITS' --rt 'Top hits' --cycle", 0},
+      {"entered 13 bits into block A",
+       "--pi 0xC95C --ps '  ROCK  ' --af 87.6 --rt 'Rock on' --groups 300", 13},
   };
   for (const TripCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,7 +70,8 @@ TEST(CliBits, EncodedBitsDecodeAsTheHexLog) {
 }
 
 TEST(CliBits, StrayBytesBetweenTheBitsAreIgnored) {
-  const std::string station = "--pi 0xD3C2 --ps 'STATION1' --af 87.6 --rt 'Stray bytes' --groups 300";
+  const std::string station =
+      "--pi 0xD3C2 --ps 'STATION1' --af 87.6 --rt 'Stray bytes' --groups 300";
   const std::string clean = bits_of(station);
   // Every byte but '0' and '1' once between the bits, in turns: letters,
   // other digits, CR LF, control bytes, bytes above 0x7F, NUL.
@@ -91,7 +95,8 @@ TEST(CliBits, StrayBytesBetweenTheBitsAreIgnored) {
 }
 
 TEST(CliBits, NoisyBitsAreCorrectedAndCounted) {
-  const std::string station = "--pi 0xD311 --ps 'BAYERN 1' --af 87.6,94.2 --rt 'Mein BAYERN 1' --groups 1140";
+  const std::string station =
+      "--pi 0xD311 --ps 'BAYERN 1' --af 87.6,94.2 --rt 'Mein BAYERN 1' --groups 1140";
   std::string bits = without_line_ends(bits_of(station));
   // Random bit errors at a bit error rate of 1e-3, from a fixed seed.
   std::mt19937 rng(15);
@@ -114,13 +119,16 @@ TEST(CliBits, NoisyBitsAreCorrectedAndCounted) {
   // corrected, no sync lost.
   const Result s = decode_bits(bits, "--input bits --output summary");
   ASSERT_EQ(s.status, 0) << s.err;
-  EXPECT_NE(s.out.find("Sync         1 acquired, 0 lost, 0 bit slips\n"), std::string::npos) << s.out;
+  EXPECT_NE(s.out.find("Sync         1 acquired, 0 lost, 0 bit slips\n"), std::string::npos)
+      << s.out;
   EXPECT_EQ(s.out.find("Corrected    0 blocks"), std::string::npos) << s.out;
   EXPECT_NE(s.out.find("Block errors "), std::string::npos) << s.out;
-  EXPECT_NE(s.out.find("Bits         " + std::to_string(bits.size()) + " in, "), std::string::npos) << s.out;
+  EXPECT_NE(s.out.find("Bits         " + std::to_string(bits.size()) + " in, "), std::string::npos)
+      << s.out;
   // Without correction the same errors make uncorrectable blocks.
   const Result none = decode_bits(bits, "--input bits --correction none --output summary");
-  EXPECT_NE(none.out.find("Corrected    0 blocks by 1-2 bits, 0 by 3-5 bits; "), std::string::npos) << none.out;
+  EXPECT_NE(none.out.find("Corrected    0 blocks by 1-2 bits, 0 by 3-5 bits; "), std::string::npos)
+      << none.out;
   EXPECT_EQ(none.out.find("; 0 uncorrectable"), std::string::npos) << none.out;
 }
 
@@ -150,9 +158,11 @@ TEST(CliBits, CorrectionSettingDecidesWhatABurstBecomes) {
         b = b == '0' ? '1' : '0';
       }
     }
-    const Result r = decode_bits(bits, std::string("--input bits --output summary --correction ") + row.correction);
+    const Result r = decode_bits(
+        bits, std::string("--input bits --output summary --correction ") + row.correction);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find(std::string("Corrected    ") + row.figures + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("Corrected    ") + row.figures + "\n"), std::string::npos)
+        << r.out;
   }
 }
 

@@ -33,7 +33,9 @@ TEST(CarrierFinder, StationsAndNotTheChannelsBesideThem) {
   const Case cases[] = {
       {"one", {{3, -20}}, {false, false, true, false, false, false, false}},
       {"two 200 kHz apart", {{2, -20}, {4, -30}}, {false, true, false, true, false, false, false}},
-      {"at the edge of the band looked at", {{1, -25}}, {true, false, false, false, false, false, false}},
+      {"at the edge of the band looked at",
+       {{1, -25}},
+       {true, false, false, false, false, false, false}},
       {"below the threshold", {{3, -56}}, {false, false, false, false, false, false, false}},
   };
   for (const Case &c : cases) {

@@ -70,8 +70,8 @@ inline std::string write_file(const std::string &name, const std::string &conten
 inline Result sh(const std::string &cmdline, const std::string &input = "") {
   const std::string dir = temp_dir();
   const std::string in = write_file("stdin", input);
-  const std::string cmd = "Z='" ZELRDS_TOOL "'; (" + cmdline + ") <'" + in + "' >'" + dir + "/stdout' 2>'" + dir +
-                          "/stderr'";
+  const std::string cmd = "Z='" ZELRDS_TOOL "'; (" + cmdline + ") <'" + in + "' >'" + dir +
+                          "/stdout' 2>'" + dir + "/stderr'";
   Result r;
   const int w = std::system(cmd.c_str());
   r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
@@ -81,7 +81,9 @@ inline Result sh(const std::string &cmdline, const std::string &input = "") {
 }
 
 // The tool with arguments.
-inline Result zelrds(const std::string &args, const std::string &input = "") { return sh("\"$Z\" " + args, input); }
+inline Result zelrds(const std::string &args, const std::string &input = "") {
+  return sh("\"$Z\" " + args, input);
+}
 
 inline std::vector<json> lines(const std::string &out) {
   std::vector<json> v;
@@ -99,7 +101,8 @@ inline std::vector<json> events_of(const std::vector<json> &all, const std::stri
   return v;
 }
 
-inline std::set<std::string> values_of(const std::vector<json> &all, const std::string &name, const std::string &key) {
+inline std::set<std::string> values_of(const std::vector<json> &all, const std::string &name,
+                                       const std::string &key) {
   std::set<std::string> v;
   for (const json &e : events_of(all, name)) {
     if (e.contains(key) && e[key].is_string()) v.insert(e[key].get<std::string>());
@@ -138,14 +141,16 @@ inline bool in_ci() {
   const char *ci = std::getenv("CI");
   return ci != nullptr && *ci != 0 && std::string(ci) != "false" && std::string(ci) != "0";
 }
-#define ZELCLI_NO_CAPTURES(what)                                                        \
-  do {                                                                                  \
-    if (zel::test::cli::in_ci()) ADD_FAILURE() << "real captures absent in CI: " << (what);        \
-    GTEST_SKIP() << "no real captures: " << (what);                                     \
+#define ZELCLI_NO_CAPTURES(what)                                                            \
+  do {                                                                                      \
+    if (zel::test::cli::in_ci()) ADD_FAILURE() << "real captures absent in CI: " << (what); \
+    GTEST_SKIP() << "no real captures: " << (what);                                         \
   } while (0)
 
 // A real capture of the shared data folder.
-inline std::string real(const std::string &file) { return std::string(ZELRDS_REAL_DATA_DIR) + "/" + file; }
+inline std::string real(const std::string &file) {
+  return std::string(ZELRDS_REAL_DATA_DIR) + "/" + file;
+}
 
 }  // namespace zel::test::cli
 

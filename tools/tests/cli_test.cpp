@@ -72,7 +72,8 @@ TEST(CliStatus, OutputThatCannotBeWrittenIs74) {
 TEST(CliHex, SkippedLinesAndLineFormsThatAreGroups) {
   // Comments, headers and blank lines; lower case, tabs, CRLF and a time
   // stamp after the fourth block are all groups.
-  std::string in = "% RDS hexgroups\n<recorder=\"RDS Spy\" location=\"K\xC3\xB6ln\">\n# comment\n\n";
+  std::string in =
+      "% RDS hexgroups\n<recorder=\"RDS Spy\" location=\"K\xC3\xB6ln\">\n# comment\n\n";
   in += "D311 0408 E0CD 4241 @2019/05/04 15:05:09.31\n";
   in += "d311\t0409\te0cd\t5945\r\n";
   in += "  D311 040A E0CD 524E\n";
@@ -149,7 +150,8 @@ TEST(CliHex, ErrorLevelRatesEveryReceivedBlock) {
   const Case cases[] = {{"0", {"pi", "ps"}}, {"1", {}}, {"3", {}}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.level);
-    const Result r = zelrds(std::string("decode --raw --events pi,ps --error-level ") + c.level, bayern_hex(3));
+    const Result r =
+        zelrds(std::string("decode --raw --events pi,ps --error-level ") + c.level, bayern_hex(3));
     EXPECT_EQ(r.status, 0);
     std::set<std::string> names;
     for (const json &e : lines(r.out)) names.insert(e["event"].get<std::string>());
@@ -160,19 +162,24 @@ TEST(CliHex, ErrorLevelRatesEveryReceivedBlock) {
 TEST(CliHex, TheRdsCharacterSetBecomesUtf8) {
   // Four ASCII places differ in the RDS basic table (G0), the dollar sign
   // stands at 0xAB, and the upper half holds the accented letters.
-  const std::string in = "D311 0408 E0CD 245E\nD311 0409 E0CD 607E\nD311 040A E0CD AB91\nD311 040B E0CD F2C5\n";
+  const std::string in =
+      "D311 0408 E0CD 245E\nD311 0409 E0CD 607E\nD311 040A E0CD AB91\nD311 040B E0CD F2C5\n";
   const auto ps = values_of(lines(zelrds("decode --raw --events ps", in + in).out), "ps", "ps");
-  EXPECT_EQ(ps, std::set<std::string>{"\xC2\xA4\xE2\x80\x95\xE2\x80\x96\xC2\xAF$\xC3\xA4\xC3\xA6\xC3\x8C"});
+  EXPECT_EQ(ps, std::set<std::string>{
+                    "\xC2\xA4\xE2\x80\x95\xE2\x80\x96\xC2\xAF$\xC3\xA4\xC3\xA6\xC3\x8C"});
   // Quotes, backslashes and control codes still make valid JSON.
-  const std::string quoted = "D311 0408 E0CD 225C\nD311 0409 E0CD 0D0A\nD311 040A E0CD 7B7D\nD311 040B E0CD 2222\n";
-  const auto q = values_of(lines(zelrds("decode --raw --events ps", quoted + quoted).out), "ps", "ps");
+  const std::string quoted =
+      "D311 0408 E0CD 225C\nD311 0409 E0CD 0D0A\nD311 040A E0CD 7B7D\nD311 040B E0CD 2222\n";
+  const auto q =
+      values_of(lines(zelrds("decode --raw --events ps", quoted + quoted).out), "ps", "ps");
   EXPECT_EQ(q, std::set<std::string>{"\"\\  {}\"\""});
 }
 
 TEST(CliHex, EachFileIsItsOwnStream) {
   const std::string a = write_file("a.hex", bayern_hex(3));
-  const std::string b = write_file("b.hex", "D312 0408 E0CD 4241\nD312 0409 E0CD 5945\nD312 040A E0CD 524E\n"
-                                            "D312 040B E0CD 2032\n");
+  const std::string b = write_file("b.hex",
+                                   "D312 0408 E0CD 4241\nD312 0409 E0CD 5945\nD312 040A E0CD 524E\n"
+                                   "D312 040B E0CD 2032\n");
   std::string twice_b = slurp(b) + slurp(b) + slurp(b);
   write_file("b.hex", twice_b);
   const Result r = zelrds("decode --events pi,ps '" + a + "' - '" + b + "'", bayern_hex(3));
@@ -183,16 +190,19 @@ TEST(CliHex, EachFileIsItsOwnStream) {
   EXPECT_EQ(values_of(all, "ps", "ps"), (std::set<std::string>{"BAYERN 1", "BAYERN 2"}));
   const Result summary = zelrds("decode --output summary '" + a + "' '" + b + "'");
   EXPECT_NE(summary.out.find("== " + a + "\n"), std::string::npos) << summary.out;
-  EXPECT_NE(summary.out.find("== " + b + "\nPI           0xD312"), std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find("== " + b + "\nPI           0xD312"), std::string::npos)
+      << summary.out;
 }
 
 // ---- Block records --------------------------------------------------------
 
 TEST(CliBlocks, RecordsDecodeAsTheirHexLogDoes) {
-  const std::string station = "encode --pi 0x1234 --ps 'REC TEST' --rt 'Records=item.title' --groups 600";
+  const std::string station =
+      "encode --pi 0x1234 --ps 'REC TEST' --rt 'Records=item.title' --groups 600";
   const Result hex = sh("\"$Z\" " + station + " | \"$Z\" decode");
   const Result auto_detected = sh("\"$Z\" " + station + " --output blocks | \"$Z\" decode");
-  const Result forced = sh("\"$Z\" " + station + " --output blocks | \"$Z\" decode --input blocks --chunk 3");
+  const Result forced =
+      sh("\"$Z\" " + station + " --output blocks | \"$Z\" decode --input blocks --chunk 3");
   ASSERT_EQ(hex.status, 0) << hex.err;
   EXPECT_EQ(auto_detected.status, 0) << auto_detected.err;
   EXPECT_EQ(forced.status, 0) << forced.err;
@@ -209,9 +219,11 @@ TEST(CliBlocks, RecordsDecodeAsTheirHexLogDoes) {
   EXPECT_EQ(values_of(lines(hex.out), "ps", "ps"), std::set<std::string>{"REC TEST"});
 
   // 600 groups of 12 bytes, then one byte that is no record.
-  const Result partial = sh("(\"$Z\" " + station + " --output blocks; printf x) | \"$Z\" decode --input blocks");
+  const Result partial =
+      sh("(\"$Z\" " + station + " --output blocks; printf x) | \"$Z\" decode --input blocks");
   EXPECT_EQ(partial.status, 65);
-  EXPECT_NE(partial.err.find("<stdin>: 1 trailing bytes form no block record"), std::string::npos) << partial.err;
+  EXPECT_NE(partial.err.find("<stdin>: 1 trailing bytes form no block record"), std::string::npos)
+      << partial.err;
 }
 
 TEST(CliBlocks, HexLinesForcedAsBlocksAreNoGroups) {
@@ -232,10 +244,14 @@ TEST(CliHexOutput, EveryInputFormGivesItsGroupsBack) {
     const char *name, *pipeline;
   } cases[] = {
       {"hex", "\"$Z\" {station} | \"$Z\" decode --output hex"},
-      {"hex, lower case with comments and times", "\"$Z\" {station} | tr A-F a-f | sed 's/$/ @2024\\/01\\/01 10:00:00.00/;1i # log' | \"$Z\" decode --output hex"},
+      {"hex, lower case with comments and times",
+       "\"$Z\" {station} | tr A-F a-f | sed 's/$/ @2024\\/01\\/01 10:00:00.00/;1i # log' | \"$Z\" "
+       "decode --output hex"},
       {"blocks", "\"$Z\" {station} --output blocks | \"$Z\" decode --output hex"},
-      {"blocks, one record a call", "\"$Z\" {station} --output blocks | \"$Z\" decode --output hex --chunk 3"},
-      {"its own output", "\"$Z\" {station} | \"$Z\" decode --output hex | \"$Z\" decode --output hex"},
+      {"blocks, one record a call",
+       "\"$Z\" {station} --output blocks | \"$Z\" decode --output hex --chunk 3"},
+      {"its own output",
+       "\"$Z\" {station} | \"$Z\" decode --output hex | \"$Z\" decode --output hex"},
   };
   for (const auto &c : cases) {
     std::string cmd = c.pipeline;
@@ -260,19 +276,20 @@ TEST(CliHexOutput, BlocksNotReceivedAreDashesNotEmptyOrLeftOver) {
   // level in bits 3..2.
   enum : uint8_t { kA = 0x00, kB = 0x10, kC = 0x20, kD = 0x30, kCp = 0x40 };
   auto rec = [](uint8_t id, unsigned level, uint16_t v) {
-    return std::string{static_cast<char>(id | level << 2), static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+    return std::string{static_cast<char>(id | level << 2), static_cast<char>(v >> 8),
+                       static_cast<char>(v & 0xFF)};
   };
   const std::string a = rec(kA, 0, 0xD311);
   const std::string records =
       // B C D: block A lost.
       rec(kB, 0, 0x0408) + rec(kC, 0, 0xE0CD) + rec(kD, 0, 0x4241) +
       // A whole group, then one that lost C, and one with D before its B.
-      a + rec(kB, 1, 0x0409) + rec(kC, 2, 0xE0CD) + rec(kD, 0, 0x5945) +
-      a + rec(kB, 0, 0x040A) + rec(kD, 0, 0x524E) + rec(kB, 0, 0x040B) +
+      a + rec(kB, 1, 0x0409) + rec(kC, 2, 0xE0CD) + rec(kD, 0, 0x5945) + a + rec(kB, 0, 0x040A) +
+      rec(kD, 0, 0x524E) + rec(kB, 0, 0x040B) +
       // A group uncorrectable but for C', then one wholly uncorrectable
       // (no line), then A alone at the end.
-      rec(kA, 3, 0xD311) + rec(kB, 3, 0x0C0B) + rec(kCp, 0, 0xD311) +
-      rec(kA, 3, 0x1111) + rec(kB, 3, 0x2222) + a;
+      rec(kA, 3, 0xD311) + rec(kB, 3, 0x0C0B) + rec(kCp, 0, 0xD311) + rec(kA, 3, 0x1111) +
+      rec(kB, 3, 0x2222) + a;
   const Result r = zelrds("decode --input blocks --output hex", records);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -299,20 +316,22 @@ TEST(CliEncode, OperatorsTextsAreFittedAndNoted) {
     const char *line;  // of the decoded summary
   } cases[] = {
       {"--ps 'NINE CHAR'", "--ps: cut from 9 to 8 characters", "PS           \"NINE CHA\""},
-      {"--ps 'SEVENTEEN CHARS!!' --ps-scroll 2", "--ps: cut from 17 to 16 characters", "PI           0x1234"},
+      {"--ps 'SEVENTEEN CHARS!!' --ps-scroll 2", "--ps: cut from 17 to 16 characters",
+       "PI           0x1234"},
       {"--ps 'SNOW \xE2\x98\x83'", "sent '\xE2\x98\x83' as '?'", "PS           \"SNOW ?  \""},
-      {"--rt 'Now \xE2\x80\x93 \xE2\x80\x9CSong\xE2\x80\x9D'", "'\xE2\x80\x93' as '-', '\xE2\x80\x9C' as '\"'",
-       "RadioText    \"Now - \"Song\"\""},
+      {"--rt 'Now \xE2\x80\x93 \xE2\x80\x9CSong\xE2\x80\x9D'",
+       "'\xE2\x80\x93' as '-', '\xE2\x80\x9C' as '\"'", "RadioText    \"Now - \"Song\"\""},
       {"--rt 0123456789012345678901234567890123456789 --rt 01234567890123456789012",
-       "--rt: item 2 cut to 21 characters", "RadioText    \"0123456789012345678901234567890123456789 - 012345678901234567890\""},
+       "--rt: item 2 cut to 21 characters",
+       "RadioText    \"0123456789012345678901234567890123456789 - 012345678901234567890\""},
       {"--ptyn NINECHARS", "--ptyn: cut from 9 to 8 characters", "PTYN         \"NINECHAR\""},
       {"--pty ROCK", "", "PTY          11 "},
       {"--pty 'top 40'", "", "PTY          9 "},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args);
-    const Result r = sh(std::string("\"$Z\" encode --pi 0x1234 --groups 200 ") + c.args + " 2>" + temp_dir() +
-                        "/note.txt | \"$Z\" decode --output summary");
+    const Result r = sh(std::string("\"$Z\" encode --pi 0x1234 --groups 200 ") + c.args + " 2>" +
+                        temp_dir() + "/note.txt | \"$Z\" decode --output summary");
     const std::string err = slurp(temp_dir() + "/note.txt");
     ASSERT_EQ(r.status, 0) << err;
     if (*c.note != 0) {
@@ -323,7 +342,8 @@ TEST(CliEncode, OperatorsTextsAreFittedAndNoted) {
     }
     EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
   }
-  const std::string file = write_file("fitted.json", "{\"pi\": \"0x1234\", \"ps\": \"RADIO \u2013 1\"}");
+  const std::string file =
+      write_file("fitted.json", "{\"pi\": \"0x1234\", \"ps\": \"RADIO \u2013 1\"}");
   const Result f = zelrds("encode --groups 8 --config " + file);
   EXPECT_EQ(f.status, 0);
   EXPECT_NE(f.err.find("fitted.json: ps: sent '\xE2\x80\x93' as '-'"), std::string::npos) << f.err;
@@ -341,7 +361,8 @@ TEST(CliEncode, OutOfRangeValuesAreRefusedWithAClearMessage) {
       {"--pi 0x1234 --pty 32", "--pty must be a whole number from 0 to 31"},
       {"--pi 0x1234 --pty -1", "--pty must be"},
       {"--pi 0x1234 --ms loud", "--ms must be music or speech"},
-      {"--pi 0x1234 --ps 'BAD \xFF'", "--ps holds invalid UTF-8 (a byte that starts no character: FF)"},
+      {"--pi 0x1234 --ps 'BAD \xFF'",
+       "--ps holds invalid UTF-8 (a byte that starts no character: FF)"},
       {"--pi 0x1234 --ps SHORT --ps-scroll 2", "--ps with --ps-scroll takes 8 to 16 characters"},
       {"--pi 0x1234 --ps 'TWELVE CHARS' --ps-scroll 0", "--ps-scroll step must be"},
       {"--pi 0x1234 --ps 'TWELVE CHARS' --ps-scroll 2,16", "--ps-scroll delay must be"},
@@ -350,7 +371,8 @@ TEST(CliEncode, OutOfRangeValuesAreRefusedWithAClearMessage) {
       {"--pi 0x1234 --af 90.05", "--af: frequencies are"},
       {"--pi 0x1234 --af 90.1,abc", "--af: frequencies are"},
       {"--pi 0x1234 --af 90.1,90.1", "listed twice"},
-      {"--pi 0x1234 --af 87.6,87.7,87.8,87.9,88.0,88.1,88.2,88.3,88.4,88.5,88.6,88.7,88.8,88.9,89.0,89.1,89.2,"
+      {"--pi 0x1234 --af "
+       "87.6,87.7,87.8,87.9,88.0,88.1,88.2,88.3,88.4,88.5,88.6,88.7,88.8,88.9,89.0,89.1,89.2,"
        "89.3,89.4,89.5,89.6,89.7,89.8,89.9,90.0,90.1",
        "at most 25 frequencies"},
       {"--pi 0x1234 --rt a --rt b --rt c --rt d --rt e", "--rt: at most 4 items"},
@@ -387,7 +409,8 @@ TEST(CliEncode, StationFileErrorsAreBadData) {
       {"[1, 2]", "holds one JSON object"},
       {"{\"pi\": \"0x1234\", \"colour\": \"red\"}", "unknown setting 'colour'"},
       {"{\"pi\": \"0x1234\", \"tp\": \"yes\"}", "station.json: tp must be true or false"},
-      {"{\"pi\": \"0x1234\", \"pty\": 40}", "station.json: pty must be a whole number from 0 to 31"},
+      {"{\"pi\": \"0x1234\", \"pty\": 40}",
+       "station.json: pty must be a whole number from 0 to 31"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.content);
@@ -399,14 +422,18 @@ TEST(CliEncode, StationFileErrorsAreBadData) {
 }
 
 TEST(CliEncode, HexLinesAreTheFormatDecodeReads) {
-  const Result r = zelrds("encode --pi 0x1234 --pty 5 --tp --ta --ps STATION1 --af 87.6,107.9,90.0 --features ps --groups 4");
+  const Result r = zelrds(
+      "encode --pi 0x1234 --pty 5 --tp --ta --ps STATION1 --af 87.6,107.9,90.0 --features ps "
+      "--groups 4");
   ASSERT_EQ(r.status, 0) << r.err;
   // 0B groups (no AF feature): PI in block C, TA and music in block B.
-  EXPECT_EQ(r.out, "1234 0CB8 1234 5354\n1234 0CB9 1234 4154\n1234 0CBA 1234 494F\n1234 0CBB 1234 4E31\n");
+  EXPECT_EQ(r.out,
+            "1234 0CB8 1234 5354\n1234 0CB9 1234 4154\n1234 0CBA 1234 494F\n1234 0CBB 1234 4E31\n");
   const Result cycle = zelrds("encode --pi 0x1234 --ps STATION1 --cycle");
   ASSERT_EQ(cycle.status, 0) << cycle.err;
   // One cycle: each PS segment once, in 0B groups (no AF), music.
-  EXPECT_EQ(cycle.out, "1234 0808 1234 5354\n1234 0809 1234 4154\n1234 080A 1234 494F\n1234 080B 1234 4E31\n");
+  EXPECT_EQ(cycle.out,
+            "1234 0808 1234 5354\n1234 0809 1234 4154\n1234 080A 1234 494F\n1234 080B 1234 4E31\n");
 }
 
 // ---- Encode -> decode: the station comes back -----------------------------
@@ -414,22 +441,28 @@ TEST(CliEncode, HexLinesAreTheFormatDecodeReads) {
 TEST(CliRoundTrip, EverySettingComesBack) {
   const Decoded d = round_trip(
       "--pi 0xD311 --pty 10 --tp --ta --ms speech --ps 'BAYERN 1' --af 87.6,94.2,101.3,104.8,107.9 "
-      "--rt 'Mein BAYERN 1=item.title' --rt 'Musik=4' --ptyn 'SCHLAGER' --ct 2019-05-04T15:06:00+02:00 "
+      "--rt 'Mein BAYERN 1=item.title' --rt 'Musik=4' --ptyn 'SCHLAGER' --ct "
+      "2019-05-04T15:06:00+02:00 "
       "--code-table 0");
   ASSERT_EQ(d.status, 0);
   const auto &all = d.events;
   EXPECT_EQ(values_of(all, "pi", "pi"), std::set<std::string>{"0xD311"});
   ASSERT_EQ(events_of(all, "pty").size(), 1u);
-  EXPECT_EQ(events_of(all, "pty")[0],
-            json::parse(R"({"event":"pty","pi":"0xD311","pty":10,"name":"Pop_M","long_name":"Pop music"})"));
-  EXPECT_EQ(events_of(all, "tp_ta").back(), json::parse(R"({"event":"tp_ta","pi":"0xD311","tp":true,"ta":true})"));
-  EXPECT_EQ(events_of(all, "ms").back(), json::parse(R"({"event":"ms","pi":"0xD311","ms":"speech"})"));
+  EXPECT_EQ(
+      events_of(all, "pty")[0],
+      json::parse(
+          R"({"event":"pty","pi":"0xD311","pty":10,"name":"Pop_M","long_name":"Pop music"})"));
+  EXPECT_EQ(events_of(all, "tp_ta").back(),
+            json::parse(R"({"event":"tp_ta","pi":"0xD311","tp":true,"ta":true})"));
+  EXPECT_EQ(events_of(all, "ms").back(),
+            json::parse(R"({"event":"ms","pi":"0xD311","ms":"speech"})"));
   EXPECT_EQ(values_of(all, "ps", "ps"), std::set<std::string>{"BAYERN 1"});
   EXPECT_EQ(values_of(all, "ptyn", "ptyn"), std::set<std::string>{"SCHLAGER"});
   // 1140 groups are 100 s: the start minute and the next.
   EXPECT_EQ(values_of(all, "clock_time", "clock_time"),
             (std::set<std::string>{"2019-05-04T15:06:00+02:00", "2019-05-04T15:07:00+02:00"}));
-  EXPECT_EQ(events_of(all, "code_table").at(0), json::parse(R"({"event":"code_table","code_table":0})"));
+  EXPECT_EQ(events_of(all, "code_table").at(0),
+            json::parse(R"({"event":"code_table","code_table":0})"));
   const auto af = events_of(all, "af_list");
   ASSERT_FALSE(af.empty());
   std::set<long> khz(af.back()["kilohertz"].begin(), af.back()["kilohertz"].end());
@@ -461,11 +494,15 @@ TEST(CliRoundTrip, ValuesAtTheEdgesOfTheirRanges) {
       {"--pi 0x1234 --ps A", "ps", "ps", "A       "},
       {"--pi 0x1234 --ps '\xC3\xA6\xC3\xB8\xC3\xA5 \xE2\x82\xAC$\xC2\xA4'", "ps", "ps",
        "\xC3\xA6\xC3\xB8\xC3\xA5 \xE2\x82\xAC$\xC2\xA4 "},
-      {"--pi 0x1234 --ct 2000-01-01T00:00:00Z", "clock_time", "clock_time", "2000-01-01T00:00:00+00:00"},
-      {"--pi 0x1234 --ct 2019-12-31T23:30:00-09:30", "clock_time", "clock_time", "2019-12-31T23:30:00-09:30"},
-      {"--pi 0x1234 --ct 2024-02-29T01:00:00+14:00", "clock_time", "clock_time", "2024-02-29T01:00:00+14:00"},
-      {"--pi 0x1234 --rt 0123456789012345678901234567890123456789012345678901234567890123", "radiotext",
-       "radiotext", "0123456789012345678901234567890123456789012345678901234567890123"},
+      {"--pi 0x1234 --ct 2000-01-01T00:00:00Z", "clock_time", "clock_time",
+       "2000-01-01T00:00:00+00:00"},
+      {"--pi 0x1234 --ct 2019-12-31T23:30:00-09:30", "clock_time", "clock_time",
+       "2019-12-31T23:30:00-09:30"},
+      {"--pi 0x1234 --ct 2024-02-29T01:00:00+14:00", "clock_time", "clock_time",
+       "2024-02-29T01:00:00+14:00"},
+      {"--pi 0x1234 --rt 0123456789012345678901234567890123456789012345678901234567890123",
+       "radiotext", "radiotext",
+       "0123456789012345678901234567890123456789012345678901234567890123"},
       {"--pi 0x1234 --rt X", "radiotext", "radiotext", "X"},
       {"--pi 0x1234 --ptyn P", "ptyn", "ptyn", "P       "},
   };
@@ -486,7 +523,8 @@ TEST(CliRoundTrip, ValuesAtTheEdgesOfTheirRanges) {
   // beyond 14 h: only --raw shows it.
   const std::string far = "--pi 0x1234 --ct 2024-02-29T01:00:00+15:30";
   EXPECT_TRUE(values_of(round_trip(far).events, "clock_time", "clock_time").empty());
-  EXPECT_EQ(values_of(round_trip(far, "--raw").events, "clock_time", "clock_time").count("2024-02-29T01:00:00+15:30"),
+  EXPECT_EQ(values_of(round_trip(far, "--raw").events, "clock_time", "clock_time")
+                .count("2024-02-29T01:00:00+15:30"),
             1u);
   for (const char *pty : {"0", "31"}) {
     const Decoded d = round_trip(std::string("--pi 0x1234 --pty ") + pty + " --ps XX", "--rbds");
@@ -503,13 +541,14 @@ TEST(CliRoundTrip, ClockTimeNowIsTheSystemClock) {
   std::tm tm{};
   int oh = 0, om = 0;
   char sign = '+';
-  ASSERT_EQ(std::sscanf(iso.c_str(), "%d-%d-%dT%d:%d:00%c%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
-                        &tm.tm_min, &sign, &oh, &om),
+  ASSERT_EQ(std::sscanf(iso.c_str(), "%d-%d-%dT%d:%d:00%c%d:%d", &tm.tm_year, &tm.tm_mon,
+                        &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &sign, &oh, &om),
             8)
       << iso;
   tm.tm_year -= 1900;
   tm.tm_mon -= 1;
-  const long utc = static_cast<long>(timegm(&tm)) - (sign == '-' ? -1 : 1) * (oh * 3600L + om * 60L);
+  const long utc =
+      static_cast<long>(timegm(&tm)) - (sign == '-' ? -1 : 1) * (oh * 3600L + om * 60L);
   EXPECT_LE(std::labs(utc - static_cast<long>(std::time(nullptr))), 120L) << iso;
 }
 
@@ -519,8 +558,10 @@ TEST(CliRoundTrip, ScrollingPsShowsItsWindows) {
   // reports it, the confirmation layer waits for a window that stays.
   Decoded d = round_trip("--pi 0x1234 --ps 'ABCDEFGHIJKL' --ps-scroll 4,0 --groups 3000", "--raw");
   EXPECT_EQ(values_of(d.events, "ps", "ps"), windows);
-  EXPECT_EQ(values_of(round_trip("--pi 0x1234 --ps 'ABCDEFGHIJKL' --ps-scroll 4,0 --groups 3000").events, "ps", "ps"),
-            std::set<std::string>{});
+  EXPECT_EQ(
+      values_of(round_trip("--pi 0x1234 --ps 'ABCDEFGHIJKL' --ps-scroll 4,0 --groups 3000").events,
+                "ps", "ps"),
+      std::set<std::string>{});
   d = round_trip("--pi 0x1234 --ps 'ABCDEFGHIJKL' --ps-scroll 4,3 --groups 3000");
   EXPECT_EQ(values_of(d.events, "ps", "ps"), windows);
 }
@@ -532,7 +573,8 @@ TEST(CliRoundTrip, StationFileGivesTheSameGroupsAsOptions) {
     "code-table": 0, "features": ["ps", "af", "rt", "rtplus", "ptyn", "ct", "code_table"]})");
   const Result file = zelrds("encode --config '" + path + "' --groups 300");
   const Result opts = zelrds(
-      "encode --pi 0xC0DE --pty 3 --tp --ms music --ps 'FILE FM' --af 88.1,99.9 --rt News=info.news --rt Weather "
+      "encode --pi 0xC0DE --pty 3 --tp --ms music --ps 'FILE FM' --af 88.1,99.9 --rt "
+      "News=info.news --rt Weather "
       "--ptyn INFO --ct 2022-02-16T19:57:00+11:00 --code-table 0 --groups 300");
   ASSERT_EQ(file.status, 0) << file.err;
   EXPECT_EQ(file.out, opts.out);
@@ -544,21 +586,26 @@ TEST(CliRoundTrip, StationFileGivesTheSameGroupsAsOptions) {
 // ---- JSON and summary output ------------------------------------------------
 
 TEST(CliOutput, EventsSelectTheRegistrationAndEveryLineIsJson) {
-  const Result r = sh("\"$Z\" encode --pi 0x1234 --ps 'SEL TEST' --rt 'Hi' | \"$Z\" decode --raw --events ps,radiotext");
+  const Result r =
+      sh("\"$Z\" encode --pi 0x1234 --ps 'SEL TEST' --rt 'Hi' | \"$Z\" decode --raw --events "
+         "ps,radiotext");
   ASSERT_EQ(r.status, 0);
   std::set<std::string> names;
   for (const json &e : lines(r.out)) names.insert(e.at("event").get<std::string>());
   EXPECT_EQ(names, (std::set<std::string>{"ps", "radiotext"}));
   // RT+ alone still shows the tagged text, without printing the RadioText.
-  const auto rtp = lines(sh("\"$Z\" encode --pi 0x1234 --rt 'Hi there=item.title' | \"$Z\" decode --events rtplus").out);
+  const auto rtp = lines(
+      sh("\"$Z\" encode --pi 0x1234 --rt 'Hi there=item.title' | \"$Z\" decode --events rtplus")
+          .out);
   ASSERT_EQ(rtp.size(), 1u);
   EXPECT_EQ(rtp[0]["tags"][0]["text"], "Hi there");
 }
 
 TEST(CliOutput, SummaryReportsTheStation) {
-  const Result r = sh(
-      "\"$Z\" encode --pi 0x54A8 --pty 9 --tp --ps 'WAAA FM' --af 87.6,94.2,101.3,104.8 --rt 'Top hits' "
-      "--ct 2020-08-19T20:46:00-07:00 | \"$Z\" decode --output summary --rbds");
+  const Result r =
+      sh("\"$Z\" encode --pi 0x54A8 --pty 9 --tp --ps 'WAAA FM' --af 87.6,94.2,101.3,104.8 --rt "
+         "'Top hits' "
+         "--ct 2020-08-19T20:46:00-07:00 | \"$Z\" decode --output summary --rbds");
   ASSERT_EQ(r.status, 0) << r.err;
   // Every line: the library lists an AF list in the order its entries were
   // first decoded; the counts are those of the encoder's schedule.
@@ -585,8 +632,9 @@ TEST(CliOutput, DemoIsRepeatableAndShowsTheStation) {
   const Result b = zelrds("demo --link blocks");
   ASSERT_EQ(a.status, 0) << a.err;
   EXPECT_EQ(a.out, b.out);
-  for (const char *s : {"PS           \"ZEL FM  \"", "PI           0xC0DE", "RadioText    \"Morning Drive - Rain Song",
-                        "item.title \"Rain Song\"", "Clock time   2024-06-01T08:33:00+02:00"}) {
+  for (const char *s : {"PS           \"ZEL FM  \"", "PI           0xC0DE",
+                        "RadioText    \"Morning Drive - Rain Song", "item.title \"Rain Song\"",
+                        "Clock time   2024-06-01T08:33:00+02:00"}) {
     EXPECT_NE(a.out.find(s), std::string::npos) << s << "\n" << a.out;
   }
   EXPECT_NE(zelrds("demo --link blocks --seed 2").out, a.out);
@@ -618,10 +666,12 @@ TEST(CliConfirm, AFrequencyReadWrongOnceIsNotListed) {
   // to the frequencies that came twice.
   const std::string station =
       "\"$Z\" encode --pi 0x1234 --af 87.6,94.2,101.3,104.8,107.9 --groups 400 | "
-      "awk '/ 438A / {n++; if (n == 6) sub(/ 438A /, \" 508A \")} {print}' | \"$Z\" decode --events af_list ";
+      "awk '/ 438A / {n++; if (n == 6) sub(/ 438A /, \" 508A \")} {print}' | \"$Z\" decode "
+      "--events af_list ";
   auto lists = [](const Result &r) {
     std::set<std::set<long>> v;
-    for (const json &e : lines(r.out)) v.insert(std::set<long>(e["kilohertz"].begin(), e["kilohertz"].end()));
+    for (const json &e : lines(r.out))
+      v.insert(std::set<long>(e["kilohertz"].begin(), e["kilohertz"].end()));
     return v;
   };
   const std::set<long> sent = {87600, 94200, 101300, 104800, 107900};
@@ -631,7 +681,6 @@ TEST(CliConfirm, AFrequencyReadWrongOnceIsNotListed) {
 }
 
 // ---- Real captures ----------------------------------------------------------
-
 
 bool starts_with_any(const std::set<std::string> &values, const std::string &prefix) {
   for (const std::string &v : values) {
@@ -657,49 +706,180 @@ TEST(CliReal, EveryCaptureDecodesToTheValuesItsReadmeLists) {
       // A capture with one 4A group has no clock time that a second one
       // bears out: it is shown by --raw only (us_4569, de_D3A3, hu_B201,
       // at_A959).
-      {"us_4569_20200819_204506.hex", true, "0x4569", "One     ", "985KFOX / Puddle Of Mudd / Blurry",
-       nullptr, nullptr, {}, true},
-      {"us_7DC9_20190504_000234.hex", true, "0x7DC9", "WPOZ    ", "Freedom Hymn by Austin French on Z88.3 FM",
-       "2019-05-03T18:03:00-04:00", nullptr, {}, false},
-      {"ca_C95C_20190505_092513.hex", true, "0xC95C", "   by   ", "She's Kerosene by Interrupters",
-       "2019-05-04T23:49:00-07:00", "ROCK    ", {}, true},
-      {"ca_CB9C_20190503_235044.hex", true, "0xCB9C", "CJWE-FM ", "Now Playing Here Tonight By Brett Young On CJWE-FM",
-       nullptr, "CJWE-FM ", {}, false},
-      {"de_D3A3_20190504_201521.hex", false, "0xD3A3", "  SWR3  ", "Body", nullptr, nullptr,
-       {"0xD301", "0xD3A2", "0xDB04"}, true},
-      {"de_D311_20190504_150513.hex", false, "0xD311", "BAYERN 1", "Mein BAYERN 1", "2019-05-04T15:06:00+02:00",
-       nullptr, {"0xD312", "0xD313", "0xD314", "0xD315"}, true},
-      {"fr_F201_20200821_153144.hex", false, "0xF201", "  INTER ", "HAUTE FIDELITE - FRANCE INTER",
-       "2020-08-21T15:33:00+02:00", nullptr,
-       {"0x1D93", "0xF202", "0xF203", "0xF204", "0xF206", "0xF208", "0xF20A", "0xF222"}, false},
-      {"it_5495_20230510_175055.hex", false, "0x5495", "R.ITALIA", "WWW.RADIOITALIAANNI60.IT",
-       "2023-05-10T16:47:00+01:00", nullptr, {"0x0000"}, false},
-      {"pl_3ABC_20190504_223623.hex", false, "0x3ABC", " CRI.CN ", "FM 101.2  88.5  104.4 MHz",
-       "2019-05-04T22:37:00+02:00", "CRI.CN  ",
-       {"0x305B", "0x3211", "0x3401", "0x3403", "0x345A", "0x37CD", "0x3802", "0x3ABC", "0x3F44"}, true},
+      {"us_4569_20200819_204506.hex",
+       true,
+       "0x4569",
+       "One     ",
+       "985KFOX / Puddle Of Mudd / Blurry",
+       nullptr,
+       nullptr,
+       {},
+       true},
+      {"us_7DC9_20190504_000234.hex",
+       true,
+       "0x7DC9",
+       "WPOZ    ",
+       "Freedom Hymn by Austin French on Z88.3 FM",
+       "2019-05-03T18:03:00-04:00",
+       nullptr,
+       {},
+       false},
+      {"ca_C95C_20190505_092513.hex",
+       true,
+       "0xC95C",
+       "   by   ",
+       "She's Kerosene by Interrupters",
+       "2019-05-04T23:49:00-07:00",
+       "ROCK    ",
+       {},
+       true},
+      {"ca_CB9C_20190503_235044.hex",
+       true,
+       "0xCB9C",
+       "CJWE-FM ",
+       "Now Playing Here Tonight By Brett Young On CJWE-FM",
+       nullptr,
+       "CJWE-FM ",
+       {},
+       false},
+      {"de_D3A3_20190504_201521.hex",
+       false,
+       "0xD3A3",
+       "  SWR3  ",
+       "Body",
+       nullptr,
+       nullptr,
+       {"0xD301", "0xD3A2", "0xDB04"},
+       true},
+      {"de_D311_20190504_150513.hex",
+       false,
+       "0xD311",
+       "BAYERN 1",
+       "Mein BAYERN 1",
+       "2019-05-04T15:06:00+02:00",
+       nullptr,
+       {"0xD312", "0xD313", "0xD314", "0xD315"},
+       true},
+      {"fr_F201_20200821_153144.hex",
+       false,
+       "0xF201",
+       "  INTER ",
+       "HAUTE FIDELITE - FRANCE INTER",
+       "2020-08-21T15:33:00+02:00",
+       nullptr,
+       {"0x1D93", "0xF202", "0xF203", "0xF204", "0xF206", "0xF208", "0xF20A", "0xF222"},
+       false},
+      {"it_5495_20230510_175055.hex",
+       false,
+       "0x5495",
+       "R.ITALIA",
+       "WWW.RADIOITALIAANNI60.IT",
+       "2023-05-10T16:47:00+01:00",
+       nullptr,
+       {"0x0000"},
+       false},
+      {"pl_3ABC_20190504_223623.hex",
+       false,
+       "0x3ABC",
+       " CRI.CN ",
+       "FM 101.2  88.5  104.4 MHz",
+       "2019-05-04T22:37:00+02:00",
+       "CRI.CN  ",
+       {"0x305B", "0x3211", "0x3401", "0x3403", "0x345A", "0x37CD", "0x3802", "0x3ABC", "0x3F44"},
+       true},
       // The README's 0E17 and 4649 are a peer's reading of damaged groups
       // (a B203 block D with errors; "FI" of PETOFI): not other networks.
-      {"hu_B201_20210728_201933.hex", false, "0xB201", "PETOFI  ", "Pilvaker feat. Szakacs Gergo feat. Fluor - Magany",
-       nullptr, nullptr, {"0xB202", "0xB203"}, false},
-      {"cz_2A2A_20200821_174005.hex", false, "0x2A2A", "VYSOCINA", "HITRADIO VYSOCINA - RADIO KTERE HRAJE",
-       "2020-08-21T17:41:00+01:00", nullptr, {}, true},
-      {"dk_9201_20190504_173640.hex", false, "0x9201", "DR P1   ", "N\xC3\xA6ste: Radioavisen",
-       "2019-05-04T17:37:00+02:00", "RDS PTYN", {"0x9203", "0x9602"}, false},
-      {"at_A959_20210718_160906.hex", false, "0xA959", "*GRUEN* ", "FANCY - Bolero", nullptr,
-       nullptr, {}, true},
-      {"nl_8201_20190504_231149.hex", false, "0x8201", "NPO R1  ", "NOS: Met het oog op morgen",
-       "2019-05-04T23:12:00+02:00", nullptr, {"0x8202", "0x8203", "0x8204"}, false},
-      {"au_3899_20220216_195646.hex", false, "0x3899", "Light899", "Next: THERE SHE GOES - SIXPENCE NONE THE RICHER",
-       "2022-02-16T19:57:00+11:00", nullptr, {}, false},
-      {"ro_E057_20210728_211448.hex", false, "0xE057", "ROCK FM ", "ROCK FM 100.6", "2021-07-28T19:34:00+01:00",
-       nullptr, {"0x0000"}, false},
-      {"uk_C202_20150927_235401.hex", false, "0xC202", "BBC R2  ", "Moira Stuart", "2015-09-27T23:55:00+01:00",
+      {"hu_B201_20210728_201933.hex",
+       false,
+       "0xB201",
+       "PETOFI  ",
+       "Pilvaker feat. Szakacs Gergo feat. Fluor - Magany",
        nullptr,
-       {"0xC201", "0xC202", "0xC203", "0xC204", "0xC2A1", "0xC41A", "0xC51A", "0xC712", "0xC911", "0xCE13"}, false},
-      {"se_E203_20200821_170124.hex", false, "0xE203", "SR P3   ", "P3 Nyheter", "2020-08-21T17:02:00+02:00",
-       nullptr, {"0xE201", "0xE924", "0xEC02", "0xEC24"}, false},
-      {"fi_6403_20180905_151559.hex", false, "0x6403", "YLE HKI ", "Radio Su", "2018-09-05T15:17:00+03:00", nullptr,
-       {"0x6201", "0x6202", "0x6204", "0x6205", "0x6207"}, false},
+       nullptr,
+       {"0xB202", "0xB203"},
+       false},
+      {"cz_2A2A_20200821_174005.hex",
+       false,
+       "0x2A2A",
+       "VYSOCINA",
+       "HITRADIO VYSOCINA - RADIO KTERE HRAJE",
+       "2020-08-21T17:41:00+01:00",
+       nullptr,
+       {},
+       true},
+      {"dk_9201_20190504_173640.hex",
+       false,
+       "0x9201",
+       "DR P1   ",
+       "N\xC3\xA6ste: Radioavisen",
+       "2019-05-04T17:37:00+02:00",
+       "RDS PTYN",
+       {"0x9203", "0x9602"},
+       false},
+      {"at_A959_20210718_160906.hex",
+       false,
+       "0xA959",
+       "*GRUEN* ",
+       "FANCY - Bolero",
+       nullptr,
+       nullptr,
+       {},
+       true},
+      {"nl_8201_20190504_231149.hex",
+       false,
+       "0x8201",
+       "NPO R1  ",
+       "NOS: Met het oog op morgen",
+       "2019-05-04T23:12:00+02:00",
+       nullptr,
+       {"0x8202", "0x8203", "0x8204"},
+       false},
+      {"au_3899_20220216_195646.hex",
+       false,
+       "0x3899",
+       "Light899",
+       "Next: THERE SHE GOES - SIXPENCE NONE THE RICHER",
+       "2022-02-16T19:57:00+11:00",
+       nullptr,
+       {},
+       false},
+      {"ro_E057_20210728_211448.hex",
+       false,
+       "0xE057",
+       "ROCK FM ",
+       "ROCK FM 100.6",
+       "2021-07-28T19:34:00+01:00",
+       nullptr,
+       {"0x0000"},
+       false},
+      {"uk_C202_20150927_235401.hex",
+       false,
+       "0xC202",
+       "BBC R2  ",
+       "Moira Stuart",
+       "2015-09-27T23:55:00+01:00",
+       nullptr,
+       {"0xC201", "0xC202", "0xC203", "0xC204", "0xC2A1", "0xC41A", "0xC51A", "0xC712", "0xC911",
+        "0xCE13"},
+       false},
+      {"se_E203_20200821_170124.hex",
+       false,
+       "0xE203",
+       "SR P3   ",
+       "P3 Nyheter",
+       "2020-08-21T17:02:00+02:00",
+       nullptr,
+       {"0xE201", "0xE924", "0xEC02", "0xEC24"},
+       false},
+      {"fi_6403_20180905_151559.hex",
+       false,
+       "0x6403",
+       "YLE HKI ",
+       "Radio Su",
+       "2018-09-05T15:17:00+03:00",
+       nullptr,
+       {"0x6201", "0x6202", "0x6204", "0x6205", "0x6207"},
+       false},
   };
   int decoded = 0;
   for (const Capture &c : captures) {
@@ -707,7 +887,8 @@ TEST(CliReal, EveryCaptureDecodesToTheValuesItsReadmeLists) {
     std::ifstream probe(real(c.file));
     if (!probe) continue;
     ++decoded;
-    const Result r = zelrds(std::string("decode ") + (c.rbds ? "--rbds '" : "'") + real(c.file) + "'");
+    const Result r =
+        zelrds(std::string("decode ") + (c.rbds ? "--rbds '" : "'") + real(c.file) + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     const auto all = lines(r.out);
     EXPECT_EQ(values_of(all, "pi", "pi"), std::set<std::string>{c.pi});
@@ -722,13 +903,12 @@ TEST(CliReal, EveryCaptureDecodesToTheValuesItsReadmeLists) {
       EXPECT_EQ(values_of(all, "ptyn", "ptyn").count(c.ptyn), 1u) << c.ptyn;
     }
     std::set<std::string> eon;
-    for (const json &e : events_of(all, "eon")) eon.insert(e["other_network"]["pi"].get<std::string>());
+    for (const json &e : events_of(all, "eon"))
+      eon.insert(e["other_network"]["pi"].get<std::string>());
     for (const char *pi : c.eon) EXPECT_EQ(eon.count(pi), 1u) << pi;
     // Another network's name is no PS of the station's ("jq 'select(.ps)'").
     for (const json &e : all) {
-      if (e.contains("ps")) {
-        EXPECT_EQ(e["event"], "ps") << e;
-      }
+      if (e.contains("ps")) { EXPECT_EQ(e["event"], "ps") << e; }
     }
     EXPECT_EQ(!events_of(all, "rtplus").empty(), c.rtplus);
   }
@@ -744,7 +924,8 @@ TEST(CliReal, WeakSignalGivesOnePsWhereTheLibraryRulesGiveMany) {
   for (const char *chunk : {"3", "48"}) {
     SCOPED_TRACE(chunk);
     const std::string opts = std::string(" --chunk ") + chunk + " '" + file + "'";
-    EXPECT_GE(values_of(lines(zelrds("decode --raw --events ps" + opts).out), "ps", "ps").size(), 10u);
+    EXPECT_GE(values_of(lines(zelrds("decode --raw --events ps" + opts).out), "ps", "ps").size(),
+              10u);
     EXPECT_EQ(values_of(lines(zelrds("decode --events ps" + opts).out), "ps", "ps"),
               std::set<std::string>{"YLE HKI "});
   }
@@ -775,7 +956,8 @@ TEST(CliLineStamps, EveryLineCarriesTheStampsAskedFor) {
   const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)");
   for (const Style &s : styles) {
     SCOPED_TRACE(s.args);
-    const Result r = zelrds(std::string("decode --raw --timestamp --time-from-start --bler ") + s.args, in);
+    const Result r =
+        zelrds(std::string("decode --raw --timestamp --time-from-start --bler ") + s.args, in);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto all = lines(r.out);
     ASSERT_FALSE(all.empty());
@@ -798,7 +980,8 @@ TEST(CliLineStamps, EveryLineCarriesTheStampsAskedFor) {
     const char *args;
     const char *key;
   };
-  const Partial partial[] = {{"--events radiotext", "radiotext"}, {"--json redsea", "partial_radiotext"}};
+  const Partial partial[] = {{"--events radiotext", "radiotext"},
+                             {"--json redsea", "partial_radiotext"}};
   for (const Partial &p : partial) {
     SCOPED_TRACE(p.args);
     std::set<std::string> seen;
@@ -806,7 +989,8 @@ TEST(CliLineStamps, EveryLineCarriesTheStampsAskedFor) {
       if (e.contains(p.key)) seen.insert(e[p.key].get<std::string>());
     }
     EXPECT_EQ(seen, (std::set<std::string>{"Hell", "Hello wo"}));
-    for (const json &e : lines(zelrds(std::string("decode ") + p.args, rt).out)) EXPECT_FALSE(e.contains(p.key)) << e;
+    for (const json &e : lines(zelrds(std::string("decode ") + p.args, rt).out))
+      EXPECT_FALSE(e.contains(p.key)) << e;
   }
 }
 
@@ -847,8 +1031,9 @@ TEST(CliLive, PlainLinesWhenTheOutputIsNoTerminal) {
   const std::string rt = "D311 2400 4865 6C6C\nD311 2401 6F20 776F\nD311 2402 726C 640D\n";
   const Result r = zelrds("decode --output live", bayern_hex(2) + rt + rt + bayern_hex(1));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "pi: 0xD311\npty: 0 No programme type\ntp_ta: TP on  TA off\nps: BAYERN 1\n"
-                   "radiotext: Hello world\n")
+  EXPECT_EQ(r.out,
+            "pi: 0xD311\npty: 0 No programme type\ntp_ta: TP on  TA off\nps: BAYERN 1\n"
+            "radiotext: Hello world\n")
       << r.out;
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
 }

@@ -30,11 +30,17 @@ TEST(CommonRecords, GroupToRecords) {
   const uint8_t lvl[4] = {0, 0, 1, 3};
   // Status: identity in bits 7..4 (A 0, B 1, C 2, D 3, C' 4), level in 3..2.
   const Case cases[] = {
-      {"version A", {0xD311, 0x0408, 0xE0CD, 0x4241}, {true, true, true, true},
+      {"version A",
+       {0xD311, 0x0408, 0xE0CD, 0x4241},
+       {true, true, true, true},
        {0x00, 0xD3, 0x11, 0x10, 0x04, 0x08, 0x24, 0xE0, 0xCD, 0x3C, 0x42, 0x41}},
-      {"version B: C'", {0xD311, 0x0C08, 0xD311, 0x4241}, {true, true, true, true},
+      {"version B: C'",
+       {0xD311, 0x0C08, 0xD311, 0x4241},
+       {true, true, true, true},
        {0x00, 0xD3, 0x11, 0x10, 0x0C, 0x08, 0x44, 0xD3, 0x11, 0x3C, 0x42, 0x41}},
-      {"block B lost: C", {0xD311, 0, 0xD311, 0x4241}, {true, false, true, true},
+      {"block B lost: C",
+       {0xD311, 0, 0xD311, 0x4241},
+       {true, false, true, true},
        {0x00, 0xD3, 0x11, 0x24, 0xD3, 0x11, 0x3C, 0x42, 0x41}},
       {"all lost", {0, 0, 0, 0}, {false, false, false, false}, {}},
   };
@@ -48,8 +54,9 @@ TEST(CommonRecords, GroupToRecords) {
 
 TEST(CommonRecords, WholeGroupsOnlyInOrder) {
   // A B C D, then A B D (C lost), then A B C' D.
-  const std::vector<uint8_t> r = {0x00, 1, 1, 0x10, 2, 2, 0x20, 3, 3, 0x30, 4, 4, 0x00, 5, 5, 0x10, 6, 6,
-                                  0x30, 7, 7, 0x00, 8, 8, 0x10, 9, 9, 0x44, 10, 10, 0x30, 11, 11};
+  const std::vector<uint8_t> r = {0x00, 1,    1,    0x10, 2,    2,    0x20, 3,    3,    0x30, 4,
+                                  4,    0x00, 5,    5,    0x10, 6,    6,    0x30, 7,    7,    0x00,
+                                  8,    8,    0x10, 9,    9,    0x44, 10,   10,   0x30, 11,   11};
   zel::tool::GroupAssembler a;
   std::vector<uint16_t> firsts;
   std::vector<uint8_t> levels_c;
@@ -77,7 +84,9 @@ TEST(CommonHexLog, Lines) {
       {"   ", LineKind::kSkip, nullptr},
       {"D311 0408 E0CD", LineKind::kBad, nullptr},
       {"D311 0408 E0CD 4241@x", LineKind::kBad, nullptr},
-      {"D311 04\x01" "8 E0CD 4241", LineKind::kBad, nullptr},
+      {"D311 04\x01"
+       "8 E0CD 4241",
+       LineKind::kBad, nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
@@ -89,9 +98,7 @@ TEST(CommonHexLog, Lines) {
       EXPECT_EQ(g.rx_time == nullptr ? std::string("-") : std::string(g.rx_time, g.rx_time_len),
                 c.rx_time == nullptr ? std::string("-") : std::string(c.rx_time));
     }
-    if (c.kind == LineKind::kBad) {
-      EXPECT_NE(reason, nullptr);
-    }
+    if (c.kind == LineKind::kBad) { EXPECT_NE(reason, nullptr); }
   }
 }
 
@@ -115,12 +122,11 @@ TEST(CommonHexLog, WrittenLinesReadBack) {
     EXPECT_EQ(out, std::string("x") + c.line);
     zel::tool::HexGroup g;
     const char *reason = nullptr;
-    ASSERT_EQ(zel::tool::parse_hex_line(out.data() + 1, out.size() - 2, g, &reason), LineKind::kGroup);
+    ASSERT_EQ(zel::tool::parse_hex_line(out.data() + 1, out.size() - 2, g, &reason),
+              LineKind::kGroup);
     for (int b = 0; b < 4; ++b) {
       EXPECT_EQ(g.present[b], c.present[b]) << b;
-      if (c.present[b]) {
-        EXPECT_EQ(g.blk[b], c.blk[b]) << b;
-      }
+      if (c.present[b]) { EXPECT_EQ(g.blk[b], c.blk[b]) << b; }
     }
   }
   const uint8_t bytes[8] = {0xD3, 0x11, 0x04, 0x08, 0xE0, 0xCD, 0x42, 0x41};
@@ -158,19 +164,31 @@ TEST(CommonInput, TextOrRecordsFromTheFirstLine) {
   };
   std::string nul_later = "D311 0408 E0CD 4241\n";
   for (int i = 0; i < 9; ++i) nul_later += "D311 0408 E0CD 4241\n";
-  nul_later += std::string("D311 04\0" "8 E0CD 4241\n", 20);
+  nul_later += std::string(
+      "D311 04\0"
+      "8 E0CD 4241\n",
+      20);
   const Case cases[] = {
       {"a hex log", "D311 0408 E0CD 4241\n", true},
       {"a NUL in line 11", nul_later, true},
-      {"a byte-order mark", "\xEF\xBB\xBF" "D311 0408 E0CD 4241\n", true},
+      {"a byte-order mark",
+       "\xEF\xBB\xBF"
+       "D311 0408 E0CD 4241\n",
+       true},
       {"blank lines first", "\n\r\n  \nD311 0408 E0CD 4241\n", true},
       {"block A record", std::string("\x00\xD3\x11\x10\x04\x08", 6), false},
-      {"records whose bytes end a line early", std::string("\x30\x41\x0A\x00\xD3\x11\x10\x04\x08", 9), false},
-      {"a control byte in the first line", std::string("D311 04\x0C" "8 E0CD 4241\n"), false},
+      {"records whose bytes end a line early",
+       std::string("\x30\x41\x0A\x00\xD3\x11\x10\x04\x08", 9), false},
+      {"a control byte in the first line",
+       std::string("D311 04\x0C"
+                   "8 E0CD 4241\n"),
+       false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(zel::tool::looks_like_text(reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size()), c.text);
+    EXPECT_EQ(zel::tool::looks_like_text(reinterpret_cast<const uint8_t *>(c.bytes.data()),
+                                         c.bytes.size()),
+              c.text);
   }
 }
 
@@ -202,10 +220,9 @@ TEST(CommonText, OverlongUtf8AndSurrogatesAreInvalid) {
   };
   for (const auto &c : cases) {
     std::string rds, bad;
-    EXPECT_EQ(zel::tool::utf8_to_rds(c.text, &rds, &bad), c.bad == nullptr) << zel::tool::printable(c.text);
-    if (c.bad != nullptr) {
-      EXPECT_EQ(bad, c.bad);
-    }
+    EXPECT_EQ(zel::tool::utf8_to_rds(c.text, &rds, &bad), c.bad == nullptr)
+        << zel::tool::printable(c.text);
+    if (c.bad != nullptr) { EXPECT_EQ(bad, c.bad); }
   }
   // Messages show what is not UTF-8 as bytes.
   EXPECT_EQ(zel::tool::printable("/\xC0\xAF \xED\xA0\x80"), "/\\xC0\\xAF \\xED\\xA0\\x80");
@@ -225,8 +242,9 @@ TEST(CommonRbds, CallSignAndPiBothWays) {
   const struct {
     const char *call;
     int pi;
-  } cases[] = {{"KAAA", 0x1000}, {"KZZZ", 0x54A7}, {"WAAA", 0x54A8}, {"WZZZ", 0x994F}, {"wabc", 0x54C4},
-               {"KAA", -1},      {"XABC", -1},     {"K1BC", -1},     {"WABCD", -1}};
+  } cases[] = {{"KAAA", 0x1000}, {"KZZZ", 0x54A7}, {"WAAA", 0x54A8},
+               {"WZZZ", 0x994F}, {"wabc", 0x54C4}, {"KAA", -1},
+               {"XABC", -1},     {"K1BC", -1},     {"WABCD", -1}};
   for (const auto &c : cases) EXPECT_EQ(zel::tool::rbds_pi(c.call), c.pi) << c.call;
   for (int pi = 0x1000; pi <= 0x994F; ++pi) {
     ASSERT_EQ(zel::tool::rbds_pi(zel::tool::rbds_call_sign(static_cast<uint16_t>(pi))), pi);
@@ -240,11 +258,17 @@ TEST(RedseaTmcTime, EachRangeOfCodes) {
     const char *text;
   };
   const Case cases[] = {
-      {0, "00:00"},       {71, "17:45"},         {95, "23:45"},
-      {96, "after 0 days at 00:00"},             {135, "after 1 day at 15:00"},
-      {200, "after 4 days at 08:00"},            {201, "day 1 of the month"},
-      {231, "day 31 of the month"},              {232, "mid-January"},
-      {248, "mid-September"},                    {255, "end of December"},
+      {0, "00:00"},
+      {71, "17:45"},
+      {95, "23:45"},
+      {96, "after 0 days at 00:00"},
+      {135, "after 1 day at 15:00"},
+      {200, "after 4 days at 08:00"},
+      {201, "day 1 of the month"},
+      {231, "day 31 of the month"},
+      {232, "mid-January"},
+      {248, "mid-September"},
+      {255, "end of December"},
   };
   for (const Case &c : cases) EXPECT_EQ(zel::tool::redsea_tmc_time(c.code), c.text) << int(c.code);
 }

@@ -34,8 +34,9 @@ class Recorder : public EventSink {
                           static_cast<const zel_rds_name_evt *>(payload)->p_text)));
         break;
       case ZEL_RDS_EVT_RT:
-        std::snprintf(buf, sizeof buf, "rt %.64s",
-                      reinterpret_cast<const char *>(static_cast<const zel_rds_rt_evt *>(payload)->p_text));
+        std::snprintf(
+            buf, sizeof buf, "rt %.64s",
+            reinterpret_cast<const char *>(static_cast<const zel_rds_rt_evt *>(payload)->p_text));
         break;
       case ZEL_RDS_EVT_CT: {
         const auto &ct = *static_cast<const zel_rds_ct *>(payload);
@@ -52,7 +53,8 @@ class Recorder : public EventSink {
       case ZEL_RDS_EVT_EON: {
         const auto &e = *static_cast<const zel_rds_eon_evt *>(payload);
         if (e.sub_type == ZEL_RDS_EON_PS) {
-          std::snprintf(buf, sizeof buf, "eon %04X ps %.8s", e.pi_on, reinterpret_cast<const char *>(e.p_ps));
+          std::snprintf(buf, sizeof buf, "eon %04X ps %.8s", e.pi_on,
+                        reinterpret_cast<const char *>(e.p_ps));
         } else {
           std::snprintf(buf, sizeof buf, "eon %04X %u", e.pi_on, e.sub_type);
         }
@@ -62,15 +64,13 @@ class Recorder : public EventSink {
         const auto &r = *static_cast<const zel_rds_rtp *>(payload);
         std::string s = "rtplus";
         for (unsigned i = 0; i < r.tag_count; ++i) {
-          s += " " + std::to_string(r.tags[i].content_type) + "@" + std::to_string(r.tags[i].start) + "+" +
-               std::to_string(r.tags[i].length);
+          s += " " + std::to_string(r.tags[i].content_type) + "@" +
+               std::to_string(r.tags[i].start) + "+" + std::to_string(r.tags[i].length);
         }
         got.push_back(s);
         return;
       }
-      default:
-        std::snprintf(buf, sizeof buf, "event %u", event);
-        break;
+      default: std::snprintf(buf, sizeof buf, "event %u", event); break;
     }
     got.push_back(buf);
   }
@@ -157,7 +157,8 @@ class Driver {
       std::istringstream f(rest);
       unsigned type, start, len;
       while (f >> type >> start >> len && r.tag_count < ZEL_RDS_RTP_TAGS) {
-        r.tags[r.tag_count++] = {static_cast<uint8_t>(type), static_cast<uint8_t>(start), static_cast<uint8_t>(len)};
+        r.tags[r.tag_count++] = {static_cast<uint8_t>(type), static_cast<uint8_t>(start),
+                                 static_cast<uint8_t>(len)};
       }
       confirm_.on_event(ZEL_RDS_EVT_RTPLUS, &r);
     } else if (op == "EON") {
@@ -170,7 +171,8 @@ class Driver {
     } else if (op == "PIN") {
       unsigned day, hour, minute;
       std::sscanf(rest.c_str(), "%u %u %u", &day, &hour, &minute);
-      const zel_rds_pin p = {static_cast<uint8_t>(day), static_cast<uint8_t>(hour), static_cast<uint8_t>(minute)};
+      const zel_rds_pin p = {static_cast<uint8_t>(day), static_cast<uint8_t>(hour),
+                             static_cast<uint8_t>(minute)};
       confirm_.on_event(ZEL_RDS_EVT_PIN, &p);
     } else if (op == "ODA") {
       zel_rds_oda_evt o{};
@@ -192,7 +194,9 @@ class Driver {
       zel::tool::HexGroup h;
       const char *reason = nullptr;
       const std::string blocks = step.substr(0, step.find(" /"));
-      ASSERT_EQ(zel::tool::parse_hex_line(blocks.data(), blocks.size(), h, &reason), zel::tool::LineKind::kGroup) << step;
+      ASSERT_EQ(zel::tool::parse_hex_line(blocks.data(), blocks.size(), h, &reason),
+                zel::tool::LineKind::kGroup)
+          << step;
       zel::tool::confirm::Group g{};
       std::memcpy(g.blk, h.blk, sizeof g.blk);
       const std::size_t slash = step.find(" /");
@@ -222,16 +226,19 @@ void run_cases(const std::vector<Case> &cases) {
 }
 
 // PS "BAYERN 1" in 0A groups, segment by segment.
-#define BAYERN "D311 0408 E0CD 4241", "D311 0409 E0CD 5945", "D311 040A E0CD 524E", "D311 040B E0CD 2031"
+#define BAYERN \
+  "D311 0408 E0CD 4241", "D311 0409 E0CD 5945", "D311 040A E0CD 524E", "D311 040B E0CD 2031"
 
 TEST(ConfirmPs, NamesCountOnceEveryPairCameTwice) {
   run_cases({
       {"each pair twice", {"PI D311", BAYERN, "PS BAYERN 1", BAYERN}, {"pi D311", "ps BAYERN 1"}},
-      {"the groups before the event count", {"PI D311", BAYERN, BAYERN, "PS BAYERN 1"}, {"pi D311", "ps BAYERN 1"}},
+      {"the groups before the event count",
+       {"PI D311", BAYERN, BAYERN, "PS BAYERN 1"},
+       {"pi D311", "ps BAYERN 1"}},
       {"once is not enough", {"PI D311", BAYERN, "PS BAYERN 1"}, {"pi D311"}},
       {"a pair misread once: the false name never passes",
-       {"PI D311", "D311 0408 E0CD 4241", "D311 0409 E0CD 5945", "D311 040A E0CD 5858", "D311 040B E0CD 2031",
-        "PS BAYEXX 1", BAYERN, "PS BAYERN 1", BAYERN},
+       {"PI D311", "D311 0408 E0CD 4241", "D311 0409 E0CD 5945", "D311 040A E0CD 5858",
+        "D311 040B E0CD 2031", "PS BAYEXX 1", BAYERN, "PS BAYERN 1", BAYERN},
        {"pi D311", "ps BAYERN 1"}},
       {"block D at level 2 is no evidence",
        {"PI D311", BAYERN, "PS BAYERN 1", "D311 0408 E0CD 4241 /0002", "D311 0409 E0CD 5945 /0002",
@@ -240,8 +247,9 @@ TEST(ConfirmPs, NamesCountOnceEveryPairCameTwice) {
       // Half a name received is no evidence of the other half: on a weak
       // signal with a dynamic name such names were made of two words.
       {"a name that gives way to another before each pair came twice is not shown",
-       {"PI D311", BAYERN, "PS BAYERN 1", "D311 0408 E0CD 4241", "D311 0409 E0CD 5945", "D311 0408 E0CD 4E45",
-        "D311 0409 E0CD 5753", "D311 040A E0CD 2020", "D311 040B E0CD 2020", "PS NEWS"},
+       {"PI D311", BAYERN, "PS BAYERN 1", "D311 0408 E0CD 4241", "D311 0409 E0CD 5945",
+        "D311 0408 E0CD 4E45", "D311 0409 E0CD 5753", "D311 040A E0CD 2020", "D311 040B E0CD 2020",
+        "PS NEWS"},
        {"pi D311"}},
   });
 }
@@ -253,15 +261,17 @@ TEST(ConfirmPs, NamesCountOnceEveryPairCameTwice) {
 TEST(ConfirmPs, DynamicPsMixedName) {
   run_cases({
       {"the new first pair beside the old word's pairs",
-       {"PI D311", "D311 0408 E0CD 4752", "D311 0409 E0CD 5545", "D311 040A E0CD 4E20", "D311 040B E0CD 2020",
-        "PS GRUEN", "D311 0408 E0CD 4752", "D311 0409 E0CD 5545", "D311 040A E0CD 4E20", "D311 040B E0CD 2020",
-        "D311 0408 E0CD 5745", "x 3", "D311 0408 E0CD 5745", "PS WEUEN"},
+       {"PI D311", "D311 0408 E0CD 4752", "D311 0409 E0CD 5545", "D311 040A E0CD 4E20",
+        "D311 040B E0CD 2020", "PS GRUEN", "D311 0408 E0CD 4752", "D311 0409 E0CD 5545",
+        "D311 040A E0CD 4E20", "D311 040B E0CD 2020", "D311 0408 E0CD 5745", "x 3",
+        "D311 0408 E0CD 5745", "PS WEUEN"},
        {"pi D311", "ps GRUEN   "}},
       {"the new word received whole, twice",
-       {"PI D311", "D311 0408 E0CD 4752", "D311 0409 E0CD 5545", "D311 040A E0CD 4E20", "D311 040B E0CD 2020",
-        "PS GRUEN", "D311 0408 E0CD 4752", "D311 0409 E0CD 5545", "D311 040A E0CD 4E20", "D311 040B E0CD 2020",
-        "D311 0408 E0CD 5745", "D311 0409 E0CD 5354", "D311 040A E0CD 2020", "D311 040B E0CD 2020", "PS WEST",
-        "D311 0408 E0CD 5745", "D311 0409 E0CD 5354", "D311 040A E0CD 2020", "D311 040B E0CD 2020"},
+       {"PI D311", "D311 0408 E0CD 4752", "D311 0409 E0CD 5545", "D311 040A E0CD 4E20",
+        "D311 040B E0CD 2020", "PS GRUEN", "D311 0408 E0CD 4752", "D311 0409 E0CD 5545",
+        "D311 040A E0CD 4E20", "D311 040B E0CD 2020", "D311 0408 E0CD 5745", "D311 0409 E0CD 5354",
+        "D311 040A E0CD 2020", "D311 040B E0CD 2020", "PS WEST", "D311 0408 E0CD 5745",
+        "D311 0409 E0CD 5354", "D311 040A E0CD 2020", "D311 040B E0CD 2020"},
        {"pi D311", "ps GRUEN   ", "ps WEST    "}},
   });
 }
@@ -269,10 +279,13 @@ TEST(ConfirmPs, DynamicPsMixedName) {
 TEST(ConfirmPtyn, TwoSegmentsOfTwoPairs) {
   // 10A: segment in block B bit 0, pairs in blocks C and D.
   run_cases({
-      {"each pair twice", {"PI D311", "D311 A400 524F 434B", "D311 A401 2020 2020", "PTYN ROCK",
-                           "D311 A400 524F 434B", "D311 A401 2020 2020"},
+      {"each pair twice",
+       {"PI D311", "D311 A400 524F 434B", "D311 A401 2020 2020", "PTYN ROCK", "D311 A400 524F 434B",
+        "D311 A401 2020 2020"},
        {"pi D311", "ptyn ROCK    "}},
-      {"once is not enough", {"PI D311", "D311 A400 524F 434B", "D311 A401 2020 2020", "PTYN ROCK"}, {"pi D311"}},
+      {"once is not enough",
+       {"PI D311", "D311 A400 524F 434B", "D311 A401 2020 2020", "PTYN ROCK"},
+       {"pi D311"}},
   });
 }
 
@@ -282,20 +295,21 @@ TEST(ConfirmPtyn, TwoSegmentsOfTwoPairs) {
 TEST(ConfirmRt, TextsAndShortTexts) {
   run_cases({
       {"each pair twice", {"PI D311", HELLO, "RT Hello", HELLO}, {"pi D311", "rt Hello"}},
-      {"half of it, then the stream ends", {"PI D311", HELLO, "RT Hello", "D311 2400 4865 6C6C"},
+      {"half of it, then the stream ends",
+       {"PI D311", HELLO, "RT Hello", "D311 2400 4865 6C6C"},
        {"pi D311", "rt Hello"}},
       {"once, then the stream ends", {"PI D311", HELLO, "RT Hello"}, {"pi D311"}},
       {"a short text without end marker: two equal rounds",
-       {"PI D311", "D311 2400 506F 7765", "D311 2401 7220 4869", "D311 2400 506F 7765", "D311 2401 7220 4869",
-        "D311 2400 506F 7765"},
+       {"PI D311", "D311 2400 506F 7765", "D311 2401 7220 4869", "D311 2400 506F 7765",
+        "D311 2401 7220 4869", "D311 2400 506F 7765"},
        {"pi D311", "rt Power Hi"}},
       {"two rounds that differ prove nothing",
-       {"PI D311", "D311 2400 506F 7765", "D311 2401 7220 4869", "D311 2400 506F 7765", "D311 2401 7220 4868",
-        "D311 2400 506F 7765"},
+       {"PI D311", "D311 2400 506F 7765", "D311 2401 7220 4869", "D311 2400 506F 7765",
+        "D311 2401 7220 4868", "D311 2400 506F 7765"},
        {"pi D311"}},
       {"an A/B change between the rounds",
-       {"PI D311", "D311 2400 506F 7765", "D311 2401 7220 4869", "D311 2410 506F 7765", "D311 2411 7220 4869",
-        "D311 2400 506F 7765"},
+       {"PI D311", "D311 2400 506F 7765", "D311 2401 7220 4869", "D311 2410 506F 7765",
+        "D311 2411 7220 4869", "D311 2400 506F 7765"},
        {"pi D311"}},
   });
 }
@@ -305,11 +319,12 @@ TEST(ConfirmRtPlus, TagsOnceTheirTextIsConfirmed) {
   // marker 4: block B ...... T R CCC, C CCC SSSSSS LLLLLL C, D.
   run_cases({
       {"tags twice, text confirmed",
-       {"PI D311", "D311 3016 0000 4BD7", "D311 B010 2008 0000", "D311 B010 2008 0000", "TAGS 1 0 4", HELLO,
-        "RT Hello", HELLO},
+       {"PI D311", "D311 3016 0000 4BD7", "D311 B010 2008 0000", "D311 B010 2008 0000",
+        "TAGS 1 0 4", HELLO, "RT Hello", HELLO},
        {"pi D311", "rt Hello", "rtplus 1@0+4"}},
-      {"tags once: nothing", {"PI D311", "D311 3016 0000 4BD7", "D311 B010 2008 0000", "TAGS 1 0 4", HELLO,
-                              "RT Hello", HELLO},
+      {"tags once: nothing",
+       {"PI D311", "D311 3016 0000 4BD7", "D311 B010 2008 0000", "TAGS 1 0 4", HELLO, "RT Hello",
+        HELLO},
        {"pi D311", "rt Hello"}},
   });
 }
@@ -317,33 +332,42 @@ TEST(ConfirmRtPlus, TagsOnceTheirTextIsConfirmed) {
 TEST(ConfirmAf, ListsOnceEachCodeCameTwice) {
   // Codes 1 (87.6) and 67 (94.2) in block C of 0A groups, 0xE2 = two AFs.
   run_cases({
-      {"every code twice", {"PI D311", "D311 0408 E201 4241", "D311 0409 0143 5945", "x 1", "AF 8760 9420"},
+      {"every code twice",
+       {"PI D311", "D311 0408 E201 4241", "D311 0409 0143 5945", "x 1", "AF 8760 9420"},
        {"pi D311", "af 8760 9420"}},
-      {"one code once", {"PI D311", "D311 0408 E201 4241", "D311 0409 0143 5945", "D311 0409 0144 5945",
-                         "AF 8760 9420 9430"},
+      {"one code once",
+       {"PI D311", "D311 0408 E201 4241", "D311 0409 0143 5945", "D311 0409 0144 5945",
+        "AF 8760 9420 9430"},
        {"pi D311"}},
       {"a list with receptions missing adds nothing to one passed",
-       {"PI D311", "D311 0408 E201 4241", "D311 0409 0143 5945", "x 1", "AF 8760 9420", "AF 8760", "AF 9420 8760"},
+       {"PI D311", "D311 0408 E201 4241", "D311 0409 0143 5945", "x 1", "AF 8760 9420", "AF 8760",
+        "AF 9420 8760"},
        {"pi D311", "af 8760 9420"}},
   });
 }
 
 TEST(ConfirmClockTime, TwoTimesThatAgreeWithTheGroupsBetweenThem) {
   run_cases({
-      {"a minute apart, 684 groups", {"PI D311", "CT 58607 13 6 4", "TICK 684", "CT 58607 13 7 4"},
+      {"a minute apart, 684 groups",
+       {"PI D311", "CT 58607 13 6 4", "TICK 684", "CT 58607 13 7 4"},
        {"pi D311", "ct 58607 13:06", "ct 58607 13:07"}},
       {"a false first time is never the reference",
        {"PI D311", "CT 9862 12 0 5", "TICK 300", "CT 58607 13 6 4", "TICK 684", "CT 58607 13 7 4"},
        {"pi D311", "ct 58607 13:06", "ct 58607 13:07"}},
       {"a lone time is not shown", {"PI D311", "CT 58607 13 6 4"}, {"pi D311"}},
-      {"too far apart for the groups between", {"PI D311", "CT 58607 13 6 4", "TICK 684", "CT 58607 13 9 4"},
+      {"too far apart for the groups between",
+       {"PI D311", "CT 58607 13 6 4", "TICK 684", "CT 58607 13 9 4"},
        {"pi D311"}},
-      {"a confirmed time is the reference", {"PI D311", "CT 58607 13 6 4", "TICK 684", "CT 58607 13 7 4", "TICK 684",
-                                              "CT 58607 13 8 4"},
+      {"a confirmed time is the reference",
+       {"PI D311", "CT 58607 13 6 4", "TICK 684", "CT 58607 13 7 4", "TICK 684", "CT 58607 13 8 4"},
        {"pi D311", "ct 58607 13:06", "ct 58607 13:07", "ct 58607 13:08"}},
-      {"an offset beyond 14 hours", {"PI D311", "CT 58607 13 6 29", "TICK 684", "CT 58607 13 7 29"}, {"pi D311"}},
+      {"an offset beyond 14 hours",
+       {"PI D311", "CT 58607 13 6 29", "TICK 684", "CT 58607 13 7 29"},
+       {"pi D311"}},
       {"minute 60", {"PI D311", "CT 58607 13 60 4", "TICK 684", "CT 58607 13 60 4"}, {"pi D311"}},
-      {"other offsets do not agree", {"PI D311", "CT 58607 13 6 4", "TICK 684", "CT 58607 13 7 2"}, {"pi D311"}},
+      {"other offsets do not agree",
+       {"PI D311", "CT 58607 13 6 4", "TICK 684", "CT 58607 13 7 2"},
+       {"pi D311"}},
   });
 }
 
@@ -351,28 +375,35 @@ TEST(ConfirmEon, OtherNetworks) {
   // 14A variants 0..3: PS pairs of the other network D312 in block C.
   run_cases({
       {"PS complete twice",
-       {"PI D311", "D311 E400 4F54 D312", "D311 E401 4845 D312", "D311 E402 5220 D312", "D311 E403 2020 D312",
-        "D311 E400 4F54 D312", "D311 E401 4845 D312", "D311 E402 5220 D312", "D311 E403 2020 D312"},
+       {"PI D311", "D311 E400 4F54 D312", "D311 E401 4845 D312", "D311 E402 5220 D312",
+        "D311 E403 2020 D312", "D311 E400 4F54 D312", "D311 E401 4845 D312", "D311 E402 5220 D312",
+        "D311 E403 2020 D312"},
        {"pi D311", "eon D312 ps OTHER   "}},
-      {"PS complete once", {"PI D311", "D311 E400 4F54 D312", "D311 E401 4845 D312", "D311 E402 5220 D312",
-                            "D311 E403 2020 D312"},
+      {"PS complete once",
+       {"PI D311", "D311 E400 4F54 D312", "D311 E401 4845 D312", "D311 E402 5220 D312",
+        "D311 E403 2020 D312"},
        {"pi D311"}},
       {"a network no group named", {"PI D311", "EON D399 4"}, {"pi D311"}},
       {"a network a group named, once per value",
-       {"PI D311", "D311 E40D 0000 D312", "EON D312 4", "EON D312 4"}, {"pi D311", "eon D312 4"}},
+       {"PI D311", "D311 E40D 0000 D312", "EON D312 4", "EON D312 4"},
+       {"pi D311", "eon D312 4"}},
   });
 }
 
 TEST(ConfirmSlowData, PinOdaAndSlcOnceBorneOut) {
   // PIN day 27, 23:00 in block D of 1A: DDDDD HHHHH MMMMMM = 0xDDC0.
   run_cases({
-      {"PIN in two groups", {"PI C202", "C202 1000 0000 DDC0", "PIN 27 23 0", "C202 1000 0000 DDC0"},
+      {"PIN in two groups",
+       {"PI C202", "C202 1000 0000 DDC0", "PIN 27 23 0", "C202 1000 0000 DDC0"},
        {"pi C202", "event 10"}},
       {"PIN in one group", {"PI C202", "C202 1000 0000 DDC0", "PIN 27 23 0"}, {"pi C202"}},
-      {"an AID announced twice", {"PI C202", "C202 3018 0000 0093", "C202 3018 0000 0093", "ODA 0093 3A"},
+      {"an AID announced twice",
+       {"PI C202", "C202 3018 0000 0093", "C202 3018 0000 0093", "ODA 0093 3A"},
        {"pi C202", "event 12"}},
       {"an AID announced once", {"PI C202", "C202 3018 0000 4BF7", "ODA 4BF7 BA"}, {"pi C202"}},
-      {"an SLC value twice in a row", {"PI C202", "SLC 0 E1", "SLC 0 E1", "SLC 0 E1"}, {"pi C202", "event 15"}},
+      {"an SLC value twice in a row",
+       {"PI C202", "SLC 0 E1", "SLC 0 E1", "SLC 0 E1"},
+       {"pi C202", "event 15"}},
       {"an SLC value once", {"PI C202", "SLC 0 E1", "SLC 0 00", "SLC 0 E1"}, {"pi C202"}},
   });
 }

@@ -12,10 +12,12 @@ using namespace zel::test::cli;
 // A hex line of group 4A: block B GGGG V T PPPPP ... MM (MJD bits 16..15),
 // block C MJD bits 14..0 and hour bit 4, block D hour bits 3..0, minute,
 // offset sign and half hours.
-std::string ct_line(uint16_t pi, long mjd, unsigned hour, unsigned minute, bool negative, unsigned half_hours) {
+std::string ct_line(uint16_t pi, long mjd, unsigned hour, unsigned minute, bool negative,
+                    unsigned half_hours) {
   const unsigned b = 0x4000u | static_cast<unsigned>((mjd >> 15) & 3);
   const unsigned c = static_cast<unsigned>((mjd & 0x7FFF) << 1) | (hour >> 4 & 1u);
-  const unsigned d = (hour & 0xFu) << 12 | (minute & 0x3Fu) << 6 | (negative ? 0x20u : 0u) | (half_hours & 0x1Fu);
+  const unsigned d =
+      (hour & 0xFu) << 12 | (minute & 0x3Fu) << 6 | (negative ? 0x20u : 0u) | (half_hours & 0x1Fu);
   char line[32];
   std::snprintf(line, sizeof line, "%04X %04X %04X %04X\n", pi, b, c, d);
   return line;
@@ -36,8 +38,10 @@ TEST(Defects, ClockTimeAfterAFalseFirstOneIsShownAndTheFalseOneIsNot) {
   const std::string in = bayern_hex(2) + ct_line(0xD311, 9862, 12, 0, false, 5) + filler(300) +
                          ct_line(0xD311, kMjd20190504, 13, 6, false, 4) + filler(683) +
                          ct_line(0xD311, kMjd20190504, 13, 7, false, 4) + filler(10);
-  const auto times = values_of(lines(zelrds("decode --events clock_time", in).out), "clock_time", "clock_time");
-  EXPECT_EQ(times, (std::set<std::string>{"2019-05-04T15:06:00+02:00", "2019-05-04T15:07:00+02:00"}));
+  const auto times =
+      values_of(lines(zelrds("decode --events clock_time", in).out), "clock_time", "clock_time");
+  EXPECT_EQ(times,
+            (std::set<std::string>{"2019-05-04T15:06:00+02:00", "2019-05-04T15:07:00+02:00"}));
 }
 
 TEST(Defects, ImpossibleClockTimesAreNeverShownByDefault) {
@@ -48,10 +52,13 @@ TEST(Defects, ImpossibleClockTimesAreNeverShownByDefault) {
   // 14 hours, minute 60, hour 24.
   const Case cases[] = {{10, 0, 29}, {10, 60, 2}, {24, 0, 2}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::to_string(c.hour) + ":" + std::to_string(c.minute) + " +" + std::to_string(c.half_hours));
-    const std::string in = bayern_hex(2) + ct_line(0xD311, kMjd20190504, c.hour, c.minute, false, c.half_hours) +
-                           filler(684) + ct_line(0xD311, kMjd20190504, c.hour, c.minute + 1, false, c.half_hours);
-    EXPECT_EQ(events_of(lines(zelrds("decode --events clock_time", in).out), "clock_time").size(), 0u);
+    SCOPED_TRACE(std::to_string(c.hour) + ":" + std::to_string(c.minute) + " +" +
+                 std::to_string(c.half_hours));
+    const std::string in =
+        bayern_hex(2) + ct_line(0xD311, kMjd20190504, c.hour, c.minute, false, c.half_hours) +
+        filler(684) + ct_line(0xD311, kMjd20190504, c.hour, c.minute + 1, false, c.half_hours);
+    EXPECT_EQ(events_of(lines(zelrds("decode --events clock_time", in).out), "clock_time").size(),
+              0u);
   }
 }
 
@@ -66,9 +73,11 @@ TEST(Defects, EncoderSendsClockTimeOncePerMinuteAndItAdvances) {
     if (line.size() > 6 && line[5] == '4' && std::strchr("01234567", line[6]) != nullptr) ++four_a;
   }
   EXPECT_EQ(four_a, 4);
-  const auto times = values_of(lines(zelrds("decode --events clock_time", r.out).out), "clock_time", "clock_time");
-  EXPECT_EQ(times, (std::set<std::string>{"2019-05-04T15:06:00+02:00", "2019-05-04T15:07:00+02:00",
-                                          "2019-05-04T15:08:00+02:00", "2019-05-04T15:09:00+02:00"}));
+  const auto times =
+      values_of(lines(zelrds("decode --events clock_time", r.out).out), "clock_time", "clock_time");
+  EXPECT_EQ(times,
+            (std::set<std::string>{"2019-05-04T15:06:00+02:00", "2019-05-04T15:07:00+02:00",
+                                   "2019-05-04T15:08:00+02:00", "2019-05-04T15:09:00+02:00"}));
 }
 
 TEST(Defects, FeaturesWithoutTheirValuesAreRefused) {
@@ -108,7 +117,8 @@ TEST(Defects, ShortRadioTextWithoutEndMarkerIsComplete) {
       if (s != round % 4 + 1) gappy += "D311 240" + std::to_string(s) + " " + segs[s] + "\n";
     }
   }
-  EXPECT_TRUE(events_of(lines(zelrds("decode --events radiotext", gappy).out), "radiotext").empty());
+  EXPECT_TRUE(
+      events_of(lines(zelrds("decode --events radiotext", gappy).out), "radiotext").empty());
 }
 
 TEST(Defects, AGoodGroupBesideALostBlockAIsDecodedByDefault) {
@@ -120,18 +130,22 @@ TEST(Defects, AGoodGroupBesideALostBlockAIsDecodedByDefault) {
   std::istringstream lines_in(hex);
   std::string line;
   while (std::getline(lines_in, line)) in += line + "\n---- 2000 4142 4344\n---- 2000 4142 4344\n";
-  EXPECT_EQ(values_of(lines(zelrds("decode --events ps", in).out), "ps", "ps"), std::set<std::string>{"BAYERN 1"});
+  EXPECT_EQ(values_of(lines(zelrds("decode --events ps", in).out), "ps", "ps"),
+            std::set<std::string>{"BAYERN 1"});
   // A receiver FIFO of 48 bytes loses them, as documented.
   EXPECT_TRUE(lines(zelrds("decode --events ps --chunk 48", in).out).empty());
 }
 
 TEST(Defects, TwoStationsInOneFileAreTwoReports) {
   std::string second = bayern_hex(4);
-  for (std::size_t i = 0; (i = second.find("D311", i)) != std::string::npos;) second.replace(i, 4, "D312");
+  for (std::size_t i = 0; (i = second.find("D311", i)) != std::string::npos;)
+    second.replace(i, 4, "D312");
   const std::string in = bayern_hex(4) + second;
   const Result summary = zelrds("decode --output summary", in);
-  EXPECT_NE(summary.out.find("-- station 1\nPI           0xD311"), std::string::npos) << summary.out;
-  EXPECT_NE(summary.out.find("-- station 2\nPI           0xD312"), std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find("-- station 1\nPI           0xD311"), std::string::npos)
+      << summary.out;
+  EXPECT_NE(summary.out.find("-- station 2\nPI           0xD312"), std::string::npos)
+      << summary.out;
   // Every line names its station.
   const auto all = lines(zelrds("decode", in).out);
   ASSERT_FALSE(all.empty());
@@ -148,12 +162,14 @@ TEST(Defects, TwoStationsInOneFileAreTwoReports) {
 // reports changes only, went on from the first station's values, and the
 // new station's report showed "PTY -", "TP/TA -" and no music/speech.
 TEST(Defects, ASecondStationKeepsItsPtyAndTpTa) {
-  const std::string two = "( \"$Z\" encode --pi 0x1234 --pty 5 --tp --ps AAA --groups 100; "
-                          "\"$Z\" encode --pi 0x5678 --pty 5 --tp --ps BBB --groups 100 ) | \"$Z\" decode ";
+  const std::string two =
+      "( \"$Z\" encode --pi 0x1234 --pty 5 --tp --ps AAA --groups 100; "
+      "\"$Z\" encode --pi 0x5678 --pty 5 --tp --ps BBB --groups 100 ) | \"$Z\" decode ";
   const Result summary = sh(two + "--output summary");
   const std::size_t second = summary.out.find("-- station 2\n");
   ASSERT_NE(second, std::string::npos) << summary.out;
-  for (const char *line : {"PTY          5 Educate", "TP/TA        TP on, TA off", "Music/speech music"})
+  for (const char *line :
+       {"PTY          5 Educate", "TP/TA        TP on, TA off", "Music/speech music"})
     EXPECT_NE(summary.out.find(line, second), std::string::npos) << line << "\n" << summary.out;
   // Every event once per station, in raw mode as well.
   for (const char *mode : {"", "--raw "}) {
@@ -182,7 +198,8 @@ TEST(Defects, EncoderRefusesWhatIsNotMeantAndNamesTheKey) {
   const Result r = zelrds("encode --config '" + path + "'");
   EXPECT_EQ(r.status, 65);
   // Named by its key, and the whole value shown, its 0 byte escaped.
-  EXPECT_NE(r.err.find("named.json: pty must be a whole number from 0 to 31, got '4\\x002'"), std::string::npos)
+  EXPECT_NE(r.err.find("named.json: pty must be a whole number from 0 to 31, got '4\\x002'"),
+            std::string::npos)
       << r.err;
   const std::string help = zelrds("encode --help").out;
   for (const char *d : {"default ZELRDS", "default 0, none", "default music", "default off"}) {
@@ -231,7 +248,11 @@ TEST(Defects, StrayControlBytesInATextLogAreBadLinesNotBinary) {
     int bad_lines;
   };
   std::string nul_line = bayern_hex(2);
-  nul_line += std::string("D311 04\0" "8 E0CD 4241\n", 20) + bayern_hex(1);
+  nul_line += std::string(
+                  "D311 04\0"
+                  "8 E0CD 4241\n",
+                  20) +
+              bayern_hex(1);
   const Case cases[] = {
       {"NUL in line 9", nul_line, 1},
       {"DOS end of file", bayern_hex(3) + "\x1A", 1},
@@ -241,7 +262,8 @@ TEST(Defects, StrayControlBytesInATextLogAreBadLinesNotBinary) {
     SCOPED_TRACE(c.name);
     const Result r = zelrds("decode --events ps", c.input);
     EXPECT_EQ(r.status, 65);
-    EXPECT_NE(r.err.find(std::to_string(c.bad_lines) + " bad input line"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::to_string(c.bad_lines) + " bad input line"), std::string::npos)
+        << r.err;
     EXPECT_EQ(values_of(lines(r.out), "ps", "ps"), std::set<std::string>{"BAYERN 1"});
   }
   // Binary input that frames no group is named, not taken silently.
@@ -266,8 +288,9 @@ TEST(Defects, JunkBetweenBitsIsNoBlockRecordsAndEmptyInputIsNamed) {
   const Result guessed = zelrds("decode", junk);
   EXPECT_EQ(guessed.status, 65);
   EXPECT_EQ(guessed.out, "");
-  EXPECT_NE(guessed.err.find("<stdin>: neither a hex log, block records, bits nor a WAV or FLAC file"),
-            std::string::npos)
+  EXPECT_NE(
+      guessed.err.find("<stdin>: neither a hex log, block records, bits nor a WAV or FLAC file"),
+      std::string::npos)
       << guessed.err;
   // A receiver's records with a lost block now and then are still taken.
   std::string records = zelrds("encode --pi 0x1234 --ps JUNK --groups 40 --output blocks").out;
@@ -352,13 +375,14 @@ TEST(Defects, DefaultOutputIsTheSameForEveryCut) {
   // to them the decoder frames different groups for different cuts (that
   // is the framing, shown above, not the layer).
   int decoded = 0;
-  for (const char *name : {"at_A959_20210718_160906.hex", "au_3899_20220216_195646.hex", "ca_C95C_20190505_092513.hex",
-                           "ca_CB9C_20190503_235044.hex", "cz_2A2A_20200821_174005.hex", "de_D311_20190504_150513.hex",
-                           "de_D3A3_20190504_201521.hex", "dk_9201_20190504_173640.hex", "fi_6403_20180905_151559.hex",
-                           "fr_F201_20200821_153144.hex", "hu_B201_20210728_201933.hex", "it_5495_20230510_175055.hex",
-                           "nl_8201_20190504_231149.hex", "pl_3ABC_20190504_223623.hex", "ro_E057_20210728_211448.hex",
-                           "se_E203_20200821_170124.hex", "uk_C202_20150927_235401.hex", "us_4569_20200819_204506.hex",
-                           "us_7DC9_20190504_000234.hex"}) {
+  for (const char *name :
+       {"at_A959_20210718_160906.hex", "au_3899_20220216_195646.hex", "ca_C95C_20190505_092513.hex",
+        "ca_CB9C_20190503_235044.hex", "cz_2A2A_20200821_174005.hex", "de_D311_20190504_150513.hex",
+        "de_D3A3_20190504_201521.hex", "dk_9201_20190504_173640.hex", "fi_6403_20180905_151559.hex",
+        "fr_F201_20200821_153144.hex", "hu_B201_20210728_201933.hex", "it_5495_20230510_175055.hex",
+        "nl_8201_20190504_231149.hex", "pl_3ABC_20190504_223623.hex", "ro_E057_20210728_211448.hex",
+        "se_E203_20200821_170124.hex", "uk_C202_20150927_235401.hex", "us_4569_20200819_204506.hex",
+        "us_7DC9_20190504_000234.hex"}) {
     SCOPED_TRACE(name);
     std::ifstream in(real(name));
     if (!in) continue;
@@ -370,7 +394,8 @@ TEST(Defects, DefaultOutputIsTheSameForEveryCut) {
     const std::string whole = zelrds("decode", kept).out;
     EXPECT_FALSE(whole.empty());
     for (const char *chunk : {"3", "48", "4800"}) {
-      EXPECT_EQ(zelrds(std::string("decode --chunk ") + chunk, kept).out, whole) << "--chunk " << chunk;
+      EXPECT_EQ(zelrds(std::string("decode --chunk ") + chunk, kept).out, whole)
+          << "--chunk " << chunk;
     }
   }
   if (decoded == 0) ZELCLI_NO_CAPTURES(ZELRDS_REAL_DATA_DIR);
@@ -381,13 +406,15 @@ TEST(Defects, DefaultOutputIsTheSameForEveryCut) {
 namespace {
 
 TEST(Defects, CompareRedseaFailsWhenATargetIsNotMet) {
-  if (!std::ifstream(real("redsea/de_D311_20190504_150513.hex.jsonl"))) ZELCLI_NO_CAPTURES("redsea outputs");
+  if (!std::ifstream(real("redsea/de_D311_20190504_150513.hex.jsonl")))
+    ZELCLI_NO_CAPTURES("redsea outputs");
   if (std::system("command -v python3 >/dev/null") != 0) GTEST_SKIP() << "no python3";
   // A stand-in for the tool that prints a false name for every capture.
-  const std::string fake = write_file("fake_tool.sh", "#!/bin/sh\necho '{\"event\":\"ps\",\"ps\":\"NOT SENT\"}'\n");
+  const std::string fake =
+      write_file("fake_tool.sh", "#!/bin/sh\necho '{\"event\":\"ps\",\"ps\":\"NOT SENT\"}'\n");
   chmod(fake.c_str(), 0755);
-  const std::string cmd = std::string("python3 '") + ZELRDS_COMPARE_SCRIPT + "' --data '" + ZELRDS_REAL_DATA_DIR +
-                          "' --tool '" + fake + "'";
+  const std::string cmd = std::string("python3 '") + ZELRDS_COMPARE_SCRIPT + "' --data '" +
+                          ZELRDS_REAL_DATA_DIR + "' --tool '" + fake + "'";
   const Result r = sh(cmd);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("NOT MET"), std::string::npos) << r.out;

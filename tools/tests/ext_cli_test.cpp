@@ -20,7 +20,8 @@ const std::string kTmc240 = "D311 8008 08F0 B5DD\n";
 const std::string kLongPs = "D311 F000 4261 7965\nD311 F001 726E 0D00\n";
 // AF method B for 104.5 MHz, four entries: 88.9 regional, 95.0 same
 // programme, 101.6 regional.
-const std::string kAfB = "D311 0000 E4AA 2020\nD311 0000 AA0E 2020\nD311 0000 4BAA 2020\nD311 0000 AA8D 2020\n";
+const std::string kAfB =
+    "D311 0000 E4AA 2020\nD311 0000 AA0E 2020\nD311 0000 4BAA 2020\nD311 0000 AA8D 2020\n";
 // DAB cross-reference in 12A: ensemble 0xCE15, mode I, 225.648 MHz.
 const std::string kDab = "D311 3018 0000 0093\nD311 C004 3717 CE15\n";
 
@@ -85,7 +86,8 @@ TEST(CliExt, AfListPartsAreGatheredAndEachFrequencyNeedsTwoParts) {
   const std::string a = head + "D311 0000 AA0E 2020\nD311 0000 4BAA 2020\n";
   const std::string b = head + "D311 0000 4BAA 2020\nD311 0000 AA8D 2020\n";
   const std::string c = head + "D311 0000 AA50 2020\n";
-  const auto lists = of(zelrds("decode " + write_file("afb.hex", a + a + b + b + c + head)).out, "af_b");
+  const auto lists =
+      of(zelrds("decode " + write_file("afb.hex", a + a + b + b + c + head)).out, "af_b");
   ASSERT_EQ(lists.size(), 2u) << "passed when it grew";
   EXPECT_EQ(lists[0]["regional_khz"], json::array({88900}));
   EXPECT_EQ(lists[1]["same_programme_khz"], json::array({95000}));
@@ -107,15 +109,21 @@ TEST(CliExt, ATmcGroupThatLostBlockAIsAnotherCopy) {
 std::string tmc_tables() {
   const std::string dir = temp_dir() + "/lcl";
   std::system(("mkdir -p '" + dir + "'").c_str());
-  write_file("lcl/NAMES.DAT", "CID;LID;NID;NAME;NCOMMENT;OFFICIALNAME\r\n58;1;100;M\xFCnchen-Nord;;\r\n"
-                              "58;1;102;N\xFCrnberg - M\xFCnchen;;\r\n58;1;103;N\xFCrnberg;;\r\n");
-  write_file("lcl/ROADS.DAT", "CID;TABCD;LCD;CLASS;TCD;STCD;ROADNUMBER;RNID;N1ID;N2ID;POL_LCD;PES_LEV\r\n"
-                              "58;1;500;L;1;1;A9;102;103;100;;\r\n");
+  write_file("lcl/NAMES.DAT",
+             "CID;LID;NID;NAME;NCOMMENT;OFFICIALNAME\r\n58;1;100;M\xFCnchen-Nord;;\r\n"
+             "58;1;102;N\xFCrnberg - M\xFCnchen;;\r\n58;1;103;N\xFCrnberg;;\r\n");
+  write_file("lcl/ROADS.DAT",
+             "CID;TABCD;LCD;CLASS;TCD;STCD;ROADNUMBER;RNID;N1ID;N2ID;POL_LCD;PES_LEV\r\n"
+             "58;1;500;L;1;1;A9;102;103;100;;\r\n");
   write_file("lcl/POINTS.DAT",
-             "CID;TABCD;LCD;CLASS;TCD;STCD;JUNCTIONNUMBER;RNID;N1ID;N2ID;POL_LCD;OTH_LCD;SEG_LCD;ROA_LCD;INPOS;"
-             "INNEG;OUTPOS;OUTNEG;PRESENTPOS;PRESENTNEG;DIVERSIONPOS;DIVERSIONNEG;XCOORD;YCOORD;INTERRUPTSROAD;URBAN\r\n"
+             "CID;TABCD;LCD;CLASS;TCD;STCD;JUNCTIONNUMBER;RNID;N1ID;N2ID;POL_LCD;OTH_LCD;SEG_LCD;"
+             "ROA_LCD;INPOS;"
+             "INNEG;OUTPOS;OUTNEG;PRESENTPOS;PRESENTNEG;DIVERSIONPOS;DIVERSIONNEG;XCOORD;YCOORD;"
+             "INTERRUPTSROAD;URBAN\r\n"
              "58;1;31807;P;1;3;71;;100;;;;;500;1;1;1;1;1;1;;;+01155000;+04820000;0;0\r\n");
-  write_file("events.txt", "# code;text;urgency;directionality\n501;Right lane closed.;U;1\n240;Road closed due to accident.\n");
+  write_file("events.txt",
+             "# code;text;urgency;directionality\n501;Right lane closed.;U;1\n240;Road closed due "
+             "to accident.\n");
   return "--tmc-locations '" + dir + "' --tmc-events '" + temp_dir() + "/events.txt'";
 }
 
@@ -132,8 +140,11 @@ TEST(CliExt, TmcTablesNameThePlaceAndTheEvent) {
   EXPECT_EQ(msg[0]["urgency"], "urgent");
   EXPECT_EQ(msg[0]["directionality"], "single");
   const Result s = zelrds("decode --output summary " + tables + " " + log);
-  EXPECT_NE(s.out.find("TMC          location table 1, service 15; 1 messages\n"), std::string::npos) << s.out;
-  EXPECT_NE(s.out.find("501 \"Right lane closed.\" at 31807 (A9 M\xC3\xBCnchen-Nord), extent -2\n"), std::string::npos)
+  EXPECT_NE(s.out.find("TMC          location table 1, service 15; 1 messages\n"),
+            std::string::npos)
+      << s.out;
+  EXPECT_NE(s.out.find("501 \"Right lane closed.\" at 31807 (A9 M\xC3\xBCnchen-Nord), extent -2\n"),
+            std::string::npos)
       << s.out;
 }
 
@@ -152,13 +163,18 @@ TEST(CliExt, RedseaJsonTmcMessageAndSystemInformation) {
     std::vector<json> msg, sys;
     for (const json &l : lines(r.out)) {
       if (l.contains("tmc") && l["tmc"].contains("message")) msg.push_back(l["tmc"]["message"]);
-      if (l.contains("tmc") && l["tmc"].contains("system_info")) sys.push_back(l["tmc"]["system_info"]);
+      if (l.contains("tmc") && l["tmc"].contains("system_info"))
+        sys.push_back(l["tmc"]["system_info"]);
     }
     ASSERT_EQ(msg.size(), 1u) << r.out;
     EXPECT_EQ(msg[0], want) << tables;
     ASSERT_EQ(sys.size(), 1u) << r.out;  // both variants, once confirmed
-    EXPECT_EQ(sys[0], json({{"is_encrypted", false}, {"location_table", 1}, {"is_on_alt_freqs", true},
-                            {"scope", {"national", "regional"}}, {"service_id", 15}, {"gap", 5}}));
+    EXPECT_EQ(sys[0], json({{"is_encrypted", false},
+                            {"location_table", 1},
+                            {"is_on_alt_freqs", true},
+                            {"scope", {"national", "regional"}},
+                            {"service_id", 15},
+                            {"gap", 5}}));
   }
 }
 
@@ -168,7 +184,8 @@ TEST(CliExt, BadTmcTablesAreRefusedWithTheLine) {
     const char *events;
     const char *message;
   };
-  const Case cases[] = {{"501\n", "events.bad:1:"}, {"# ok\n3000;Too high\n", "events.bad:2:"},
+  const Case cases[] = {{"501\n", "events.bad:1:"},
+                        {"# ok\n3000;Too high\n", "events.bad:2:"},
                         {"501;Text;Q\n", "events.bad:1:"}};
   for (const Case &k : cases) {
     const std::string bad = write_file("events.bad", k.events);
@@ -185,8 +202,9 @@ TEST(CliExt, SummaryShowsLongPsAfListsAndDab) {
   const std::string log = write_file("ext.hex", kLongPs + kLongPs + kAfB + kAfB + kDab + kDab);
   const Result r = zelrds("decode --output summary " + log);
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char *line : {"Long PS      \"Bayern\"\n", "AF lists     104.5: same 95.0; regional 88.9 101.6 MHz\n",
-                           "DAB          ensemble 0xCE15 at 225.648 MHz\n"}) {
+  for (const char *line :
+       {"Long PS      \"Bayern\"\n", "AF lists     104.5: same 95.0; regional 88.9 101.6 MHz\n",
+        "DAB          ensemble 0xCE15 at 225.648 MHz\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
   }
 }

@@ -7,7 +7,9 @@
 namespace zel::test::cli {
 namespace {
 
-std::string station_part(const std::string &summary) { return summary.substr(0, summary.find("Groups ")); }
+std::string station_part(const std::string &summary) {
+  return summary.substr(0, summary.find("Groups "));
+}
 
 const char kStation[] = "--pi 0xC201 --pty 5 --ps 'IQ TEST' --rt 'From the antenna' --groups 48";
 
@@ -25,8 +27,8 @@ const std::string &mpx_file() {
 // scale, noise 50 dB below it; its output to `to` (a shell redirection or
 // --wav FILE).
 std::string synth(const std::string &format, const std::string &offset_hz, const std::string &to) {
-  return std::string("'" ZELRDS_IQ_SYNTH "' --rate 1e6 --seconds 4.1 --noise-db -70 --format ") + format +
-         " --station '" + mpx_file() + "':" + offset_hz + ":-20 " + to;
+  return std::string("'" ZELRDS_IQ_SYNTH "' --rate 1e6 --seconds 4.1 --noise-db -70 --format ") +
+         format + " --station '" + mpx_file() + "':" + offset_hz + ":-20 " + to;
 }
 
 TEST(CliIq, EveryFormatGivesTheMpxPathsStation) {
@@ -34,8 +36,9 @@ TEST(CliIq, EveryFormatGivesTheMpxPathsStation) {
   ASSERT_EQ(mpx.status, 0) << mpx.err;
   ASSERT_NE(mpx.out.find("PS           \"IQ TEST \""), std::string::npos) << mpx.out;
   const std::string f = temp_dir() + "/iq";
-  const std::string meta = write_file("rec.sigmf-meta",
-                                      R"({"global": {"core:datatype": "ci16_le", "core:sample_rate": 1000000,
+  const std::string meta =
+      write_file("rec.sigmf-meta",
+                 R"({"global": {"core:datatype": "ci16_le", "core:sample_rate": 1000000,
                                           "core:version": "1.0.0"},
                                           "captures": [{"core:sample_start": 0, "core:frequency": 99800000}],
                                           "annotations": []})");
@@ -46,42 +49,44 @@ TEST(CliIq, EveryFormatGivesTheMpxPathsStation) {
     const char *frequency;
   };
   const Case cases[] = {
-      {"cu8 file", synth("cu8", "200000", "> " + f + ".cu8"), "--input iq --rate 1M --offset 200k " + f + ".cu8",
-       nullptr},
-      {"cs8 stdin", synth("cs8", "-150000", "|"), "--input iq --format cs8 --rate 1000000 --offset -150k -",
-       nullptr},
+      {"cu8 file", synth("cu8", "200000", "> " + f + ".cu8"),
+       "--input iq --rate 1M --offset 200k " + f + ".cu8", nullptr},
+      {"cs8 stdin", synth("cs8", "-150000", "|"),
+       "--input iq --format cs8 --rate 1000000 --offset -150k -", nullptr},
       {"cs16 at the centre", synth("cs16", "0", "> " + f + ".cs16"),
        "--input iq --format cs16 --rate 1M --frequency 101.1M " + f + ".cs16", "101.100 MHz"},
-      {"cf32", synth("cf32", "300000", "> " + f + ".cf32"), "--input iq --format cf32 --rate 1M --offset 300k " + f + ".cf32",
-       nullptr},
+      {"cf32", synth("cf32", "300000", "> " + f + ".cf32"),
+       "--input iq --format cf32 --rate 1M --offset 300k " + f + ".cf32", nullptr},
       {"IQ WAV, rate from the header", synth("cs16", "-250000", "--wav " + f + ".wav"),
        "--input iq --offset -250k " + f + ".wav", nullptr},
-      {"SigMF, all from the metadata", synth("cs16", "100000", "> " + temp_dir() + "/rec.sigmf-data"),
-       "--offset 100k " + meta, "99.900 MHz"},
+      {"SigMF, all from the metadata",
+       synth("cs16", "100000", "> " + temp_dir() + "/rec.sigmf-data"), "--offset 100k " + meta,
+       "99.900 MHz"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const bool piped = c.make.back() == '|';
-    const Result r = sh(c.make + (piped ? " " : " && ") + "\"$Z\" decode --output summary " + c.decode);
+    const Result r =
+        sh(c.make + (piped ? " " : " && ") + "\"$Z\" decode --output summary " + c.decode);
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     EXPECT_EQ(station_part(r.out), station_part(mpx.out));
     // The channel filter costs a little of the RDS level, no blocks.
     EXPECT_NE(r.out.find("BLER         0.0"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("pilot locked"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("level -20."), std::string::npos) << r.out;
-    if (c.frequency != nullptr) {
-      EXPECT_NE(r.out.find(c.frequency), std::string::npos) << r.out;
-    }
+    if (c.frequency != nullptr) { EXPECT_NE(r.out.find(c.frequency), std::string::npos) << r.out; }
   }
   // Every event names the station's frequency once it is known.
   const Result jsonl = zelrds("decode --offset 100k --events ps " + meta);
   ASSERT_EQ(jsonl.status, 0) << jsonl.err;
-  for (const json &e : lines(jsonl.out)) EXPECT_EQ(e.value("frequency_hz", 0), 99900000) << e.dump();
+  for (const json &e : lines(jsonl.out))
+    EXPECT_EQ(e.value("frequency_hz", 0), 99900000) << e.dump();
 }
 
 TEST(CliIq, RefusedInputs) {
   const std::string dir = temp_dir();
-  const std::string bad_type = write_file("bad.sigmf-meta", R"({"global": {"core:datatype": "ri16_le", "core:sample_rate": 1e6}})");
+  const std::string bad_type = write_file(
+      "bad.sigmf-meta", R"({"global": {"core:datatype": "ri16_le", "core:sample_rate": 1e6}})");
   const std::string not_json = write_file("junk.sigmf-meta", "not json");
   write_file("bad.sigmf-data", std::string(400, '\0'));
   const struct {

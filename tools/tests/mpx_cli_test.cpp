@@ -12,18 +12,25 @@ namespace zel::test::cli {
 namespace {
 
 // The station's part of a summary: everything above the reception figures.
-std::string station_part(const std::string &summary) { return summary.substr(0, summary.find("Groups ")); }
+std::string station_part(const std::string &summary) {
+  return summary.substr(0, summary.find("Groups "));
+}
 
-const char kStation[] = "--pi 0xD311 --pty 10 --ps 'MPX TEST' --rt 'Signal layer round trip' --af 87.6,94.2 --groups 80";
+const char kStation[] =
+    "--pi 0xD311 --pty 10 --ps 'MPX TEST' --rt 'Signal layer round trip' --af 87.6,94.2 --groups "
+    "80";
 
 std::string hex_summary() {
-  static const std::string s = sh(std::string("\"$Z\" encode ") + kStation + " | \"$Z\" decode --output summary").out;
+  static const std::string s =
+      sh(std::string("\"$Z\" encode ") + kStation + " | \"$Z\" decode --output summary").out;
   return s;
 }
 
 // A 16-bit PCM WAV header of its own, for a file of 16-bit samples.
 std::string wav(const std::string &pcm, uint32_t rate, uint32_t channels) {
-  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u32 = [](uint32_t v) {
+    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+  };
   auto u16 = [](uint32_t v) { return std::string{char(v), char(v >> 8)}; };
   const auto n = static_cast<uint32_t>(pcm.size());
   return "RIFF" + u32(36 + n) + "WAVEfmt " + u32(16) + u16(1) + u16(channels) + u32(rate) +
@@ -36,7 +43,8 @@ std::string stereo_programme() {
   std::string pcm;
   for (int i = 0; i < 3 * 44100; ++i) {
     for (double hz : {440.0, 3000.0}) {
-      const auto v = static_cast<uint16_t>(static_cast<int16_t>(20000 * std::sin(2 * 3.14159265358979 * hz * i / 44100)));
+      const auto v = static_cast<uint16_t>(
+          static_cast<int16_t>(20000 * std::sin(2 * 3.14159265358979 * hz * i / 44100)));
       pcm += static_cast<char>(v & 0xFF);
       pcm += static_cast<char>(v >> 8);
     }
@@ -55,7 +63,10 @@ struct RoundTrip {
 // too low for the streams refused.
 TEST(CliMpx, Rds2StreamsAsGroupLinesAndTheirErrorRates) {
   const std::string f = temp_dir() + "/rds2.wav";
-  ASSERT_EQ(sh(std::string("\"$Z\" encode ") + kStation + " --output mpx --pilot --rds2 --file " + f).status, 0);
+  ASSERT_EQ(
+      sh(std::string("\"$Z\" encode ") + kStation + " --output mpx --pilot --rds2 --file " + f)
+          .status,
+      0);
   const Result plain = sh("\"$Z\" decode " + f);
   EXPECT_EQ(plain.out.find("\"stream\""), std::string::npos);
   const Result lines = sh("\"$Z\" decode --rds2 " + f);
@@ -63,14 +74,16 @@ TEST(CliMpx, Rds2StreamsAsGroupLinesAndTheirErrorRates) {
   for (int n = 1; n <= 3; ++n) {
     const std::string head = "{\"stream\":" + std::to_string(n) + ",\"blocks\":[\"0xD311\",";
     std::size_t count = 0;
-    for (std::size_t p = 0; (p = lines.out.find(head, p)) != std::string::npos; p += head.size()) ++count;
+    for (std::size_t p = 0; (p = lines.out.find(head, p)) != std::string::npos; p += head.size())
+      ++count;
     EXPECT_GE(count, 76u) << n << "\n" << lines.out.substr(0, 2000);
   }
   EXPECT_EQ(lines.out.find("\"stream\":0"), std::string::npos);
   const Result summary = sh("\"$Z\" decode --rds2 --output summary " + f);
   EXPECT_NE(summary.out.find("RDS2         stream 1 BLER 0.0"), std::string::npos) << summary.out;
   EXPECT_NE(summary.out.find(", stream 3 BLER 0.0"), std::string::npos) << summary.out;
-  const Result low = sh(std::string("\"$Z\" encode ") + kStation + " --output mpx --rds2 --rate 150000 > /dev/null");
+  const Result low = sh(std::string("\"$Z\" encode ") + kStation +
+                        " --output mpx --rds2 --rate 150000 > /dev/null");
   EXPECT_EQ(low.status, 64);
   EXPECT_NE(low.err.find("--rds2 needs a --rate of at least 160000"), std::string::npos) << low.err;
 }
@@ -84,7 +97,8 @@ TEST(CliMpx, RoundTripGivesTheHexPathsValues) {
       {"wav 192k pilot", "--output mpx --rate 192000 --pilot --file {out}.wav", "{out}.wav"},
       {"wav on stdin", "--output mpx --file {out}.wav", "--input mpx - < {out}.wav"},
       {"flac on stdin", "--output mpx --pilot --file {out}.flac", "- < {out}.flac"},
-      {"flac 228k pilot", "--output mpx --pilot --rds-level 0.03 --file {out}.flac", "--input mpx {out}.flac"},
+      {"flac 228k pilot", "--output mpx --pilot --rds-level 0.03 --file {out}.flac",
+       "--input mpx {out}.flac"},
       {"flac 192k", "--output mpx --rate 192000 --file {out}.flac", "{out}.flac"},
       // A full multiplex.
       {"wav 228k audio", "--output mpx --audio {audio} --file {out}.wav", "{out}.wav"},
@@ -98,8 +112,10 @@ TEST(CliMpx, RoundTripGivesTheHexPathsValues) {
     // {out}: the file written, {audio}: the programme mixed in (braces are in
     // no temporary folder's name).
     auto fill = [&](std::string s) {
-      for (const auto &kv : {std::make_pair(std::string("{out}"), f), std::make_pair(std::string("{audio}"), audio)}) {
-        for (std::size_t p = 0; (p = s.find(kv.first, p)) != std::string::npos; p += kv.second.size())
+      for (const auto &kv : {std::make_pair(std::string("{out}"), f),
+                             std::make_pair(std::string("{audio}"), audio)}) {
+        for (std::size_t p = 0; (p = s.find(kv.first, p)) != std::string::npos;
+             p += kv.second.size())
           s.replace(p, kv.first.size(), kv.second);
       }
       return s;
@@ -112,12 +128,14 @@ TEST(CliMpx, RoundTripGivesTheHexPathsValues) {
     ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err << r.out;
     EXPECT_EQ(station_part(r.out), station_part(hex_summary())) << c.name;
     EXPECT_NE(r.out.find("BLER         0.0"), std::string::npos) << c.name << "\n" << r.out;
-    EXPECT_NE(r.out.find(std::string("pilot ") + (std::string(c.encode).find("--pilot") != std::string::npos ||
-                                                   std::string(c.encode).find("--audio") != std::string::npos
-                                               ? "locked"
-                                               : "none")),
+    EXPECT_NE(r.out.find(std::string("pilot ") +
+                         (std::string(c.encode).find("--pilot") != std::string::npos ||
+                                  std::string(c.encode).find("--audio") != std::string::npos
+                              ? "locked"
+                              : "none")),
               std::string::npos)
-        << c.name << "\n" << r.out;
+        << c.name << "\n"
+        << r.out;
   }
 }
 
@@ -135,11 +153,13 @@ TEST(CliMpx, FullScaleProgrammeIsLimitedAndReported) {
   }
   const std::string audio = write_file("full_scale.wav", wav(pcm, 48000, 2));
   for (const char *level : {"", " --audio-level 0.5"}) {
-    const Result r = sh(std::string("\"$Z\" encode ") + kStation + " --output mpx --audio " + audio + level +
-                        " 2>" + temp_dir() + "/err.txt | \"$Z\" decode --output summary --input mpx --rate 228000 -");
+    const Result r = sh(std::string("\"$Z\" encode ") + kStation + " --output mpx --audio " +
+                        audio + level + " 2>" + temp_dir() +
+                        "/err.txt | \"$Z\" decode --output summary --input mpx --rate 228000 -");
     const std::string err = slurp(temp_dir() + "/err.txt");
     ASSERT_EQ(r.status, 0) << level << r.err;
-    EXPECT_NE(err.find("zelrds: note: limiter: programme audio turned down on"), std::string::npos) << level << err;
+    EXPECT_NE(err.find("zelrds: note: limiter: programme audio turned down on"), std::string::npos)
+        << level << err;
     EXPECT_EQ(err.find("clipped"), std::string::npos) << level << err;
     EXPECT_NE(r.out.find("BLER         0.0"), std::string::npos) << level << r.out;
     EXPECT_EQ(station_part(r.out), station_part(hex_summary())) << level;
@@ -152,19 +172,24 @@ TEST(CliMpx, FullScaleProgrammeIsLimitedAndReported) {
 // lost.
 TEST(CliMpx, LiveSignalTakesCommandsAndDecodesBack) {
   const std::string raw = temp_dir() + "/live.raw";
-  const Result r = sh("\"$Z\" encode --live --pi 0xD311 --ps OLD --output mpx --rate 192000 --pilot 2>" + temp_dir() +
-                          "/live_err.txt | head -c " + std::to_string(192000 * 2 * 6) + " > " + raw +
-                          " && \"$Z\" decode --input mpx --rate 192000 --output summary " + raw,
-                      "PS LIVEMPX\nRT Live \xE2\x80\x93 on air\nPTY ROCK\nPILOT_LEVEL 0.05\nRDS_LEVEL 0.03\nPPM 20\n"
-                      "VOL 50\nVOL 150\nPPM 2000\n");
+  const Result r =
+      sh("\"$Z\" encode --live --pi 0xD311 --ps OLD --output mpx --rate 192000 --pilot 2>" +
+             temp_dir() + "/live_err.txt | head -c " + std::to_string(192000 * 2 * 6) + " > " +
+             raw + " && \"$Z\" decode --input mpx --rate 192000 --output summary " + raw,
+         "PS LIVEMPX\nRT Live \xE2\x80\x93 on air\nPTY ROCK\nPILOT_LEVEL 0.05\nRDS_LEVEL 0.03\nPPM "
+         "20\n"
+         "VOL 50\nVOL 150\nPPM 2000\n");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string err = slurp(temp_dir() + "/live_err.txt");
-  EXPECT_NE(err.find("OK note: RT 'Live \xE2\x80\x93 on air': sent '\xE2\x80\x93' as '-'"), std::string::npos) << err;
-  EXPECT_NE(err.find("ERR VOL must be a number from 0 to 100, got '150'"), std::string::npos) << err;
+  EXPECT_NE(err.find("OK note: RT 'Live \xE2\x80\x93 on air': sent '\xE2\x80\x93' as '-'"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("ERR VOL must be a number from 0 to 100, got '150'"), std::string::npos)
+      << err;
   EXPECT_NE(err.find("ERR PPM must be a number from -1000 to 1000"), std::string::npos) << err;
-  for (const char *line : {"PS           \"LIVEMPX \"", "RadioText    \"Live - on air\"", "PTY          11 ",
-                           "0 sync losses", "RDS level 2.9", "pilot locked, 5.00 %",
-                           "carrier offset -1.1 Hz"}) {
+  for (const char *line :
+       {"PS           \"LIVEMPX \"", "RadioText    \"Live - on air\"", "PTY          11 ",
+        "0 sync losses", "RDS level 2.9", "pilot locked, 5.00 %", "carrier offset -1.1 Hz"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
 }
@@ -176,20 +201,28 @@ TEST(CliMpx, LiveSignalTakesCommandsAndDecodesBack) {
 // played decodes to the commands' values.
 TEST(CliMpx, LiveSignalPlaysOnAnAlsaDevice) {
   const std::string dir = temp_dir();
-  const std::string conf = write_file("asound.conf", "pcm.zeltest {\n  type file\n  slave.pcm { type null }\n  file \"" + dir +
-                                                         "/played.raw\"\n  format raw\n}\n");
-  const Result r = sh("printf 'PS ON ALSA\\nRT Played \\342\\200\\223 through ALSA\\nSTATUS?\\n' | ALSA_CONFIG_PATH=" +
-                      conf + " timeout --preserve-status -s INT 0.5 \"$Z\" encode --live --pi 0xD311 --ps OLD --pilot "
-                      "--output mpx --rate 192000 --device zeltest");
+  const std::string conf =
+      write_file("asound.conf", "pcm.zeltest {\n  type file\n  slave.pcm { type null }\n  file \"" +
+                                    dir + "/played.raw\"\n  format raw\n}\n");
+  const Result r =
+      sh("printf 'PS ON ALSA\\nRT Played \\342\\200\\223 through ALSA\\nSTATUS?\\n' | "
+         "ALSA_CONFIG_PATH=" +
+         conf +
+         " timeout --preserve-status -s INT 0.5 \"$Z\" encode --live --pi 0xD311 --ps OLD --pilot "
+         "--output mpx --rate 192000 --device zeltest");
   if (r.err.find("built without ALSA") != std::string::npos) GTEST_SKIP() << r.err;
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("OK groups "), std::string::npos) << r.err;
-  const Result d = zelrds("decode --input mpx --rate 192000 --output summary " + dir + "/played.raw");
-  for (const char *line : {"PS           \"ON ALSA \"", "RadioText    \"Played - through ALSA\"", "0 sync losses"}) {
+  const Result d =
+      zelrds("decode --input mpx --rate 192000 --output summary " + dir + "/played.raw");
+  for (const char *line :
+       {"PS           \"ON ALSA \"", "RadioText    \"Played - through ALSA\"", "0 sync losses"}) {
     EXPECT_NE(d.out.find(line), std::string::npos) << line << "\n" << d.out;
   }
-  const Result bad = sh("ALSA_CONFIG_PATH=" + conf + " \"$Z\" encode --live --pi 0xD311 --output mpx --device nosuch < /dev/null");
+  const Result bad =
+      sh("ALSA_CONFIG_PATH=" + conf +
+         " \"$Z\" encode --live --pi 0xD311 --output mpx --device nosuch < /dev/null");
   EXPECT_EQ(bad.status, 74);
   EXPECT_NE(bad.err.find("cannot open the sound device 'nosuch'"), std::string::npos) << bad.err;
 }
@@ -201,11 +234,13 @@ TEST(CliMpx, LiveSignalPlaysOnAnAlsaDevice) {
 TEST(CliMpx, WavOnStandardInputIsDecodedAsItArrives) {
   const std::string f = temp_dir() + "/live.wav", out = temp_dir() + "/live.out";
   ASSERT_EQ(zelrds("encode --pi 0xD311 --ps LIVE --groups 140 --output mpx --file " + f).status, 0);
-  const Result r = sh("f='" + f + "'; out='" + out + "'; : > \"$out\"; size=$(wc -c < \"$f\"); sent=0; "
-                      "{ while [ $sent -lt $size ] && ! grep -q '\"pi\"' \"$out\"; do "
-                      "tail -c +$((sent + 1)) \"$f\" | head -c 262144; sent=$((sent + 262144)); sleep 0.2; done; "
-                      "[ $sent -lt $size ] && echo \"PI with $sent of $size bytes sent\" >&2; } "
-                      "| \"$Z\" decode --events pi > \"$out\"; cat \"$out\"");
+  const Result r = sh(
+      "f='" + f + "'; out='" + out +
+      "'; : > \"$out\"; size=$(wc -c < \"$f\"); sent=0; "
+      "{ while [ $sent -lt $size ] && ! grep -q '\"pi\"' \"$out\"; do "
+      "tail -c +$((sent + 1)) \"$f\" | head -c 262144; sent=$((sent + 262144)); sleep 0.2; done; "
+      "[ $sent -lt $size ] && echo \"PI with $sent of $size bytes sent\" >&2; } "
+      "| \"$Z\" decode --events pi > \"$out\"; cat \"$out\"");
   EXPECT_NE(r.out.find("\"pi\":\"0xD311\""), std::string::npos) << r.out << r.err;
   EXPECT_NE(r.err.find("PI with "), std::string::npos) << r.err;
 }
@@ -225,7 +260,8 @@ TEST(CliMpx, NotchedPilotsSilentSignalsAndDamagedRatesAreNamed) {
   } cases[] = {
       {station + "--pilot --pilot-level 0.0001" + dec, 0, "pilot none, 0.01 %", ""},
       {station + "--pilot" + dec, 0, "pilot locked, 9.00 %", ""},
-      {"head -c 100000 /dev/zero" + dec, 65, "Bad signals  1", "zelrds: 1 signal without RDS or refused"},
+      {"head -c 100000 /dev/zero" + dec, 65, "Bad signals  1",
+       "zelrds: 1 signal without RDS or refused"},
       {"\"$Z\" decode " + write_file("rate0.wav", wav(pcm, 0, 1)), 65, "",
        "its header gives a sample rate of 0 Hz"},
       {"\"$Z\" decode < " + write_file("rate4e9.wav", wav(pcm, 4000000000, 1)), 65, "",
@@ -243,7 +279,8 @@ TEST(CliMpx, ChannelChoosesTheSignal) {
   const Result raw = zelrds(std::string("encode ") + kStation + " --output mpx");
   ASSERT_EQ(raw.status, 0) << raw.err;
   std::string stereo;  // silence left, the signal right
-  for (std::size_t i = 0; i + 1 < raw.out.size(); i += 2) stereo += std::string(2, '\0') + raw.out.substr(i, 2);
+  for (std::size_t i = 0; i + 1 < raw.out.size(); i += 2)
+    stereo += std::string(2, '\0') + raw.out.substr(i, 2);
   const std::string file = write_file("stereo.wav", wav(stereo, 228000, 2));
   const struct {
     const char *args;
@@ -264,7 +301,8 @@ TEST(CliMpx, ChannelChoosesTheSignal) {
 
 TEST(CliMpx, RefusedOptionsAndInputs) {
   const std::string dir = temp_dir();
-  const std::string damaged = write_file("damaged.wav", wav(std::string(4000, '\x11'), 228000, 1).replace(20, 2, "\x07\x00"));
+  const std::string damaged = write_file(
+      "damaged.wav", wav(std::string(4000, '\x11'), 228000, 1).replace(20, 2, "\x07\x00"));
   const std::string low = write_file("low.wav", wav(std::string(48000, '\0'), 48000, 1));
   const std::string mono = write_file("mono.wav", wav(std::string(4000, '\0'), 48000, 1));
   const struct {
@@ -290,7 +328,8 @@ TEST(CliMpx, RefusedOptionsAndInputs) {
       {"encode --pi 0x1234 --output mpx --file /no/such/dir/x.wav", 74, "cannot write"},
       {"encode --pi 0x1234 --live --output mpx --file " + dir + "/live.wav", 64, "not to --file"},
       {"encode --pi 0x1234 --live --rate 192000", 64, "--rate sets the signal of --output mpx"},
-      {"encode --pi 0x1234 --live --output mpx --realtime --device default", 64, "paced by the device's clock"},
+      {"encode --pi 0x1234 --live --output mpx --realtime --device default", 64,
+       "paced by the device's clock"},
       {"decode --input mpx " + dir + "/none.raw", 66, "cannot open"},
       {"decode --input mpx --rate 1000 -", 64, "--rate"},
       {"decode --input mpx " + damaged, 65, "not a sound file"},
@@ -327,8 +366,9 @@ bool run_of_sent(const std::string &got, const std::string &sent, std::size_t li
 // that was refused before (171 kHz, rtl_fm's).
 TEST(CliMpx, HexOutputIsTheGroupsSent) {
   const Result sent = zelrds(std::string("encode ") + kStation);
-  const Result r = sh(std::string("\"$Z\" encode ") + kStation +
-                      " --output mpx --rate 171000 --pilot | \"$Z\" decode --input mpx --rate 171000 --output hex");
+  const Result r = sh(
+      std::string("\"$Z\" encode ") + kStation +
+      " --output mpx --rate 171000 --pilot | \"$Z\" decode --input mpx --rate 171000 --output hex");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(run_of_sent(r.out, sent.out, 70)) << r.out;
   // The writer made its modulator before the first group and so sent a
@@ -345,24 +385,42 @@ TEST(CliMpx, ChannelCommandImpairsTheSignalRepeatably) {
   const std::string dir = temp_dir();
   const std::string clean = dir + "/clean.wav";
   // 40 groups, 3.5 s.
-  const std::string station = std::string(kStation).replace(std::string(kStation).find("--groups 80"), 11, "--groups 40");
-  ASSERT_EQ(zelrds("encode " + station + " --output mpx --rate 192000 --pilot --file " + clean).status, 0);
+  const std::string station =
+      std::string(kStation).replace(std::string(kStation).find("--groups 80"), 11, "--groups 40");
+  ASSERT_EQ(
+      zelrds("encode " + station + " --output mpx --rate 192000 --pilot --file " + clean).status,
+      0);
   const std::string sent = zelrds("encode " + station).out;
   const struct {
     const char *name;
     std::string pipeline;
     bool intact;  // every group after the acquisition as sent
   } cases[] = {
-      {"none", "\"$Z\" channel {clean} {dir}/out.wav && \"$Z\" decode --output hex {dir}/out.wav", true},
-      {"offsets and an echo", "\"$Z\" channel --carrier-hz 5 --clock-ppm 60 --echo-us 10 --echo-gain 0.2 {clean} {dir}/out.flac && \"$Z\" decode --output hex {dir}/out.flac", true},
-      {"FM link, strong", "\"$Z\" channel --fm --cnr 40 {clean} - | \"$Z\" decode --input mpx --rate 192000 --output hex", true},
-      {"raw in and out", "\"$Z\" encode " + station + " --output mpx --rate 192000 --pilot | \"$Z\" channel --rate 192000 - {dir}/out.raw && \"$Z\" decode --input mpx --rate 192000 --output hex {dir}/out.raw", true},
-      {"noise at -3 dB", "\"$Z\" channel --snr -3 {clean} {dir}/out.wav && \"$Z\" decode --output hex {dir}/out.wav", false},
+      {"none", "\"$Z\" channel {clean} {dir}/out.wav && \"$Z\" decode --output hex {dir}/out.wav",
+       true},
+      {"offsets and an echo",
+       "\"$Z\" channel --carrier-hz 5 --clock-ppm 60 --echo-us 10 --echo-gain 0.2 {clean} "
+       "{dir}/out.flac && \"$Z\" decode --output hex {dir}/out.flac",
+       true},
+      {"FM link, strong",
+       "\"$Z\" channel --fm --cnr 40 {clean} - | \"$Z\" decode --input mpx --rate 192000 --output "
+       "hex",
+       true},
+      {"raw in and out",
+       "\"$Z\" encode " + station +
+           " --output mpx --rate 192000 --pilot | \"$Z\" channel --rate 192000 - {dir}/out.raw && "
+           "\"$Z\" decode --input mpx --rate 192000 --output hex {dir}/out.raw",
+       true},
+      {"noise at -3 dB",
+       "\"$Z\" channel --snr -3 {clean} {dir}/out.wav && \"$Z\" decode --output hex {dir}/out.wav",
+       false},
   };
   for (const auto &c : cases) {
     std::string cmd = c.pipeline;
-    for (const auto &kv : {std::make_pair(std::string("{clean}"), clean), std::make_pair(std::string("{dir}"), dir)}) {
-      for (std::size_t p = 0; (p = cmd.find(kv.first, p)) != std::string::npos; p += kv.second.size())
+    for (const auto &kv : {std::make_pair(std::string("{clean}"), clean),
+                           std::make_pair(std::string("{dir}"), dir)}) {
+      for (std::size_t p = 0; (p = cmd.find(kv.first, p)) != std::string::npos;
+           p += kv.second.size())
         cmd.replace(p, kv.first.size(), kv.second);
     }
     const Result r = sh(cmd);
@@ -370,7 +428,9 @@ TEST(CliMpx, ChannelCommandImpairsTheSignalRepeatably) {
     EXPECT_EQ(run_of_sent(r.out, sent, 28), c.intact) << c.name << "\n" << r.out;
   }
   auto noisy = [&](const char *seed) {
-    return sh("\"$Z\" channel --snr 10 --seed " + std::string(seed) + " " + clean + " - | od -An -tx1 | md5sum").out;
+    return sh("\"$Z\" channel --snr 10 --seed " + std::string(seed) + " " + clean +
+              " - | od -An -tx1 | md5sum")
+        .out;
   };
   const std::string seed3 = noisy("3");
   EXPECT_EQ(noisy("3"), seed3);

@@ -36,7 +36,8 @@ std::string rate_some(std::string records) {
   return records;
 }
 
-const char kStation[] = "encode --pi 0x5A5A --ps 'V4L2 FM' --rt 'From the radio driver' --groups 400 --output blocks";
+const char kStation[] =
+    "encode --pi 0x5A5A --ps 'V4L2 FM' --rt 'From the radio driver' --groups 400 --output blocks";
 
 TEST(CliV4l2, RecordsInTheKernelsOrderDecodeAsTheBlockRecordsDo) {
   const std::string blocks = zelrds(kStation).out;
@@ -57,14 +58,15 @@ TEST(CliV4l2, RecordsInTheKernelsOrderDecodeAsTheBlockRecordsDo) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const Result want = zelrds("decode --input blocks", c.records);
-    const Result got = zelrds(std::string("decode --input ") + c.input, to_v4l2(c.records, c.copy_number));
+    const Result got =
+        zelrds(std::string("decode --input ") + c.input, to_v4l2(c.records, c.copy_number));
     ASSERT_EQ(want.status, 0) << want.err;
     EXPECT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(got.out, want.out);
     EXPECT_EQ(values_of(lines(got.out), "ps", "ps"), std::set<std::string>{"V4L2 FM "});
     // The report counts the blocks by error level: the flags' mapping.
-    const Result got_summary =
-        zelrds(std::string("decode --output summary --input ") + c.input, to_v4l2(c.records, c.copy_number));
+    const Result got_summary = zelrds(std::string("decode --output summary --input ") + c.input,
+                                      to_v4l2(c.records, c.copy_number));
     EXPECT_EQ(got_summary.out, zelrds("decode --output summary --input blocks", c.records).out);
   }
   // Blocks the driver marks invalid carry nothing: the group loses one.
@@ -93,7 +95,11 @@ TEST(CliV4l2, AGuessThatFramesNoGroupsPrintsNothingAndAsksForTheFormat) {
     const Result r = zelrds("decode", c.input);
     EXPECT_EQ(r.status, 65);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("neither a hex log, block records, bits nor a WAV or FLAC file (nor V4L2 records"), std::string::npos) << r.err;
+    EXPECT_NE(
+        r.err.find(
+            "neither a hex log, block records, bits nor a WAV or FLAC file (nor V4L2 records"),
+        std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("--input"), std::string::npos) << r.err;
   }
 }

@@ -34,7 +34,8 @@ TEST(LineCommand, FormsAndQueries) {
   for (const Case &c : cases) {
     LineCommand cmd;
     std::string error;
-    ASSERT_TRUE(parse_command_line(c.line.data(), c.line.size(), &cmd, &error)) << c.line << ": " << error;
+    ASSERT_TRUE(parse_command_line(c.line.data(), c.line.size(), &cmd, &error))
+        << c.line << ": " << error;
     EXPECT_EQ(cmd.kind, c.kind) << c.line;
     EXPECT_EQ(cmd.name, c.name) << c.line;
     EXPECT_EQ(cmd.value, c.value) << c.line;
@@ -44,13 +45,13 @@ TEST(LineCommand, FormsAndQueries) {
 TEST(LineCommand, Refusals) {
   const std::string too_long = "RT " + std::string(zel::tool::kMaxCommandLine, 'x');
   const std::string cases[] = {
-      "PS",             // no value
-      "=BAYERN",        // no name
-      "PS:BAYERN",      // no separator
-      "GET",            // GET without a name
-      "GET PS RT",      // GET with two
+      "PS",         // no value
+      "=BAYERN",    // no name
+      "PS:BAYERN",  // no separator
+      "GET",        // GET without a name
+      "GET PS RT",  // GET with two
       std::string("PS A\0B", 6),
-      "PS \x1b[31m",    // an escape sequence
+      "PS \x1b[31m",  // an escape sequence
       too_long,
   };
   for (const std::string &line : cases) {

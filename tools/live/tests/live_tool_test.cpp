@@ -31,8 +31,8 @@ namespace {
 // Groups read past a change: enough for every group type to come round.
 constexpr std::size_t kAfter = 400;
 
-const std::vector<std::string> kStation = {"encode", "--live", "--pi", "0xD311", "--ps", "ABCDEFGH",
-                                           "--pty", "5", "--rt", "Old text here"};
+const std::vector<std::string> kStation = {"encode",   "--live", "--pi", "0xD311", "--ps",
+                                           "ABCDEFGH", "--pty",  "5",    "--rt",   "Old text here"};
 
 bool ps_is(const Group &g, const std::string &ps) {
   const unsigned seg = zel_rds_b_ps_segment(g.blk[1]);
@@ -57,8 +57,8 @@ bool rt_is(const Group &g, const std::string &text, unsigned ab) {
 // With from == to the change is exact: on air from the next carrying group.
 // Groups before `begin` (an earlier change) are not judged.
 template <class Carries, class Was, class Now>
-void expect_switch(const std::vector<Group> &all, std::size_t from, std::size_t to, Carries carries, Was was, Now now,
-                   const std::string &what, std::size_t begin = 0) {
+void expect_switch(const std::vector<Group> &all, std::size_t from, std::size_t to, Carries carries,
+                   Was was, Now now, const std::string &what, std::size_t begin = 0) {
   ASSERT_LE(from, to) << what;
   ASSERT_GE(all.size(), to + kAfter) << what;
   bool switched = false;
@@ -164,7 +164,8 @@ std::pair<int, int> ack_of(const std::vector<uint8_t> &frame) {
       frame.data(), frame.size(),
       [](void *ctx, const zel::tool::uecp::Frame &f) {
         auto *a = static_cast<std::pair<int, int> *>(ctx);
-        if (f.status != zel::tool::uecp::Response::kOk || f.message_len < 2 || f.message[0] != 0x18) return;
+        if (f.status != zel::tool::uecp::Response::kOk || f.message_len < 2 || f.message[0] != 0x18)
+          return;
         a->first = f.message[1];
         a->second = f.message_len > 2 ? f.message[2] : -1;
       },
@@ -229,22 +230,23 @@ TEST(LiveTool, LineCommandsOverTcpFromTheNextCarryingGroup) {
   EXPECT_EQ(s.reply, "OK");
   ASSERT_TRUE(r.tool.read_groups(s.to + kAfter));
   expect_switch(
-      all, s.from, s.to, [](const Group &g) { return g.is_0(); }, [](const Group &g) { return ps_is(g, "ABCDEFGH"); },
+      all, s.from, s.to, [](const Group &g) { return g.is_0(); },
+      [](const Group &g) { return ps_is(g, "ABCDEFGH"); },
       [](const Group &g) { return ps_is(g, "STUVWXYZ"); }, "PS");
 
   s = line_change(r.lines, "PTY=10");
   EXPECT_EQ(s.reply, "OK");
   ASSERT_TRUE(r.tool.read_groups(s.to + kAfter));
   expect_switch(
-      all, s.from, s.to, every, [](const Group &g) { return g.pty() == 5; }, [](const Group &g) { return g.pty() == 10; },
-      "PTY");
+      all, s.from, s.to, every, [](const Group &g) { return g.pty() == 5; },
+      [](const Group &g) { return g.pty() == 10; }, "PTY");
 
   s = line_change(r.lines, "TA ON");
   EXPECT_EQ(s.reply, "OK");
   ASSERT_TRUE(r.tool.read_groups(s.to + kAfter));
   expect_switch(
-      all, s.from, s.to, [](const Group &g) { return g.is_0(); }, [](const Group &g) { return !g.ta(); },
-      [](const Group &g) { return g.ta(); }, "TA");
+      all, s.from, s.to, [](const Group &g) { return g.is_0(); },
+      [](const Group &g) { return !g.ta(); }, [](const Group &g) { return g.ta(); }, "TA");
 
   // A new RadioText flips the A/B flag.
   const unsigned ab = ab_before(all, all.size());
@@ -257,18 +259,15 @@ TEST(LiveTool, LineCommandsOverTcpFromTheNextCarryingGroup) {
       [ab](const Group &g) { return rt_is(g, "New song by someone", ab ^ 1); }, "RT");
 
   // Refused: an answer naming the setting, and nothing changes.
-  for (const char *bad : {"PTY 99", "PS \xFF", "TA MAYBE", "AF 120.0", "NOSUCH 1", "CT 2019-13-01T00:00"}) {
+  for (const char *bad :
+       {"PTY 99", "PS \xFF", "TA MAYBE", "AF 120.0", "NOSUCH 1", "CT 2019-13-01T00:00"}) {
     s = line_change(r.lines, bad);
     EXPECT_EQ(s.reply.compare(0, 4, "ERR "), 0) << bad << ": " << s.reply;
     ASSERT_TRUE(r.tool.read_groups(s.to + kAfter));
     for (std::size_t i = s.from; i < all.size(); ++i) {
       ASSERT_EQ(all[i].pty(), 10u) << bad;
-      if (all[i].is_0()) {
-        ASSERT_TRUE(ps_is(all[i], "STUVWXYZ") && all[i].ta()) << bad;
-      }
-      if (all[i].is_2a()) {
-        ASSERT_TRUE(rt_is(all[i], "New song by someone", ab ^ 1)) << bad;
-      }
+      if (all[i].is_0()) { ASSERT_TRUE(ps_is(all[i], "STUVWXYZ") && all[i].ta()) << bad; }
+      if (all[i].is_2a()) { ASSERT_TRUE(rt_is(all[i], "New song by someone", ab ^ 1)) << bad; }
     }
   }
   r.lines.send_bytes("PS?\nGET pty\nTA?\n");
@@ -296,17 +295,19 @@ TEST(LiveTool, UecpFramesFromTheNextCarryingGroup) {
   EXPECT_EQ(code, 0);
   ASSERT_TRUE(r.tool.read_groups(s.to + kAfter));
   expect_switch(
-      all, s.from, s.to, [](const Group &g) { return g.is_0(); }, [](const Group &g) { return ps_is(g, "ABCDEFGH"); },
+      all, s.from, s.to, [](const Group &g) { return g.is_0(); },
+      [](const Group &g) { return ps_is(g, "ABCDEFGH"); },
       [](const Group &g) { return ps_is(g, "RADIO  5"); }, "PS");
 
   s = uecp_change(r.lines, r.uecp, test_frame(3, {0x03, 0x00, 0x00, 0x03}), &code);
   EXPECT_EQ(code, 0);
   ASSERT_TRUE(r.tool.read_groups(s.to + kAfter));
   expect_switch(
-      all, s.from, s.to, every, [](const Group &g) { return !g.tp(); }, [](const Group &g) { return g.tp(); }, "TP");
+      all, s.from, s.to, every, [](const Group &g) { return !g.tp(); },
+      [](const Group &g) { return g.tp(); }, "TP");
   expect_switch(
-      all, s.from, s.to, [](const Group &g) { return g.is_0(); }, [](const Group &g) { return !g.ta(); },
-      [](const Group &g) { return g.ta(); }, "TA");
+      all, s.from, s.to, [](const Group &g) { return g.is_0(); },
+      [](const Group &g) { return !g.ta(); }, [](const Group &g) { return g.ta(); }, "TA");
 
   // RadioText: configuration byte 0x01 (replace, toggle A/B), text, CR.
   const unsigned ab = ab_before(all, all.size());
@@ -335,15 +336,16 @@ TEST(LiveTool, UecpFramesFromTheNextCarryingGroup) {
     expect_switch(
         all, s.from, s.to, [](const Group &g) { return g.is_2a(); },
         [ab_now, text](const Group &g) { return rt_is(g, text, ab_now); },
-        [ab_now, text, toggle](const Group &g) { return rt_is(g, text, ab_now ^ toggle); }, "RT again", begin);
+        [ab_now, text, toggle](const Group &g) { return rt_is(g, text, ab_now ^ toggle); },
+        "RT again", begin);
   }
 
   s = uecp_change(r.lines, r.uecp, test_frame(5, {0x07, 0x00, 0x00, 12}), &code);
   EXPECT_EQ(code, 0);
   ASSERT_TRUE(r.tool.read_groups(s.to + kAfter));
   expect_switch(
-      all, s.from, s.to, every, [](const Group &g) { return g.pty() == 5; }, [](const Group &g) { return g.pty() == 12; },
-      "PTY");
+      all, s.from, s.to, every, [](const Group &g) { return g.pty() == 5; },
+      [](const Group &g) { return g.pty() == 12; }, "PTY");
 
   // Refused frames: the protocol's response code, and nothing changes (not
   // even the good elements before a bad one in the same frame).
@@ -381,9 +383,7 @@ TEST(LiveTool, UecpFramesFromTheNextCarryingGroup) {
     ASSERT_TRUE(r.tool.read_groups(s.to + kAfter));
     for (std::size_t i = s.from; i < all.size(); ++i) {
       ASSERT_TRUE(all[i].pty() == 12 && all[i].blk[0] == 0x1234) << b.name << " group " << i;
-      if (all[i].is_0()) {
-        ASSERT_TRUE(ps_is(all[i], "RADIO  5")) << b.name << " group " << i;
-      }
+      if (all[i].is_0()) { ASSERT_TRUE(ps_is(all[i], "RADIO  5")) << b.name << " group " << i; }
     }
   }
 
@@ -420,8 +420,8 @@ TEST(LiveTool, StandardInputAnsweredOnStandardError) {
   EXPECT_NE(tool.err_line("ERR").find("PTY"), std::string::npos);
   ASSERT_TRUE(tool.read_groups(to + kAfter));
   expect_switch(
-      tool.all, from, to, every, [](const Group &g) { return g.pty() == 5; }, [](const Group &g) { return g.pty() == 7; },
-      "PTY");
+      tool.all, from, to, every, [](const Group &g) { return g.pty() == 5; },
+      [](const Group &g) { return g.pty() == 7; }, "PTY");
   // The end of standard input ends the commands, not the transmission.
   tool.close_in();
   const std::size_t before = tool.all.size();
@@ -429,9 +429,7 @@ TEST(LiveTool, StandardInputAnsweredOnStandardError) {
   EXPECT_EQ(tool.stop(SIGINT), 0);
   // Stopped between two groups: the output ends with a whole line.
   EXPECT_EQ(tool.out_tail.size() % 20, 0u);
-  if (!tool.out_tail.empty()) {
-    EXPECT_EQ(tool.out_tail.back(), '\n');
-  }
+  if (!tool.out_tail.empty()) { EXPECT_EQ(tool.out_tail.back(), '\n'); }
 }
 
 TEST(LiveTool, NamedPipeOutlivesItsWriters) {
@@ -488,9 +486,11 @@ TEST(LiveTool, OverlongUtf8InALineCommandIsRefused) {
   const struct {
     const char *line, *answer;
   } cases[] = {
-      {"RT \xC0\xAFoverlong", "ERR RT '\\xC0\\xAFoverlong' holds invalid UTF-8 (an overlong form: C0 AF)"},
+      {"RT \xC0\xAFoverlong",
+       "ERR RT '\\xC0\\xAFoverlong' holds invalid UTF-8 (an overlong form: C0 AF)"},
       {"PS \xE0\x80\xAFx", "ERR PS holds invalid UTF-8 (an overlong form: E0 80 AF)"},
-      {"PS \xED\xA0\x80", "ERR PS holds invalid UTF-8 (a surrogate, which is no character: ED A0 80)"},
+      {"PS \xED\xA0\x80",
+       "ERR PS holds invalid UTF-8 (a surrogate, which is no character: ED A0 80)"},
       {"RT?", "OK Old text here"},
       {"PS?", "OK ABCDEFGH"},
   };
@@ -586,7 +586,8 @@ TEST(LiveTool, DynamicPsWordByWord) {
   EXPECT_EQ(tool.err_line("OK"), "OK");
   const std::size_t from = groups_of(tool.err_line("OK"));
   ASSERT_TRUE(tool.read_groups(from + 3000));
-  const std::vector<std::string> cycle = {"  Good  ", "morning ", "from the", "breakfas", "   t    ", "  show  "};
+  const std::vector<std::string> cycle = {"  Good  ", "morning ", "from the",
+                                          "breakfas", "   t    ", "  show  "};
   const std::vector<std::string> names = ps_names(tool.all, from);
   // Never a name made of two frames: each transmission shows one frame, in turn.
   ASSERT_GE(names.size(), 2 * cycle.size());
@@ -660,20 +661,44 @@ TEST(LiveTool, UecpEveryMessageCode) {
       {"DI 0", {0x04, 0x00, 0x00, 0x00}, 0, "DI?", "OK 0"},
       {"DI stereo", {0x04, 0x00, 0x00, 0x01}, 9, "DI?", "OK 0"},
       {"PTYN", text_element(0x3E, "FOOTBALL"), 0, "PTYN?", "OK FOOTBALL"},
-      {"PTYN with a control code", text_element(0x3E, std::string("FOOT\x01" "ALL", 8)), 6, "PTYN?", "OK FOOTBALL"},
+      {"PTYN with a control code",
+       text_element(0x3E, std::string("FOOT\x01"
+                                      "ALL",
+                                      8)),
+       6, "PTYN?", "OK FOOTBALL"},
       // Location 0000, count 2, 87.8 and 89.1 MHz.
       {"AF", {0x13, 0x00, 0x00, 0x05, 0x00, 0x00, 0xE2, 0x03, 0x10}, 0, "AF?", "OK 87.8,89.1"},
-      {"AF count 3 with 2 given", {0x13, 0x00, 0x00, 0x03, 0xE3, 0x03, 0x10}, 6, "AF?", "OK 87.8,89.1"},
-      {"AF with an LF/MF code", {0x13, 0x00, 0x00, 0x03, 0xE2, 0xFA, 0x10}, 9, "AF?", "OK 87.8,89.1"},
+      {"AF count 3 with 2 given",
+       {0x13, 0x00, 0x00, 0x03, 0xE3, 0x03, 0x10},
+       6,
+       "AF?",
+       "OK 87.8,89.1"},
+      {"AF with an LF/MF code",
+       {0x13, 0x00, 0x00, 0x03, 0xE2, 0xFA, 0x10},
+       9,
+       "AF?",
+       "OK 87.8,89.1"},
       {"AF without codes", {0x13, 0x00, 0x00, 0x02, 0x00, 0x00}, 0, "AF?", "OK OFF"},
       // 2019-05-04 13:06:30 UTC, offset +2 h (4 half hours).
-      {"real-time clock", {0x0D, 19, 5, 4, 13, 6, 30, 0, 0x04}, 0, "CT?", "OK 2019-05-04T15:06:30+02:00"},
-      {"real-time clock, 31 April", {0x0D, 19, 4, 31, 13, 6, 30, 0, 0x04}, 6, "CT?", "OK 2019-05-04T15:06:30+02:00"},
+      {"real-time clock",
+       {0x0D, 19, 5, 4, 13, 6, 30, 0, 0x04},
+       0,
+       "CT?",
+       "OK 2019-05-04T15:06:30+02:00"},
+      {"real-time clock, 31 April",
+       {0x0D, 19, 4, 31, 13, 6, 30, 0, 0x04},
+       6,
+       "CT?",
+       "OK 2019-05-04T15:06:30+02:00"},
       {"CT off", {0x19, 0x00}, 0, "CT?", "OK OFF"},
       {"CT 2", {0x19, 0x02}, 6, "CT?", "OK OFF"},
       {"an acknowledgement and a PTY", {0x18, 0x00, 0x07, 0x00, 0x00, 0x04}, 0, "PTY?", "OK 4"},
       {"RadioText cleared", {0x0A, 0x00, 0x00, 0x00}, 0, "RT?", "OK OFF"},
-      {"TA without TP, then TP", {0x03, 0x00, 0x00, 0x01, 0x03, 0x00, 0x00, 0x03}, 0, "TA?", "OK ON"},
+      {"TA without TP, then TP",
+       {0x03, 0x00, 0x00, 0x01, 0x03, 0x00, 0x00, 0x03},
+       0,
+       "TA?",
+       "OK ON"},
       {"PI 0", {0x01, 0x00, 0x00, 0x00, 0x00}, 6, "PI?", "OK 0xD311"},
       {"all data sets", {0x07, 0xFF, 0x00, 0x09}, 0, "PTY?", "OK 9"},
   };
@@ -725,7 +750,8 @@ TEST(LiveTool, ListenersBindLoopbackUnlessGivenAnAddress) {
   ToolProcess first, second;
   ASSERT_TRUE(first.start({"encode", "--live", "--pi", "0x1234", "--control", "tcp:0"}));
   const uint16_t port = first.port("line commands");
-  ASSERT_TRUE(second.start({"encode", "--live", "--pi", "0x1234", "--control", "tcp:" + std::to_string(port)}));
+  ASSERT_TRUE(second.start(
+      {"encode", "--live", "--pi", "0x1234", "--control", "tcp:" + std::to_string(port)}));
   EXPECT_NE(second.err_line("error").find("cannot listen"), std::string::npos);
   EXPECT_EQ(second.stop(0), 69);
   EXPECT_EQ(first.stop(SIGTERM), 0);
@@ -766,12 +792,14 @@ TEST(LiveTool, BitsOutputDecodesAndChangesFromTheNextCarryingGroup) {
   EXPECT_EQ(s.reply, "OK");
   ASSERT_TRUE(tool.read_groups(s.to + kAfter));
   expect_switch(
-      tool.all, s.from, s.to, [](const Group &g) { return g.is_0(); }, [](const Group &g) { return ps_is(g, "ABCDEFGH"); },
+      tool.all, s.from, s.to, [](const Group &g) { return g.is_0(); },
+      [](const Group &g) { return ps_is(g, "ABCDEFGH"); },
       [](const Group &g) { return ps_is(g, "STUVWXYZ"); }, "PS");
   EXPECT_EQ(tool.stop(SIGTERM), 0);
   // The checkwords are right: the decoder takes the stream back.
   const std::string decoded = decode_bits(tool.out_lines);
-  EXPECT_NE(decoded.find(R"("event":"pi","pi":"0xD311")"), std::string::npos) << decoded.substr(0, 400);
+  EXPECT_NE(decoded.find(R"("event":"pi","pi":"0xD311")"), std::string::npos)
+      << decoded.substr(0, 400);
   const std::size_t old_ps = decoded.find(R"("ps":"ABCDEFGH")");
   const std::size_t new_ps = decoded.find(R"("ps":"STUVWXYZ")");
   ASSERT_NE(old_ps, std::string::npos);
@@ -843,7 +871,8 @@ TEST(LiveTool, StalledReaderDropsWholeGroupsAndIsStillServed) {
       EXPECT_EQ(dropped, 0u) << "after " << waited.count() << " s, pipe of " << pipe.bytes;
     }
   }
-  EXPECT_GT(dropped, 0u) << "in " << pipe.limit().count() << " s, pipe of " << pipe.bytes << " bytes";
+  EXPECT_GT(dropped, 0u) << "in " << pipe.limit().count() << " s, pipe of " << pipe.bytes
+                         << " bytes";
   // The reader back: the pipe and the backlog, then whole lines of bits
   // again (a cut line would not parse).
   ASSERT_TRUE(tool.read_groups(tool.all.size() + pipe.bytes / pipe.line + kBacklogGroups + 10));
@@ -855,7 +884,8 @@ TEST(LiveTool, StalledReaderDropsWholeGroupsAndIsStillServed) {
   unsigned long stop_dropped = 0, sent = 0;
   ASSERT_EQ(std::sscanf(report.c_str() + digit, "%lu of %lu", &stop_dropped, &sent), 2) << report;
   const std::size_t written =
-      tool.all.size() + static_cast<std::size_t>(std::count(tool.out_tail.begin(), tool.out_tail.end(), '\n'));
+      tool.all.size() +
+      static_cast<std::size_t>(std::count(tool.out_tail.begin(), tool.out_tail.end(), '\n'));
   EXPECT_EQ(written + stop_dropped, sent);
   EXPECT_GE(stop_dropped, dropped);
 }
@@ -868,7 +898,8 @@ TEST(LiveTool, StopWithAReaderGoneForGood) {
   ASSERT_NO_FATAL_FAILURE(start_paced_bits(tool, &pipe));
   // The pipe full, and three groups more held by the tool.
   const auto t0 = std::chrono::steady_clock::now();
-  while (tool.output_pending() + pipe.line <= pipe.bytes && std::chrono::steady_clock::now() - t0 < pipe.limit()) {
+  while (tool.output_pending() + pipe.line <= pipe.bytes &&
+         std::chrono::steady_clock::now() - t0 < pipe.limit()) {
     usleep(100000);
   }
   ASSERT_GT(tool.output_pending() + pipe.line, pipe.bytes) << "in " << pipe.limit().count() << " s";
@@ -888,39 +919,51 @@ TEST(LiveTool, MiniRdsScriptRunsUnchanged) {
   ASSERT_NO_FATAL_FAILURE(r.start());
   auto &all = r.tool.all;
   ASSERT_TRUE(r.tool.read_groups(200));
-  auto rt_text = [](const std::string &t) { return [t](const Group &g) { return rt_is(g, t, g.ab()); }; };
+  auto rt_text = [](const std::string &t) {
+    return [t](const Group &g) { return rt_is(g, t, g.ab()); };
+  };
   auto is_group = [](unsigned number, unsigned version_b) {
-    return [=](const Group &g) { return g.type() == zel_rds_group_type_index(zel_rds_group_type_make(number, version_b)); };
+    return [=](const Group &g) {
+      return g.type() == zel_rds_group_type_index(zel_rds_group_type_make(number, version_b));
+    };
   };
   const struct Step {
     const char *command, *reply;
     std::function<bool(const Group &)> carries, now;
   } steps[] = {
-      {"PS Hello World!", "OK note: PS: cut from 12 to 8 characters", [](const Group &g) { return g.is_0(); },
+      {"PS Hello World!", "OK note: PS: cut from 12 to 8 characters",
+       [](const Group &g) { return g.is_0(); },
        [](const Group &g) { return ps_is(g, "Hello Wo"); }},
-      {"RT Now \xE2\x80\x93 \xE2\x80\x9CSong\xE2\x80\x9D by Artist", "OK note: RT 'Now", [](const Group &g) { return g.is_2a(); },
-       rt_text("Now - \"Song\" by Artist")},
+      {"RT Now \xE2\x80\x93 \xE2\x80\x9CSong\xE2\x80\x9D by Artist", "OK note: RT 'Now",
+       [](const Group &g) { return g.is_2a(); }, rt_text("Now - \"Song\" by Artist")},
       {"PTY ROCK", "OK", every, [](const Group &g) { return g.pty() == 11; }},
       {"PTYN CHR", "OK", is_group(10, 0), [](const Group &) { return true; }},
       {"PTYN -", "OK", every, [&](const Group &g) { return !is_group(10, 0)(g); }},
       {"AF s 87.6 94.2", "OK", [](const Group &g) { return g.is_0(); }, is_group(0, 0)},
       {"AF c", "OK", [](const Group &g) { return g.is_0(); }, is_group(0, 1)},
-      {"TA ON", "OK", [](const Group &g) { return g.is_0(); }, [](const Group &g) { return g.ta(); }},
+      {"TA ON", "OK", [](const Group &g) { return g.is_0(); },
+       [](const Group &g) { return g.ta(); }},
       // The encoder extension's: DI 1 (stereo, d0, in segment 3), ECC, long PS.
       {"DI 1", "OK", [](const Group &g) { return g.is_0(); },
-       [](const Group &g) { return ((g.blk[1] >> ZEL_RDS_B_DI_SHIFT) & 1u) == (zel_rds_b_ps_segment(g.blk[1]) == 3); }},
+       [](const Group &g) {
+         return ((g.blk[1] >> ZEL_RDS_B_DI_SHIFT) & 1u) == (zel_rds_b_ps_segment(g.blk[1]) == 3);
+       }},
       {"ST 0", "OK", [](const Group &g) { return g.is_0(); },
        [](const Group &g) { return ((g.blk[1] >> ZEL_RDS_B_DI_SHIFT) & 1u) == 0; }},
       {"ECC E0", "OK", is_group(1, 0), [](const Group &g) { return (g.blk[2] & 0xFF) == 0xE0; }},
-      {"LPS Radio \xC3\xBC", "OK", is_group(15, 0), [](const Group &g) {
+      {"LPS Radio \xC3\xBC", "OK", is_group(15, 0),
+       [](const Group &g) {
          // "Radi", "o ü" (C3 BC), then the carriage return.
          const unsigned seg = g.blk[1] & 7u;
-         return seg == 0 ? g.blk[2] == 0x5261 : seg == 1 ? g.blk[2] == 0x6F20 && g.blk[3] == 0xC3BC : g.blk[2] == 0x0D20;
+         return seg == 0   ? g.blk[2] == 0x5261
+                : seg == 1 ? g.blk[2] == 0x6F20 && g.blk[3] == 0xC3BC
+                           : g.blk[2] == 0x0D20;
        }},
   };
   for (const Step &st : steps) {
     const Span s = line_change(r.lines, st.command);
-    EXPECT_EQ(s.reply.compare(0, std::strlen(st.reply), st.reply), 0) << st.command << ": " << s.reply;
+    EXPECT_EQ(s.reply.compare(0, std::strlen(st.reply), st.reply), 0)
+        << st.command << ": " << s.reply;
     ASSERT_TRUE(r.tool.read_groups(s.to + kAfter));
     std::size_t carrying = 0;
     for (std::size_t i = s.to; i < all.size(); ++i) {

@@ -32,10 +32,10 @@ TEST(MinuteClock, ChangesAtTheFirstGroupOfEachMinute) {
     unsigned minutes_on;
   };
   const Case cases[] = {
-      {"from a whole minute", 0, 0, 686, 1},       // 60 s = 685.1 groups
-      {"exactly on a minute", 32, 0, 2375, 4},     // 32 s + 2375 groups = 240 s
+      {"from a whole minute", 0, 0, 686, 1},         // 60 s = 685.1 groups
+      {"exactly on a minute", 32, 0, 2375, 4},       // 32 s + 2375 groups = 240 s
       {"reference group later", 59, 1000, 1012, 1},  // 1 s = 11.4 groups
-      {"52 minutes on", 0, 0, 35625, 52},          // 3120 s exactly
+      {"52 minutes on", 0, 0, 35625, 52},            // 3120 s exactly
   };
   for (const Case &c : cases) {
     const MinuteClock clock(at(kMjd, 12, 0), c.second, c.ref_group);

@@ -36,7 +36,8 @@ bool parse_group(const char *line, std::size_t len, Group *g) {
   if (len == 4 * kBitsPerBlock && std::strspn(line, "01") == len) {
     for (std::size_t b = 0; b < 4; ++b) {
       unsigned v = 0;
-      for (std::size_t k = 0; k < 16; ++k) v = v << 1 | static_cast<unsigned>(line[b * kBitsPerBlock + k] - '0');
+      for (std::size_t k = 0; k < 16; ++k)
+        v = v << 1 | static_cast<unsigned>(line[b * kBitsPerBlock + k] - '0');
       g->blk[b] = static_cast<uint16_t>(v);
     }
     return true;
@@ -72,7 +73,8 @@ bool ToolProcess::start(const std::vector<std::string> &args) {
   posix_spawn_file_actions_adddup2(&fa, in[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&fa, err[1], STDERR_FILENO);
-  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&fa, fd);
+  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+    posix_spawn_file_actions_addclose(&fa, fd);
   // ZELRDS_LIVE_TOOL_WRAPPER runs the tool under another program (valgrind
   // and its options, split at spaces).
   std::vector<std::string> argv_s;
@@ -123,7 +125,8 @@ std::string ToolProcess::err_line(const std::string &contains) {
 uint16_t ToolProcess::port(const std::string &what) {
   const std::string line = err_line(what + " on ");
   const std::size_t colon = line.rfind(':');
-  return colon == std::string::npos ? 0 : static_cast<uint16_t>(std::atoi(line.c_str() + colon + 1));
+  return colon == std::string::npos ? 0
+                                    : static_cast<uint16_t>(std::atoi(line.c_str() + colon + 1));
 }
 
 bool ToolProcess::read_groups(std::size_t count) {
@@ -198,7 +201,9 @@ bool Client::connect_to(uint16_t port) {
   return connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
 }
 
-void Client::send_bytes(const std::string &s) { (void)!send(fd_, s.data(), s.size(), MSG_NOSIGNAL); }
+void Client::send_bytes(const std::string &s) {
+  (void)!send(fd_, s.data(), s.size(), MSG_NOSIGNAL);
+}
 
 bool Client::fill() {
   if (!wait_readable(fd_)) return false;
@@ -224,7 +229,8 @@ std::string Client::line() {
 std::vector<uint8_t> Client::frame() {
   for (;;) {
     const std::size_t start = buf_.find('\xFE');
-    const std::size_t stop = start == std::string::npos ? std::string::npos : buf_.find('\xFF', start);
+    const std::size_t stop =
+        start == std::string::npos ? std::string::npos : buf_.find('\xFF', start);
     if (stop != std::string::npos) {
       std::vector<uint8_t> f(buf_.begin() + static_cast<std::ptrdiff_t>(start),
                              buf_.begin() + static_cast<std::ptrdiff_t>(stop) + 1);

@@ -22,12 +22,12 @@ constexpr int kWaitMs = 10000;
 struct Group {
   uint16_t blk[4];
   unsigned type() const { return zel_rds_b_type_index(blk[1]); }  // group number << 1 | version B
-  bool is_0() const { return zel_rds_b_group(blk[1]) == 0; }  // 0A or 0B: PS, TA
+  bool is_0() const { return zel_rds_b_group(blk[1]) == 0; }      // 0A or 0B: PS, TA
   bool is_2a() const { return type() == zel_rds_group_type_index(zel_rds_group_type_make(2, 0)); }
   unsigned pty() const { return zel_rds_b_pty(blk[1]); }
   bool tp() const { return zel_rds_b_tp(blk[1]) != 0; }
   bool ta() const { return zel_rds_b_flag(blk[1]) != 0; }  // group 0: TA
-  unsigned ab() const { return zel_rds_b_flag(blk[1]); }  // 2A: text A/B flag
+  unsigned ab() const { return zel_rds_b_flag(blk[1]); }   // 2A: text A/B flag
 };
 
 class ToolProcess {

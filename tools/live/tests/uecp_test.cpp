@@ -20,7 +20,8 @@ struct Seen {
 
 void collect(void *ctx, const Frame &f) {
   auto *seen = static_cast<std::vector<Seen> *>(ctx);
-  seen->push_back({f.status, f.address, f.sequence, std::vector<uint8_t>(f.message, f.message + f.message_len)});
+  seen->push_back({f.status, f.address, f.sequence,
+                   std::vector<uint8_t>(f.message, f.message + f.message_len)});
 }
 
 std::vector<Seen> parse(const std::vector<uint8_t> &bytes, std::size_t cut = 0) {
@@ -140,8 +141,10 @@ TEST(UecpFrame, KnownFramesWithSpecialBytesInEveryField) {
     const uint16_t address = static_cast<uint16_t>(k.add[0] << 8 | k.add[1]);
     const std::vector<uint8_t> built = build_frame(address, k.sqc, message.data(), message.size());
     const std::vector<uint8_t> wire = k.wire();
-    EXPECT_TRUE(built == wire) << "frame " << int{k.sqc} << " built differs from byte "
-                               << std::mismatch(built.begin(), built.end(), wire.begin(), wire.end()).first - built.begin();
+    EXPECT_TRUE(built == wire)
+        << "frame " << int{k.sqc} << " built differs from byte "
+        << std::mismatch(built.begin(), built.end(), wire.begin(), wire.end()).first -
+               built.begin();
     const auto seen = parse(wire);
     ASSERT_EQ(seen.size(), 1u) << int{k.sqc};
     EXPECT_EQ(seen[0].status, Response::kOk) << int{k.sqc};
