@@ -129,14 +129,15 @@ TEST_F(RegistrationTest, ReaderResetsCoverEveryDecodedMember) {
   zel_rds_cb = registered;
   ASSERT_EQ(ZEL_FmRDSResetDecoder(5), ZEL_RDS_OK);
   const zel_rds_ctrl &want = zel_rds_cb;
+  // clang-format off
 #define ZT_SAME(m) EXPECT_EQ(std::memcmp(&by_readers.m, &want.m, sizeof want.m), 0) << #m;
-  ZT_SAME(decode_status)
-  ZT_SAME(code_table) ZT_SAME(confirm) ZT_SAME(pi) ZT_SAME(pty) ZT_SAME(tp_ta) ZT_SAME(di)
-      ZT_SAME(di_seg_mask) ZT_SAME(pin) ZT_SAME(ct) ZT_SAME(rt_text) ZT_SAME(rt_blk_err)
-          ZT_SAME(rt_ab) ZT_SAME(rt_seg_mask) ZT_SAME(ptyn_mask) ZT_SAME(ptyn_text) ZT_SAME(ps_text)
-              ZT_SAME(ps_mask) ZT_SAME(ps_grp) ZT_SAME(af) ZT_SAME(part_grp) ZT_SAME(part_len)
-                  ZT_SAME(ms) ZT_SAME(oda_reg) ZT_SAME(eon_ps) ZT_SAME(eon_pi) ZT_SAME(eon_ta_pi)
-                      ZT_SAME(eon_af) ZT_SAME(eon_ta_state) ZT_SAME(eon_ta_count) ZT_SAME(rtp)
+  ZT_SAME(decode_status) ZT_SAME(code_table) ZT_SAME(confirm) ZT_SAME(pi) ZT_SAME(pty)
+  ZT_SAME(tp_ta) ZT_SAME(di) ZT_SAME(di_seg_mask) ZT_SAME(pin) ZT_SAME(ct) ZT_SAME(rt_text)
+  ZT_SAME(rt_blk_err) ZT_SAME(rt_ab) ZT_SAME(rt_seg_mask) ZT_SAME(ptyn_mask) ZT_SAME(ptyn_text)
+  ZT_SAME(ps_text) ZT_SAME(ps_mask) ZT_SAME(ps_grp) ZT_SAME(af) ZT_SAME(part_grp)
+  ZT_SAME(part_len) ZT_SAME(ms) ZT_SAME(oda_reg) ZT_SAME(eon_ps) ZT_SAME(eon_pi)
+  ZT_SAME(eon_ta_pi) ZT_SAME(eon_af) ZT_SAME(eon_ta_state) ZT_SAME(eon_ta_count) ZT_SAME(rtp)
+  // clang-format on
 #undef ZT_SAME
 }
 
