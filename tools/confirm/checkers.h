@@ -208,8 +208,9 @@ struct AfBList {
   std::map<uint16_t, int> votes;
   std::string passed;  // the list last passed on
 };
-// (clang-tidy 14 takes the arrays' implicit initialisers for reserved names.)
-struct ExtState {  // NOLINT(bugprone-reserved-identifier)
+// clang-tidy 14 takes the arrays' implicit initialisers for reserved names:
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
+struct ExtState {
   std::map<std::string, uint8_t> seen[ZEL_RDSX_EVT_COUNT];  // receptions of each value
   std::set<std::string> passed[ZEL_RDSX_EVT_COUNT];  // values passed on, where each is passed once
   Last last[ZEL_RDSX_EVT_COUNT];                     // the value last passed, where changes are
