@@ -362,8 +362,8 @@ void emit_live_seeds(const std::string &out) {
   static const char *const kLines[] = {
       "PS BAYERN 1\nRT Now playing=item.title||Artist=item.artist\nTA ON\nPTY 10\nPS?\nGET RT\n",
       "PI=0x1234\nPTYN NEWS\nAF 87.6,107.9\nCT now\nCT 2019-05-04T15:06:00+02:00\nMS 0\nTP 1\n",
-      "DPS Good morning from the breakfast show\nDPS_DWELL 1\nCODE_TABLE 1\nFEATURES ps,rt\nPTY "
-      "99\n",
+      ("DPS Good morning from the breakfast show\nDPS_DWELL 1\nCODE_TABLE 1\nFEATURES ps,rt\n"
+       "PTY 99\n"),
       "PS_SCROLL 2,3\nPS ABCDEFGHIJKL\nDPS OFF\nRT OFF\nAF OFF\nPTYN OFF\nGROUPS?\n# done\n",
   };
   unsigned i = 0;
