@@ -395,7 +395,6 @@ void emit_live_seeds(const std::string &out) {
 #endif
 }
 
-}  // namespace
 // The groups as block records and in V4L2's byte order (LSB, MSB, block
 // number), behind the records harness's flags byte; a lost block is left
 // out.
@@ -403,7 +402,7 @@ void emit_records_seeds(const std::string &out, const std::vector<Group> &groups
                         const std::string &name) {
   std::vector<uint8_t> blocks = {0}, v4l2 = {1};
   for (const Group &g : groups) {
-    const bool version_b = (g.blk[1] & 0x0800u) != 0;
+    const bool version_b = zel_rds_b_version_b(g.blk[1]) != 0;
     const uint8_t ids[4] = {0, 1, static_cast<uint8_t>(version_b ? 4 : 2), 3};
     for (int b = 0; b < 4; ++b) {
       if (g.lost[b]) continue;
@@ -417,6 +416,8 @@ void emit_records_seeds(const std::string &out, const std::vector<Group> &groups
   emit(out + "/records", "blocks-" + name, blocks);
   emit(out + "/records", "v4l2-" + name, v4l2);
 }
+
+}  // namespace
 
 int main(int argc, char **argv) {
   if (argc != 3) {
