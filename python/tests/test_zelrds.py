@@ -121,9 +121,9 @@ def test_receiver_refuses_a_rate_out_of_range():
 
 
 def test_example_writes_plots_that_are_not_blank():
-    spec = importlib.util.spec_from_file_location("plot_signal", os.path.join(HERE, "..", "examples", "plot_signal.py"))
-    example = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(example)
+    module_spec = importlib.util.spec_from_file_location("plot_signal", os.path.join(HERE, "..", "examples", "plot_signal.py"))
+    example = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(example)
     import matplotlib.image as mpimg
     out = os.environ.get("ZELRDS_PYTHON_OUT") or tempfile.mkdtemp()
     paths = example.main(["--out", out, "--noise", "0.05"])

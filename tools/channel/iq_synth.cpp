@@ -63,13 +63,13 @@ struct Station {
   }
 };
 
-bool parse_station(const std::string &spec, Station &st) {
+bool parse_station(const std::string &arg, Station &st) {
   std::vector<std::string> parts;
   std::size_t from = 0;
   for (;;) {
-    const std::size_t colon = spec.find(':', from);
+    const std::size_t colon = arg.find(':', from);
     parts.push_back(
-        spec.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+        arg.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
     if (colon == std::string::npos) break;
     from = colon + 1;
   }

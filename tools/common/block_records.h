@@ -13,6 +13,19 @@
 
 namespace zel::tool {
 
+// The place of a block in its group by the identity in its status byte:
+// 0 A, 1 B, 2 C or C', 3 D; -1 for an identity that names none.
+inline int block_place(uint8_t status) {
+  switch (status & ZEL_RDS_BLK_ID_MASK) {
+    case ZEL_RDS_BLK_A: return 0;
+    case ZEL_RDS_BLK_B: return 1;
+    case ZEL_RDS_BLK_C:
+    case ZEL_RDS_BLK_CP: return 2;
+    case ZEL_RDS_BLK_D: return 3;
+    default: return -1;
+  }
+}
+
 // The bit synchroniser's figures (zel_rds_sync's counters, summed over
 // the input), when the input was bits.
 struct SyncFigures {

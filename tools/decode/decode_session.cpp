@@ -236,11 +236,9 @@ namespace {
 // The position (A 0, B 1, C or C' 2, D 3) of a block record that arrived
 // usable (error level below uncorrectable), as a bit; 0 for one that did not.
 unsigned usable_position(const uint8_t *rec) {
-  const uint8_t id = zel_rds_rec_id(rec[0]);
-  const unsigned pos = id == ZEL_RDS_BLK_A   ? 0
-                       : id == ZEL_RDS_BLK_B ? 1
-                       : id == ZEL_RDS_BLK_D ? 3
-                                             : 2;
+  // An identity that names no block counts where C would.
+  const int place = block_place(rec[0]);
+  const unsigned pos = place < 0 ? 2u : static_cast<unsigned>(place);
   return zel_rds_rec_level(rec[0]) < 3 ? 1u << pos : 0u;
 }
 

@@ -1,5 +1,6 @@
 #include "decode/hex_out.h"
 
+#include "common/block_records.h"
 #include "zel_rds.h"
 
 namespace zel::tool {
@@ -7,23 +8,10 @@ namespace {
 
 constexpr uint8_t kUncorrectable = 3;
 
-// The place of a block in its group, by its identity: 0 A, 1 B, 2 C or C',
-// 3 D; -1 for an identity that names none.
-int place_of(uint8_t status) {
-  switch (status & ZEL_RDS_BLK_ID_MASK) {
-    case ZEL_RDS_BLK_A: return 0;
-    case ZEL_RDS_BLK_B: return 1;
-    case ZEL_RDS_BLK_C:
-    case ZEL_RDS_BLK_CP: return 2;
-    case ZEL_RDS_BLK_D: return 3;
-    default: return -1;
-  }
-}
-
 }  // namespace
 
 void HexGroupWriter::take(const uint8_t *record) {
-  const int place = place_of(record[0]);
+  const int place = block_place(record[0]);
   if (place < 0) return;
   if (place <= last_place_) emit();
   last_place_ = place;

@@ -1,33 +1,20 @@
 #include "decode/rds2_lines.h"
 
+#include "common/block_records.h"
 #include "common/json_out.h"
 #include "zel_rds.h"
 
 namespace zel::tool {
 
-namespace {
-
-// The block's place in its group: A B C/C' D as 0..3.
-int slot_of(uint8_t status) {
-  switch (status & ZEL_RDS_BLK_ID_MASK) {
-    case ZEL_RDS_BLK_A: return 0;
-    case ZEL_RDS_BLK_B: return 1;
-    case ZEL_RDS_BLK_C:
-    case ZEL_RDS_BLK_CP: return 2;
-    case ZEL_RDS_BLK_D: return 3;
-    default: return -1;
-  }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void Rds2Lines::records(uint8_t stream, const uint8_t *records, std::size_t n, std::string &out) {
   if (stream < 1 || stream > 3) return;
   std::vector<uint8_t> &g = open_[stream - 1];
   for (std::size_t i = 0; i + ZEL_RDS_RECORD_BYTES <= n; i += ZEL_RDS_RECORD_BYTES) {
-    const int slot = slot_of(records[i]);
+    const int slot = block_place(records[i]);
     // A block that does not follow the last one starts the next group.
-    const int last = g.empty() ? -1 : slot_of(g[g.size() - ZEL_RDS_RECORD_BYTES]);
+    const int last = g.empty() ? -1 : block_place(g[g.size() - ZEL_RDS_RECORD_BYTES]);
     if (!g.empty() && slot <= last) write(stream, out);
     g.insert(g.end(), records + i, records + i + ZEL_RDS_RECORD_BYTES);
   }
@@ -43,7 +30,7 @@ void Rds2Lines::write(uint8_t stream, std::string &out) {
   bool have[4] = {false, false, false, false};
   uint16_t blk[4] = {0, 0, 0, 0};
   for (std::size_t i = 0; i + ZEL_RDS_RECORD_BYTES <= g.size(); i += ZEL_RDS_RECORD_BYTES) {
-    const int slot = slot_of(g[i]);
+    const int slot = block_place(g[i]);
     // Uncorrectable blocks count as not received.
     if (slot < 0 || (g[i] & ZEL_RDS_ERR_MASK) >> ZEL_RDS_ERR_SHIFT == 3) continue;
     have[slot] = true;

@@ -38,10 +38,10 @@ std::string band_file() {
       sh(std::string("\"$Z\" encode --pi ") + b.pi + " --ps '" + b.ps +
          "' --groups 70 --output mpx --pilot --file '" + wav + "'");
     }
-    char spec[64];
-    std::snprintf(spec, sizeof spec, ":%d:%d:%.1f:%.1f", b.offset_khz * 1000, b.level_db, b.from_s,
-                  b.to_s);
-    stations += " --station '" + wav + "'" + spec;
+    char timing[64];
+    std::snprintf(timing, sizeof timing, ":%d:%d:%.1f:%.1f", b.offset_khz * 1000, b.level_db,
+                  b.from_s, b.to_s);
+    stations += " --station '" + wav + "'" + timing;
   }
   std::string out = dir + "/band.cu8";
   sh(std::string("'" ZELRDS_IQ_SYNTH "' --rate 2.4e6 --seconds 5.5 --noise-db -45 --format cu8") +
